@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs every Debian package that the build, the program and the tests need.
+# Safe to run again: apt-get skips what is already installed.
+set -euo pipefail
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+PKGS=(
+  build-essential cmake ninja-build pkg-config git
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc libqt6opengl6-dev
+  libgl-dev
+  unixodbc-dev tdsodbc
+  libjpeg62-turbo-dev libjpeg-turbo-progs libtiff-dev libtiff-tools libpng-dev zlib1g-dev libopenjp2-7-dev
+  libsodium-dev libzip-dev libxlsxwriter-dev libdxflib-dev
+  googletest libgtest-dev libgmock-dev
+  fonts-nanum fontconfig poppler-utils cups-client xdg-utils sqlite3
+)
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends "${PKGS[@]}"

@@ -1,0 +1,96 @@
+#pragma once
+// Data module: the one database connection and the five shared queries.
+//
+// Every statement follows one cycle: Close(); SQL clear; AddLine() each line; Param() each
+// named parameter (":aa", ":bb" ...); Open() or ExecSQL(); Eof()/First()/Next(); fields by
+// name. A result is fetched whole when it opens, so RecordCount() is known at once and a read
+// nested in another read's walk is safe on every driver. NULL reads as "" or 0.
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <vector>
+
+namespace rz {
+
+class Connection {
+public:
+    // db_dir naming a file ending .db or .sqlite, or starting "sqlite:", opens the embedded
+    // SQLite database (WAL journal, busy time-out); anything else is a SQL Server host reached
+    // through ODBC with FreeTDS. dbPassword is the account's password from the settings.
+    // Raises Error with the provider's message when the connection fails; the connection
+    // string is never part of the message.
+    void Open(const QString& dbDir, const QString& dbPassword);
+    void Close();
+    bool Connected() const;
+    bool IsSqlite() const { return sqlite_; }
+    QSqlDatabase db() const;
+    QString name() const { return name_; }
+
+    ~Connection();
+
+private:
+    QString name_;
+    bool sqlite_ = false;
+};
+
+class Query {
+public:
+    explicit Query(Connection& conn);
+
+    void Close();
+    void Clear();                         // statement text clear
+    void AddLine(const QString& line);    // statement text add line
+    QString Text() const;                 // lines joined with line breaks
+    // Sets a named parameter ("aa" or ":aa"). QString binds text, int binds a 32-bit integer,
+    // bool binds 0 or 1, double a floating-point value.
+    void Param(const QString& name, const QVariant& value);
+
+    void Open();     // runs a statement that returns rows and fetches it whole
+    void ExecSQL();  // runs insert, update or delete; returns nothing
+    int RowsAffected() const { return rowsAffected_; }
+
+    bool Active() const { return active_; }
+    bool Eof() const;
+    void First();
+    void Next();
+    int RecordCount() const;
+
+    // Fields of the current row by column name (case-insensitive). A name that is not in the
+    // result raises Error("Field '<name>' not found"). NULL reads as "" / 0 / false / 0.0.
+    QString AsString(const QString& field) const;
+    int AsInteger(const QString& field) const;
+    bool AsBoolean(const QString& field) const;
+    double AsFloat(const QString& field) const;
+    QVariant AsVariant(const QString& field) const;
+    QStringList FieldNames() const { return fields_; }
+
+private:
+    int fieldIndex(const QString& field) const;
+    Connection& conn_;
+    QStringList lines_;
+    std::vector<std::pair<QString, QVariant>> params_;
+    QStringList fields_;
+    std::vector<std::vector<QVariant>> rows_;
+    int pos_ = 0;
+    bool active_ = false;
+    int rowsAffected_ = 0;
+};
+
+class Tmodule {
+public:
+    Tmodule();
+    Connection QuorDB;
+    Query TempQuery;   // general reads
+    Query TempQuery2;  // reads nested in a TempQuery walk, some searches
+    Query ExeQuery;    // insert, update, delete
+    Query FuncQuery;   // lookups of C8_Lib and existence tests
+    Query PrnQuery;    // closed with the others; no statement runs on it
+
+    void CloseAll();   // closes the five queries
+};
+
+// The program's data module (created by the program block, or by a test fixture).
+extern Tmodule* module;
+
+} // namespace rz

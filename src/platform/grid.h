@@ -1,0 +1,57 @@
+#pragma once
+// String grid with the semantics the windows rely on:
+// - Cell(col, row) addresses a cell; row 0 is the fixed header row;
+// - a list holds one empty trailing row; AddRow() inserts a row before it, so a result count
+//   is RowCount() - 2;
+// - a column of width 0 is hidden (key columns);
+// - SetRow() from code runs the click handler exactly as a user's pick does;
+// - the select-cell handler runs before the click handler and may refuse the move.
+#include <QTableWidget>
+#include <functional>
+
+namespace rz {
+
+class StringGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    explicit StringGrid(QWidget* parent = nullptr);
+
+    int ColCount() const { return columnCount(); }
+    void SetColCount(int n);
+    int RowCount() const { return rowCount(); }
+    void SetRowCount(int n); // includes the header row
+
+    QString Cell(int col, int row) const;
+    void SetCell(int col, int row, const QString& text);
+
+    // Header texts in row 0.
+    void SetHeaders(const QStringList& headers);
+    void SetColWidth(int col, int width); // 0 hides the column
+    int ColWidth(int col) const;
+
+    // Empties the list: header row plus one empty trailing row.
+    void ClearRows();
+    // Inserts a row before the trailing row and fills it; returns its index.
+    int AddRow(const QStringList& cells);
+    // Removes a data row (the header and the trailing row stay).
+    void DeleteRow(int row);
+    // Number of data rows (RowCount() - 2, never below 0).
+    int DataRowCount() const;
+    // True when the row has any non-empty cell.
+    bool RowHasData(int row) const;
+
+    int Row() const { return row_; }
+    // Makes row current and runs onSelectCell then onClick, as a pick by the user does.
+    void SetRow(int row);
+
+    // Handlers; the window sets them.
+    std::function<void(int col, int row, bool& canSelect)> onSelectCell;
+    std::function<void()> onClick;
+    std::function<void()> onDblClick;
+
+private:
+    void pick(int row, int col);
+    int row_ = 1;
+};
+
+} // namespace rz

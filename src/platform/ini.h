@@ -1,0 +1,33 @@
+#pragma once
+// Settings file with the Windows private-profile behaviour: an absent file or key gives the
+// caller's default; a write creates file, section and key as needed and reaches the disk at
+// once; section and key names are compared without regard to case. The file is read as UTF-8
+// when it is valid UTF-8, else as CP949, and written back in its own encoding (new files UTF-8).
+// Every call reads the file afresh: nothing is cached, as with the platform functions.
+#include <QString>
+
+namespace rz {
+
+class IniFile {
+public:
+    explicit IniFile(const QString& path);
+
+    QString ReadString(const QString& section, const QString& key, const QString& def) const;
+    // Converts the value with StrToInt(); a non-numeric value raises the conversion error.
+    int ReadInteger(const QString& section, const QString& key, int def) const;
+    // Flag tests of the readers: "not 0" treats every value but "0" as on, "is 1" only "1".
+    bool ReadFlagNot0(const QString& section, const QString& key, const QString& def) const;
+    bool ReadFlagIs1(const QString& section, const QString& key, const QString& def) const;
+
+    // Raises Error("Unable to write to <path>") when the file cannot be written.
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    void WriteFlag(const QString& section, const QString& key, bool on) { WriteString(section, key, on ? "1" : "0"); }
+
+    bool SectionExists(const QString& section) const;
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+};
+
+} // namespace rz
