@@ -1,0 +1,25 @@
+#include "app/core/windowregistry.h"
+
+#include <QHash>
+
+namespace rz {
+
+namespace {
+QHash<QString, WindowFactory>& registry()
+{
+    static QHash<QString, WindowFactory> r;
+    return r;
+}
+} // namespace
+
+void RegisterWindow(const QString& className, WindowFactory factory)
+{
+    registry().insert(className, std::move(factory));
+}
+
+WindowFactory FindWindowFactory(const QString& className)
+{
+    return registry().value(className);
+}
+
+} // namespace rz

@@ -1,0 +1,11 @@
+#include "sheets/sheetwindows.h"
+
+#include "app/core/windowregistry.h"
+
+namespace rz {
+
+void RegisterSheetWindows()
+{
+}
+
+} // namespace rz
