@@ -56,6 +56,10 @@ Dialogs& dialogs();
 // Installs d (not owned; nullptr restores the Qt implementation).
 void setDialogs(Dialogs* d);
 
+// A file-dialog filter of the form "Bitmaps (*.bmp)|*.bmp|JPEG|*.jpg;*.jpeg" in the form the
+// Qt file dialogs take ("Bitmaps (*.bmp);;JPEG (*.jpg *.jpeg)"); a Qt filter passes unchanged.
+QString ToQtFilter(const QString& filter);
+
 // The real boxes and dialogs (Qt Widgets).
 class QtDialogs : public Dialogs {
 public:

@@ -6,6 +6,8 @@
 // - a column of width 0 is hidden (key columns);
 // - SetRow() from code runs the click handler exactly as a user's pick does;
 // - the select-cell handler runs before the click handler and may refuse the move.
+#include <QColor>
+#include <QMap>
 #include <QTableWidget>
 #include <functional>
 
@@ -49,9 +51,29 @@ public:
     std::function<void()> onClick;
     std::function<void()> onDblClick;
 
+    int Col() const { return col_; }
+    // Background colour of a data row (all its cells, also cells filled later).
+    void SetRowColor(int row, const QColor& color);
+    // Alignment of a column's cells (also cells filled later).
+    void SetColAlignment(int col, Qt::Alignment alignment);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void pick(int row, int col);
+    bool moveTo(int row, int col); // select-cell test and move; true when moved
+    void syncCurrent();
+    void afterResize();
+    void styleHeaderCell(int col);
+    QTableWidgetItem* ensureItem(int col, int row);
     int row_ = 1;
+    int col_ = 0;
+    bool pressed_ = false;
+    QMap<int, Qt::Alignment> colAlignments_;
 };
 
 } // namespace rz

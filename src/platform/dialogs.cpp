@@ -1,0 +1,271 @@
+#include "platform/dialogs.h"
+
+#include "platform/paths.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace rz {
+
+namespace {
+
+Dialogs* installed = nullptr;
+
+QWidget* parentWindow()
+{
+    return QApplication::activeWindow();
+}
+
+QString nativeDir(const QString& dir)
+{
+    return dir.isEmpty() ? dir : NativePath(dir);
+}
+
+void centre(QWidget* w)
+{
+    QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    w->adjustSize();
+    QRect r = w->frameGeometry();
+    r.moveCenter(screen->availableGeometry().center());
+    w->move(r.topLeft());
+}
+
+} // namespace
+
+QString ToQtFilter(const QString& filter)
+{
+    if (!filter.contains(QLatin1Char('|')))
+        return filter;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString desc = parts[i].trimmed();
+        QString patterns = parts[i + 1].trimmed();
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        const QString suffix = QStringLiteral("(%1)").arg(patterns);
+        out << (desc.endsWith(suffix) ? desc : QStringLiteral("%1 %2").arg(desc, suffix));
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+Dialogs& dialogs()
+{
+    static QtDialogs qt;
+    return installed ? *installed : qt;
+}
+
+void setDialogs(Dialogs* d)
+{
+    installed = d;
+}
+
+// ---- Qt implementation -------------------------------------------------------------------
+
+void QtDialogs::Message(const QString& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, kAppTitle, text, QMessageBox::Ok, parentWindow());
+    box.exec();
+}
+
+void QtDialogs::Warning(const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, kAppTitle, text, QMessageBox::Ok, parentWindow());
+    box.exec();
+}
+
+bool QtDialogs::Question(const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text,
+                    QMessageBox::Yes | QMessageBox::No, parentWindow());
+    box.setDefaultButton(QMessageBox::Yes);
+    // The box has no close button on the platform the system was written for; Esc and the
+    // window's close button count as No here, so that nothing changes without a Yes.
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() != QMessageBox::No;
+}
+
+QString QtDialogs::OpenFile(const QString& caption, const QString& dir, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parentWindow(), caption, nativeDir(dir), ToQtFilter(filter));
+}
+
+QString QtDialogs::SaveFile(const QString& caption, const QString& dir, const QString& filter,
+                            const QString& defaultName)
+{
+    QString start = nativeDir(dir);
+    if (!defaultName.isEmpty())
+        start = start.isEmpty() ? defaultName : JoinPath(start, defaultName);
+    return QFileDialog::getSaveFileName(parentWindow(), caption, start, ToQtFilter(filter));
+}
+
+QString QtDialogs::PickFolder(const QString& caption, const QString& dir)
+{
+    return QFileDialog::getExistingDirectory(parentWindow(), caption, nativeDir(dir));
+}
+
+bool QtDialogs::PrinterSetup(QPrinter* printer)
+{
+    QPrintDialog dialog(printer, parentWindow());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void QtDialogs::PrintPreview(QPrinter* printer, const std::function<void(QPrinter*)>& paint)
+{
+    QPrintPreviewDialog dialog(printer, parentWindow());
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&paint](QPrinter* p) {
+                         if (paint)
+                             paint(p);
+                     });
+    dialog.exec();
+}
+
+LoginResult QtDialogs::Login(const QString& lastId)
+{
+    QDialog dialog(parentWindow());
+    dialog.setWindowTitle(QStringLiteral(" 사용자 로그인"));
+    auto* id = new QLineEdit(lastId, &dialog);
+    auto* password = new QLineEdit(&dialog);
+    password->setEchoMode(QLineEdit::Password);
+    password->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // '*'
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("아이디:"), id);
+    form->addRow(QStringLiteral("비밀번호:"), password);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* ok = buttons->addButton(QStringLiteral("확인"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("취소"), QDialogButtonBox::RejectRole);
+    ok->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    dialog.setMinimumWidth(280);
+    centre(&dialog);
+    if (lastId.isEmpty())
+        id->setFocus();
+    else
+        password->setFocus();
+
+    LoginResult result;
+    result.accepted = dialog.exec() == QDialog::Accepted;
+    if (result.accepted) {
+        result.id = id->text();
+        result.password = password->text();
+    }
+    return result;
+}
+
+// ---- Scripted answers ----------------------------------------------------------------------
+
+void ScriptedDialogs::Message(const QString& text)
+{
+    calls << QStringLiteral("Message: ") + text;
+    messages << text;
+}
+
+void ScriptedDialogs::Warning(const QString& text)
+{
+    calls << QStringLiteral("Warning: ") + text;
+    messages << text;
+}
+
+bool ScriptedDialogs::Question(const QString& text)
+{
+    calls << QStringLiteral("Question: ") + text;
+    questions << text;
+    if (questionAnswers.empty())
+        return true;
+    const bool answer = questionAnswers.front();
+    questionAnswers.pop_front();
+    return answer;
+}
+
+namespace {
+QString nextFile(std::deque<QString>& answers)
+{
+    if (answers.empty())
+        return QString();
+    QString answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+} // namespace
+
+QString ScriptedDialogs::OpenFile(const QString& caption, const QString&, const QString&)
+{
+    calls << QStringLiteral("OpenFile: ") + caption;
+    return nextFile(fileAnswers);
+}
+
+QString ScriptedDialogs::SaveFile(const QString& caption, const QString&, const QString&, const QString&)
+{
+    calls << QStringLiteral("SaveFile: ") + caption;
+    return nextFile(fileAnswers);
+}
+
+QString ScriptedDialogs::PickFolder(const QString& caption, const QString&)
+{
+    calls << QStringLiteral("PickFolder: ") + caption;
+    return nextFile(fileAnswers);
+}
+
+bool ScriptedDialogs::PrinterSetup(QPrinter* printer)
+{
+    calls << QStringLiteral("PrinterSetup: ");
+    if (onPrinterSetup)
+        onPrinterSetup(printer);
+    if (printerAnswers.empty())
+        return true;
+    const bool answer = printerAnswers.front();
+    printerAnswers.pop_front();
+    return answer;
+}
+
+void ScriptedDialogs::PrintPreview(QPrinter* printer, const std::function<void(QPrinter*)>& paint)
+{
+    calls << QStringLiteral("PrintPreview: ");
+    ++previewCount;
+    if (previewPaints && paint)
+        paint(printer);
+}
+
+LoginResult ScriptedDialogs::Login(const QString& lastId)
+{
+    calls << QStringLiteral("Login: ") + lastId;
+    if (loginAnswers.empty())
+        return LoginResult{};
+    LoginResult answer = loginAnswers.front();
+    loginAnswers.pop_front();
+    return answer;
+}
+
+void ScriptedDialogs::clear()
+{
+    calls.clear();
+    messages.clear();
+    questions.clear();
+    questionAnswers.clear();
+    fileAnswers.clear();
+    printerAnswers.clear();
+    loginAnswers.clear();
+    previewPaints = true;
+    previewCount = 0;
+    onPrinterSetup = nullptr;
+}
+
+} // namespace rz

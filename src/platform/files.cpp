@@ -1,0 +1,224 @@
+#include "platform/files.h"
+
+#include "platform/paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rz {
+
+namespace {
+
+QByteArray nativeBytes(const QString& path)
+{
+    return QFile::encodeName(NativePath(path));
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Copies the open source into the open target, flushes it to the disk and gives it the
+// source's permission bits and modification time.
+bool copyContents(int src, int dst, const struct stat& st)
+{
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(src, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (!writeAll(dst, buffer, static_cast<size_t>(n)))
+            return false;
+    }
+    ::fchmod(dst, st.st_mode & 07777);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(dst, times);
+    return ::fsync(dst) == 0;
+}
+
+// Copies from into a file created at `to`, which must not exist. On any failure the partial
+// target is removed and false returned.
+bool copyToNewFile(const QByteArray& from, const QByteArray& to)
+{
+    const int src = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (src < 0)
+        return false;
+    struct stat st;
+    if (::fstat(src, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(src);
+        return false;
+    }
+    const int dst = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (dst < 0) {
+        ::close(src);
+        return false;
+    }
+    bool ok = copyContents(src, dst, st);
+    ::close(src);
+    if (::close(dst) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(to.constData());
+    return ok;
+}
+
+bool isRegularFile(const QByteArray& path)
+{
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool exists(const QByteArray& path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+// A read-only file (no write permission bit, even for a privileged user) is neither replaced
+// nor deleted, as the read-only attribute protects it on the platform the data was made on.
+bool writableFile(const QByteArray& path)
+{
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 && (st.st_mode & 0222) != 0
+        && ::access(path.constData(), W_OK) == 0;
+}
+
+} // namespace
+
+bool MoveFileNoReplace(const QString& from, const QString& to)
+{
+    if (from.isEmpty() || to.isEmpty())
+        return false;
+    const QByteArray src = nativeBytes(from);
+    const QByteArray dst = nativeBytes(to);
+    if (!exists(src))
+        return false;
+
+    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
+        // The file system cannot rename without replace: a hard link cannot replace either.
+        if (::link(src.constData(), dst.constData()) == 0) {
+            if (::unlink(src.constData()) == 0)
+                return true;
+            ::unlink(dst.constData());
+            return false;
+        }
+        err = errno;
+        if (err != EXDEV && err != EPERM && err != EOPNOTSUPP)
+            return false;
+        if (err != EXDEV) {
+            // No hard links here (e.g. a FAT or SMB mount): reserve the name with a new empty
+            // file, then rename over our own reservation.
+            const int fd = ::open(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0)
+                return false;
+            ::close(fd);
+            if (::rename(src.constData(), dst.constData()) == 0)
+                return true;
+            err = errno;
+            ::unlink(dst.constData());
+            if (err != EXDEV)
+                return false;
+        }
+    }
+    if (err != EXDEV)
+        return false;
+
+    // Across file systems: copy to a new file, flush it, then delete the source. When the
+    // source cannot be deleted the copy is removed again, so the file exists only once.
+    if (!copyToNewFile(src, dst))
+        return false;
+    if (::unlink(src.constData()) != 0) {
+        ::unlink(dst.constData());
+        return false;
+    }
+    return true;
+}
+
+bool CopyFileTo(const QString& from, const QString& to, bool failIfExists)
+{
+    if (from.isEmpty() || to.isEmpty())
+        return false;
+    const QByteArray src = nativeBytes(from);
+    const QByteArray dst = nativeBytes(to);
+    if (!isRegularFile(src))
+        return false;
+    if (failIfExists || !exists(dst))
+        return copyToNewFile(src, dst);
+
+    // Replace: a read-only target or a folder is not replaced.
+    if (!isRegularFile(dst) || !writableFile(dst))
+        return false;
+    struct stat a, b;
+    if (::stat(src.constData(), &a) == 0 && ::stat(dst.constData(), &b) == 0
+        && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+        return false; // copying a file onto itself
+    QByteArray tmp = dst + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(tmp.constData());
+    if (!copyToNewFile(src, tmp))
+        return false;
+    if (::rename(tmp.constData(), dst.constData()) != 0) {
+        ::unlink(tmp.constData());
+        return false;
+    }
+    return true;
+}
+
+bool DeleteFileAt(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QByteArray p = nativeBytes(path);
+    struct stat st;
+    if (::lstat(p.constData(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    if (S_ISREG(st.st_mode) && !writableFile(p))
+        return false;
+    return ::unlink(p.constData()) == 0;
+}
+
+qint64 FileSizeOf(const QString& path)
+{
+    if (path.isEmpty())
+        return -1;
+    const QByteArray p = nativeBytes(path);
+    const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    qint64 size = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        size = static_cast<qint64>(st.st_size);
+    ::close(fd);
+    return size;
+}
+
+} // namespace rz

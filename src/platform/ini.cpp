@@ -1,0 +1,279 @@
+#include "platform/ini.h"
+
+#include "platform/cp949.h"
+#include "platform/errors.h"
+#include "platform/paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QSaveFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rz {
+
+namespace {
+
+// One line of the file as it stands on the disk (bytes and line end kept, so that lines the
+// program does not change are written back byte for byte) with its decoded meaning.
+struct Line {
+    QByteArray raw;
+    QByteArray eol;
+    enum Kind { Other, Section, Key } kind = Other;
+    QString name;  // section name or key name
+    QString value; // key value, trimmed and unquoted
+};
+
+struct Document {
+    QList<Line> lines;
+    bool cp949 = false;
+    QByteArray eol = "\n";
+
+    QString decode(const QByteArray& raw) const
+    {
+        return cp949 ? FromCp949(raw) : QString::fromUtf8(raw);
+    }
+    QByteArray encode(const QString& text) const
+    {
+        return cp949 ? ToCp949(text) : text.toUtf8();
+    }
+};
+
+void classify(Line& line, const QString& text)
+{
+    QString s = text;
+    if (s.startsWith(QChar(0xFEFF)))
+        s.remove(0, 1);
+    s = s.trimmed();
+    if (s.startsWith(QLatin1Char('['))) {
+        const qsizetype close = s.indexOf(QLatin1Char(']'));
+        line.kind = Line::Section;
+        line.name = (close < 0 ? s.mid(1) : s.mid(1, close - 1)).trimmed();
+        return;
+    }
+    if (s.isEmpty() || s.startsWith(QLatin1Char(';')))
+        return;
+    const qsizetype eq = s.indexOf(QLatin1Char('='));
+    if (eq <= 0)
+        return;
+    line.kind = Line::Key;
+    line.name = s.left(eq).trimmed();
+    QString v = s.mid(eq + 1).trimmed();
+    if (v.size() >= 2
+        && ((v.front() == QLatin1Char('"') && v.back() == QLatin1Char('"'))
+            || (v.front() == QLatin1Char('\'') && v.back() == QLatin1Char('\''))))
+        v = v.mid(1, v.size() - 2);
+    line.value = v;
+}
+
+Document parse(const QByteArray& bytes)
+{
+    Document doc;
+    doc.cp949 = !IsValidUtf8(bytes);
+    bool eolSeen = false;
+    qsizetype pos = 0;
+    while (pos < bytes.size()) {
+        qsizetype nl = bytes.indexOf('\n', pos);
+        Line line;
+        if (nl < 0) {
+            line.raw = bytes.mid(pos);
+            pos = bytes.size();
+        } else {
+            line.raw = bytes.mid(pos, nl - pos);
+            line.eol = "\n";
+            if (line.raw.endsWith('\r')) {
+                line.raw.chop(1);
+                line.eol = "\r\n";
+            }
+            if (!eolSeen) {
+                doc.eol = line.eol;
+                eolSeen = true;
+            }
+            pos = nl + 1;
+        }
+        classify(line, doc.decode(line.raw));
+        doc.lines.append(line);
+    }
+    return doc;
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Index of the first header line of section, or -1.
+qsizetype findSection(const Document& doc, const QString& section)
+{
+    for (qsizetype i = 0; i < doc.lines.size(); ++i)
+        if (doc.lines[i].kind == Line::Section && sameName(doc.lines[i].name, section))
+            return i;
+    return -1;
+}
+
+// Index of the key line in the section starting at header, or -1; *end receives the index
+// after the section's last non-blank line.
+qsizetype findKey(const Document& doc, qsizetype header, const QString& key, qsizetype* end = nullptr)
+{
+    qsizetype last = header + 1;
+    qsizetype found = -1;
+    for (qsizetype i = header + 1; i < doc.lines.size(); ++i) {
+        const Line& l = doc.lines[i];
+        if (l.kind == Line::Section)
+            break;
+        if (l.kind != Line::Other || !l.raw.trimmed().isEmpty())
+            last = i + 1;
+        if (found < 0 && l.kind == Line::Key && sameName(l.name, key))
+            found = i;
+    }
+    if (end)
+        *end = last;
+    return found;
+}
+
+bool readFile(const QString& native, QByteArray* bytes)
+{
+    QFile f(native);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    *bytes = f.readAll();
+    return true;
+}
+
+// A path the program may write: the permission bits allow writing (a file without write bits
+// counts as read-only even for a privileged user) and the process has access.
+bool writable(const QString& native)
+{
+    const QByteArray p = QFile::encodeName(native);
+    struct stat st;
+    if (::stat(p.constData(), &st) != 0)
+        return false;
+    return (st.st_mode & 0222) != 0 && ::access(p.constData(), W_OK) == 0;
+}
+
+QString nativeIniPath(const QString& path)
+{
+    QString native = NativePath(path);
+    const QFileInfo info(native);
+    if (info.isSymLink() && info.exists())
+        native = info.canonicalFilePath();
+    return native;
+}
+
+} // namespace
+
+IniFile::IniFile(const QString& path)
+    : path_(path)
+{
+}
+
+QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const
+{
+    QByteArray bytes;
+    if (!readFile(NativePath(path_), &bytes))
+        return def;
+    const Document doc = parse(bytes);
+    const qsizetype header = findSection(doc, section);
+    if (header < 0)
+        return def;
+    const qsizetype k = findKey(doc, header, key);
+    return k < 0 ? def : doc.lines[k].value;
+}
+
+int IniFile::ReadInteger(const QString& section, const QString& key, int def) const
+{
+    return StrToInt(ReadString(section, key, QString::number(def)));
+}
+
+bool IniFile::ReadFlagNot0(const QString& section, const QString& key, const QString& def) const
+{
+    return ReadString(section, key, def) != QLatin1String("0");
+}
+
+bool IniFile::ReadFlagIs1(const QString& section, const QString& key, const QString& def) const
+{
+    return ReadString(section, key, def) == QLatin1String("1");
+}
+
+bool IniFile::SectionExists(const QString& section) const
+{
+    QByteArray bytes;
+    if (!readFile(NativePath(path_), &bytes))
+        return false;
+    return findSection(parse(bytes), section) >= 0;
+}
+
+void IniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    const Error failure(QStringLiteral("Unable to write to %1").arg(path_));
+    const QString native = nativeIniPath(path_);
+    const QFileInfo info(native);
+
+    QByteArray bytes;
+    if (info.exists()) {
+        if (info.isDir() || !writable(native) || !readFile(native, &bytes))
+            throw failure;
+    } else if (!writable(info.absolutePath())) {
+        throw failure;
+    }
+
+    Document doc = parse(bytes);
+    if (bytes.isEmpty())
+        doc.cp949 = false; // a new or empty file is written in UTF-8
+
+    // A line break inside a value would make lines of its own.
+    QString v = value;
+    v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+
+    auto keyLine = [&](const QString& name) {
+        Line l;
+        l.raw = doc.encode(name + QLatin1Char('=') + v);
+        l.eol = doc.eol;
+        l.kind = Line::Key;
+        l.name = name;
+        return l;
+    };
+
+    const qsizetype header = findSection(doc, section);
+    if (header >= 0) {
+        qsizetype end = 0;
+        const qsizetype k = findKey(doc, header, key, &end);
+        if (k >= 0) {
+            Line l = keyLine(doc.lines[k].name);
+            l.eol = doc.lines[k].eol.isEmpty() ? QByteArray() : doc.lines[k].eol;
+            doc.lines[k] = l;
+        } else {
+            if (end == doc.lines.size() && !doc.lines.isEmpty() && doc.lines.back().eol.isEmpty())
+                doc.lines.back().eol = doc.eol;
+            doc.lines.insert(end, keyLine(key));
+        }
+    } else {
+        if (!doc.lines.isEmpty() && doc.lines.back().eol.isEmpty())
+            doc.lines.back().eol = doc.eol;
+        Line h;
+        h.raw = doc.encode(QLatin1Char('[') + section + QLatin1Char(']'));
+        h.eol = doc.eol;
+        h.kind = Line::Section;
+        h.name = section;
+        doc.lines.append(h);
+        doc.lines.append(keyLine(key));
+    }
+
+    QByteArray out;
+    out.reserve(bytes.size() + 64);
+    for (const Line& l : doc.lines)
+        out += l.raw + l.eol;
+    if (info.exists() && out == bytes)
+        return;
+
+    // Written to a temporary file in the same folder and renamed over the old one, so that
+    // a failure never leaves half a file; where the folder forbids that, written in place.
+    QSaveFile file(native);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
+        throw failure;
+}
+
+} // namespace rz

@@ -1,0 +1,52 @@
+#include "platform/password.h"
+
+#include "platform/errors.h"
+
+#include <sodium.h>
+
+#include <mutex>
+
+namespace rz {
+
+namespace {
+void initSodium()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (sodium_init() < 0)
+            throw Error(QStringLiteral("The password library could not be initialised"));
+    });
+}
+} // namespace
+
+QString HashPassword(const QString& password)
+{
+    initSodium();
+    const QByteArray pw = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, pw.constData(), static_cast<unsigned long long>(pw.size()),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw Error(QStringLiteral("Not enough memory to hash the password"));
+    return QString::fromLatin1(out);
+}
+
+bool VerifyPassword(const QString& stored, const QString& password)
+{
+    if (!IsPasswordHash(stored))
+        return false;
+    initSodium();
+    const QByteArray hash = stored.toLatin1();
+    if (hash.size() >= crypto_pwhash_STRBYTES)
+        return false;
+    const QByteArray pw = password.toUtf8();
+    return crypto_pwhash_str_verify(hash.constData(), pw.constData(),
+                                    static_cast<unsigned long long>(pw.size())) == 0;
+}
+
+bool IsPasswordHash(const QString& stored)
+{
+    return stored.startsWith(QLatin1String("$argon2id$"));
+}
+
+} // namespace rz

@@ -1,0 +1,217 @@
+// Windows-form paths, the drive table and file moves.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include "platform/files.h"
+#include "platform/launcher.h"
+#include "platform/password.h"
+#include "platform/paths.h"
+
+namespace {
+
+class PathsTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    void SetUp() override
+    {
+        rz::DriveTable::instance().Clear();
+        rz::DriveTable::instance().SetCDrive(dir.filePath("C"));
+    }
+    void TearDown() override
+    {
+        rz::DriveTable::instance().Clear();
+        rz::DriveTable::instance().SetCDrive(QString());
+    }
+    QString make(const QString& name, const QByteArray& content)
+    {
+        const QString p = dir.filePath(name);
+        QDir().mkpath(QFileInfo(p).path());
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return p;
+    }
+    static QByteArray read(const QString& p)
+    {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+};
+
+TEST_F(PathsTest, NativePathTable)
+{
+    auto& drives = rz::DriveTable::instance();
+    ASSERT_TRUE(drives.Map("h:", "/srv/share/"));
+    EXPECT_FALSE(drives.Map("1:", "/x"));
+    EXPECT_TRUE(drives.IsMapped("H"));
+    struct Case { QString in; QString out; };
+    const Case cases[] = {
+        {"H:\\card\\41110\\a.jpg", "/srv/share/card/41110/a.jpg"},
+        {"h:\\card\\", "/srv/share/card/"},
+        {"C:\\QuorLink01.jpg", dir.filePath("C") + "/QuorLink01.jpg"},
+        {"Q:\\card\\a.jpg", "/dev/null/unmapped/drive-Q/card/a.jpg"},
+        {"/srv/store/card/a.jpg", "/srv/store/card/a.jpg"},
+        {"/srv/store/41110\\a.jpg", "/srv/store/41110/a.jpg"},
+        {"Tools\\imgtemp.bmp", "Tools/imgtemp.bmp"},
+        {"\\\\server\\share\\a", "/dev/null/unmapped/unc/server/share/a"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in.toStdString());
+        EXPECT_EQ(rz::NativePath(c.in), c.out);
+    }
+    EXPECT_TRUE(QFileInfo(dir.filePath("C")).isDir()); // C: stands for a folder that exists
+    drives.Unmap("H:");
+    EXPECT_FALSE(rz::DirExists("H:\\"));
+    EXPECT_FALSE(rz::ForceDirectories("H:\\card\\new\\"));
+}
+
+TEST_F(PathsTest, NameParts)
+{
+    EXPECT_EQ(rz::ExtractFileName("H:\\a\\b\\c.jpg"), "c.jpg");
+    EXPECT_EQ(rz::ExtractFilePath("H:\\a\\b\\c.jpg"), "H:\\a\\b\\");
+    EXPECT_EQ(rz::ExtractFileName("/a/b.tif"), "b.tif");
+    EXPECT_EQ(rz::ExtractFileExt("H:\\a.b\\c"), "");
+    EXPECT_EQ(rz::ExtractFileExt("c.JPG"), ".JPG");
+    EXPECT_EQ(rz::JoinPath("H:\\card\\", "\\a.jpg"), "H:\\card\\a.jpg");
+    EXPECT_EQ(rz::JoinPath("/srv/store", "a.jpg"), "/srv/store/a.jpg");
+    EXPECT_EQ(rz::JoinPath("", "a.jpg"), "a.jpg");
+}
+
+TEST_F(PathsTest, ForceDirectoriesCreatesEveryLevel)
+{
+    rz::DriveTable::instance().Map("H:", dir.path());
+    EXPECT_TRUE(rz::ForceDirectories("H:\\card\\41110\\01\\"));
+    EXPECT_TRUE(QFileInfo(dir.filePath("card/41110/01")).isDir());
+    EXPECT_TRUE(rz::DirExists("H:\\card\\41110"));
+    EXPECT_TRUE(rz::ForceDirectories("H:\\card")); // already there
+    EXPECT_FALSE(rz::ForceDirectories(""));
+    make("file", "x");
+    EXPECT_FALSE(rz::ForceDirectories(dir.filePath("file/sub")));
+}
+
+TEST_F(PathsTest, MoveNeverReplaces)
+{
+    const QString a = make("a.jpg", "AAA");
+    const QString b = make("b.jpg", "BBB");
+    EXPECT_FALSE(rz::MoveFileNoReplace(a, b));
+    EXPECT_EQ(read(a), "AAA");
+    EXPECT_EQ(read(b), "BBB");
+
+    EXPECT_TRUE(rz::MoveFileNoReplace(a, dir.filePath("c.jpg")));
+    EXPECT_FALSE(QFile::exists(a));
+    EXPECT_EQ(read(dir.filePath("c.jpg")), "AAA");
+    EXPECT_FALSE(rz::MoveFileNoReplace(a, dir.filePath("d.jpg"))); // source gone
+    EXPECT_FALSE(rz::MoveFileNoReplace(b, dir.filePath("no/such/folder/b.jpg")));
+    EXPECT_EQ(read(b), "BBB");
+}
+
+TEST_F(PathsTest, MoveAcrossFileSystems)
+{
+    struct stat tmp, shm;
+    if (::stat(QFile::encodeName(dir.path()).constData(), &tmp) != 0 || ::stat("/dev/shm", &shm) != 0
+        || tmp.st_dev == shm.st_dev)
+        GTEST_SKIP() << "no second file system";
+    QTemporaryDir other("/dev/shm/rz-move-XXXXXX");
+    ASSERT_TRUE(other.isValid());
+    const QByteArray big(3 << 20, 'x');
+    const QString a = make("big.jpg", big);
+    const QString taken = other.filePath("taken.jpg");
+    {
+        QFile f(taken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("T");
+    }
+    EXPECT_FALSE(rz::MoveFileNoReplace(a, taken));
+    EXPECT_EQ(read(taken), "T");
+    EXPECT_EQ(read(a), big);
+
+    EXPECT_TRUE(rz::MoveFileNoReplace(a, other.filePath("big.jpg")));
+    EXPECT_FALSE(QFile::exists(a));
+    EXPECT_EQ(read(other.filePath("big.jpg")), big);
+
+    // The source cannot be deleted (its folder is read-only): the copy is taken back.
+    QDir().mkdir(dir.filePath("ro"));
+    const QString locked = make("ro/x.jpg", "X");
+    ::chmod(QFile::encodeName(dir.filePath("ro")).constData(), 0555);
+    if (::access(QFile::encodeName(dir.filePath("ro")).constData(), W_OK) != 0) {
+        EXPECT_FALSE(rz::MoveFileNoReplace(locked, other.filePath("x.jpg")));
+        EXPECT_FALSE(QFile::exists(other.filePath("x.jpg")));
+        EXPECT_EQ(read(locked), "X");
+    }
+    ::chmod(QFile::encodeName(dir.filePath("ro")).constData(), 0755);
+}
+
+TEST_F(PathsTest, CopyDeleteAndSize)
+{
+    const QString a = make("a.bmp", "12345");
+    const QString b = make("b.bmp", "xy");
+    EXPECT_FALSE(rz::CopyFileTo(a, b, true));
+    EXPECT_EQ(read(b), "xy");
+    EXPECT_TRUE(rz::CopyFileTo(a, b, false));
+    EXPECT_EQ(read(b), "12345");
+    EXPECT_TRUE(rz::CopyFileTo(a, dir.filePath("c.bmp"), true));
+    EXPECT_EQ(rz::FileSizeOf(dir.filePath("c.bmp")), 5);
+    EXPECT_EQ(rz::FileSizeOf(dir.filePath("none")), -1);
+    EXPECT_FALSE(rz::CopyFileTo(dir.filePath("none"), dir.filePath("d.bmp"), false));
+    EXPECT_FALSE(QFile::exists(dir.filePath("d.bmp")));
+
+    ::chmod(QFile::encodeName(b).constData(), 0444);
+    EXPECT_FALSE(rz::CopyFileTo(a, b, false)); // a read-only file is not replaced
+    EXPECT_FALSE(rz::DeleteFileAt(b));         // nor deleted
+    ::chmod(QFile::encodeName(b).constData(), 0644);
+    EXPECT_TRUE(rz::DeleteFileAt(b));
+    EXPECT_FALSE(rz::DeleteFileAt(b));
+    EXPECT_FALSE(rz::DeleteFileAt(dir.path()));
+}
+
+TEST_F(PathsTest, SplitCommandLine)
+{
+    rz::DriveTable::instance().Map("P:", dir.path());
+    make("Program Files/acad/acad.exe", "");
+    struct Case { QString line; QStringList parts; };
+    const Case cases[] = {
+        {"\"C:\\Program Files\\x.exe\" -a b", {"C:\\Program Files\\x.exe", "-a", "b"}},
+        {"  acad.exe   /b  \"my script.scr\" ", {"acad.exe", "/b", "my script.scr"}},
+        {"P:\\Program Files\\acad\\acad.exe /b s.scr", {"P:\\Program Files\\acad\\acad.exe", "/b", "s.scr"}},
+        {"P:\\Program Files\\acad\\acad.exe", {"P:\\Program Files\\acad\\acad.exe"}},
+        {"x \"\" y", {"x", "", "y"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        EXPECT_EQ(rz::SplitCommandLine(c.line), c.parts);
+    }
+}
+
+TEST_F(PathsTest, LauncherSpyAndMissingDocument)
+{
+    rz::SpyLauncher spy;
+    rz::setLauncher(&spy);
+    EXPECT_TRUE(rz::launcher().StartProgram("C:\\acad.exe", {"/b", "a.scr"}));
+    rz::setLauncher(nullptr);
+    ASSERT_EQ(spy.calls.size(), 1);
+    EXPECT_EQ(spy.calls[0].kind, "StartProgram");
+    EXPECT_EQ(spy.calls[0].args, QStringList({"/b", "a.scr"}));
+    EXPECT_FALSE(rz::launcher().OpenDocument(dir.filePath("missing.docx")));
+    EXPECT_FALSE(rz::launcher().StartProgram("", {}));
+}
+
+TEST(Password, HashVerifyAndRecognise)
+{
+    const QString hash = rz::HashPassword("비밀번호1");
+    EXPECT_TRUE(rz::IsPasswordHash(hash));
+    EXPECT_NE(hash, rz::HashPassword("비밀번호1")); // salted
+    EXPECT_TRUE(rz::VerifyPassword(hash, "비밀번호1"));
+    EXPECT_FALSE(rz::VerifyPassword(hash, "비밀번호2"));
+    EXPECT_FALSE(rz::VerifyPassword("비밀번호1", "비밀번호1")); // a plain password is no hash
+    EXPECT_FALSE(rz::IsPasswordHash("1234"));
+    EXPECT_FALSE(rz::VerifyPassword("$argon2id$garbage", "x"));
+}
+
+} // namespace
