@@ -16,8 +16,15 @@ public:
     // Help topic of F12 ("" opens the help file without a topic).
     QString helpTopic;
 
+    // F12: opens the help file (see OpenHelp). Windows whose F12 does something else, or
+    // nothing, override it.
+    virtual void HelpRequested();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
+    // F12 reaches HelpRequested() when no child widget took the key; a window that overrides
+    // keyPressEvent passes the keys it does not handle on to this one.
+    void keyPressEvent(QKeyEvent* e) override;
     // Runs before the window enables the main window and frees itself (e.g. to save settings).
     virtual void FormClose() {}
 
@@ -28,5 +35,11 @@ private:
 // Opens a working window under the protocol: disables the main window's widget, shows w
 // modeless. Returns w.
 QWidget* OpenWorkWindow(QWidget* w);
+
+// The help file: FAppDir + "Help\ridazoza7.chm" (Windows form; "" without a main state).
+QString HelpFilePath();
+// Opens the help file with the desktop's handler; the result is ignored (a missing file or
+// viewer does nothing). The desktop handler takes a file only, so the topic is not passed.
+void OpenHelp(const QString& topic);
 
 } // namespace rz

@@ -1,0 +1,7 @@
+#include "app/core/mainstate.h"
+
+namespace rz {
+
+TMainState* main = nullptr;
+
+} // namespace rz

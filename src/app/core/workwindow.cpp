@@ -1,0 +1,80 @@
+#include "app/core/workwindow.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+
+#include "app/core/mainstate.h"
+#include "platform/errors.h"
+#include "platform/launcher.h"
+#include "platform/paths.h"
+
+namespace rz {
+
+TWorkWindow::TWorkWindow(QWidget** slot, QWidget* parent) : QWidget(parent), slot_(slot)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+TWorkWindow::~TWorkWindow()
+{
+    if (slot_ && *slot_ == this)
+        *slot_ = nullptr;
+}
+
+void TWorkWindow::closeEvent(QCloseEvent* e)
+{
+    // An error while the window saves its state is shown; the window closes all the same,
+    // so that a read-only settings file cannot keep the main window disabled.
+    Guard([this] { FormClose(); });
+    if (main) {
+        if (QWidget* w = main->MainWidget()) {
+            w->setEnabled(true);
+            w->activateWindow();
+        }
+    }
+    e->accept();
+}
+
+void TWorkWindow::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_F12 && e->modifiers() == Qt::NoModifier) {
+        Guard([this] { HelpRequested(); });
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void TWorkWindow::HelpRequested()
+{
+    OpenHelp(helpTopic);
+}
+
+QWidget* OpenWorkWindow(QWidget* w)
+{
+    if (main) {
+        if (QWidget* m = main->MainWidget())
+            m->setEnabled(false);
+    }
+    if (w)
+        w->show();
+    return w;
+}
+
+QString HelpFilePath()
+{
+    if (!main)
+        return QString();
+    return main->FAppDir + QStringLiteral("Help\\ridazoza7.chm");
+}
+
+void OpenHelp(const QString& topic)
+{
+    Q_UNUSED(topic);
+    const QString path = HelpFilePath();
+    if (path.isEmpty())
+        return;
+    launcher().OpenDocument(NativePath(path));
+}
+
+} // namespace rz
