@@ -22,6 +22,7 @@ StringGrid::StringGrid(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
+    setTabKeyNavigation(false); // Tab leaves the grid, as in the other controls
     setRowCount(2);
 }
 
@@ -296,7 +297,12 @@ void StringGrid::keyPressEvent(QKeyEvent* event)
         do { ++col; } while (col < columnCount() - 1 && isColumnHidden(col));
         break;
     default:
-        QTableWidget::keyPressEvent(event);
+        // Other keys belong to the window (Enter chains, function keys); with editing enabled
+        // they edit the cell. No key moves the current row behind the handlers' back.
+        if (editTriggers() != QAbstractItemView::NoEditTriggers)
+            QTableWidget::keyPressEvent(event);
+        else
+            event->ignore();
         return;
     }
     row = qBound(1, row, qMax(1, last));

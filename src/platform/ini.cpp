@@ -242,7 +242,7 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
         const qsizetype k = findKey(doc, header, key, &end);
         if (k >= 0) {
             Line l = keyLine(doc.lines[k].name);
-            l.eol = doc.lines[k].eol.isEmpty() ? QByteArray() : doc.lines[k].eol;
+            l.eol = doc.lines[k].eol; // the last line may have none
             doc.lines[k] = l;
         } else {
             if (end == doc.lines.size() && !doc.lines.isEmpty() && doc.lines.back().eol.isEmpty())

@@ -60,6 +60,10 @@ TEST_F(IniTest, WriteCreatesFileSectionAndKeyAndKeepsTheRest)
               "[public]\nsystemid=kim\ndb_dir=10.0.0.1\n[viewer]\ncardscale=5\n");
     EXPECT_EQ(ini.ReadString("Public", "SYSTEMID", ""), "kim");
     EXPECT_TRUE(ini.SectionExists("VIEWER"));
+
+    ini.WriteString("viewer", "marker", "a\nb=1"); // a line break cannot add a line
+    EXPECT_EQ(ini.ReadString("viewer", "marker", ""), "a b=1");
+    EXPECT_EQ(ini.ReadString("viewer", "b", "none"), "none");
 }
 
 TEST_F(IniTest, WriteKeepsCommentsBlankLinesAndLineEnds)

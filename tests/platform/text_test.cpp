@@ -78,6 +78,7 @@ TEST(Errors, StrToInt)
 
 TEST(Errors, GuardShowsTheTextAndStopsTheAction)
 {
+    rz::Dialogs& previous = rz::dialogs();
     rz::ScriptedDialogs scripted;
     rz::setDialogs(&scripted);
     int done = 0;
@@ -85,7 +86,7 @@ TEST(Errors, GuardShowsTheTextAndStopsTheAction)
     EXPECT_FALSE(rz::Guard([&] { ++done; throw rz::Error("자료가 없습니다."); ++done; }));
     EXPECT_FALSE(rz::Guard([] { throw std::runtime_error("disk full"); }));
     EXPECT_FALSE(rz::Guard([] { throw 3; }));
-    rz::setDialogs(nullptr);
+    rz::setDialogs(&previous);
     EXPECT_EQ(done, 2);
     ASSERT_EQ(scripted.messages.size(), 3);
     EXPECT_EQ(scripted.messages[0], "자료가 없습니다.");
