@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include "app/core/mainstate.h"
 #include "app/core/module.h"
 #include "platform/errors.h"
 #include "support/testdb.h"
@@ -200,6 +201,26 @@ TEST(Connection, MissingSqliteFileFailsAndCreatesNothing)
     EXPECT_THROW(c.Open(file, ""), Error);
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_FALSE(c.Connected());
+}
+
+TEST(Connection, RelativeSqliteFileLiesInTheProgramFolder)
+{
+    QTemporaryDir dir;
+    {
+        QFile f(dir.filePath("archive.sqlite"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    rz::TMainState state;
+    state.FAppDir = dir.path() + "/";
+    rz::main = &state;
+    rz::Connection c;
+    EXPECT_NO_THROW(c.Open("archive.sqlite", ""));
+    EXPECT_TRUE(c.Connected());
+    EXPECT_NO_THROW(c.Open("sqlite:archive.sqlite", "")); // a second open replaces the first
+    EXPECT_TRUE(c.IsSqlite());
+    c.Close();
+    EXPECT_FALSE(c.Connected());
+    rz::main = nullptr;
 }
 
 TEST(Connection, ServerAddressThatNamesNoServerFailsQuicklyWithoutSecrets)
