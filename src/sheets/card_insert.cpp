@@ -1,0 +1,560 @@
+#include "sheets/card_insert.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "app/core/mainstate.h"
+#include "app/core/module.h"
+#include "app/core/settings.h"
+#include "common/c8lib.h"
+#include "common/lotentry.h"
+#include "platform/cp949.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/grid.h"
+#include "platform/ini.h"
+#include "platform/paths.h"
+#include "sheets/cardcommon.h"
+#include "viewer/documentviewer.h"
+
+namespace rz {
+
+QWidget* card_insert = nullptr;
+
+namespace {
+
+enum Col { cTown, cVillage, cName1, cName2, cName3, cMain, cSub, cBuilding, cFace, cSource, cXcode, cGubun, cCount };
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
+                        const QString& hint = QString())
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    if (!hint.isEmpty())
+        b->setToolTip(hint);
+    return b;
+}
+
+void OnClick(QPushButton* b, std::function<void()> fn)
+{
+    QObject::connect(b, &QPushButton::clicked, b, [fn] { Guard(fn); });
+}
+
+IniFile Settings()
+{
+    return IniFile(main ? main->FIniPath : QString());
+}
+
+} // namespace
+
+Tcard_insert::Tcard_insert(QWidget* parent) : TWorkWindow(&card_insert, parent)
+{
+    card_insert = this;
+    setObjectName(QStringLiteral("card_insert"));
+    setWindowTitle(QStringLiteral("토지대장 등록"));
+    helpTopic = QStringLiteral("3_5_h.htm");
+
+    // ---- file browser ----
+    auto* browser = new QGroupBox(QStringLiteral("파일 탐색기"), this);
+    auto* bl = new QVBoxLayout(browser);
+    DriveComboBox1 = new QComboBox(browser);
+    DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
+    DirectoryLabel = new QLabel(browser);
+    DirectoryLabel->setWordWrap(true);
+    DirectoryListBox1 = new QListWidget(browser);
+    DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
+    FileListBox1 = new QListWidget(browser);
+    FileListBox1->setObjectName(QStringLiteral("FileListBox1"));
+    pathname = new QLineEdit(browser);
+    pathname->setObjectName(QStringLiteral("pathname"));
+    pathname->setReadOnly(true);
+    imgname = new QLineEdit(browser);
+    imgname->setObjectName(QStringLiteral("imgname"));
+    imgname->setReadOnly(true);
+    bl->addWidget(DriveComboBox1);
+    bl->addWidget(DirectoryLabel);
+    bl->addWidget(DirectoryListBox1, 1);
+    bl->addWidget(FileListBox1, 2);
+    bl->addWidget(pathname);
+    bl->addWidget(imgname);
+
+    // ---- entry ----
+    auto* entry = new QGroupBox(QStringLiteral("등록할 서류 추가"), this);
+    auto* eg = new QGridLayout(entry);
+    TLotEntryConfig cfg;
+    cfg.storage = LotStorage::Text;
+    cfg.lists = LotLists::ByCode;
+    cfg.keys = LotKeys::VariantA;
+    cfg.addressMessage = QStringLiteral("등록할 주소를 입력하십시오!");
+    cfg.selectTownOnFirstShow = false;
+    lot = new TLotEntry(cfg, entry);
+    lot->hide();
+    xjuso1 = lot->xjuso1;
+    xjuso2 = lot->xjuso2;
+    juso5 = lot->xjuso3;
+    juso6 = lot->xjuso4;
+    lot->san->hide();
+    juso2 = new QComboBox(entry);
+    juso2->setObjectName(QStringLiteral("juso2"));
+    juso3 = new QComboBox(entry);
+    juso3->setObjectName(QStringLiteral("juso3"));
+    juso4 = new QComboBox(entry);
+    juso4->setObjectName(QStringLiteral("juso4"));
+    juso7 = new QLineEdit(entry);
+    juso7->setObjectName(QStringLiteral("juso7"));
+    juso7->setToolTip(QStringLiteral("최대 한글 50자리"));
+    LimitCp949Bytes(juso7, 100);
+    auto* frck = new QGroupBox(entry);
+    frck->setObjectName(QStringLiteral("FRck"));
+    auto* fl = new QHBoxLayout(frck);
+    FRckFront = new QRadioButton(kFaceFront, frck);
+    FRckBack = new QRadioButton(kFaceBack, frck);
+    fl->addWidget(FRckFront);
+    fl->addWidget(FRckBack);
+    FRckFront->setChecked(true);
+    suiButton4 = MakeButton(entry, "suiButton4", QStringLiteral("추가"));
+
+    eg->addWidget(new QLabel(QStringLiteral("지역 :"), entry), 0, 0);
+    eg->addWidget(xjuso1, 0, 1);
+    eg->addWidget(xjuso2, 0, 2);
+    eg->addWidget(new QLabel(QStringLiteral("구분1 :"), entry), 1, 0);
+    eg->addWidget(juso2, 1, 1, 1, 2);
+    eg->addWidget(new QLabel(QStringLiteral("구분2 :"), entry), 2, 0);
+    eg->addWidget(juso3, 2, 1, 1, 2);
+    eg->addWidget(new QLabel(QStringLiteral("구분3 :"), entry), 3, 0);
+    eg->addWidget(juso4, 3, 1, 1, 2);
+    eg->addWidget(new QLabel(QStringLiteral("지번 :"), entry), 4, 0);
+    eg->addWidget(juso5, 4, 1);
+    eg->addWidget(juso6, 4, 2);
+    eg->addWidget(new QLabel(QStringLiteral("건물 :"), entry), 5, 0);
+    eg->addWidget(juso7, 5, 1, 1, 2);
+    eg->addWidget(frck, 6, 0, 1, 2);
+    eg->addWidget(suiButton4, 6, 2);
+
+    // ---- list ----
+    auto* listPanel = new QGroupBox(QStringLiteral("추가된 서류"), this);
+    auto* ll = new QVBoxLayout(listPanel);
+    yjusogrid = new StringGrid(listPanel);
+    yjusogrid->setObjectName(QStringLiteral("yjusogrid"));
+    yjusogrid->SetColCount(cCount);
+    yjusogrid->SetHeaders({QStringLiteral("구읍면"), QStringLiteral("동리"), QStringLiteral("구분1"),
+                           QStringLiteral("구분2"), QStringLiteral("구분3"), QStringLiteral("본번"),
+                           QStringLiteral("부번"), QStringLiteral("집합건물"), QStringLiteral("면"),
+                           QStringLiteral("파일경로"), QStringLiteral("xcode"), QStringLiteral("gubun")});
+    const int widths[cCount] = {70, 70, 60, 40, 110, 40, 40, 200, 35, 171, 64, 64};
+    for (int c = 0; c < cCount; ++c)
+        yjusogrid->SetColWidth(c, widths[c]);
+    yjusogrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    yjusogrid->ClearRows();
+    suiButton2 = MakeButton(listPanel, "suiButton2", QStringLiteral("취소"));
+    auto* legend = new QLabel(
+        QStringLiteral("F1:본번증가  F2:부번증가  F3:부번삭제  F7:뷰어확대  F8:뷰어축소"), listPanel);
+    auto* lh = new QHBoxLayout;
+    lh->addWidget(legend, 1);
+    lh->addWidget(suiButton2);
+    ll->addWidget(yjusogrid, 1);
+    ll->addLayout(lh);
+
+    // ---- actions ----
+    auto* actions = new QGroupBox(QStringLiteral("실행"), this);
+    auto* al = new QHBoxLayout(actions);
+    suiButton18 = MakeButton(actions, "suiButton18", QStringLiteral("등록"));
+    suiButton26 = MakeButton(actions, "suiButton26", QStringLiteral("신규"), QStringLiteral("새로 시작"));
+    suiButton1 = MakeButton(actions, "suiButton1", QStringLiteral("닫기"));
+    al->addWidget(suiButton18);
+    al->addWidget(suiButton26);
+    al->addWidget(suiButton1);
+
+    // ---- viewer ----
+    ImgView = new TDocumentViewer(TViewerKind::CardInsert, this);
+    ImgView->setObjectName(QStringLiteral("ImgView"));
+    QWidget* viewerPanel = BuildRegisterViewerPanel(ImgView, this);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(browser, 1);
+    auto* middle = new QVBoxLayout;
+    middle->addWidget(entry);
+    middle->addWidget(listPanel, 1);
+    middle->addWidget(actions);
+    auto* top = new QHBoxLayout(this);
+    top->addLayout(left, 2);
+    top->addLayout(middle, 4);
+    top->addWidget(viewerPanel, 5);
+    resize(1400, 860);
+
+    // ---- events ----
+    connect(DriveComboBox1, &QComboBox::activated, this, [this](int i) {
+        Guard([&] { SetFolder(DriveComboBox1->itemData(i).toString()); });
+    });
+    connect(DirectoryListBox1, &QListWidget::itemActivated, this, [this](QListWidgetItem* it) {
+        Guard([&] { SetFolder(it->data(Qt::UserRole).toString()); });
+    });
+    connect(FileListBox1, &QListWidget::itemClicked, this, [this] { Guard([this] { FileListBox1Click(); }); });
+    connect(FileListBox1, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && FileListBox1->hasFocus())
+            Guard([this] { FileListBox1Click(); });
+    });
+    connect(juso2, &QComboBox::activated, this, [this] { Guard([this] { juso2Change(); }); });
+    connect(juso3, &QComboBox::activated, this, [this] { Guard([this] { juso3Change(); }); });
+    connect(juso4, &QComboBox::activated, this, [this] { Guard([this] { juso4Change(); }); });
+    MakeEnterOnlyList(juso2, juso3);
+    MakeEnterOnlyList(juso3, juso4);
+    MakeEnterOnlyList(juso4, juso5);
+    lot->nextField = juso7;
+    lot->onVillageChosen = [this] { juso2->setFocus(); };
+    MakeEnterMovesOn(juso7, suiButton4);
+    OnClick(suiButton4, [this] { suiButton4Click(); });
+    OnClick(suiButton2, [this] { suiButton2Click(); });
+    OnClick(suiButton18, [this] { suiButton18Click(); });
+    OnClick(suiButton26, [this] { suiButton26Click(); });
+    OnClick(suiButton1, [this] { suiButton1Click(); });
+    yjusogrid->onSelectCell = [this](int c, int r, bool& ok) { yjusogridSelectCell(c, r, ok); };
+    yjusogrid->onClick = [this] { Guard([this] { yjusogridClick(); }); };
+    InstallFunctionKeys(this, [this](int key) { return FormKeyDown(key); });
+
+    Guard([this] { FormCreate(); });
+}
+
+// ---- folder browser ------------------------------------------------------------------------
+
+void Tcard_insert::SetFolder(const QString& folder)
+{
+    QDir dir(NativePath(folder));
+    folder_ = QDir::cleanPath(dir.absolutePath());
+    DirectoryLabel->setText(folder_);
+
+    DirectoryListBox1->clear();
+    if (!dir.isRoot()) {
+        auto* up = new QListWidgetItem(QStringLiteral(".."), DirectoryListBox1);
+        up->setData(Qt::UserRole, QFileInfo(folder_).dir().absolutePath());
+    }
+    const QStringList subs = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QString& s : subs) {
+        auto* it = new QListWidgetItem(s, DirectoryListBox1);
+        it->setData(Qt::UserRole, dir.absoluteFilePath(s));
+    }
+
+    // Drives: the root and every mapped drive letter.
+    DriveComboBox1->clear();
+    for (const QFileInfo& d : QDir::drives())
+        DriveComboBox1->addItem(d.absoluteFilePath(), d.absoluteFilePath());
+    for (char l = 'A'; l <= 'Z'; ++l) {
+        const QString letter = QString(QLatin1Char(l)) + QLatin1Char(':');
+        const QString mapped = DriveTable::instance().FolderOf(letter);
+        if (!mapped.isEmpty())
+            DriveComboBox1->addItem(letter.toLower() + QStringLiteral(" [") + mapped + QLatin1Char(']'), mapped);
+    }
+    RefreshFiles(0);
+}
+
+void Tcard_insert::RefreshFiles(int selectRow)
+{
+    QDir dir(folder_);
+    QStringList files = dir.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    const bool old = FileListBox1->blockSignals(true);
+    FileListBox1->clear();
+    FileListBox1->addItems(files);
+    FileListBox1->blockSignals(old);
+    SelectFileRow(selectRow < files.size() ? selectRow : -1);
+}
+
+void Tcard_insert::SelectFileRow(int row)
+{
+    const bool old = FileListBox1->blockSignals(true);
+    FileListBox1->setCurrentRow(row);
+    if (row < 0)
+        FileListBox1->clearSelection();
+    FileListBox1->blockSignals(old);
+}
+
+int Tcard_insert::FRckIndex() const
+{
+    return FRckBack->isChecked() ? 1 : 0;
+}
+
+void Tcard_insert::SetFRckIndex(int index)
+{
+    (index == 0 ? FRckFront : FRckBack)->setChecked(true);
+}
+
+// ---- opening --------------------------------------------------------------------------------
+
+void Tcard_insert::FormCreate()
+{
+    const IniFile ini = Settings();
+    FOpenDir = ReadOpenDir(ini, kKindCard);
+    FSaveDir = ReadSaveDir(ini, kKindCard);
+    SetFolder(DirExists(FOpenDir) ? FOpenDir : QStringLiteral("c:\\"));
+    yjusogrid->SetColWidth(cXcode, 0);
+    yjusogrid->SetColWidth(cGubun, 0);
+    ResetCardInput();
+    lot->FillTowns();
+    SetListItems(juso2, LoadGubun1Names());
+}
+
+void Tcard_insert::showEvent(QShowEvent* e)
+{
+    TWorkWindow::showEvent(e);
+    if (!shown_) {
+        shown_ = true;
+        Guard([this] { FormShow(); });
+    }
+}
+
+void Tcard_insert::FormShow()
+{
+    FileListBox1Click();
+    lot->SelectTown();
+    juso2Change();
+    xjuso1->setFocus();
+}
+
+void Tcard_insert::ResetCardInput()
+{
+    ImgView->FPanMode = true;
+    FAdding = false;
+    juso5->clear();
+    juso6->clear();
+    juso7->clear();
+    ClearCardList();
+}
+
+void Tcard_insert::ClearCardList()
+{
+    SetFRckIndex(0);
+    ImgView->ClearImage();
+    RefreshFiles(0);
+    yjusogrid->ClearRows();
+    FGridRow = 1;
+}
+
+// ---- picking a scan -------------------------------------------------------------------------
+
+void Tcard_insert::LoadScan(const QString& file)
+{
+    ImgView->LoadImage(file, TWaitRule::Never, main ? main->FCardScale : 5);
+}
+
+void Tcard_insert::FileListBox1Click()
+{
+    const int row = FileListBox1->currentRow();
+    if (row < 0 || !FileListBox1->item(row) || !FileListBox1->item(row)->isSelected()) {
+        // No scan picked (empty folder, or the last scan was added): nothing to show.
+        pathname->clear();
+        imgname->clear();
+        ImgView->ClearImage();
+        return;
+    }
+    pathname->setText(folder_.endsWith(QLatin1Char('/')) ? folder_ : folder_ + QLatin1Char('/'));
+    imgname->setText(FileListBox1->item(row)->text());
+    LoadScan(pathname->text() + imgname->text());
+    FileListBox1->setFocus();
+}
+
+// ---- classification cascade -------------------------------------------------------------------
+
+void Tcard_insert::juso2Change()
+{
+    SetListItems(juso3, LoadGubun2Names(juso2->currentText()));
+    juso3Change();
+    juso3->setFocus();
+}
+
+void Tcard_insert::juso3Change()
+{
+    SetListItems(juso4, LoadGubun3Names(juso2->currentText(), juso3->currentText()));
+    juso4->setFocus();
+}
+
+void Tcard_insert::juso4Change()
+{
+    juso5->setFocus();
+}
+
+// ---- list -------------------------------------------------------------------------------------
+
+QStringList Tcard_insert::ListedSources() const
+{
+    QStringList sources;
+    for (int r = 1; r <= yjusogrid->RowCount() - 2; ++r)
+        sources << yjusogrid->Cell(cSource, r);
+    return sources;
+}
+
+bool Tcard_insert::IsFileAlreadyAdded(const QString& file) const
+{
+    return ListedSources().contains(file);
+}
+
+void Tcard_insert::FocusField(int field)
+{
+    switch (static_cast<TCardField>(field)) {
+    case TCardField::FileList: FileListBox1->setFocus(); break;
+    case TCardField::Town: xjuso1->setFocus(); break;
+    case TCardField::Building: juso7->setFocus(); break;
+    case TCardField::MainNumber: FocusAndSelect(juso5); break;
+    case TCardField::SubNumber: FocusAndSelect(juso6); break;
+    case TCardField::None: break;
+    }
+}
+
+void Tcard_insert::suiButton4Click()
+{
+    const QString source = pathname->text() + imgname->text();
+    TCardEntry e{lot->VillageText(), juso4->currentText(), juso5->text(), juso6->text(), juso7->text()};
+    const TCardCheck check = CheckCardAddition(!pathname->text().isEmpty() && !imgname->text().isEmpty(),
+                                               e, source, ListedSources());
+    if (!check.Ok()) {
+        dialogs().Message(check.message);
+        FocusField(static_cast<int>(check.focus));
+        return;
+    }
+    if (juso6->text() == QLatin1String("0"))
+        juso6->clear();
+
+    const QString town = lot->TownText();
+    const QString village = lot->VillageText();
+    const QString xcode = GetRidongCode(town, village);
+    const int code3 = GetGubun3Code(juso2->currentText(), juso3->currentText(), juso4->currentText());
+
+    FAdding = true;
+    const int row = yjusogrid->AddRow({town, village, juso2->currentText(), juso3->currentText(),
+                                       juso4->currentText(), juso5->text(), juso6->text(), juso7->text(),
+                                       FRckIndex() == 0 ? kFaceFront : kFaceBack, source, xcode,
+                                       QString::number(code3)});
+    ColourRow(yjusogrid, row, ListedRowColor());
+    yjusogrid->SetRow(row);
+    FAdding = false;
+
+    const int next = FileListBox1->currentRow() + 1;
+    SelectFileRow(next < FileListBox1->count() ? next : -1);
+    FileListBox1Click();
+    FocusAndSelect(juso5);
+}
+
+void Tcard_insert::suiButton2Click()
+{
+    if (FGridRow >= 1 && FGridRow <= yjusogrid->RowCount() - 2
+        && !yjusogrid->Cell(cTown, FGridRow).isEmpty())
+        yjusogrid->DeleteRow(FGridRow);
+}
+
+void Tcard_insert::yjusogridSelectCell(int, int row, bool&)
+{
+    FGridRow = row;
+}
+
+void Tcard_insert::yjusogridClick()
+{
+    if (yjusogrid->Cell(cTown, FGridRow).isEmpty() || FAdding)
+        return;
+    SelectFileRow(-1);
+    pathname->clear();
+    imgname->clear();
+    LoadScan(yjusogrid->Cell(cSource, FGridRow));
+}
+
+// ---- 등록 ---------------------------------------------------------------------------------------
+
+void Tcard_insert::suiButton18Click()
+{
+    if (yjusogrid->RowCount() <= 2) {
+        dialogs().Message(QStringLiteral("서류를 추가한 후 등록하십시오!"));
+        xjuso1->setFocus();
+        return;
+    }
+    if (!dialogs().Question(QStringLiteral("추가된 서류를 등록하겠습니까?")))
+        return;
+
+    std::vector<TCardScan> scans;
+    for (int r = 1; r <= yjusogrid->RowCount() - 2; ++r) {
+        TCardScan s;
+        s.source = yjusogrid->Cell(cSource, r);
+        s.xcode = yjusogrid->Cell(cXcode, r);
+        s.gubun = StrToInt(yjusogrid->Cell(cGubun, r));
+        s.juso1 = yjusogrid->Cell(cMain, r);
+        s.juso2 = yjusogrid->Cell(cSub, r);
+        s.juso3 = yjusogrid->Cell(cBuilding, r);
+        s.faceText = yjusogrid->Cell(cFace, r);
+        scans.push_back(s);
+    }
+    const TCardRegisterResult result = RegisterCardScans(FSaveDir, scans, module->ExeQuery);
+
+    // Registered scans leave the list, so that a second 등록 cannot register them again.
+    for (int i = 0; i < result.registered; ++i)
+        yjusogrid->DeleteRow(1);
+    if (!result.error.isEmpty()) {
+        FGridRow = 1;
+        RefreshFiles(FileListBox1->currentRow() >= 0 ? FileListBox1->currentRow() : 0);
+        FileListBox1Click();
+        dialogs().Message(result.error);
+        return;
+    }
+    dialogs().Message(QStringLiteral("등록이 완료되었습니다."));
+    ClearCardList();
+    FileListBox1Click();
+    xjuso1->setFocus();
+}
+
+void Tcard_insert::suiButton26Click()
+{
+    if (!dialogs().Question(QStringLiteral("신규로 시작하겠습니까?")))
+        return;
+    ResetCardInput();
+    FileListBox1Click();
+    xjuso1->setFocus();
+}
+
+void Tcard_insert::suiButton1Click()
+{
+    close();
+}
+
+// ---- keys and closing ----------------------------------------------------------------------
+
+bool Tcard_insert::FormKeyDown(int key)
+{
+    switch (key) {
+    case Qt::Key_F1:
+    case Qt::Key_F2:
+    case Qt::Key_F3:
+        return lot->HandleStepKey(key);
+    case Qt::Key_F7:
+    case Qt::Key_F8:
+        return ImgView->HandleViewerKey(key);
+    case Qt::Key_F12:
+        HelpRequested();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Tcard_insert::FormCloseQuery()
+{
+    QString folder = folder_;
+    if (folder.length() > 3 && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    IniFile ini = Settings();
+    WriteOpenDir(ini, kKindCard, folder);
+    return true;
+}
+
+void Tcard_insert::closeEvent(QCloseEvent* e)
+{
+    Guard([this] { FormCloseQuery(); });
+    TWorkWindow::closeEvent(e);
+}
+
+} // namespace rz

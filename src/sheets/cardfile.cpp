@@ -1,0 +1,487 @@
+#include "sheets/cardfile.h"
+
+#include "app/core/module.h"
+#include "common/c8lib.h"
+#include "platform/clock.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace rz {
+
+namespace {
+
+// Attempts at a free name before giving up (each attempt draws new numbers or a new time).
+constexpr int kMaxNameAttempts = 10000;
+
+// Native path of root + a relative store path ("41110\\3\\x.jpg").
+QString StoreFile(const QString& root, const QString& relative)
+{
+    return NativePath(root + relative);
+}
+
+QString MoveFailedText(const QString& from, const QString& to)
+{
+    return QStringLiteral("파일을 옮길 수 없습니다! 확인하십시오.\n%1\n→ %2")
+        .arg(NativePath(from), NativePath(to));
+}
+
+QString ErrorText(const std::exception& e)
+{
+    if (auto* err = dynamic_cast<const Error*>(&e))
+        return err->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+// Moves a file to the first free name of the sequence that nextName gives (nextName(previous)
+// gives the next candidate; it starts with first). A name taken by another client between the
+// test and the move is simply passed over: the move never replaces a file.
+QString MoveToFreeName(const QString& from, const QString& root, const QString& folder,
+                       QString name, const std::function<QString(const QString&)>& nextName)
+{
+    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+        const QString target = StoreFile(root, folder + name);
+        if (FileExists(target)) {
+            name = nextName(name);
+            continue;
+        }
+        if (MoveFileNoReplace(from, target))
+            return name;
+        if (!FileExists(target) || !FileExists(from))
+            throw Error(MoveFailedText(from, target));
+        name = nextName(name); // taken meanwhile by someone else
+    }
+    throw Error(MoveFailedText(from, StoreFile(root, folder + name)));
+}
+
+// Moves a file back after its row could not be written; returns the text that tells where
+// the file is now.
+QString MoveBack(const QString& movedTo, const QString& original)
+{
+    if (MoveFileNoReplace(movedTo, original))
+        return QStringLiteral("파일은 원래 위치로 되돌렸습니다: %1").arg(NativePath(original));
+    return QStringLiteral("파일을 되돌리지 못했습니다. 파일 위치: %1").arg(NativePath(movedTo));
+}
+
+} // namespace
+
+TJuso3Rule CardJuso3Rule(const QString& name3)
+{
+    if (name3 == kGubun3Building)
+        return TJuso3Rule::Required;
+    if (name3 == kGubun3ShareList || name3 == kGubun3ForestShareList)
+        return TJuso3Rule::Optional;
+    return TJuso3Rule::MustBeEmpty;
+}
+
+QString CardSubNumber(const QString& juso2)
+{
+    return juso2 == QLatin1String("0") ? QString() : juso2;
+}
+
+QString CardRegisterFolder(const QString& xcode, int code3)
+{
+    return xcode + QLatin1Char('\\') + QString::number(code3) + QLatin1Char('\\');
+}
+
+QString CardRegisterName(const QString& xcode, const QString& juso1, const QString& juso2,
+                         const QString& faceText)
+{
+    return xcode + ZeroPad(juso1, 4) + ZeroPad(juso2, 4)
+        + (faceText == kFaceFront ? QStringLiteral("01.jpg") : QStringLiteral("02.jpg"));
+}
+
+QString CardModifyFolder(const QString& xcode, int code3)
+{
+    return xcode.left(3) + QLatin1Char('\\') + QString::number(code3) + QLatin1Char('\\');
+}
+
+QString CardTimeName(const QDateTime& at, int r1, int r2)
+{
+    return at.toString(QStringLiteral("yyMMddHHmmss")) + QString::number(r1) + QString::number(r2)
+        + QStringLiteral(".jpg");
+}
+
+QString CardRestoreName(const QDateTime& at, int r1, int r2)
+{
+    return QStringLiteral("re_") + CardTimeName(at, r1, r2);
+}
+
+TCardRandom DefaultCardRandom()
+{
+    return [] { return RandomNonZero(100); };
+}
+
+void MakeStoreFolder(const QString& root, const QString& folder)
+{
+    const QStringList levels = folder.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    QString sofar;
+    for (const QString& level : levels) {
+        sofar += level + QLatin1Char('\\');
+        const QString native = StoreFile(root, sofar);
+        if (DirExists(native))
+            continue;
+        if (!ForceDirectories(native) || !DirExists(native))
+            throw Error(QStringLiteral("Unable to create directory %1").arg(native));
+    }
+}
+
+// ---- Statements ---------------------------------------------------------------------------
+
+void InsertCardRow(Query& exe, const TCardFace& face)
+{
+    exe.Close();
+    exe.Clear();
+    exe.AddLine(QStringLiteral("insert into c_cardfile(xcode, gubun, juso1, juso2, juso3, frck, path, name) "));
+    exe.AddLine(QStringLiteral(" values (:aa, :bb, :cc, :dd, :ee, :ff, :gg, :hh)"));
+    exe.Param(QStringLiteral("aa"), face.xcode);
+    exe.Param(QStringLiteral("bb"), face.gubun);
+    exe.Param(QStringLiteral("cc"), face.juso1);
+    exe.Param(QStringLiteral("dd"), face.juso2);
+    exe.Param(QStringLiteral("ee"), face.juso3);
+    exe.Param(QStringLiteral("ff"), face.frck);
+    exe.Param(QStringLiteral("gg"), face.path);
+    exe.Param(QStringLiteral("hh"), face.name);
+    exe.ExecSQL();
+}
+
+void UpdateCardRow(Query& exe, const TCardFace& face)
+{
+    exe.Close();
+    exe.Clear();
+    exe.AddLine(QStringLiteral("update c_cardfile set xcode = :aa, gubun = :bb, "));
+    exe.AddLine(QStringLiteral(" juso1 = :cc, juso2 = :dd, juso3 = :ee, frck = :ff, path = :gg, name = :hh "));
+    exe.AddLine(QStringLiteral(" where xbun = :ii"));
+    exe.Param(QStringLiteral("aa"), face.xcode);
+    exe.Param(QStringLiteral("bb"), face.gubun);
+    exe.Param(QStringLiteral("cc"), face.juso1);
+    exe.Param(QStringLiteral("dd"), face.juso2);
+    exe.Param(QStringLiteral("ee"), face.juso3);
+    exe.Param(QStringLiteral("ff"), face.frck);
+    exe.Param(QStringLiteral("gg"), face.path);
+    exe.Param(QStringLiteral("hh"), face.name);
+    exe.Param(QStringLiteral("ii"), face.xbun);
+    exe.ExecSQL();
+    if (exe.RowsAffected() == 0)
+        throw Error(QStringLiteral("수정할 서류가 없습니다! 다시 검색하십시오."));
+}
+
+void DeleteCardRow(Query& exe, int xbun)
+{
+    exe.Close();
+    exe.Clear();
+    exe.AddLine(QStringLiteral("delete from c_cardfile "));
+    exe.AddLine(QStringLiteral(" where xbun = :aa"));
+    exe.Param(QStringLiteral("aa"), xbun);
+    exe.ExecSQL();
+}
+
+void OpenCardSearch(Query& q, const QString& xcode, const QString& juso1, const QString& juso2,
+                    const QString& prefix)
+{
+    q.Close();
+    q.Clear();
+    q.AddLine(QStringLiteral("select * from c_cardfile "));
+    q.AddLine(QStringLiteral(" where xcode = :aa "));
+    q.AddLine(QStringLiteral(" and juso1 = :bb "));
+    q.AddLine(QStringLiteral(" and juso2 = :cc "));
+    if (!prefix.isEmpty()) {
+        q.AddLine(QStringLiteral(" and juso3 Like :dd "));
+        q.AddLine(QStringLiteral(" order by juso3, frck"));
+    } else {
+        q.AddLine(QStringLiteral(" order by gubun, frck"));
+    }
+    q.Param(QStringLiteral("aa"), xcode);
+    q.Param(QStringLiteral("bb"), juso1);
+    q.Param(QStringLiteral("cc"), juso2);
+    if (!prefix.isEmpty())
+        q.Param(QStringLiteral("dd"), prefix + QLatin1Char('%'));
+    q.Open();
+}
+
+TCardFace ReadCardFace(const Query& q)
+{
+    TCardFace f;
+    f.xbun = q.AsInteger(QStringLiteral("xbun"));
+    f.xcode = q.AsString(QStringLiteral("xcode"));
+    f.gubun = q.AsInteger(QStringLiteral("gubun"));
+    f.juso1 = q.AsString(QStringLiteral("juso1"));
+    f.juso2 = q.AsString(QStringLiteral("juso2"));
+    f.juso3 = q.AsString(QStringLiteral("juso3"));
+    f.frck = q.AsInteger(QStringLiteral("frck"));
+    f.path = q.AsString(QStringLiteral("path"));
+    f.name = q.AsString(QStringLiteral("name"));
+    return f;
+}
+
+namespace {
+
+int NumberOf(const QString& digits)
+{
+    return digits.isEmpty() ? 0 : StrToInt(digits);
+}
+
+// Same main number, higher sub-number (up) or lower (down); `columns` is the select list.
+bool SameMainStep(Query& q, const QString& columns, bool up, const QString& xcode,
+                  const QString& juso1, const QString& juso2, const QString& prefix)
+{
+    q.Close();
+    q.Clear();
+    q.AddLine(QStringLiteral("select %1 from c_cardfile ").arg(columns));
+    q.AddLine(up ? QStringLiteral(" where CAST(juso2 AS INTEGER) > :cc ")
+                 : QStringLiteral(" where CAST(juso2 AS INTEGER) < :cc "));
+    q.AddLine(QStringLiteral(" and xcode = :aa and juso1 = :bb "));
+    if (!prefix.isEmpty())
+        q.AddLine(QStringLiteral(" and juso3 Like :dd "));
+    q.AddLine(up ? QStringLiteral(" order by CAST(juso2 AS INTEGER)")
+                 : QStringLiteral(" order by CAST(juso2 AS INTEGER) desc"));
+    q.Param(QStringLiteral("cc"), NumberOf(juso2));
+    q.Param(QStringLiteral("aa"), xcode);
+    q.Param(QStringLiteral("bb"), juso1);
+    if (!prefix.isEmpty())
+        q.Param(QStringLiteral("dd"), prefix + QLatin1Char('%'));
+    q.Open();
+    return !q.Eof();
+}
+
+// Higher main number (up) or lower main number (down).
+bool OtherMainStep(Query& q, const QString& columns, bool up, const QString& xcode,
+                   const QString& juso1, const QString& prefix)
+{
+    q.Close();
+    q.Clear();
+    q.AddLine(QStringLiteral("select %1 from c_cardfile ").arg(columns));
+    q.AddLine(up ? QStringLiteral(" where CAST(juso1 AS INTEGER) > :bb ")
+                 : QStringLiteral(" where CAST(juso1 AS INTEGER) < :bb "));
+    q.AddLine(QStringLiteral(" and xcode = :aa "));
+    if (!prefix.isEmpty())
+        q.AddLine(QStringLiteral(" and juso3 Like :cc "));
+    q.AddLine(up ? QStringLiteral(" order by CAST(juso1 AS INTEGER), CAST(juso2 AS INTEGER)")
+                 : QStringLiteral(" order by CAST(juso1 AS INTEGER) desc, CAST(juso2 AS INTEGER) desc"));
+    q.Param(QStringLiteral("bb"), NumberOf(juso1));
+    q.Param(QStringLiteral("aa"), xcode);
+    if (!prefix.isEmpty())
+        q.Param(QStringLiteral("cc"), prefix + QLatin1Char('%'));
+    q.Open();
+    return !q.Eof();
+}
+
+} // namespace
+
+bool FindViewNeighbour(Query& q, bool up, const QString& xcode, const QString& juso1,
+                       const QString& juso2, const QString& prefix, QString& foundJuso1,
+                       QString& foundJuso2)
+{
+    const QString columns = QStringLiteral("juso1, juso2");
+    if (!SameMainStep(q, columns, up, xcode, juso1, juso2, prefix)
+        && !OtherMainStep(q, columns, up, xcode, juso1, prefix))
+        return false;
+    q.First();
+    foundJuso1 = q.AsString(QStringLiteral("juso1"));
+    foundJuso2 = q.AsString(QStringLiteral("juso2"));
+    return true;
+}
+
+bool FindSelectNeighbour(Query& q, bool up, const QString& xcode, const QString& juso1,
+                         const QString& juso2, const QString& prefix, QString& foundJuso1,
+                         QString& foundJuso2)
+{
+    if (up)
+        return FindViewNeighbour(q, true, xcode, juso1, juso2, prefix, foundJuso1, foundJuso2);
+
+    const int main = NumberOf(juso1);
+    const int sub = NumberOf(juso2);
+    q.Close();
+    q.Clear();
+    q.AddLine(QStringLiteral("select * from c_cardfile "));
+    q.AddLine(QStringLiteral(" where xcode = :aa "));
+    q.AddLine(QStringLiteral(" and CAST(juso1 AS INTEGER) <= :bb "));
+    if (!prefix.isEmpty())
+        q.AddLine(QStringLiteral(" and juso3 Like :cc "));
+    q.AddLine(QStringLiteral(" order by CAST(juso1 AS INTEGER) desc, CAST(juso2 AS INTEGER) desc"));
+    q.Param(QStringLiteral("aa"), xcode);
+    q.Param(QStringLiteral("bb"), main);
+    if (!prefix.isEmpty())
+        q.Param(QStringLiteral("cc"), prefix + QLatin1Char('%'));
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        const QString r1 = q.AsString(QStringLiteral("juso1"));
+        const QString r2 = q.AsString(QStringLiteral("juso2"));
+        bool ok1 = false, ok2 = false;
+        const int n1 = r1.toInt(&ok1);
+        const int n2 = r2.isEmpty() ? 0 : r2.toInt(&ok2);
+        if (!ok1 || (!r2.isEmpty() && !ok2))
+            continue; // a number that is not digits is no lot to step to
+        if (n1 != main || n2 < sub) {
+            foundJuso1 = r1;
+            foundJuso2 = r2;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- Registration, modification, restore --------------------------------------------------
+
+TCardFace RegisterCardScan(const QString& saveDir, const TCardScan& scan, Query& exe,
+                           const TCardRandom& random)
+{
+    TCardFace face;
+    face.xcode = scan.xcode;
+    face.gubun = scan.gubun;
+    face.juso1 = scan.juso1;
+    face.juso2 = CardSubNumber(scan.juso2);
+    face.juso3 = scan.juso3;
+    face.frck = scan.faceText == kFaceFront ? 0 : 1;
+    face.path = CardRegisterFolder(scan.xcode, scan.gubun);
+
+    if (!FileExists(scan.source))
+        throw Error(QStringLiteral("등록할 파일을 찾을 수 없습니다! 확인하십시오.\n%1")
+                        .arg(NativePath(scan.source)));
+    MakeStoreFolder(saveDir, face.path);
+    face.name = MoveToFreeName(
+        scan.source, saveDir, face.path,
+        CardRegisterName(scan.xcode, scan.juso1, face.juso2, scan.faceText),
+        [&random](const QString& previous) {
+            return previous.chopped(4) + QString::number(random()) + QStringLiteral(".jpg");
+        });
+
+    try {
+        InsertCardRow(exe, face);
+    } catch (const std::exception& e) {
+        throw Error(ErrorText(e) + QLatin1Char('\n')
+                    + MoveBack(StoreFile(saveDir, face.path + face.name), scan.source));
+    }
+    return face;
+}
+
+TCardRegisterResult RegisterCardScans(const QString& saveDir, const std::vector<TCardScan>& scans,
+                                      Query& exe, const TCardRandom& random)
+{
+    TCardRegisterResult result;
+    for (const TCardScan& scan : scans) {
+        try {
+            RegisterCardScan(saveDir, scan, exe, random);
+        } catch (const std::exception& e) {
+            result.error = ErrorText(e);
+            return result;
+        }
+        ++result.registered;
+    }
+    return result;
+}
+
+TCardFace ModifyCardFace(const QString& saveDir, const TCardFace& current, const TCardFace& edited,
+                         Query& exe, const TCardRandom& random)
+{
+    TCardFace out = edited;
+    out.xbun = current.xbun;
+    out.juso2 = CardSubNumber(edited.juso2);
+    const QString folder = CardModifyFolder(edited.xcode, edited.gubun);
+    const QString oldFile = StoreFile(saveDir, current.path + current.name);
+    const bool move = folder.compare(current.path, Qt::CaseInsensitive) != 0;
+
+    if (move) {
+        MakeStoreFolder(saveDir, folder);
+        if (!FileExists(oldFile))
+            throw Error(QStringLiteral("수정할 파일을 찾을 수 없습니다! 확인하십시오.\n%1").arg(oldFile));
+        out.path = folder;
+        auto freshName = [&random](const QString&) {
+            const int r1 = random();
+            const int r2 = random();
+            return CardTimeName(Now(), r1, r2);
+        };
+        out.name = MoveToFreeName(oldFile, saveDir, folder, freshName(QString()), freshName);
+    } else {
+        out.path = current.path;
+        out.name = current.name;
+    }
+
+    try {
+        UpdateCardRow(exe, out);
+    } catch (const std::exception& e) {
+        QString text = ErrorText(e);
+        if (move)
+            text += QLatin1Char('\n') + MoveBack(StoreFile(saveDir, out.path + out.name), oldFile);
+        throw Error(text);
+    }
+    return out;
+}
+
+QString RestoreCardFace(const QString& saveDir, const QString& reDir, const QString& storedPath,
+                        int xbun, Query& exe, const TCardRandom& random)
+{
+    const QString from = StoreFile(saveDir, storedPath);
+    if (!FileExists(from))
+        throw Error(QStringLiteral("복구할 파일을 찾을 수 없습니다! 확인하십시오.\n%1").arg(from));
+    auto freshName = [&random](const QString&) {
+        const int r1 = random();
+        const int r2 = random();
+        return CardRestoreName(Now(), r1, r2);
+    };
+    const QString name = MoveToFreeName(from, reDir, QString(), freshName(QString()), freshName);
+    try {
+        DeleteCardRow(exe, xbun);
+    } catch (const std::exception& e) {
+        throw Error(ErrorText(e) + QLatin1Char('\n') + MoveBack(StoreFile(reDir, name), from));
+    }
+    return name;
+}
+
+// ---- Print plan -----------------------------------------------------------------------------
+
+namespace {
+
+bool SameCard(const TCardPrintRow& a, const TCardPrintRow& b)
+{
+    return a.xcode == b.xcode && a.juso1 == b.juso1 && a.juso2 == b.juso2 && a.juso3 == b.juso3
+        && a.gubun == b.gubun && a.name1 == b.name1 && a.name2 == b.name2 && a.name3 == b.name3;
+}
+
+bool ValidRow(const std::vector<TCardPrintRow>& rows, int i)
+{
+    return i >= 0 && i < int(rows.size());
+}
+
+} // namespace
+
+bool CardOffersBundle(const std::vector<TCardPrintRow>& rows, int selected, bool singleSheet)
+{
+    return !singleSheet && ValidRow(rows, selected) && rows[selected].name3 == kGubun3ShareList;
+}
+
+TCardPrintPlan CardPrintPlanFor(const std::vector<TCardPrintRow>& rows, int selected,
+                                bool singleSheet, bool bundleAnswer)
+{
+    TCardPrintPlan plan;
+    if (!ValidRow(rows, selected))
+        return plan;
+    const TCardPrintRow& sel = rows[selected];
+    plan.rows.push_back(selected);
+    if (singleSheet)
+        return plan;
+
+    if (CardOffersBundle(rows, selected, singleSheet)) {
+        if (!bundleAnswer)
+            return plan;
+        plan.mode = TCardPrintMode::Bundle;
+        plan.plainFromFirst = true;
+        plan.rows.clear();
+        for (int i = 0; i < int(rows.size()); ++i) {
+            if (rows[i].name1 + rows[i].name2 + rows[i].name3 == sel.name1 + sel.name2 + sel.name3)
+                plan.rows.push_back(i);
+        }
+        return plan;
+    }
+
+    const bool front = sel.faceText == kFaceFront;
+    const int other = front ? selected + 1 : selected - 1;
+    const QString wanted = front ? kFaceBack : kFaceFront;
+    if (ValidRow(rows, other) && rows[other].faceText == wanted && SameCard(sel, rows[other])) {
+        plan.mode = TCardPrintMode::WithPartner;
+        plan.rows.push_back(other);
+    }
+    return plan;
+}
+
+} // namespace rz
