@@ -1,0 +1,109 @@
+#include "viewer/handover.h"
+
+#include <QFile>
+
+#include "app/core/module.h"
+#include "common/c8lib.h"
+#include "platform/cp949.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace rz {
+
+QByteArray MicroStationKeyins()
+{
+    return QByteArray("VBA LOAD C:\\QuorLink01.mvba\r\nVBA RUN QuorLink01_Module.Main");
+}
+
+QStringList MicroStationArgs() { return {QStringLiteral("-s") + NativePath(kHandoverKeyin)}; }
+
+QStringList AutoCadArgs() { return {QStringLiteral("/b"), NativePath(kHandoverScript)}; }
+
+TCadSheetRow LookupCadSheet(const QString& table, const QString& xbunText)
+{
+    const int xbun = StrToInt(xbunText);
+    Query& q = module->TempQuery;
+    q.Close();
+    q.Clear();
+    q.AddLine(QStringLiteral("select xscale, lbx, lby from %1 ").arg(table));
+    q.AddLine(QStringLiteral(" where xbun = :aa"));
+    q.Param(QStringLiteral("aa"), xbun);
+    q.Open();
+    TCadSheetRow row;
+    if (!q.Eof()) {
+        row.found = true;
+        row.xscale = q.AsInteger(QStringLiteral("xscale"));
+        row.lbx = q.AsString(QStringLiteral("lbx"));
+        row.lby = q.AsString(QStringLiteral("lby"));
+    }
+    q.Close();
+    return row;
+}
+
+QString CadScale(const TCadSheetRow& row)
+{
+    if (!row.found)
+        return QString();
+    const QString text = GetScaleText(row.xscale);
+    if (text == QLatin1String("0"))
+        return QStringLiteral("1");
+    return text.mid(2);
+}
+
+bool IsScriptSafe(const QString& value)
+{
+    for (const QChar c : value) {
+        if (c == QLatin1Char('"') || c.category() == QChar::Other_Control
+            || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return false;
+    }
+    return true;
+}
+
+QString ScriptPath(const QString& path)
+{
+    if (!IsScriptSafe(path))
+        throw Error(kUnsafePathMessage);
+    if (path.contains(QLatin1Char(' ')))
+        return QLatin1Char('"') + path + QLatin1Char('"');
+    return path;
+}
+
+QString AutoCadImageLine(const QString& picturePath, const TCadSheetRow& row)
+{
+    // The coordinates come from the database: they must stay single answers as well.
+    for (const QString& v : {row.lbx, row.lby})
+        if (!IsScriptSafe(v) || v.contains(QLatin1Char(' ')) || v.contains(QLatin1Char(',')))
+            throw Error(kUnsafePathMessage);
+    return QStringLiteral("image A ") + ScriptPath(picturePath) + QLatin1Char(' ') + row.lbx
+        + QLatin1Char(',') + row.lby + QLatin1Char(' ') + CadScale(row) + QStringLiteral(" 0");
+}
+
+QString AutoCadOpenLine(const QString& drawingPath)
+{
+    return QStringLiteral("open ") + ScriptPath(drawingPath);
+}
+
+QByteArray AutoCadScript(const QStringList& lines)
+{
+    QByteArray out;
+    for (const QString& l : lines)
+        out += ToCp949(l) + "\r\n";
+    return out;
+}
+
+void WriteHandoverFile(const QString& windowsPath, const QByteArray& data)
+{
+    const QString native = NativePath(windowsPath);
+    QFile::remove(native);
+    QFile f(native);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size()
+        || !f.flush()) {
+        f.close();
+        throw Error(QStringLiteral("Unable to write to %1").arg(windowsPath));
+    }
+    f.close();
+}
+
+} // namespace rz

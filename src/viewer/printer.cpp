@@ -1,0 +1,91 @@
+#include "viewer/printer.h"
+
+#include <QDir>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace rz {
+
+namespace {
+PrinterService* g_installed = nullptr;
+}
+
+PrinterService& printers()
+{
+    if (g_installed)
+        return *g_installed;
+    static CupsPrinterService cups;
+    return cups;
+}
+
+void setPrinters(PrinterService* service) { g_installed = service; }
+
+// ---- CUPS ----
+
+CupsPrinterService::CupsPrinterService() = default;
+CupsPrinterService::~CupsPrinterService() = default;
+
+QPrinter& CupsPrinterService::Printer()
+{
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer_;
+}
+
+QStringList CupsPrinterService::DefaultPrinterCommand(const QString& name)
+{
+    return {QStringLiteral("lpoptions"), QStringLiteral("-d"), name};
+}
+
+bool CupsPrinterService::SetDefaultPrinter(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    const QStringList cmd = DefaultPrinterCommand(name);
+    const QString program = QStandardPaths::findExecutable(cmd.first());
+    if (program.isEmpty())
+        return false;
+    QProcess p;
+    p.start(program, cmd.mid(1));
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return false;
+    }
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// ---- Spy ----
+
+SpyPrinterService::SpyPrinterService(const QString& f) : folder(f) {}
+SpyPrinterService::~SpyPrinterService() = default;
+
+QPrinter& SpyPrinterService::Printer()
+{
+    if (!printer_) {
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer_->setOutputFormat(QPrinter::PdfFormat);
+        printer_->setOutputFileName(QDir(folder).filePath(QStringLiteral("preview.pdf")));
+    }
+    return *printer_;
+}
+
+void SpyPrinterService::BeginJob()
+{
+    QPrinter& p = Printer();
+    const int n = jobs.size();
+    QString file = QDir(folder).filePath(QStringLiteral("job-%1.pdf").arg(n));
+    if (fault || n == faultAtJob)
+        file = QDir(folder).filePath(QStringLiteral("no-such-folder/job-%1.pdf").arg(n));
+    p.setOutputFileName(file);
+    jobs.append(file);
+}
+
+bool SpyPrinterService::SetDefaultPrinter(const QString& name)
+{
+    defaults.append(name);
+    return setResult;
+}
+
+} // namespace rz

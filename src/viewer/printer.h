@@ -1,0 +1,70 @@
+#pragma once
+// The program's printer object and the default-printer change.
+//
+// Every print of the system goes to one printer object (the "current printer"): at start the
+// user's default printer; the printer set-up dialog of "프린터 변경" changes it and makes the
+// chosen printer the user's default printer for every program, through CUPS
+// (`lpoptions -d <name>`, run with an argument list, never a shell line).
+// Tests install SpyPrinterService, which sends each print job to a new PDF file and records
+// the default-printer changes.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QPrinter;
+
+namespace rz {
+
+class PrinterService {
+public:
+    virtual ~PrinterService() = default;
+    // The program's printer object: prints and previews go to it.
+    virtual QPrinter& Printer() = 0;
+    // Called before each print job sent to Printer() (the spy points the job at a new file).
+    virtual void BeginJob() {}
+    // Makes the named printer the user's default printer; false when it could not be set.
+    virtual bool SetDefaultPrinter(const QString& name) = 0;
+};
+
+PrinterService& printers();
+void setPrinters(PrinterService* service); // not owned; nullptr restores the CUPS service
+
+// The desktop implementation: a QPrinter on the user's default printer and CUPS lpoptions.
+class CupsPrinterService : public PrinterService {
+public:
+    CupsPrinterService();
+    ~CupsPrinterService() override;
+    QPrinter& Printer() override;
+    bool SetDefaultPrinter(const QString& name) override;
+
+    // The program and arguments that set the default printer (lpoptions -d <name>).
+    static QStringList DefaultPrinterCommand(const QString& name);
+
+private:
+    std::unique_ptr<QPrinter> printer_;
+};
+
+// Test spy: every job goes to "<folder>/job-<n>.pdf" (PDF format); with `fault` set the
+// job's file lies in a folder that does not exist, so the printer cannot be opened.
+class SpyPrinterService : public PrinterService {
+public:
+    explicit SpyPrinterService(const QString& folder);
+    ~SpyPrinterService() override;
+    QPrinter& Printer() override;
+    void BeginJob() override;
+    bool SetDefaultPrinter(const QString& name) override;
+
+    QString folder;
+    QStringList jobs;            // output files of the jobs, in order
+    QStringList defaults;        // names passed to SetDefaultPrinter
+    bool setResult = true;
+    bool fault = false;          // the next jobs fail
+    int faultAtJob = -1;         // 0-based job number that fails (once), -1: none
+
+private:
+    std::unique_ptr<QPrinter> printer_;
+};
+
+} // namespace rz

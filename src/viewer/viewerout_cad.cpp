@@ -1,0 +1,160 @@
+// TViewerOutput: hand-over to MicroStation and AutoCAD, and the integrated search's own
+// outputs (drawing print of layer 1, save layer 1, open the map's folder).
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+
+#include "app/core/mainstate.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/grid.h"
+#include "platform/ini.h"
+#include "platform/launcher.h"
+#include "platform/paths.h"
+#include "viewer/documentviewer.h"
+#include "viewer/handover.h"
+#include "viewer/viewerout.h"
+
+namespace rz {
+
+// ---- MicroStation (survey-result and detailed-survey map views) ----
+
+void TViewerOutput::SendToMicroStation()
+{
+    const int row = currentRow();
+    if (!host_.List || host_.List->Cell(host_.KeyCol, row).isEmpty() || viewerEmpty())
+        return;
+    const bool wd = host_.Window == TOutputWindow::WdView;
+    const QString what = wd ? QStringLiteral("세부측량원도") : QStringLiteral("측량결과도");
+    if (!dialogs().Question(QStringLiteral("선택한 %1를 MicroStation으로 연결하겠습니까?").arg(what)))
+        return;
+    const QString msurl = IniFile(main->FIniPath).ReadString("public", "msurl", QStringLiteral("no"));
+    if (msurl == QLatin1String("no") || msurl.isEmpty()) {
+        dialogs().Message(kMsurlMissingMessage);
+        return;
+    }
+
+    for (const QString& f : {kHandoverJgw, kHandoverKeyin, kHandoverMvba})
+        QFile::remove(NativePath(f));
+    if (!CopyFileTo(JoinPath(main->FAppDir, QStringLiteral("Lib\\QuorLink01.mvba")), kHandoverMvba, false))
+        throw Error(QStringLiteral("Unable to write to %1").arg(kHandoverMvba));
+    WriteHandoverFile(kHandoverKeyin, MicroStationKeyins());
+
+    const bool attachment = host_.ShowingAttachment && host_.ShowingAttachment() && host_.AttachList;
+    QString file;
+    if (attachment) {
+        const int arow = host_.AttachRow ? host_.AttachRow() : -1;
+        file = host_.SaveDir + host_.List->Cell(host_.FolderCol, row) + host_.AttachList->Cell(1, arow);
+    } else {
+        file = StoredFile(row);
+    }
+    if (!FileExists(file)) {
+        if (attachment)
+            dialogs().Message(QStringLiteral("첨부서류를 찾을 수 없습니다! 담당자에게 문의하십시오."));
+        else
+            dialogs().Message(QStringLiteral("%1를 찾을 수 없습니다! 담당자에게 문의하십시오.").arg(what));
+        return;
+    }
+    // The picture is copied afresh: a failed copy never hands over the previous map.
+    QFile::remove(NativePath(kHandoverJpg));
+    if (!CopyFileTo(file, kHandoverJpg, false)) {
+        dialogs().Message(kStagingFailedMessage);
+        return;
+    }
+    launcher().StartProgram(msurl, MicroStationArgs());
+}
+
+// ---- AutoCAD (cadastral map view, integrated search) ----
+
+void TViewerOutput::SendToAutoCad()
+{
+    const int row = currentRow();
+    if (!host_.List || host_.List->Cell(host_.KeyCol, row).isEmpty() || viewerEmpty())
+        return;
+    const bool total = host_.Window == TOutputWindow::TotalView;
+    const QString question = total ? QStringLiteral("선택한 측량결과도를 AutoCAD 로 연결하겠습니까?")
+                                   : QStringLiteral("선택한 지적(임야)도를 AutoCAD 로 연결하겠습니까?");
+    if (!dialogs().Question(question))
+        return;
+    if (host_.CadUrl.isEmpty()) {
+        dialogs().Message(kCadurlMissingMessage);
+        return;
+    }
+    const TCadSheetRow sheet = LookupCadSheet(total ? QStringLiteral("c_ckfile") : QStringLiteral("c_zifile"),
+                                              host_.List->Cell(host_.XbunCol, row));
+    const QByteArray script =
+        AutoCadScript({AutoCadImageLine(StoredFile(row), sheet), QStringLiteral("zoom E")});
+    WriteHandoverFile(kHandoverScript, script);
+    launcher().StartProgram(host_.CadUrl, AutoCadArgs());
+}
+
+void TViewerOutput::ExportCadLayerToAutoCad()
+{
+    const QString drawing = host_.CadDrawingFile ? host_.CadDrawingFile() : QString();
+    if (drawing.isEmpty())
+        return;
+    if (!dialogs().Question(QStringLiteral("레이어의 파일을 AutoCAD 로 내보내겠습니까?")))
+        return;
+    if (host_.CadUrl.isEmpty()) {
+        dialogs().Message(kCadurlMissingMessage);
+        return;
+    }
+    QStringList lines{AutoCadOpenLine(drawing)};
+    if (!viewerEmpty()) {
+        const int row = currentRow();
+        const TCadSheetRow sheet = LookupCadSheet(QStringLiteral("c_ckfile"), host_.List->Cell(host_.XbunCol, row));
+        lines << AutoCadImageLine(StoredFile(row), sheet);
+    }
+    WriteHandoverFile(kHandoverScript, AutoCadScript(lines));
+    launcher().StartProgram(host_.CadUrl, AutoCadArgs());
+}
+
+// ---- Integrated search ----
+
+void TViewerOutput::PrintLayer1Click()
+{
+    if (viewerEmpty() || !host_.List || host_.List->RowCount() <= 2)
+        return;
+    const IniFile ini(main->FIniPath);
+    const bool color = ini.ReadFlagNot0("print", "color", "0");
+    const bool psize = ini.ReadFlagNot0("print", "psize", "0");
+    bool sheetOrBack = true, ask = true;
+    if (host_.ShowingAttachment && host_.ShowingAttachment() && host_.AttachList) {
+        const int arow = host_.AttachRow ? host_.AttachRow() : -1;
+        sheetOrBack = ask = host_.AttachList->Cell(0, arow) == QStringLiteral("뒷면");
+    }
+    if (ask && !dialogs().Question(kLargePrintQuestion))
+        return;
+    if (!WriteStaging(host_.Viewer->Bitmap())) {
+        dialogs().Message(kStagingFailedMessage);
+        return;
+    }
+    PrintMapSheet(StagingFile(), color, psize, sheetOrBack);
+}
+
+void TViewerOutput::SaveLayer1Click()
+{
+    if (viewerEmpty())
+        return;
+    QString name = dialogs().SaveFile(QString(), QString(), QStringLiteral("JPEG (*.jpg)"));
+    if (name.isEmpty())
+        return;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".jpg");
+    // A .jpg name holds JPEG data.
+    QImageWriter writer(NativePath(name), "JPEG");
+    writer.setQuality(90);
+    if (!writer.write(host_.Viewer->Bitmap().convertToFormat(QImage::Format_RGB32)))
+        throw Error(QStringLiteral("Unable to write to %1").arg(name));
+}
+
+void TViewerOutput::OpenMapFolderClick()
+{
+    const int row = currentRow();
+    if (!host_.List || host_.List->Cell(host_.FolderCol, row).isEmpty() || viewerEmpty())
+        return;
+    launcher().OpenDocument(NativePath(host_.SaveDir + host_.List->Cell(host_.FolderCol, row)));
+}
+
+} // namespace rz

@@ -1,0 +1,258 @@
+// TViewerOutput: page prints, certified copies with the print log, map prints and the A4 piece.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QWidget>
+
+#include "app/core/mainstate.h"
+#include "common/c8lib.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/grid.h"
+#include "platform/ini.h"
+#include "viewer/documentviewer.h"
+#include "viewer/print_layouts.h"
+#include "viewer/viewerout.h"
+
+namespace rz {
+
+QImage TViewerOutput::pagePicture(int row, bool stageEdited)
+{
+    // The edited view belongs to the page it shows: the current row.
+    if (editedOutput() && row == currentRow()) {
+        const QImage& view = host_.Viewer->Bitmap();
+        if (stageEdited && !WriteStaging(view)) {
+            dialogs().Message(kStagingFailedMessage);
+            return QImage();
+        }
+        return view;
+    }
+    TQRImage loader;
+    loader.LoadFromFile(StoredFile(row)); // throws: missing or unreadable file
+    return loader.Picture;
+}
+
+// ---- Page prints of the land-movement, special-act and non-corporate register views ----
+
+bool TViewerOutput::PrintPage(int row, const TPrintSettings& s)
+{
+    const QImage picture = pagePicture(row, true);
+    if (picture.isNull())
+        return false;
+    auto layout = NewPicturePage(picture.size());
+    layout->QRImage1.Picture = picture;
+    layout->QRImage1.Px = FitPictureBox(layout->QRImage1.Px, picture.size());
+    layout->QRImage1.Stretch = StretchForKind(KindName(row), s.psize);
+    layout->PrintQuality = s.prnqrt;
+    layout->ColorOption = s.color ? coColor : coMonochrome;
+    if (!SendToPrinter(*layout)) {
+        dialogs().Message(kPrinterFaultMessage);
+        return false;
+    }
+    return true;
+}
+
+void TViewerOutput::PrintPageClick()
+{
+    if (viewerEmpty())
+        return;
+    const IniFile ini(main->FIniPath);
+    if (host_.Window != TOutputWindow::HzView) {
+        TPrintSettings s;
+        s.color = ini.ReadFlagNot0("print", "color", "0");
+        s.psize = ini.ReadFlagNot0("print", "psize", "0");
+        s.prnlog = ini.ReadFlagIs1("print", "prnlog", "0");
+        s.prnqrt = ini.ReadInteger("print", "prnqrt", 300);
+        PrintPage(currentRow(), s);
+        return;
+    }
+
+    // Replotting-plan view: the current page, or the range pn1..pn2 of listed pages.
+    const bool range = host_.psel && host_.psel->isChecked();
+    int first = 0, last = 0;
+    if (range) {
+        bool ok1 = false, ok2 = false;
+        first = host_.pn1 ? host_.pn1->text().trimmed().toInt(&ok1) : 0;
+        last = host_.pn2 ? host_.pn2->text().trimmed().toInt(&ok2) : 0;
+        const int pages = host_.List ? host_.List->DataRowCount() : 0;
+        if (!ok1 || !ok2 || first > last || first < 1 || last > pages) {
+            dialogs().Message(kRangeMessage);
+            if (host_.pn1) {
+                host_.pn1->setFocus();
+                host_.pn1->selectAll();
+            }
+            return;
+        }
+    }
+    const TCertSettings s = ReadCertSettings();
+    if (range) {
+        for (int r = first; r <= last; ++r) {
+            PrintCertifiedCopy(r, s);
+            if (host_.suiProgressBar1)
+                host_.suiProgressBar1->setValue(r * 100 / last);
+        }
+    } else {
+        PrintCertifiedCopy(currentRow(), s);
+    }
+}
+
+// ---- Certified copies ----
+
+TCertSettings TViewerOutput::ReadCertSettings() const
+{
+    const IniFile ini(main->FIniPath);
+    TCertSettings s;
+    if (host_.Window == TOutputWindow::CardView) {
+        s.labelck = ini.ReadFlagNot0("card", "labelck", "1");
+        s.frame = ini.ReadFlagNot0("card", "frame", "1");
+        s.prtlabel = ini.ReadString("card", "prtlabel", QStringLiteral("새별군수"));
+        s.color = ini.ReadFlagNot0("print", "color", "0");
+        s.prnqrt = 0;
+        return s;
+    }
+    s.labelck = ini.ReadFlagNot0("card", "labelck", "0");
+    s.frame = ini.ReadFlagNot0("card", "frame", "0");
+    s.prtlabel = ini.ReadString("card", "prtlabel", QString());
+    s.color = ini.ReadFlagNot0("print", "color", "0");
+    s.psize = ini.ReadFlagNot0("print", "psize", "0");
+    s.prnqrt = ini.ReadInteger("print", "prnqrt", 300);
+    s.prnlog = ini.ReadFlagIs1("print", "prnlog", "0");
+    return s;
+}
+
+bool TViewerOutput::PrintCertifiedCopy(int row, const TCertSettings& s)
+{
+    const bool card = host_.Window == TOutputWindow::CardView;
+    // The card view prints the edited view as it is; the replotting-plan view stages it.
+    const QImage picture = pagePicture(row, !card);
+    if (picture.isNull())
+        return false;
+
+    auto layout = NewCertifiedPage(picture.size());
+    TCertifiedLayout& l = *layout;
+    if (s.labelck) {
+        l.DTLabel->SetCaption(FormatKoreanDate(Now().toString(QStringLiteral("yyyyMMdd"))));
+        l.Label2->SetCaption(s.prtlabel);
+        if (s.frame) {
+            const QString id = main ? main->FUserId : QString();
+            l.q_name->SetCaption(GetMemberName(id));
+            l.q_tel->SetCaption(GetMemberTel(id));
+        } else {
+            for (TQRControl* c : {l.QRShape1, l.QRShape2, l.QRShape3, l.QRShape4, l.QRShape5,
+                                  l.QRShape6, l.QRLabel1, l.QRLabel2, l.q_name, l.q_tel})
+                c->Enabled = false;
+        }
+    } else {
+        for (TQRControl* c : l.Controls())
+            c->Enabled = false;
+        // The picture has the whole band to itself.
+        l.QRImage1.Px = QRect(QPoint(0, 0), l.QRBand1Px().size());
+    }
+    if (card)
+        l.Label1->SetCaption(KindName(row) + kCertifiedStatement);
+
+    l.QRImage1.Picture = picture;
+    l.QRImage1.Px = FitPictureBox(l.QRImage1.Px, picture.size());
+    l.QRImage1.Stretch = card ? true : StretchForKind(KindName(row), s.psize);
+    l.ColorOption = s.color ? coColor : coMonochrome;
+    l.PrintQuality = card ? 0 : s.prnqrt;
+
+    const bool printed = SendToPrinter(l);
+    if (card) {
+        if (!printed)
+            throw Error(kPrinterFaultMessage);
+        return true;
+    }
+    if (!printed) {
+        dialogs().Message(kPrinterFaultMessage);
+        return false;
+    }
+    if (s.prnlog) {
+        if (host_.coms && host_.coms->currentText().trimmed().isEmpty())
+            host_.coms->setEditText(QStringLiteral("0"));
+        const int fee = StrToInt(host_.coms ? host_.coms->currentText() : QStringLiteral("0"));
+        const int book = host_.BookNumber ? host_.BookNumber() : 0;
+        const TLotSearch lot = host_.LotSearch ? host_.LotSearch() : TLotSearch{};
+        InsertPrnLog(MakePrnLogRow(book, KindName(row), lot, fee, QString()));
+    }
+    return true;
+}
+
+// ---- Maps ----
+
+QString TViewerOutput::mapFileOfCurrentRow(bool* sheetOrBack, bool* ask) const
+{
+    const int row = currentRow();
+    const bool attachment = host_.ShowingAttachment && host_.ShowingAttachment() && host_.AttachList;
+    if (attachment) {
+        const int arow = host_.AttachRow ? host_.AttachRow() : -1;
+        const bool back = host_.AttachList->Cell(0, arow) == QStringLiteral("뒷면");
+        *sheetOrBack = back;
+        *ask = back;
+        return host_.SaveDir + host_.List->Cell(host_.FolderCol, row)
+            + host_.AttachList->Cell(1, arow);
+    }
+    *sheetOrBack = true;
+    *ask = true;
+    return StoredFile(row);
+}
+
+void TViewerOutput::PrintMapClick()
+{
+    if (viewerEmpty() || !host_.List || host_.List->RowCount() <= 2)
+        return;
+    const IniFile ini(main->FIniPath);
+    const bool color = ini.ReadFlagNot0("print", "color", "0");
+    const bool psize = ini.ReadFlagNot0("print", "psize", "0");
+    bool sheetOrBack = true, ask = true;
+    const QString file = mapFileOfCurrentRow(&sheetOrBack, &ask);
+    if (ask && !dialogs().Question(kLargePrintQuestion))
+        return;
+    PrintMapSheet(file, color, psize, sheetOrBack);
+}
+
+bool TViewerOutput::PrintMapSheet(const QString& file, bool color, bool psize, bool sheetOrBack)
+{
+    TQRImage loader;
+    loader.LoadFromFile(file); // throws: missing or unreadable file
+    const QImage& picture = loader.Picture;
+    auto layout = NewPicturePage(picture.size());
+    layout->QRImage1.Picture = picture;
+    layout->QRImage1.Px = FitPictureBox(layout->QRImage1.Px, picture.size());
+    layout->QRImage1.Stretch = !(sheetOrBack && !psize);
+    layout->ColorOption = color ? coColor : coMonochrome;
+    if (!SendToPrinter(*layout)) {
+        dialogs().Message(kPrinterFaultMessage);
+        return false;
+    }
+    return true;
+}
+
+void TViewerOutput::PrintSplitA4()
+{
+    if (viewerEmpty())
+        return;
+    const IniFile ini(main->FIniPath);
+    const bool color = ini.ReadFlagNot0("print", "color", "0");
+    const QSize size = A4PieceSize(host_.ImageDpi ? host_.ImageDpi() : 0.0);
+    const QPoint click = host_.ClickPoint ? host_.ClickPoint() : QPoint();
+    const QImage piece = CutA4Piece(host_.Viewer->Bitmap(), A4PieceRect(click, size), size);
+    if (!WriteStaging(piece)) {
+        dialogs().Message(kStagingFailedMessage);
+        return;
+    }
+    setFormEnabled(false);
+    Tprint_w layout;
+    layout.QRImage1.Picture = piece;
+    layout.QRImage1.Stretch = true;
+    layout.QRImage1.Center = true;
+    layout.ColorOption = color ? coColor : coMonochrome;
+    const bool printed = SendToPrinter(layout);
+    setFormEnabled(true);
+    if (!printed)
+        dialogs().Message(kPrinterFaultMessage);
+}
+
+} // namespace rz
