@@ -289,12 +289,15 @@ private:
     QRectF layerViewRect(const TViewerLayer& l) const;
     TRubberBand::DragState hitFrame(const QPointF& viewPos) const;
     void tickCheckBox1();
+    void startFrameDrag(int state, const QPointF& pos);
     void loadInto(const QString& fileName); // throws
 
     TViewerConfig config_;
     QImage bitmap_;
-    mutable std::vector<QImage> mips_;   // mips_[k]: bitmap reduced by 2^(k+1)
+    mutable std::vector<QImage> mips_;
+    QImage paintBuffer_;               // reused by paintEvent   // mips_[k]: bitmap reduced by 2^(k+1)
     double scale_ = 1.0;
+    int zoomItem_ = -1;
     bool smooth_ = false;
     QString waitPicture_;
     std::vector<std::unique_ptr<TViewerLayer>> layers_;

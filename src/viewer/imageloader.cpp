@@ -1,0 +1,710 @@
+// Picture loader: format from the content, then the format's own decoder writing straight
+// into the rows of an ARGB32 QImage.
+#include "viewer/imageloader.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <jerror.h>
+#include <openjpeg.h>
+#include <png.h>
+#include <tiffio.h>
+
+#include "platform/paths.h"
+
+namespace rz {
+
+namespace {
+
+constexpr qint64 kMinFileSize = 54; // the loader reads a 54-byte header first
+
+// Largest picture we try to allocate (pixels); beyond it the file is refused instead of
+// asking for tens of gigabytes because of a corrupt header.
+constexpr qint64 kMaxPixels = qint64(1) << 31;
+
+bool sizeOk(qint64 w, qint64 h, QString* error)
+{
+    if (w <= 0 || h <= 0 || w > 0x7fffffff / 4 || h > 0x7fffffff || w * h > kMaxPixels) {
+        if (error)
+            *error = QStringLiteral("Invalid picture size %1 x %2").arg(w).arg(h);
+        return false;
+    }
+    return true;
+}
+
+QImage allocImage(qint64 w, qint64 h, QString* error)
+{
+    if (!sizeOk(w, h, error))
+        return {};
+    QImage img(int(w), int(h), QImage::Format_ARGB32);
+    if (img.isNull() && error)
+        *error = QStringLiteral("Out of memory for a picture of %1 x %2 pixels").arg(w).arg(h);
+    return img;
+}
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+// ---------------------------------------------------------------- JPEG (libjpeg-turbo)
+
+struct JpegErr {
+    jpeg_error_mgr mgr;
+    jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void jpegErrorExit(j_common_ptr cinfo)
+{
+    auto* err = reinterpret_cast<JpegErr*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    longjmp(err->jump, 1);
+}
+
+void jpegEmit(j_common_ptr cinfo, int level)
+{
+    // A file that ends before its image data is complete is an error, not a grey picture.
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
+        auto* err = reinterpret_cast<JpegErr*>(cinfo->err);
+        std::snprintf(err->message, sizeof err->message, "JPEG file is truncated");
+        longjmp(err->jump, 1);
+    }
+}
+
+// Decodes with a source set up by `attach`; rows go straight into the image (BGRA order is the
+// memory layout of ARGB32 on little-endian machines).
+template <typename Attach>
+QImage decodeJpeg(Attach attach, QString* error)
+{
+    jpeg_decompress_struct cinfo;
+    JpegErr err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegErrorExit;
+    err.mgr.emit_message = jpegEmit;
+    err.message[0] = 0;
+    // volatile: modified between setjmp and a possible longjmp
+    QImage* volatile result = new QImage;
+    JSAMPLE* volatile cmykRow = nullptr;
+    if (setjmp(err.jump)) {
+        setError(error, QString::fromLocal8Bit(err.message));
+        jpeg_destroy_decompress(&cinfo);
+        delete[] cmykRow;
+        delete result;
+        return {};
+    }
+    jpeg_create_decompress(&cinfo);
+    attach(&cinfo);
+    jpeg_read_header(&cinfo, TRUE);
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+    jpeg_start_decompress(&cinfo);
+    *result = allocImage(cinfo.output_width, cinfo.output_height, error);
+    if (result->isNull()) {
+        jpeg_destroy_decompress(&cinfo);
+        delete result;
+        return {};
+    }
+    if (cmyk)
+        cmykRow = new JSAMPLE[size_t(cinfo.output_width) * 4];
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const int y = int(cinfo.output_scanline);
+        uchar* line = result->scanLine(y);
+        JSAMPROW row = cmyk ? cmykRow : line;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+        if (cmyk) {
+            // Adobe writes inverted CMYK; the usual conversion R = C*K/255 holds for it.
+            auto* out = reinterpret_cast<QRgb*>(line);
+            for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
+                const int c = cmykRow[4 * x], m = cmykRow[4 * x + 1], ye = cmykRow[4 * x + 2],
+                          k = cmykRow[4 * x + 3];
+                out[x] = qRgb(c * k / 255, m * k / 255, ye * k / 255);
+            }
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    delete[] cmykRow;
+    QImage img = std::move(*result);
+    delete result;
+    return img;
+}
+
+// ---------------------------------------------------------------- TIFF (libtiff)
+
+thread_local QString tiffLastError;
+
+void tiffErrorHandler(const char* module, const char* fmt, va_list ap)
+{
+    char buf[512];
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    if (tiffLastError.isEmpty())
+        tiffLastError = module ? QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(module), QString::fromLocal8Bit(buf))
+                               : QString::fromLocal8Bit(buf);
+}
+
+void tiffWarningHandler(const char*, const char*, va_list) {}
+
+void installTiffHandlers()
+{
+    static bool done = [] {
+        TIFFSetErrorHandler(tiffErrorHandler);
+        TIFFSetWarningHandler(tiffWarningHandler);
+        return true;
+    }();
+    (void)done;
+}
+
+QString tiffError(const QString& fallback)
+{
+    return tiffLastError.isEmpty() ? fallback : tiffLastError;
+}
+
+// ABGR (libtiff's packed RGBA) to ARGB32.
+inline QRgb fromTiffRgba(uint32_t p)
+{
+    return qRgba(TIFFGetR(p), TIFFGetG(p), TIFFGetB(p), TIFFGetA(p));
+}
+
+QImage decodeTiff(TIFF* tif, QString* error)
+{
+    uint32_t w = 0, h = 0;
+    uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISWHITE, planar = PLANARCONFIG_CONTIG,
+             compression = COMPRESSION_NONE;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h)) {
+        setError(error, tiffError(QStringLiteral("TIFF file without image size")));
+        return {};
+    }
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
+        photometric = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
+    QImage img = allocImage(w, h, error);
+    if (img.isNull())
+        return {};
+
+    const bool stripped = !TIFFIsTiled(tif);
+    const bool gray = (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK) && spp == 1;
+    const bool rgb = photometric == PHOTOMETRIC_RGB && (spp == 3 || spp == 4) && bps == 8 &&
+                     planar == PLANARCONFIG_CONTIG && compression != COMPRESSION_OJPEG;
+    if (stripped && ((gray && (bps == 1 || bps == 8)) || rgb)) {
+        // Fast path: scan lines decoded into one line buffer, expanded into the image row.
+        const tmsize_t lineSize = TIFFScanlineSize(tif);
+        const tmsize_t need = gray ? (bps == 1 ? (tmsize_t(w) + 7) / 8 : tmsize_t(w)) : tmsize_t(w) * spp;
+        if (lineSize < need) {
+            setError(error, tiffError(QStringLiteral("TIFF scan line too short")));
+            return {};
+        }
+        std::unique_ptr<uchar[]> line(new uchar[size_t(lineSize)]);
+        const bool white0 = photometric == PHOTOMETRIC_MINISWHITE;
+        QRgb table[256][8];
+        if (gray && bps == 1) {
+            for (int b = 0; b < 256; ++b)
+                for (int i = 0; i < 8; ++i) {
+                    const bool set = b & (0x80 >> i);
+                    table[b][i] = (set != white0) ? 0xffffffffu : 0xff000000u;
+                }
+        }
+        for (uint32_t y = 0; y < h; ++y) {
+            if (TIFFReadScanline(tif, line.get(), y, 0) < 0) {
+                setError(error, tiffError(QStringLiteral("TIFF read error at line %1").arg(y)));
+                return {};
+            }
+            auto* out = reinterpret_cast<QRgb*>(img.scanLine(int(y)));
+            const uchar* in = line.get();
+            if (gray && bps == 1) {
+                const uint32_t full = w / 8;
+                for (uint32_t i = 0; i < full; ++i)
+                    std::memcpy(out + 8 * i, table[in[i]], sizeof(QRgb) * 8);
+                for (uint32_t x = full * 8; x < w; ++x)
+                    out[x] = table[in[x / 8]][x % 8];
+            } else if (gray) {
+                for (uint32_t x = 0; x < w; ++x) {
+                    const int v = white0 ? 255 - in[x] : in[x];
+                    out[x] = 0xff000000u | (uint32_t(v) * 0x010101u);
+                }
+            } else if (spp == 3) {
+                for (uint32_t x = 0; x < w; ++x, in += 3)
+                    out[x] = qRgb(in[0], in[1], in[2]);
+            } else {
+                for (uint32_t x = 0; x < w; ++x, in += 4)
+                    out[x] = qRgba(in[0], in[1], in[2], in[3]);
+            }
+        }
+        return img;
+    }
+
+    // General path: libtiff's RGBA interface (palette, 16-bit, YCbCr, CMYK, JPEG, tiles...)
+    // through a strip or tile buffer, copied into the image rows.
+    char emsg[1024] = "";
+    if (!TIFFRGBAImageOK(tif, emsg)) {
+        setError(error, tiffError(QString::fromLocal8Bit(emsg)));
+        return {};
+    }
+    if (stripped) {
+        uint32_t rps = h;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rps);
+        if (rps == 0 || rps > h)
+            rps = h;
+        std::unique_ptr<uint32_t[]> buf(new (std::nothrow) uint32_t[size_t(w) * rps]);
+        if (!buf) {
+            setError(error, QStringLiteral("Out of memory"));
+            return {};
+        }
+        for (uint32_t row = 0; row < h; row += rps) {
+            if (!TIFFReadRGBAStrip(tif, row, buf.get())) {
+                setError(error, tiffError(QStringLiteral("TIFF read error at line %1").arg(row)));
+                return {};
+            }
+            const uint32_t n = std::min(rps, h - row);
+            for (uint32_t r = 0; r < n; ++r) {
+                // The strip's raster starts at its bottom-left corner.
+                const uint32_t* in = buf.get() + size_t(n - 1 - r) * w;
+                auto* out = reinterpret_cast<QRgb*>(img.scanLine(int(row + r)));
+                for (uint32_t x = 0; x < w; ++x)
+                    out[x] = fromTiffRgba(in[x]);
+            }
+        }
+    } else {
+        uint32_t tw = 0, th = 0;
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+        if (tw == 0 || th == 0 || qint64(tw) * th > kMaxPixels / 4) {
+            setError(error, QStringLiteral("Invalid TIFF tile size"));
+            return {};
+        }
+        std::unique_ptr<uint32_t[]> buf(new (std::nothrow) uint32_t[size_t(tw) * th]);
+        if (!buf) {
+            setError(error, QStringLiteral("Out of memory"));
+            return {};
+        }
+        for (uint32_t ty = 0; ty < h; ty += th)
+            for (uint32_t tx = 0; tx < w; tx += tw) {
+                if (!TIFFReadRGBATile(tif, tx, ty, buf.get())) {
+                    setError(error, tiffError(QStringLiteral("TIFF read error in tile %1,%2").arg(tx).arg(ty)));
+                    return {};
+                }
+                const uint32_t nh = std::min(th, h - ty), nw = std::min(tw, w - tx);
+                for (uint32_t r = 0; r < nh; ++r) {
+                    // Tiles too are returned bottom-up, full tile height.
+                    const uint32_t* in = buf.get() + size_t(th - 1 - r) * tw;
+                    auto* out = reinterpret_cast<QRgb*>(img.scanLine(int(ty + r))) + tx;
+                    for (uint32_t x = 0; x < nw; ++x)
+                        out[x] = fromTiffRgba(in[x]);
+                }
+            }
+    }
+    return img;
+}
+
+struct MemTiff {
+    const QByteArray* data;
+    toff_t pos = 0;
+};
+
+tmsize_t memRead(thandle_t h, void* buf, tmsize_t size)
+{
+    auto* m = static_cast<MemTiff*>(h);
+    const toff_t len = toff_t(m->data->size());
+    if (m->pos >= len)
+        return 0;
+    const tmsize_t n = tmsize_t(std::min<toff_t>(toff_t(size), len - m->pos));
+    std::memcpy(buf, m->data->constData() + m->pos, size_t(n));
+    m->pos += toff_t(n);
+    return n;
+}
+tmsize_t memWrite(thandle_t, void*, tmsize_t) { return 0; }
+toff_t memSeek(thandle_t h, toff_t off, int whence)
+{
+    auto* m = static_cast<MemTiff*>(h);
+    qint64 base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? qint64(m->pos) : m->data->size();
+    const qint64 target = base + qint64(off);
+    if (target < 0)
+        return toff_t(-1);
+    m->pos = toff_t(target);
+    return m->pos;
+}
+int memClose(thandle_t) { return 0; }
+toff_t memSize(thandle_t h) { return toff_t(static_cast<MemTiff*>(h)->data->size()); }
+int memMap(thandle_t, void**, toff_t*) { return 0; }
+void memUnmap(thandle_t, void*, toff_t) {}
+
+// ---------------------------------------------------------------- PNG (libpng)
+
+struct PngErr {
+    jmp_buf jump;
+    QString message;
+};
+
+void pngError(png_structp png, png_const_charp msg)
+{
+    auto* e = static_cast<PngErr*>(png_get_error_ptr(png));
+    e->message = QString::fromLocal8Bit(msg);
+    longjmp(e->jump, 1);
+}
+void pngWarning(png_structp, png_const_charp) {}
+
+struct PngMem {
+    const QByteArray* data;
+    qsizetype pos = 0;
+};
+
+void pngReadMem(png_structp png, png_bytep out, png_size_t n)
+{
+    auto* m = static_cast<PngMem*>(png_get_io_ptr(png));
+    if (qsizetype(n) > m->data->size() - m->pos)
+        png_error(png, "PNG file is truncated");
+    std::memcpy(out, m->data->constData() + m->pos, n);
+    m->pos += qsizetype(n);
+}
+
+QImage decodePng(const QByteArray& data, QString* error)
+{
+    PngErr err;
+    PngMem mem{&data, 0};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &err, pngError, pngWarning);
+    if (!png) {
+        setError(error, QStringLiteral("Out of memory"));
+        return {};
+    }
+    png_infop info = png_create_info_struct(png);
+    QImage* volatile result = new QImage;
+    std::vector<png_bytep>* volatile rows = new std::vector<png_bytep>;
+    if (setjmp(err.jump)) {
+        setError(error, err.message);
+        png_destroy_read_struct(&png, &info, nullptr);
+        delete result;
+        delete rows;
+        return {};
+    }
+    png_set_read_fn(png, &mem, pngReadMem);
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    png_read_info(png, info);
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, color = 0, interlace = 0;
+    png_get_IHDR(png, info, &w, &h, &depth, &color, &interlace, nullptr, nullptr);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    if (color == PNG_COLOR_TYPE_GRAY || color == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    *result = allocImage(w, h, error);
+    if (result->isNull()) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        delete result;
+        delete rows;
+        return {};
+    }
+    rows->resize(h);
+    for (png_uint_32 y = 0; y < h; ++y)
+        (*rows)[y] = result->scanLine(int(y));
+    png_read_image(png, rows->data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    QImage img = std::move(*result);
+    delete result;
+    delete rows;
+    return img;
+}
+
+// ---------------------------------------------------------------- JPEG 2000 (OpenJPEG)
+
+void opjError(const char* msg, void* data)
+{
+    auto* s = static_cast<QString*>(data);
+    if (s->isEmpty())
+        *s = QString::fromLocal8Bit(msg).trimmed();
+}
+void opjQuiet(const char*, void*) {}
+
+struct OpjMem {
+    const QByteArray* data;
+    OPJ_OFF_T pos = 0;
+};
+OPJ_SIZE_T opjRead(void* buf, OPJ_SIZE_T n, void* user)
+{
+    auto* m = static_cast<OpjMem*>(user);
+    const OPJ_OFF_T left = m->data->size() - m->pos;
+    if (left <= 0)
+        return OPJ_SIZE_T(-1);
+    const OPJ_SIZE_T k = std::min<OPJ_SIZE_T>(n, OPJ_SIZE_T(left));
+    std::memcpy(buf, m->data->constData() + m->pos, k);
+    m->pos += OPJ_OFF_T(k);
+    return k;
+}
+OPJ_OFF_T opjSkip(OPJ_OFF_T n, void* user)
+{
+    auto* m = static_cast<OpjMem*>(user);
+    const OPJ_OFF_T target = std::clamp<OPJ_OFF_T>(m->pos + n, 0, m->data->size());
+    const OPJ_OFF_T moved = target - m->pos;
+    m->pos = target;
+    return moved;
+}
+OPJ_BOOL opjSeek(OPJ_OFF_T n, void* user)
+{
+    auto* m = static_cast<OpjMem*>(user);
+    if (n < 0 || n > m->data->size())
+        return OPJ_FALSE;
+    m->pos = n;
+    return OPJ_TRUE;
+}
+
+QImage decodeJp2(const QByteArray& data, QString* error)
+{
+    const bool codestream = data.size() >= 2 && uchar(data[0]) == 0xFF && uchar(data[1]) == 0x4F;
+    opj_codec_t* codec = opj_create_decompress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
+    QString msg;
+    opj_set_error_handler(codec, opjError, &msg);
+    opj_set_warning_handler(codec, opjQuiet, nullptr);
+    opj_set_info_handler(codec, opjQuiet, nullptr);
+    opj_dparameters_t params;
+    opj_set_default_decoder_parameters(&params);
+    OpjMem mem{&data, 0};
+    opj_stream_t* stream = opj_stream_create(1 << 16, OPJ_TRUE);
+    opj_stream_set_user_data(stream, &mem, nullptr);
+    opj_stream_set_user_data_length(stream, OPJ_UINT64(data.size()));
+    opj_stream_set_read_function(stream, opjRead);
+    opj_stream_set_skip_function(stream, opjSkip);
+    opj_stream_set_seek_function(stream, opjSeek);
+    opj_image_t* image = nullptr;
+    QImage img;
+    auto fail = [&](const QString& fallback) {
+        setError(error, msg.isEmpty() ? fallback : msg);
+        img = QImage();
+    };
+    if (!opj_setup_decoder(codec, &params) || !opj_read_header(stream, codec, &image) || !image) {
+        fail(QStringLiteral("JPEG 2000 header cannot be read"));
+    } else if (!opj_decode(codec, stream, image) || !opj_end_decompress(codec, stream)) {
+        fail(QStringLiteral("JPEG 2000 data cannot be decoded"));
+    } else if (image->numcomps < 1) {
+        fail(QStringLiteral("JPEG 2000 picture without components"));
+    } else {
+        const qint64 w = qint64(image->x1) - image->x0, h = qint64(image->y1) - image->y0;
+        img = allocImage(w, h, error);
+        const int nc = image->numcomps >= 3 ? 3 : 1;
+        const bool alpha = image->numcomps == 4 || image->numcomps == 2;
+        bool ok = !img.isNull();
+        for (OPJ_UINT32 c = 0; ok && c < image->numcomps; ++c) {
+            const opj_image_comp_t& comp = image->comps[c];
+            if (!comp.data || comp.dx == 0 || comp.dy == 0 || comp.w == 0 || comp.h == 0)
+                ok = false;
+        }
+        if (!ok && !img.isNull())
+            fail(QStringLiteral("JPEG 2000 component data missing"));
+        for (qint64 y = 0; ok && y < h; ++y) {
+            auto* out = reinterpret_cast<QRgb*>(img.scanLine(int(y)));
+            for (qint64 x = 0; x < w; ++x) {
+                int v[4] = {0, 0, 0, 255};
+                const int comps[4] = {0, nc == 3 ? 1 : 0, nc == 3 ? 2 : 0, nc == 3 ? 3 : 1};
+                for (int k = 0; k < (alpha ? 4 : 3); ++k) {
+                    const opj_image_comp_t& comp = image->comps[comps[k]];
+                    const qint64 cx = std::min<qint64>(x / comp.dx, comp.w - 1);
+                    const qint64 cy = std::min<qint64>(y / comp.dy, comp.h - 1);
+                    int s = comp.data[cy * comp.w + cx];
+                    if (comp.sgnd)
+                        s += 1 << (comp.prec - 1);
+                    if (comp.prec > 8)
+                        s >>= (comp.prec - 8);
+                    else if (comp.prec < 8 && comp.prec > 0)
+                        s = s * 255 / ((1 << comp.prec) - 1);
+                    v[k] = std::clamp(s, 0, 255);
+                }
+                out[x] = qRgba(v[0], v[1], v[2], v[3]);
+            }
+        }
+    }
+    if (image)
+        opj_image_destroy(image);
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    return img;
+}
+
+// ---------------------------------------------------------------- BMP, GIF (Qt)
+
+QImage decodeQt(QIODevice* device, const char* format, QString* error)
+{
+    static bool unlimited = [] {
+        QImageReader::setAllocationLimit(0);
+        return true;
+    }();
+    (void)unlimited;
+    QImageReader reader(device, format);
+    QImage img;
+    if (!reader.read(&img) || img.isNull()) {
+        setError(error, reader.errorString());
+        return {};
+    }
+    if (img.format() != QImage::Format_ARGB32)
+        img.convertTo(QImage::Format_ARGB32);
+    return img;
+}
+
+QString openError(const QString& path, const QFile& f)
+{
+    return QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString());
+}
+
+} // namespace
+
+TImageFormat DetectImageFormat(const QByteArray& head)
+{
+    const auto* b = reinterpret_cast<const uchar*>(head.constData());
+    const qsizetype n = head.size();
+    if (n >= 2 && b[0] == 'B' && b[1] == 'M')
+        return TImageFormat::Bmp;
+    if (n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF)
+        return TImageFormat::Jpeg;
+    if (n >= 4 && ((b[0] == 'I' && b[1] == 'I' && (b[2] == 42 || b[2] == 43) && b[3] == 0) ||
+                   (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && (b[3] == 42 || b[3] == 43))))
+        return TImageFormat::Tiff;
+    if (n >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0)
+        return TImageFormat::Png;
+    if (n >= 12 && std::memcmp(b, "\0\0\0\x0CjP  \r\n\x87\n", 12) == 0)
+        return TImageFormat::Jpeg2000;
+    if (n >= 4 && b[0] == 0xFF && b[1] == 0x4F && b[2] == 0xFF && b[3] == 0x51)
+        return TImageFormat::Jpeg2000;
+    if (n >= 6 && (std::memcmp(b, "GIF87a", 6) == 0 || std::memcmp(b, "GIF89a", 6) == 0))
+        return TImageFormat::Gif;
+    return TImageFormat::Unknown;
+}
+
+const char* ImageFormatName(TImageFormat f)
+{
+    switch (f) {
+    case TImageFormat::Bmp: return "BMP";
+    case TImageFormat::Jpeg: return "JPEG";
+    case TImageFormat::Tiff: return "TIFF";
+    case TImageFormat::Png: return "PNG";
+    case TImageFormat::Jpeg2000: return "JPEG 2000";
+    case TImageFormat::Gif: return "GIF";
+    case TImageFormat::Unknown: break;
+    }
+    return "unknown";
+}
+
+QImage DecodeJpegFile(const QString& nativePath, QString* error)
+{
+    FILE* f = std::fopen(QFile::encodeName(nativePath).constData(), "rb");
+    if (!f) {
+        setError(error, QStringLiteral("Cannot open file \"%1\"").arg(nativePath));
+        return {};
+    }
+    QImage img = decodeJpeg([f](j_decompress_ptr c) { jpeg_stdio_src(c, f); }, error);
+    std::fclose(f);
+    return img;
+}
+
+QImage DecodeTiffFile(const QString& nativePath, QString* error)
+{
+    installTiffHandlers();
+    tiffLastError.clear();
+    TIFF* tif = TIFFOpen(QFile::encodeName(nativePath).constData(), "r");
+    if (!tif) {
+        setError(error, tiffError(QStringLiteral("Cannot open TIFF file \"%1\"").arg(nativePath)));
+        return {};
+    }
+    QImage img = decodeTiff(tif, error);
+    TIFFClose(tif);
+    return img;
+}
+
+QImage LoadImageData(const QByteArray& data, const QString& name, QString* error)
+{
+    if (data.size() < kMinFileSize) {
+        setError(error, QStringLiteral("Stream read error: \"%1\" is too short for a picture").arg(name));
+        return {};
+    }
+    QString why;
+    QImage img;
+    switch (DetectImageFormat(data.left(16))) {
+    case TImageFormat::Jpeg:
+        img = decodeJpeg([&data](j_decompress_ptr c) {
+            jpeg_mem_src(c, reinterpret_cast<const unsigned char*>(data.constData()), (unsigned long)data.size());
+        }, &why);
+        break;
+    case TImageFormat::Tiff: {
+        installTiffHandlers();
+        tiffLastError.clear();
+        MemTiff mem{&data, 0};
+        TIFF* tif = TIFFClientOpen("memory", "rm", &mem, memRead, memWrite, memSeek, memClose, memSize, memMap, memUnmap);
+        if (!tif) {
+            why = tiffError(QStringLiteral("Invalid TIFF data"));
+        } else {
+            img = decodeTiff(tif, &why);
+            TIFFClose(tif);
+        }
+        break;
+    }
+    case TImageFormat::Png: img = decodePng(data, &why); break;
+    case TImageFormat::Jpeg2000: img = decodeJp2(data, &why); break;
+    case TImageFormat::Bmp:
+    case TImageFormat::Gif: {
+        QBuffer buf;
+        buf.setData(data);
+        buf.open(QIODevice::ReadOnly);
+        img = decodeQt(&buf, DetectImageFormat(data.left(16)) == TImageFormat::Bmp ? "bmp" : "gif", &why);
+        break;
+    }
+    case TImageFormat::Unknown: why = QStringLiteral("Unknown picture format"); break;
+    }
+    if (img.isNull())
+        setError(error, QStringLiteral("\"%1\": %2").arg(name, why.isEmpty() ? QStringLiteral("picture cannot be read") : why));
+    return img;
+}
+
+QImage LoadImageFile(const QString& path, QString* error)
+{
+    const QString native = NativePath(path);
+    QFile f(native);
+    if (!f.open(QIODevice::ReadOnly)) {
+        setError(error, openError(native, f));
+        return {};
+    }
+    const QByteArray head = f.read(kMinFileSize);
+    if (head.size() < kMinFileSize) {
+        setError(error, QStringLiteral("Stream read error: \"%1\" is too short for a picture").arg(native));
+        return {};
+    }
+    QString why;
+    QImage img;
+    switch (DetectImageFormat(head)) {
+    case TImageFormat::Jpeg:
+        f.close();
+        img = DecodeJpegFile(native, &why);
+        break;
+    case TImageFormat::Tiff:
+        f.close();
+        img = DecodeTiffFile(native, &why);
+        break;
+    case TImageFormat::Bmp:
+    case TImageFormat::Gif:
+        f.seek(0);
+        img = decodeQt(&f, DetectImageFormat(head) == TImageFormat::Bmp ? "bmp" : "gif", &why);
+        break;
+    case TImageFormat::Png:
+    case TImageFormat::Jpeg2000: {
+        f.seek(0);
+        const QByteArray all = f.readAll();
+        return LoadImageData(all, native, error);
+    }
+    case TImageFormat::Unknown: why = QStringLiteral("Unknown picture format"); break;
+    }
+    if (img.isNull())
+        setError(error, QStringLiteral("\"%1\": %2").arg(native, why.isEmpty() ? QStringLiteral("picture cannot be read") : why));
+    return img;
+}
+
+} // namespace rz
