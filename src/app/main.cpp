@@ -1,8 +1,51 @@
-// Program block (the shell replaces this start-up).
+// Program block: the splash, the data module, the main window (which connects and logs the
+// user in while it is created) and the message loop. Closing the main window ends the program.
 #include <QApplication>
+#include <QScreen>
+
+#include "app/core/module.h"
+#include "app/mainu.h"
+#include "app/shellrules.h"
+#include "app/startu.h"
+#include "app/workwindows.h"
+#include "platform/dialogs.h"
+#include "platform/fonts.h"
+#include "sheets/sheetwindows.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    rz::RegisterFontSubstitutions();
+
+    // The splash is no main window: it may stay on the screen after a failed start.
+    auto* splash = new rz::Tstart();
+    rz::start = splash;
+    splash->show();
+    splash->repaint();
+
+    QApplication::setApplicationName(rz::kAppTitle);
+    QApplication::setApplicationDisplayName(rz::kAppTitle);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    rz::RegisterShellWindows();
+    rz::RegisterSheetWindows();
+
+    rz::Tmodule module;
+    rz::module = &module;
+
+    const QString home = rz::ResolveHome(QApplication::arguments(),
+                                         qEnvironmentVariable("REVOZOD_HOME"),
+                                         QApplication::applicationDirPath());
+    auto* mainWindow = new rz::Tmain(home, splash);
+    QObject::connect(mainWindow, &rz::Tmain::closed, &app, &QApplication::quit, Qt::QueuedConnection);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        mainWindow->setGeometry(screen->availableGeometry());
+    mainWindow->show();
+    const int rc = app.exec();
+
+    if (rz::start)
+        rz::start->close();
+    delete mainWindow;
+    rz::module = nullptr;
+    return rc;
 }
