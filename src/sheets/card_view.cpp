@@ -1,0 +1,322 @@
+#include "sheets/card_view.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "app/core/mainstate.h"
+#include "app/core/settings.h"
+#include "common/lotentry.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/grid.h"
+#include "platform/ini.h"
+#include "sheets/cardcommon.h"
+#include "viewer/documentviewer.h"
+#include "viewer/viewerout.h"
+
+namespace rz {
+
+QWidget* card_view = nullptr;
+
+namespace {
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
+                        const QString& hint = QString())
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    if (!hint.isEmpty())
+        b->setToolTip(hint);
+    return b;
+}
+
+void OnClick(QPushButton* b, std::function<void()> fn)
+{
+    QObject::connect(b, &QPushButton::clicked, b, [fn] { Guard(fn); });
+}
+
+} // namespace
+
+Tcard_view::Tcard_view(QWidget* parent) : TCardSearchWindow(Kind::View, &card_view, parent)
+{
+    card_view = this;
+    setObjectName(QStringLiteral("card_view"));
+    setWindowTitle(QStringLiteral("토지대장 조회"));
+    helpTopic = QStringLiteral("3_7_h.htm");
+
+    // ---- print panel and export buttons ----
+    auto* printPanel = new QGroupBox(this);
+    auto* pl = new QHBoxLayout(printPanel);
+    suiButton13 = MakeButton(printPanel, "suiButton13", QStringLiteral("출력"), QStringLiteral("프린터 출력"));
+    CheckBox1 = new QCheckBox(QStringLiteral("수정출력"), printPanel);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setToolTip(QStringLiteral("수정된 이미지 출력"));
+    oneck = new QCheckBox(QStringLiteral("낱장 출력"), printPanel);
+    oneck->setObjectName(QStringLiteral("oneck"));
+    oneck->setToolTip(QStringLiteral("낱장으로 출력"));
+    suiButton15 = MakeButton(printPanel, "suiButton15", QStringLiteral("프린터변경"), QStringLiteral("기본 프린터 변경"));
+    pl->addWidget(suiButton13);
+    pl->addWidget(CheckBox1);
+    pl->addWidget(oneck);
+    pl->addWidget(suiButton15);
+
+    auto* exportPanel = new QGroupBox(this);
+    auto* xl = new QHBoxLayout(exportPanel);
+    suiButton7 = MakeButton(exportPanel, "suiButton7", QStringLiteral("캡쳐 출력"), QStringLiteral("화면 캡쳐 출력"));
+    suiButton11 = MakeButton(exportPanel, "suiButton11", QStringLiteral("Word"), QStringLiteral("MicroSoft Word로 보내기"));
+    suiButton12 = MakeButton(exportPanel, "suiButton12", QStringLiteral("캡쳐 저장"), QStringLiteral("화면 캡쳐 저장"));
+    suiButton10 = MakeButton(exportPanel, "suiButton10", QStringLiteral("캡쳐 Word"),
+                             QStringLiteral("화면 캡쳐 MicroSoft Word로 보내기"));
+    suiButton1 = MakeButton(exportPanel, "suiButton1", QStringLiteral("닫기"));
+    for (QPushButton* b : {suiButton7, suiButton11, suiButton12, suiButton10, suiButton1})
+        xl->addWidget(b);
+
+    // ---- viewer panel "이미지 뷰어" with its tool strip ----
+    auto* viewerPanel = new QGroupBox(QStringLiteral("이미지 뷰어"), this);
+    viewerPanel->setObjectName(QStringLiteral("suiPanel1"));
+    auto* vl = new QVBoxLayout(viewerPanel);
+    auto* strip = new QWidget(viewerPanel);
+    auto* sl = new QHBoxLayout(strip);
+    sl->setContentsMargins(0, 0, 0, 0);
+    Panel2 = MakeButton(strip, "Panel2", QStringLiteral("비율저장"));
+    Panel2->setFlat(true);
+    sl->addWidget(Panel2);
+    sl->addWidget(ImgView->ScaleCombo());
+    if (ImgView->ImageInterpolate()) {
+        ImgView->ImageInterpolate()->setText(QStringLiteral("화면보정"));
+        sl->addWidget(ImgView->ImageInterpolate());
+    }
+    suiButton6 = MakeButton(strip, "suiButton6", QStringLiteral("돋보기"), QStringLiteral("돋보기 활성화"));
+    suiButton3 = MakeButton(strip, "suiButton3", QStringLiteral("환경"), QStringLiteral("돋보기 환경"));
+    suiButton17 = MakeButton(strip, "suiButton17", QStringLiteral("마커"), QStringLiteral("마커 활성화"));
+    suiButton2 = MakeButton(strip, "suiButton2", QStringLiteral("적용"), QStringLiteral("활성화 된 기능 적용"));
+    suiButton5 = MakeButton(strip, "suiButton5", QStringLiteral("취소"), QStringLiteral("활성화 된 기능 취소"));
+    suiButton4 = MakeButton(strip, "suiButton4", QStringLiteral("흑/백"), QStringLiteral("흑/백 (그레이스케일) 이미지로 변환"));
+    auto* rot90 = MakeButton(strip, "suiButton8", QStringLiteral("90˚"), QStringLiteral("90도 회전"));
+    auto* rot180 = MakeButton(strip, "suiButton9", QStringLiteral("180˚"), QStringLiteral("180도 회전"));
+    for (QPushButton* b : {suiButton6, suiButton3, suiButton17, suiButton2, suiButton5, suiButton4, rot90, rot180})
+        sl->addWidget(b);
+    if (ImgView->BrightPanel())
+        sl->addWidget(ImgView->BrightPanel());
+    sl->addStretch(1);
+    vl->addWidget(strip);
+    vl->addWidget(ImgView, 1);
+    if (QGroupBox* magn = ImgView->PnlMagn()) {
+        // Floating over the top left of the view, hidden at start.
+        magn->setParent(ImgView);
+        magn->setTitle(QStringLiteral("돋보기 조절"));
+        magn->move(4, 4);
+        magn->adjustSize();
+        magn->hide();
+    }
+    ImgView->SetCheckBox1(CheckBox1);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(SearchPanel());
+    left->addWidget(resultPanel, 1);
+    left->addWidget(printPanel);
+    left->addWidget(exportPanel);
+    auto* top = new QHBoxLayout(this);
+    top->addLayout(left, 2);
+    top->addWidget(viewerPanel, 5);
+    resize(1280, 900);
+
+    // ---- output block ----
+    TViewerOutputHost host = DefaultOutputHost(TOutputWindow::CardView);
+    host.Form = this;
+    host.Viewer = ImgView;
+    host.CheckBox1 = CheckBox1;
+    host.List = ygrid;
+    host.CurrentRow = [this] { return FShownRow; };
+    host.Buttons = {{"suiButton12", suiButton12}, {"suiButton7", suiButton7},
+                    {"suiButton10", suiButton10}, {"suiButton11", suiButton11},
+                    {"suiButton15", suiButton15}, {"suiButton13", suiButton13}};
+    output_ = std::make_unique<TViewerOutput>(host);
+    output_->Bind();
+
+    // ---- events ----
+    OnClick(suiButton13, [this] { suiButton13Click(); });
+    OnClick(Panel2, [this] { Panel2Click(); });
+    OnClick(suiButton1, [this] { suiButton1Click(); });
+    OnClick(suiButton6, [this] { ImgView->ShowMagnifier(); });
+    OnClick(suiButton3, [this] { ImgView->ToggleMagnifierPanel(); });
+    OnClick(suiButton17, [this] { ImgView->AddNameMarker(FMarkerFile); });
+    OnClick(suiButton2, [this] { ImgView->FlattenLayers(); });
+    OnClick(suiButton5, [this] { ImgView->CancelTool(); });
+    OnClick(suiButton4, [this] { ImgView->ConvertToBlackWhite(); });
+    OnClick(rot90, [this] { ImgView->Rotate90Click(); });
+    OnClick(rot180, [this] { ImgView->Rotate180Click(); });
+    if (QAction* marker = ImgView->PopupAction(QStringLiteral("마커 실행")))
+        connect(marker, &QAction::triggered, this, [this] { Guard([this] { output_->CapturePrintClick(); }); });
+    ImgView->FOnReopen = [this] {
+        if (ygrid->RowCount() <= 2)
+            ImgView->ClearImage();
+        else
+            ygridDblClick();
+    };
+    ygrid->onDblClick = [this] { Guard([this] { ygridDblClick(); }); };
+    InstallFunctionKeys(this, [this](int key) { return FormKeyDown(key); });
+
+    Guard([this] { FormCreate(); });
+}
+
+Tcard_view::~Tcard_view() = default;
+
+void Tcard_view::FormCreate()
+{
+    const IniFile ini(main ? main->FIniPath : QString());
+    FSaveDir = ReadSaveDir(ini, kKindCard);
+    FVScale = ReadVscale(ini, main ? main->FCardScale : 5);
+    FMarkerFile = ReadMarkerCardView(ini, main ? main->FAppDir : QString());
+    output_->Host().SaveDir = FSaveDir;
+    ClearResults();
+    ygrid->SetColWidth(5, 0);
+    lot->FillTowns();
+}
+
+void Tcard_view::showEvent(QShowEvent* e)
+{
+    TCardSearchWindow::showEvent(e);
+    if (!shown_) {
+        shown_ = true;
+        Guard([this] { FormShow(); });
+    }
+}
+
+void Tcard_view::FormShow()
+{
+    output_->ApplyUserLevel(main ? main->FUserLevel : ulUser);
+    lot->SelectTown();
+    xjuso1->setFocus();
+}
+
+void Tcard_view::ClearResults()
+{
+    TCardSearchWindow::ClearResults();
+    FShownRow = -1;
+}
+
+void Tcard_view::AfterSearch(int count)
+{
+    if (count == 1) {
+        ygrid->SetRow(1);
+        ygridDblClick();
+    }
+}
+
+// ---- opening a face ----------------------------------------------------------------------------
+
+void Tcard_view::ygridDblClick()
+{
+    if (ygrid->Cell(0, FGridRow).isEmpty() || !FResultsReady)
+        return;
+    const QString name2 = ygrid->Cell(1, FGridRow);
+    const int zoom = name2 == kGubun2Card ? FVScale : 4;
+    ImgView->LoadImage(FSaveDir + ygrid->Cell(5, FGridRow), TWaitRule::Never, zoom);
+    FShownRow = FGridRow;
+    if (name2 == kGubun2Book)
+        ImgView->CenterOnImagePoint(ImgView->Bitmap().width() / 2, 1);
+    ImgView->ResetBright();
+}
+
+// ---- 출력 ---------------------------------------------------------------------------------------
+
+void Tcard_view::suiButton13Click()
+{
+    if (ImgView->IsEmpty())
+        return;
+    const TCertSettings settings = output_->ReadCertSettings();
+
+    std::vector<TCardPrintRow> rows;
+    for (int r = 1; r <= ygrid->RowCount() - 2; ++r) {
+        TCardPrintRow p;
+        p.name1 = ygrid->Cell(0, r);
+        p.name2 = ygrid->Cell(1, r);
+        p.name3 = ygrid->Cell(2, r);
+        p.faceText = ygrid->Cell(3, r);
+        if (const TCardFace* f = FaceAt(r)) {
+            p.xcode = f->xcode;
+            p.juso1 = f->juso1;
+            p.juso2 = f->juso2;
+            p.juso3 = f->juso3;
+            p.gubun = f->gubun;
+        }
+        rows.push_back(p);
+    }
+    const int selected = FGridRow - 1;
+    bool bundle = false;
+    if (CardOffersBundle(rows, selected, oneck->isChecked()))
+        bundle = dialogs().Question(QStringLiteral("선택한 공유지연명부를 한 묶음 출력하겠습니까?"));
+    const TCardPrintPlan plan = CardPrintPlanFor(rows, selected, oneck->isChecked(), bundle);
+    if (plan.rows.empty())
+        return;
+
+    if (plan.plainFromFirst && CheckBox1->isChecked())
+        CheckBox1->setChecked(false);
+    for (size_t i = 0; i < plan.rows.size(); ++i) {
+        const int row = plan.rows[i] + 1;
+        if (i > 0 && CheckBox1->isChecked())
+            CheckBox1->setChecked(false);
+        if (row != FGridRow)
+            ygrid->SetRow(row);
+        output_->PrintCertifiedCopy(row, settings);
+    }
+}
+
+// ---- 비율저장 -----------------------------------------------------------------------------------
+
+void Tcard_view::Panel2Click()
+{
+    // Only an item of the zoom list is stored: a zoom typed by hand has no item, and an index
+    // outside the list would leave the next opening without a zoom.
+    const int item = ImgView->ZoomItem();
+    if (item < 0 || item >= ImgView->ScaleCombo()->count()) {
+        dialogs().Message(QStringLiteral("뷰어의 비율 목록에서 비율을 선택하십시오!"));
+        ImgView->ScaleCombo()->setFocus();
+        return;
+    }
+    IniFile ini(main ? main->FIniPath : QString());
+    ini.WriteString(kKindCard, QStringLiteral("vscale"), QString::number(item));
+    dialogs().Message(QStringLiteral("뷰어의 기본 비율이 설정되었습니다. 현재의 창을 다시 시작하십시오."));
+}
+
+void Tcard_view::suiButton1Click()
+{
+    close();
+}
+
+bool Tcard_view::FormKeyDown(int key)
+{
+    switch (key) {
+    case Qt::Key_F1:
+    case Qt::Key_F2:
+    case Qt::Key_F3:
+        return lot->HandleStepKey(key);
+    case Qt::Key_F5:
+        ImgView->ShowMagnifier();
+        return true;
+    case Qt::Key_F6:
+        ImgView->CancelTool();
+        return true;
+    case Qt::Key_F7:
+    case Qt::Key_F8:
+        return ImgView->HandleViewerKey(key);
+    case Qt::Key_F9:
+        suiButton13Click();
+        return true;
+    case Qt::Key_F12:
+        HelpRequested();
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace rz
