@@ -552,6 +552,34 @@ QImage decodeQt(QIODevice* device, const char* format, QString* error)
     return img;
 }
 
+quint32 le32(const QByteArray& b, int at)
+{
+    return quint32(uchar(b[at])) | quint32(uchar(b[at + 1])) << 8 | quint32(uchar(b[at + 2])) << 16 |
+           quint32(uchar(b[at + 3])) << 24;
+}
+
+// A Windows bitmap whose pixel data ends before the header's rows do is truncated (Qt's reader
+// would show the missing rows blank). Compressed (RLE) data is not measured.
+bool bmpTruncated(const QByteArray& head, qint64 fileSize, QString* error)
+{
+    if (head.size() < 54)
+        return false;
+    const quint32 offBits = le32(head, 10), infoSize = le32(head, 14);
+    if (infoSize < 40)
+        return false; // OS/2 header: left to the reader
+    const qint64 w = qint32(le32(head, 18)), h = qint32(le32(head, 22));
+    const int bpp = uchar(head[28]) | (uchar(head[29]) << 8);
+    const quint32 compression = le32(head, 30);
+    if (compression != 0 && compression != 3)
+        return false;
+    const qint64 rowSize = ((std::abs(w) * bpp + 31) / 32) * 4;
+    if (qint64(offBits) + rowSize * std::abs(h) > fileSize) {
+        setError(error, QStringLiteral("Bitmap file is truncated"));
+        return true;
+    }
+    return false;
+}
+
 QString openError(const QString& path, const QFile& f)
 {
     return QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString());
@@ -652,6 +680,8 @@ QImage LoadImageData(const QByteArray& data, const QString& name, QString* error
     case TImageFormat::Jpeg2000: img = decodeJp2(data, &why); break;
     case TImageFormat::Bmp:
     case TImageFormat::Gif: {
+        if (bmpTruncated(data, data.size(), &why))
+            break;
         QBuffer buf;
         buf.setData(data);
         buf.open(QIODevice::ReadOnly);
@@ -691,6 +721,8 @@ QImage LoadImageFile(const QString& path, QString* error)
         break;
     case TImageFormat::Bmp:
     case TImageFormat::Gif:
+        if (bmpTruncated(head, f.size(), &why))
+            break;
         f.seek(0);
         img = decodeQt(&f, DetectImageFormat(head) == TImageFormat::Bmp ? "bmp" : "gif", &why);
         break;
