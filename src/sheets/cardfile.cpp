@@ -20,6 +20,12 @@ QString StoreFile(const QString& root, const QString& relative)
     return NativePath(root + relative);
 }
 
+// Text parameters are never NULL: an empty number or name is stored and compared as "".
+QString Text(const QString& s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
 QString MoveFailedText(const QString& from, const QString& to)
 {
     return QStringLiteral("파일을 옮길 수 없습니다! 확인하십시오.\n%1\n→ %2")
@@ -76,7 +82,7 @@ TJuso3Rule CardJuso3Rule(const QString& name3)
 
 QString CardSubNumber(const QString& juso2)
 {
-    return juso2 == QLatin1String("0") ? QString() : juso2;
+    return juso2 == QLatin1String("0") || juso2.isNull() ? QStringLiteral("") : juso2;
 }
 
 QString CardRegisterFolder(const QString& xcode, int code3)
@@ -134,14 +140,14 @@ void InsertCardRow(Query& exe, const TCardFace& face)
     exe.Clear();
     exe.AddLine(QStringLiteral("insert into c_cardfile(xcode, gubun, juso1, juso2, juso3, frck, path, name) "));
     exe.AddLine(QStringLiteral(" values (:aa, :bb, :cc, :dd, :ee, :ff, :gg, :hh)"));
-    exe.Param(QStringLiteral("aa"), face.xcode);
+    exe.Param(QStringLiteral("aa"), Text(face.xcode));
     exe.Param(QStringLiteral("bb"), face.gubun);
-    exe.Param(QStringLiteral("cc"), face.juso1);
-    exe.Param(QStringLiteral("dd"), face.juso2);
-    exe.Param(QStringLiteral("ee"), face.juso3);
+    exe.Param(QStringLiteral("cc"), Text(face.juso1));
+    exe.Param(QStringLiteral("dd"), Text(face.juso2));
+    exe.Param(QStringLiteral("ee"), Text(face.juso3));
     exe.Param(QStringLiteral("ff"), face.frck);
-    exe.Param(QStringLiteral("gg"), face.path);
-    exe.Param(QStringLiteral("hh"), face.name);
+    exe.Param(QStringLiteral("gg"), Text(face.path));
+    exe.Param(QStringLiteral("hh"), Text(face.name));
     exe.ExecSQL();
 }
 
@@ -152,14 +158,14 @@ void UpdateCardRow(Query& exe, const TCardFace& face)
     exe.AddLine(QStringLiteral("update c_cardfile set xcode = :aa, gubun = :bb, "));
     exe.AddLine(QStringLiteral(" juso1 = :cc, juso2 = :dd, juso3 = :ee, frck = :ff, path = :gg, name = :hh "));
     exe.AddLine(QStringLiteral(" where xbun = :ii"));
-    exe.Param(QStringLiteral("aa"), face.xcode);
+    exe.Param(QStringLiteral("aa"), Text(face.xcode));
     exe.Param(QStringLiteral("bb"), face.gubun);
-    exe.Param(QStringLiteral("cc"), face.juso1);
-    exe.Param(QStringLiteral("dd"), face.juso2);
-    exe.Param(QStringLiteral("ee"), face.juso3);
+    exe.Param(QStringLiteral("cc"), Text(face.juso1));
+    exe.Param(QStringLiteral("dd"), Text(face.juso2));
+    exe.Param(QStringLiteral("ee"), Text(face.juso3));
     exe.Param(QStringLiteral("ff"), face.frck);
-    exe.Param(QStringLiteral("gg"), face.path);
-    exe.Param(QStringLiteral("hh"), face.name);
+    exe.Param(QStringLiteral("gg"), Text(face.path));
+    exe.Param(QStringLiteral("hh"), Text(face.name));
     exe.Param(QStringLiteral("ii"), face.xbun);
     exe.ExecSQL();
     if (exe.RowsAffected() == 0)
@@ -191,9 +197,9 @@ void OpenCardSearch(Query& q, const QString& xcode, const QString& juso1, const 
     } else {
         q.AddLine(QStringLiteral(" order by gubun, frck"));
     }
-    q.Param(QStringLiteral("aa"), xcode);
-    q.Param(QStringLiteral("bb"), juso1);
-    q.Param(QStringLiteral("cc"), juso2);
+    q.Param(QStringLiteral("aa"), Text(xcode));
+    q.Param(QStringLiteral("bb"), Text(juso1));
+    q.Param(QStringLiteral("cc"), Text(juso2));
     if (!prefix.isEmpty())
         q.Param(QStringLiteral("dd"), prefix + QLatin1Char('%'));
     q.Open();
@@ -236,8 +242,8 @@ bool SameMainStep(Query& q, const QString& columns, bool up, const QString& xcod
     q.AddLine(up ? QStringLiteral(" order by CAST(juso2 AS INTEGER)")
                  : QStringLiteral(" order by CAST(juso2 AS INTEGER) desc"));
     q.Param(QStringLiteral("cc"), NumberOf(juso2));
-    q.Param(QStringLiteral("aa"), xcode);
-    q.Param(QStringLiteral("bb"), juso1);
+    q.Param(QStringLiteral("aa"), Text(xcode));
+    q.Param(QStringLiteral("bb"), Text(juso1));
     if (!prefix.isEmpty())
         q.Param(QStringLiteral("dd"), prefix + QLatin1Char('%'));
     q.Open();
@@ -259,7 +265,7 @@ bool OtherMainStep(Query& q, const QString& columns, bool up, const QString& xco
     q.AddLine(up ? QStringLiteral(" order by CAST(juso1 AS INTEGER), CAST(juso2 AS INTEGER)")
                  : QStringLiteral(" order by CAST(juso1 AS INTEGER) desc, CAST(juso2 AS INTEGER) desc"));
     q.Param(QStringLiteral("bb"), NumberOf(juso1));
-    q.Param(QStringLiteral("aa"), xcode);
+    q.Param(QStringLiteral("aa"), Text(xcode));
     if (!prefix.isEmpty())
         q.Param(QStringLiteral("cc"), prefix + QLatin1Char('%'));
     q.Open();
@@ -299,7 +305,7 @@ bool FindSelectNeighbour(Query& q, bool up, const QString& xcode, const QString&
     if (!prefix.isEmpty())
         q.AddLine(QStringLiteral(" and juso3 Like :cc "));
     q.AddLine(QStringLiteral(" order by CAST(juso1 AS INTEGER) desc, CAST(juso2 AS INTEGER) desc"));
-    q.Param(QStringLiteral("aa"), xcode);
+    q.Param(QStringLiteral("aa"), Text(xcode));
     q.Param(QStringLiteral("bb"), main);
     if (!prefix.isEmpty())
         q.Param(QStringLiteral("cc"), prefix + QLatin1Char('%'));

@@ -14,6 +14,10 @@ namespace rz::test {
 
 std::unique_ptr<Tmodule> OpenArchive(const QString& dbFile, bool create)
 {
+    if (create) {
+        QFile f(dbFile); // an empty file is an empty SQLite database
+        f.open(QIODevice::WriteOnly);
+    }
     auto mod = std::make_unique<Tmodule>();
     mod->QuorDB.Open(dbFile, QString());
     if (create) {
