@@ -1,0 +1,501 @@
+// The output block on a host window: capture, Word, page prints, certified copies and the
+// print log, map prints, printer change, level rule, HWP buttons, integrated search outputs.
+#include "output_fixture.h"
+
+#include <QPrinter>
+
+#include "platform/clock.h"
+#include "platform/errors.h"
+#include "viewer/docx.h"
+
+using namespace rz;
+using namespace rz::test;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+class ViewerOut : public OutputFixture {
+protected:
+    QString staging() { return appDir + "Tools/imgtemp.bmp"; }
+    // The staging file cannot be replaced (a folder stands in its place).
+    void blockStaging()
+    {
+        QFile::remove(staging());
+        QDir().mkpath(staging());
+    }
+    // Idn view with pages of the given sizes in the store, page row 1 current.
+    TViewerOutput idnView(const QList<QSize>& pages, const QString& kind = QStringLiteral("결의서"))
+    {
+        TViewerOutputHost h = MakeHost(TOutputWindow::IdnView, 5);
+        int i = 0;
+        for (const QSize& s : pages) {
+            const QString name = QString("p%1.jpg").arg(++i);
+            StorePicture("idn\\", name, TwoColourPicture(s.width(), s.height()));
+            grid->AddRow({QString::number(i), kind, "", "idn\\", name});
+        }
+        grid->SetRow(1);
+        return TViewerOutput(h);
+    }
+    QImage job(int n) { return PdfPage(spyPrinter->jobs.value(n), dir.filePath(QString("job%1").arg(n))); }
+};
+
+} // namespace
+
+// ---- Capture ----
+
+TEST_F(ViewerOut, CaptureIsTheViewerLessScrollBarsAndOverlaysFollowTheirRules)
+{
+    TViewerOutputHost h = MakeHost(TOutputWindow::ZiView, 6);
+    auto* panel = new QWidget(form.get());
+    panel->setGeometry(20, 20, 50, 50);
+    panel->setAutoFillBackground(true);
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Window, QColor(0, 255, 0));
+    panel->setPalette(pal);
+    panel->show();
+    auto* magn = new QWidget(form.get());
+    magn->setGeometry(200, 200, 20, 20);
+    magn->show();
+    h.Overlays = {{panel, true, true, true, true}, {magn, false, true, false, false}};
+    TViewerOutput out(h);
+    viewer->SetBitmap(TwoColourPicture(2000, 2000));
+
+    const QImage save = out.CaptureView(TViewerOutput::TCaptureUse::Save);
+    EXPECT_EQ(save.size(), QSize(742, 660));
+    EXPECT_EQ(QImage(staging()).size(), QSize(742, 660));
+    EXPECT_EQ(readAll(staging()).left(2), QByteArray("BM"));
+    EXPECT_NE(save.pixelColor(30, 30), QColor(0, 255, 0)); // hidden for the capture
+    EXPECT_TRUE(panel->isVisible());                        // and shown again
+
+    out.CaptureView(TViewerOutput::TCaptureUse::Print);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(magn->isVisible()); // the magnifier panel stays hidden
+}
+
+TEST_F(ViewerOut, CaptureSaveCancelAndSave)
+{
+    TViewerOutputHost h = MakeHost(TOutputWindow::IdnView, 5);
+    TViewerOutput out(h);
+    out.CaptureSaveClick(); // empty viewer: nothing
+    EXPECT_FALSE(QFile::exists(staging()));
+
+    viewer->SetBitmap(TwoColourPicture(300, 200));
+    out.CaptureSaveClick(); // cancelled: the capture stays in the staging file
+    EXPECT_TRUE(QFile::exists(staging()));
+
+    dlg.fileAnswers = {dir.filePath("shot")};
+    out.CaptureSaveClick();
+    EXPECT_EQ(readAll(dir.filePath("shot.bmp")), readAll(staging()));
+}
+
+TEST_F(ViewerOut, CapturePrintPreviewsAndLogsInTheReplottingView)
+{
+    ini().WriteString("print", "prnlog", "1");
+    TViewerOutputHost h = MakeHost(TOutputWindow::HzView, 6);
+    h.BookNumber = [] { return 42; };
+    TViewerOutput out(h);
+    grid->AddRow({"1", "지구", "1", "환지계획서", "hz\\", "p1.jpg"});
+    grid->SetRow(1);
+    viewer->SetBitmap(TwoColourPicture(300, 200));
+    out.CapturePrintClick();
+    EXPECT_EQ(dlg.previewCount, 1);
+    Query& q = module->TempQuery;
+    q.Close();
+    q.Clear();
+    q.AddLine("select * from c_prnlog");
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.AsString("pnote"), QStringLiteral("켭쳐"));
+    EXPECT_EQ(q.AsInteger("fee"), 0);
+    EXPECT_EQ(q.AsInteger("xcode"), 42);
+    EXPECT_EQ(q.AsInteger("xkind"), 2);
+    EXPECT_EQ(coms->currentText(), "500"); // the fee combo is not touched
+}
+
+// ---- Word ----
+
+TEST_F(ViewerOut, PageToWordEmbedsTheStoredFile)
+{
+    TViewerOutput out = idnView({{300, 400}});
+    viewer->SetBitmap(TwoColourPicture(50, 50));
+
+    dlg.questionAnswers = {false};
+    out.ImageToWordClick();
+    EXPECT_TRUE(spyLauncher.calls.isEmpty());
+
+    out.ImageToWordClick();
+    ASSERT_EQ(spyLauncher.calls.size(), 1);
+    const QString docx = spyLauncher.calls[0].target;
+    EXPECT_TRUE(ZipEntries(docx).contains("word/media/image1.jpeg"));
+    EXPECT_EQ(ZipEntry(docx, "word/media/image1.jpeg"), readAll(store + "idn/p1.jpg"));
+    const QString xml = QString::fromUtf8(ZipEntry(docx, "word/document.xml"));
+    EXPECT_TRUE(xml.contains("<w:jc w:val=\"center\"/>"));
+    EXPECT_TRUE(xml.contains("<wp:inline"));
+    EXPECT_TRUE(xml.contains("cx=\"2857500\" cy=\"3810000\"")); // 300 x 400 px at 96 dpi
+
+    // Edited view: the viewer's bitmap, 50 x 50.
+    checkBox1->setChecked(true);
+    out.ImageToWordClick();
+    ASSERT_EQ(spyLauncher.calls.size(), 2);
+    const QString docx2 = spyLauncher.calls[1].target;
+    EXPECT_NE(docx2, docx); // two presses, two documents
+    const QImage embedded = QImage::fromData(ZipEntry(docx2, "word/media/image1.png"));
+    EXPECT_EQ(embedded.size(), QSize(50, 50));
+}
+
+TEST_F(ViewerOut, WordMissingMissingPageAndFailedStaging)
+{
+    TViewerOutput out = idnView({{300, 400}});
+    viewer->SetBitmap(TwoColourPicture(50, 50));
+    spyLauncher.result = false;
+    out.ImageToWordClick();
+    EXPECT_EQ(dlg.calls.last(), "Warning: " + kWordMissingMessage);
+
+    spyLauncher.result = true;
+    spyLauncher.calls.clear();
+    blockStaging();
+    out.ImageToWordClick();
+    EXPECT_EQ(dlg.messages.last(), kStagingFailedMessage);
+    EXPECT_TRUE(spyLauncher.calls.isEmpty());
+
+    grid->SetCell(4, 1, "gone.jpg");
+    out.ImageToWordClick();
+    EXPECT_EQ(dlg.messages.last(), kPageNotFoundMessage);
+    EXPECT_TRUE(spyLauncher.calls.isEmpty());
+}
+
+TEST_F(ViewerOut, CaptureToWord)
+{
+    TViewerOutputHost h = MakeHost(TOutputWindow::CardView, 6);
+    TViewerOutput out(h);
+    viewer->SetBitmap(TwoColourPicture(800, 800));
+    out.CaptureToWordClick();
+    ASSERT_EQ(spyLauncher.calls.size(), 1);
+    const QImage embedded = QImage::fromData(ZipEntry(spyLauncher.calls[0].target, "word/media/image1.png"));
+    EXPECT_EQ(embedded.size(), QSize(742, 660));
+}
+
+// ---- Page prints ----
+
+TEST_F(ViewerOut, PageOrientationAndFitFollowThePrintedFile)
+{
+    TViewerOutput out = idnView({{600, 2000}});
+    viewer->SetBitmap(TwoColourPicture(900, 300)); // the viewer shows something landscape
+    out.PrintPageClick();
+    ASSERT_EQ(spyPrinter->jobs.size(), 1);
+    const QImage page = job(0);
+    EXPECT_EQ(page.size(), QSize(794, 1123)); // portrait, as the stored page
+    // Box 334 x 1115 moved 226 right: white on both sides of it, printed inside
+    // (monochrome by default).
+    EXPECT_EQ(qGray(page.pixel(4 + 200, 500)), 255);
+    EXPECT_LT(qGray(page.pixel(4 + 240, 500)), 200);
+    EXPECT_LT(qGray(page.pixel(4 + 226 + 320, 500)), 200);
+    EXPECT_EQ(qGray(page.pixel(4 + 226 + 345, 500)), 255);
+}
+
+TEST_F(ViewerOut, EditedViewPrintsAndStaysInStaging)
+{
+    TViewerOutput out = idnView({{600, 2000}});
+    viewer->SetBitmap(TwoColourPicture(900, 300));
+    checkBox1->setChecked(true);
+    out.PrintPageClick();
+    ASSERT_EQ(spyPrinter->jobs.size(), 1);
+    EXPECT_EQ(job(0).size(), QSize(1123, 794)); // landscape, as the edited view
+    EXPECT_EQ(QImage(staging()).size(), QSize(900, 300));
+
+    blockStaging(); // a staging failure stops the print with the message
+    out.PrintPageClick();
+    EXPECT_EQ(dlg.messages.last(), kStagingFailedMessage);
+    EXPECT_EQ(spyPrinter->jobs.size(), 1);
+}
+
+TEST_F(ViewerOut, DrawingKindsPrintUnscaledWithPsize0)
+{
+    TViewerOutput out = idnView({{200, 100}}, QStringLiteral("측량결과도"));
+    viewer->SetBitmap(TwoColourPicture(200, 100));
+    out.PrintPageClick();
+    QImage page = job(0);
+    EXPECT_EQ(qGray(page.pixel(100, 400)), 255); // unscaled: centred, 200 px wide
+    EXPECT_LT(qGray(page.pixel(500, 400)), 200);
+
+    ini().WriteString("print", "psize", "1");
+    out.PrintPageClick();
+    page = job(1);
+    EXPECT_LT(qGray(page.pixel(100, 400)), 200); // stretched over the box
+}
+
+TEST_F(ViewerOut, PrinterFaultAndBadQuality)
+{
+    TViewerOutput out = idnView({{300, 400}});
+    viewer->SetBitmap(TwoColourPicture(300, 400));
+    spyPrinter->fault = true;
+    out.PrintPageClick();
+    EXPECT_EQ(dlg.messages.last(), kPrinterFaultMessage);
+
+    ini().WriteString("print", "prnqrt", "abc");
+    EXPECT_FALSE(Guard([&] { out.PrintPageClick(); }));
+}
+
+// ---- Certified copies and the print log ----
+
+TEST_F(ViewerOut, CardCertifiedCopyWithDefaults)
+{
+    setClock([] { return QDateTime(QDate(2024, 1, 5), QTime(9, 8, 7)); });
+    db->Exec("insert into c_member (xname, xid, xpass, xtel, xpower) values ('홍길동', 'clerk', '', '555-1234', 2)");
+    TViewerOutputHost h = MakeHost(TOutputWindow::CardView, 6);
+    TViewerOutput out(h);
+    StorePicture("card\\", "c1.jpg", TwoColourPicture(300, 400));
+    grid->AddRow({QStringLiteral("토지"), "", "", "", "", "card\\c1.jpg"});
+    grid->SetRow(1);
+    viewer->SetBitmap(TwoColourPicture(300, 400));
+    EXPECT_TRUE(out.PrintCertifiedCopy(1, out.ReadCertSettings()));
+    setClock({});
+    const QString text = PdfText(spyPrinter->jobs.value(0));
+    EXPECT_TRUE(text.contains(QStringLiteral("토지대장에 의하여 작성한 등본입니다."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("2024년 1월 5일")));
+    EXPECT_TRUE(text.contains(QStringLiteral("새별군수")));
+    EXPECT_TRUE(text.contains(QStringLiteral("홍길동")));
+    EXPECT_TRUE(text.contains(QStringLiteral("555-1234")));
+    EXPECT_EQ(job(0).size(), QSize(794, 1123));
+
+    state.FUserId = "nobody";
+    out.PrintCertifiedCopy(1, out.ReadCertSettings());
+    const QString text2 = PdfText(spyPrinter->jobs.value(1));
+    EXPECT_TRUE(text2.contains(QStringLiteral("자료없음")));
+    EXPECT_TRUE(text2.contains(QStringLiteral("000-0000")));
+
+    spyPrinter->fault = true; // the card view ends in the standard error box
+    EXPECT_THROW(out.PrintCertifiedCopy(1, out.ReadCertSettings()), Error);
+}
+
+class HzRange : public ViewerOut {
+protected:
+    TLotSearch lot;
+    std::unique_ptr<TViewerOutput> out;
+    void SetUp() override
+    {
+        ViewerOut::SetUp();
+        ini().WriteString("print", "prnlog", "1");
+        TViewerOutputHost h = MakeHost(TOutputWindow::HzView, 6);
+        h.BookNumber = [] { return 17; };
+        h.LotSearch = [this] { return lot; };
+        for (int i = 1; i <= 6; ++i) {
+            const QString name = QString("p%1.jpg").arg(i);
+            StorePicture("hz\\", name, TwoColourPicture(i % 2 ? 300 : 400, 350));
+            grid->AddRow({QString::number(i), "지구", QString::number(i), "환지명세서", "hz\\", name});
+        }
+        grid->SetRow(1);
+        out = std::make_unique<TViewerOutput>(h);
+        viewer->SetBitmap(TwoColourPicture(300, 350));
+        pn1->setText("1");
+        pn2->setText("6");
+    }
+};
+
+TEST_F(HzRange, RangeWritesOneRowPerPrintedPage)
+{
+    lot = {true, "41110", true, "12", "3"};
+    psel->setChecked(true);
+    pn1->setText("3");
+    pn2->setText("5");
+    out->PrintPageClick();
+    EXPECT_EQ(spyPrinter->jobs.size(), 3);
+    EXPECT_EQ(bar->value(), 100);
+    Query& q = module->TempQuery;
+    q.Close();
+    q.Clear();
+    q.AddLine("select * from c_prnlog");
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 3);
+    for (; !q.Eof(); q.Next()) {
+        EXPECT_EQ(q.AsInteger("xcode"), 17);
+        EXPECT_EQ(q.AsInteger("xkind"), 4);
+        EXPECT_EQ(q.AsString("zipcode"), "41110");
+        EXPECT_EQ(q.AsInteger("san"), 1);
+        EXPECT_EQ(q.AsInteger("juso1"), 12);
+        EXPECT_EQ(q.AsInteger("juso2"), 3);
+        EXPECT_EQ(q.AsInteger("fee"), 500);
+        EXPECT_EQ(q.AsString("pnote"), "");
+        EXPECT_EQ(q.AsString("xid"), "clerk");
+        EXPECT_EQ(q.AsString("pdate").size(), 8);
+        EXPECT_EQ(q.AsString("ptime").size(), 6);
+    }
+    // Pages of their own shape: pages 3 and 5 are portrait (300 x 350), 4 landscape.
+    EXPECT_EQ(job(0).size(), QSize(794, 1123));
+    EXPECT_EQ(job(1).size(), QSize(1123, 794));
+}
+
+TEST_F(HzRange, NoRowForAPrinterFaultAndBlankFeeIsZero)
+{
+    psel->setChecked(true);
+    coms->setEditText("  ");
+    spyPrinter->faultAtJob = 1;
+    out->PrintPageClick();
+    EXPECT_EQ(spyPrinter->jobs.size(), 6);
+    EXPECT_TRUE(dlg.messages.contains(kPrinterFaultMessage));
+    EXPECT_EQ(CountRows("c_prnlog"), 5);
+    EXPECT_EQ(coms->currentText(), "0");
+    Query& q = module->TempQuery;
+    q.Close();
+    q.Clear();
+    q.AddLine("select fee, zipcode, juso1 from c_prnlog");
+    q.Open();
+    EXPECT_EQ(q.AsInteger("fee"), 0);
+    EXPECT_EQ(q.AsString("zipcode"), ""); // not on the lot tab
+    EXPECT_EQ(q.AsInteger("juso1"), 0);
+}
+
+TEST_F(HzRange, BadRangesAreRefused)
+{
+    psel->setChecked(true);
+    const QPair<QString, QString> ranges[] = {{"5", "3"}, {"0", "3"}, {"2", "7"}, {"", "3"}, {"1", "x"}};
+    for (const auto& r : ranges) {
+        pn1->setText(r.first);
+        pn2->setText(r.second);
+        dlg.messages.clear();
+        out->PrintPageClick();
+        EXPECT_EQ(dlg.messages, QStringList{kRangeMessage}) << r.first.toStdString() << ".." << r.second.toStdString();
+    }
+    EXPECT_TRUE(spyPrinter->jobs.isEmpty());
+    EXPECT_EQ(CountRows("c_prnlog"), 0);
+}
+
+TEST_F(HzRange, NoLogWithPrnlog0AndLabelsOnlyWhenAsked)
+{
+    ini().WriteString("print", "prnlog", "0");
+    out->PrintPageClick();
+    EXPECT_EQ(spyPrinter->jobs.size(), 1);
+    EXPECT_EQ(CountRows("c_prnlog"), 0);
+    // Replotting-plan defaults: labelck "0": no statement on the page.
+    EXPECT_FALSE(PdfText(spyPrinter->jobs.value(0)).contains(QStringLiteral("등본")));
+}
+
+// ---- Maps ----
+
+TEST_F(ViewerOut, MapPrintAsksAndFollowsAttachmentKind)
+{
+    TViewerOutputHost h = MakeHost(TOutputWindow::CkView, 8);
+    auto* ygrid = new StringGrid(form.get());
+    ygrid->SetColCount(2);
+    ygrid->ClearRows();
+    ygrid->AddRow({QStringLiteral("첨부 서류"), "att.jpg"});
+    bool attachment = false;
+    h.AttachList = ygrid;
+    h.AttachRow = [] { return 1; };
+    h.ShowingAttachment = [&] { return attachment; };
+    TViewerOutput out(h);
+    StorePicture("ck\\", "m.jpg", TwoColourPicture(500, 300));
+    StorePicture("ck\\", "att.jpg", TwoColourPicture(100, 300));
+    grid->AddRow({"1", "", "", "", "", "", "ck\\", "m.jpg"});
+    grid->SetRow(1);
+    viewer->SetBitmap(TwoColourPicture(500, 300));
+
+    dlg.questionAnswers = {false};
+    out.PrintMapClick();
+    EXPECT_EQ(dlg.questions, QStringList{kLargePrintQuestion});
+    EXPECT_TRUE(spyPrinter->jobs.isEmpty());
+
+    out.PrintMapClick();
+    ASSERT_EQ(spyPrinter->jobs.size(), 1);
+    EXPECT_EQ(job(0).size(), QSize(1123, 794));
+
+    attachment = true; // "첨부 서류": no question, fitted (stretched)
+    dlg.questions.clear();
+    out.PrintMapClick();
+    EXPECT_TRUE(dlg.questions.isEmpty());
+    ASSERT_EQ(spyPrinter->jobs.size(), 2);
+    EXPECT_EQ(job(1).size(), QSize(794, 1123));
+}
+
+TEST_F(ViewerOut, SplitA4PrintsThePieceAtTheMapsScale)
+{
+    TViewerOutputHost h = MakeHost(TOutputWindow::CkView, 8);
+    double dpi = 0;
+    h.ImageDpi = [&] { return dpi; };
+    h.ClickPoint = [] { return QPoint(5000, 4000); };
+    TViewerOutput out(h);
+    viewer->SetBitmap(TwoColourPicture(8000, 6000));
+    EXPECT_FALSE(Guard([&] { out.PrintSplitA4(); })); // no resolution: error box, nothing printed
+    EXPECT_TRUE(spyPrinter->jobs.isEmpty());
+    dpi = 300;
+    out.PrintSplitA4();
+    EXPECT_EQ(QImage(staging()).size(), QSize(3484, 2457));
+    ASSERT_EQ(spyPrinter->jobs.size(), 1);
+    EXPECT_TRUE(form->isEnabled());
+}
+
+// ---- Level, printer, HWP, integrated search ----
+
+TEST_F(ViewerOut, ButtonsHiddenAboveLevel1)
+{
+    TViewerOutputHost h = MakeHost(TOutputWindow::IdnView, 5);
+    QStringList names = {"suiButton4", "suiButton7", "suiButton10", "suiButton11", "suiButton12",
+                         "suiButton13", "suiButton14", "suiButton15"};
+    for (const QString& n : names) {
+        auto* b = new QPushButton(n, form.get());
+        b->show();
+        h.Buttons[n] = b;
+    }
+    TViewerOutput out(h);
+    out.ApplyUserLevel(1);
+    for (const QString& n : names)
+        EXPECT_TRUE(h.Buttons[n]->isVisible()) << n.toStdString();
+    out.ApplyUserLevel(2);
+    for (const QString& n : names) {
+        const bool kept = n == "suiButton13" || n == "suiButton15";
+        EXPECT_EQ(h.Buttons[n]->isVisible(), kept) << n.toStdString();
+    }
+}
+
+TEST_F(ViewerOut, DefaultPrinterChange)
+{
+    TViewerOutputHost h = MakeHost(TOutputWindow::CardView, 6);
+    TViewerOutput out(h);
+    dlg.printerAnswers = {false};
+    out.ChangeDefaultPrinter();
+    EXPECT_TRUE(spyPrinter->defaults.isEmpty());
+    EXPECT_EQ(CupsPrinterService::DefaultPrinterCommand("Office Laser"),
+              QStringList({"lpoptions", "-d", "Office Laser"}));
+}
+
+TEST_F(ViewerOut, HwpButtonsExportNothing)
+{
+    TViewerOutputHost h = MakeHost(TOutputWindow::BbView, 4);
+    TViewerOutput out(h);
+    out.SaveAsHwpClick();
+    out.CaptureAsHwpClick();
+    EXPECT_TRUE(dlg.calls.isEmpty());
+    viewer->SetBitmap(TwoColourPicture(20, 20));
+    out.SaveAsHwpClick();
+    EXPECT_EQ(dlg.messages, QStringList{kHwpNotice});
+    EXPECT_FALSE(QFile::exists(staging()));
+}
+
+TEST_F(ViewerOut, IntegratedSearchLayerOutputs)
+{
+    TViewerOutputHost h = MakeHost(TOutputWindow::TotalView, 8);
+    TViewerOutput out(h);
+    grid->AddRow({"2001", "k", "1/1000", "3", "1", "5", "p\\", "m.jpg"});
+    grid->SetRow(1);
+    viewer->SetBitmap(TwoColourPicture(400, 300));
+
+    dlg.fileAnswers = {dir.filePath("layer")};
+    out.SaveLayer1Click();
+    EXPECT_EQ(readAll(dir.filePath("layer.jpg")).left(2), QByteArray("\xFF\xD8"));
+
+    out.OpenMapFolderClick();
+    ASSERT_EQ(spyLauncher.calls.size(), 1);
+    EXPECT_EQ(spyLauncher.calls[0].kind, "OpenDocument");
+    EXPECT_EQ(spyLauncher.calls[0].target, NativePath(store + "p\\"));
+
+    out.PrintLayer1Click();
+    EXPECT_EQ(dlg.questions.last(), kLargePrintQuestion);
+    ASSERT_EQ(spyPrinter->jobs.size(), 1);
+    EXPECT_EQ(QImage(staging()).size(), QSize(400, 300));
+}
