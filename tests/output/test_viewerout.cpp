@@ -230,6 +230,18 @@ TEST_F(ViewerOut, DrawingKindsPrintUnscaledWithPsize0)
     EXPECT_LT(qGray(page.pixel(100, 400)), 200); // stretched over the box
 }
 
+TEST_F(ViewerOut, ColourOptionFromTheSettings)
+{
+    TViewerOutput out = idnView({{400, 300}});
+    viewer->SetBitmap(TwoColourPicture(400, 300));
+    out.PrintPageClick(); // "0": monochrome
+    EXPECT_EQ(qRed(job(0).pixel(100, 400)), qGreen(job(0).pixel(100, 400)));
+    ini().WriteString("print", "color", "1");
+    out.PrintPageClick();
+    EXPECT_GT(qRed(job(1).pixel(100, 400)), 150);
+    EXPECT_LT(qGreen(job(1).pixel(100, 400)), 80);
+}
+
 TEST_F(ViewerOut, PrinterFaultAndBadQuality)
 {
     TViewerOutput out = idnView({{300, 400}});
