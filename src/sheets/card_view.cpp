@@ -264,8 +264,10 @@ void Tcard_view::suiButton13Click()
         const int row = plan.rows[i] + 1;
         if (i > 0 && CheckBox1->isChecked())
             CheckBox1->setChecked(false);
-        if (row != FGridRow)
+        if (row != FGridRow) {
             ygrid->SetRow(row);
+            FGridRow = row;
+        }
         output_->PrintCertifiedCopy(row, settings);
     }
 }

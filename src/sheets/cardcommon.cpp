@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QShortcut>
-#include <QTableWidgetItem>
 
 #include "app/core/module.h"
 #include "common/c8lib.h"
@@ -194,14 +193,7 @@ void MakeEnterMovesOn(QWidget* field, QWidget* next, std::function<void()> onEnt
 
 void ColourRow(StringGrid* grid, int row, const QColor& color)
 {
-    for (int c = 0; c < grid->ColCount(); ++c) {
-        QTableWidgetItem* it = grid->item(row, c);
-        if (!it) {
-            it = new QTableWidgetItem;
-            grid->setItem(row, c, it);
-        }
-        it->setBackground(color);
-    }
+    grid->SetRowColor(row, color);
 }
 
 void InstallFunctionKeys(QWidget* window, const std::function<bool(int key)>& handler)

@@ -1,0 +1,417 @@
+// The three card windows on a temporary archive: the checks of 추가 with their messages, the
+// classification cascade, 등록 (also when a row fails), search and arrows, 수정 and 복구, and
+// the end-to-end road of one card from the scanning folder to a certified copy on paper.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+
+#include "cardfixture.h"
+#include "common/lotentry.h"
+#include "platform/grid.h"
+#include "platform/ini.h"
+#include "platform/paths.h"
+#include "sheets/card_insert.h"
+#include "sheets/card_select.h"
+#include "sheets/card_view.h"
+#include "viewer/documentviewer.h"
+#include "viewer/printer.h"
+
+namespace rz {
+namespace {
+
+using test::CardArchive;
+
+QStringList Items(QComboBox* box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+void Choose(QComboBox* box, const QString& text)
+{
+    const int i = box->findText(text);
+    ASSERT_GE(i, 0) << text.toStdString();
+    box->setCurrentIndex(i);
+}
+
+int CountRows(CardArchive& a, const QString& where = QStringLiteral("1 = 1"))
+{
+    Query q(a.mod->QuorDB);
+    q.AddLine("select count(*) as n from c_cardfile where " + where);
+    q.Open();
+    return q.AsInteger("n");
+}
+
+class CardInsertWindow : public ::testing::Test {
+protected:
+    CardArchive a;
+    Tcard_insert* w = nullptr;
+    void SetUp() override
+    {
+        a.WriteSettings();
+        a.MakeScan("a01.jpg", 120, 80, QColor(220, 30, 30));
+        a.MakeScan("a02.jpg", 120, 80, QColor(30, 30, 220));
+        a.MakeScan("a03.jpg", 80, 120, QColor(30, 200, 30));
+        w = new Tcard_insert;
+        w->show();
+    }
+    void TearDown() override { delete w; }
+    QString Last() { return a.dialogs.messages.isEmpty() ? QString() : a.dialogs.messages.last(); }
+    void Add() { w->suiButton4Click(); }
+};
+
+TEST_F(CardInsertWindow, OpensTheScanningFolderAndCascadesTheClassification)
+{
+    EXPECT_EQ(w->FileListBox1->count(), 3);
+    EXPECT_EQ(w->imgname->text(), "a01.jpg");
+    EXPECT_FALSE(w->ImgView->IsEmpty());
+    EXPECT_EQ(w->xjuso1->currentText(), "새별읍");
+    EXPECT_EQ(w->xjuso2->currentText(), "중앙리");
+    EXPECT_EQ(Items(w->juso2), (QStringList{"토지", "임야"}));
+    EXPECT_EQ(Items(w->juso3), (QStringList{"카드", "부책"}));
+    EXPECT_EQ(Items(w->juso4), (QStringList{"토지대장", "집합건물", "공유지연명부", "폐쇄대장"}));
+
+    Choose(w->juso2, "임야");
+    w->juso2Change();
+    EXPECT_EQ(Items(w->juso3), (QStringList{"카드", "부책"}));
+    EXPECT_EQ(Items(w->juso4), (QStringList{"임야대장", "임야공유지연명부", "폐쇄대장"}));
+    Choose(w->juso3, "부책");
+    w->juso3Change();
+    EXPECT_EQ(Items(w->juso4), (QStringList{"임야대장", "임야공유지연명부"}));
+}
+
+TEST_F(CardInsertWindow, AdditionChecksInOrder)
+{
+    struct Step { QString main, sub, name3, building; int village; QString expected; };
+    // Each step changes the entry and presses 추가; the first failing check speaks.
+    const Step steps[] = {
+        {"", "", "토지대장", "", -1, "등록할 주소를 입력하십시오!"},
+        {"", "", "토지대장", "", 0, "등록할 주소를 입력하십시오!"},
+        {"12a", "", "토지대장", "가동", 0, "집합건물 등록이 아닙니다! 확인하십시오."},
+        {"12a", "", "집합건물", "", 0, "집합건물 등록입니다! 건물명을 입력하십시오."},
+        {"12a", "x", "공유지연명부", "", 0, "본번이 숫자가 아닙니다! 확인하십시오."},
+        {"12", "x", "공유지연명부", "명부1", 0, "부번이 숫자가 아닙니다! 확인하십시오."},
+    };
+    for (const Step& s : steps) {
+        w->xjuso2->setCurrentIndex(s.village);
+        w->juso5->setText(s.main);
+        w->juso6->setText(s.sub);
+        Choose(w->juso4, s.name3);
+        w->juso7->setText(s.building);
+        a.dialogs.messages.clear();
+        Add();
+        EXPECT_EQ(Last(), s.expected) << s.expected.toStdString();
+        EXPECT_EQ(w->yjusogrid->DataRowCount(), 0);
+    }
+
+    // All checks pass: the scan is listed, "0" becomes empty, the next scan is shown.
+    Choose(w->juso4, "토지대장");
+    w->juso7->clear();
+    w->juso5->setText("12");
+    w->juso6->setText("0");
+    a.dialogs.messages.clear();
+    Add();
+    EXPECT_TRUE(a.dialogs.messages.isEmpty());
+    ASSERT_EQ(w->yjusogrid->DataRowCount(), 1);
+    EXPECT_EQ(w->yjusogrid->Cell(6, 1), "");
+    EXPECT_EQ(w->yjusogrid->Cell(8, 1), "앞면");
+    EXPECT_EQ(w->yjusogrid->Cell(10, 1), "31101");
+    EXPECT_EQ(w->yjusogrid->Cell(11, 1), "111");
+    EXPECT_TRUE(w->yjusogrid->Cell(9, 1).endsWith("/a01.jpg"));
+    EXPECT_EQ(w->imgname->text(), "a02.jpg");
+    EXPECT_EQ(w->juso5->text(), "12"); // the entry stays for the next face
+
+    // The same scan again: refused before the number checks.
+    w->FileListBox1->setCurrentRow(0);
+    w->FileListBox1Click();
+    w->juso5->setText("1x");
+    Add();
+    EXPECT_EQ(Last(), "이미 추가된 파일 중복입니다! 확인하십시오.");
+
+    // Clicking a listed row shows its scan and empties the picked file: 추가 asks for a scan.
+    w->FGridRow = 1;
+    w->yjusogridClick();
+    EXPECT_EQ(w->pathname->text(), "");
+    EXPECT_FALSE(w->ImgView->IsEmpty());
+    Add();
+    EXPECT_EQ(Last(), "등록할 서류를 선택하십시오!");
+}
+
+TEST_F(CardInsertWindow, RegistersTheListAndAFailedRowStaysAlone)
+{
+    Query ddl(a.mod->QuorDB);
+    ddl.AddLine("CREATE TRIGGER refuse BEFORE INSERT ON c_cardfile WHEN NEW.juso1 = '666' "
+                "BEGIN SELECT RAISE(ABORT, 'row refused'); END");
+    ddl.ExecSQL();
+
+    const char* mains[] = {"5", "666", "7"};
+    for (const char* m : mains) {
+        w->juso5->setText(m);
+        Add();
+    }
+    ASSERT_EQ(w->yjusogrid->DataRowCount(), 3);
+    EXPECT_EQ(w->FileListBox1->currentRow(), -1); // the last scan was added
+    a.dialogs.messages.clear();
+    w->suiButton18Click();
+    EXPECT_EQ(a.dialogs.questions.last(), "추가된 서류를 등록하겠습니까?");
+    ASSERT_EQ(a.dialogs.messages.size(), 1);
+    EXPECT_TRUE(a.dialogs.messages[0].contains("row refused"));
+    EXPECT_EQ(CountRows(a), 1);
+    // The registered row left the list; the failed one and the one after it stay.
+    ASSERT_EQ(w->yjusogrid->DataRowCount(), 2);
+    EXPECT_EQ(w->yjusogrid->Cell(5, 1), "666");
+    EXPECT_EQ(w->FileListBox1->count(), 2);   // the failed scan is back in the folder
+
+    Query drop(a.mod->QuorDB);
+    drop.AddLine("DROP TRIGGER refuse");
+    drop.ExecSQL();
+    a.dialogs.messages.clear();
+    w->suiButton18Click();
+    EXPECT_EQ(a.dialogs.messages, QStringList{"등록이 완료되었습니다."});
+    EXPECT_EQ(CountRows(a), 3);
+    EXPECT_EQ(CountRows(a, "juso1 = '5'"), 1);
+    EXPECT_EQ(w->yjusogrid->DataRowCount(), 0);
+    EXPECT_EQ(w->FileListBox1->count(), 0);
+    EXPECT_TRUE(w->FRckFront->isChecked());
+
+    // An empty list asks for scans first.
+    w->suiButton18Click();
+    EXPECT_EQ(a.dialogs.messages.last(), "서류를 추가한 후 등록하십시오!");
+}
+
+TEST_F(CardInsertWindow, ClosingStoresTheScanningFolder)
+{
+    w->close();
+    w = nullptr;
+    EXPECT_EQ(IniFile(a.state.FIniPath).ReadString("card", "opendir", ""), a.scanDir + "/");
+}
+
+// ---- modification window ---------------------------------------------------------------------
+
+class CardSelectWindow : public ::testing::Test {
+protected:
+    CardArchive a;
+    Tcard_select* w = nullptr;
+    void SetUp() override
+    {
+        a.WriteSettings();
+        for (auto [j1, face, color] : {std::tuple{"9", 0, Qt::red}, {"9", 1, Qt::blue}, {"10", 0, Qt::green}, {"100", 0, Qt::gray}}) {
+            const QString name = QStringLiteral("31101%1%2.jpg").arg(j1).arg(face);
+            QImage img(60, 40, QImage::Format_RGB32);
+            img.fill(color);
+            QDir().mkpath(a.storeDir + "/31101/111");
+            img.save(a.storeDir + "/31101/111/" + name, "JPG");
+            a.AddRow({0, "31101", 111, j1, "", "", face, "31101\\111\\", name});
+        }
+        w = new Tcard_select;
+        w->show();
+    }
+    void TearDown() override { delete w; }
+};
+
+TEST_F(CardSelectWindow, SearchArrowsEditAndRestore)
+{
+    w->xjuso3->setText("9");
+    w->xjuso4->setText("0");
+    w->suiButton18Click();
+    ASSERT_EQ(w->ygrid->DataRowCount(), 2);
+    EXPECT_EQ(w->resultPanel->title(), "검색된 토지대장 (2건)");
+    EXPECT_EQ(w->xjuso4->text(), "");
+    EXPECT_EQ(w->rejuso6->text(), "9");
+    EXPECT_TRUE(w->ImgView->IsEmpty());   // no face is loaded by the search
+
+    // Up from 9: 10, not 100 (numbers ordered as numbers).
+    w->SuiArrowButton1Click();
+    EXPECT_EQ(w->xjuso3->text(), "10");
+    ASSERT_EQ(w->ygrid->DataRowCount(), 1);
+    EXPECT_EQ(w->FGridRow, 1);
+    w->SuiArrowButton2Click();
+    EXPECT_EQ(w->xjuso3->text(), "9");
+
+    // Load the back and move it to another lot.
+    w->FGridRow = 2;
+    w->ygridClick();
+    EXPECT_FALSE(w->ImgView->IsEmpty());
+    EXPECT_TRUE(w->FRckBack->isChecked());
+    w->rejuso6->setText("11");
+    w->suiButton2Click();
+    EXPECT_EQ(a.dialogs.questions.last(), "선택한 서류를 수정하겠습니까?");
+    EXPECT_EQ(a.dialogs.messages.last(), "수정이 완료되었습니다.");
+    EXPECT_EQ(w->ygrid->DataRowCount(), 1);   // the moved face left the list
+    Query q(a.mod->QuorDB);
+    q.AddLine("select * from c_cardfile where juso1 = '11'");
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    const TCardFace moved = ReadCardFace(q);
+    EXPECT_EQ(moved.path, "311\\111\\");
+    EXPECT_EQ(moved.frck, 1);
+    EXPECT_TRUE(QFile::exists(NativePath("S:\\" + moved.path + moved.name)));
+
+    // 복구 the remaining front.
+    w->FGridRow = 1;
+    w->ygridClick();
+    w->suiButton26Click();
+    EXPECT_EQ(a.dialogs.questions.last(), "선택한 서류를 복구하겠습니까?");
+    EXPECT_TRUE(a.dialogs.messages.last().startsWith("R:\\re_"));
+    EXPECT_TRUE(a.dialogs.messages.last().endsWith(" 로 복구가 완료되었습니다."));
+    EXPECT_EQ(w->ygrid->DataRowCount(), 0);
+    EXPECT_EQ(QDir(a.restoreDir).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(CountRows(a), 3);
+
+    // Edit checks.
+    w->xjuso3->setText("10");
+    w->suiButton18Click();
+    w->FGridRow = 1;
+    w->ygridClick();
+    Choose(w->rejuso5, "집합건물");
+    w->rejuso8->clear();
+    w->suiButton2Click();
+    EXPECT_EQ(a.dialogs.messages.last(), "집합건물 수정입니다! 건물명을 입력하십시오.");
+    w->rejuso6->clear();
+    w->suiButton2Click();
+    EXPECT_EQ(a.dialogs.messages.last(), "수정할 항목을 입력하십시오!");
+}
+
+// ---- the road of one card: register two faces, find them, print a certified copy -------------
+
+bool HasTool(const char* tool)
+{
+    return !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty();
+}
+
+QString PdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Share of the page's pixels close to the colour.
+double ColourShare(const QString& pdf, const QString& dir, QColor colour)
+{
+    QProcess p;
+    const QString prefix = dir + "/page";
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"),
+                                          QStringLiteral("-singlefile"), pdf, prefix});
+    p.waitForFinished(30000);
+    QImage img(prefix + ".png");
+    if (img.isNull())
+        return 0;
+    qint64 hits = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 60 && std::abs(c.green() - colour.green()) < 60
+                && std::abs(c.blue() - colour.blue()) < 60)
+                ++hits;
+        }
+    QFile::remove(prefix + ".png");
+    return double(hits) / (img.width() * img.height());
+}
+
+TEST(CardRoad, RegisterFindAndPrintACertifiedCopy)
+{
+    if (!HasTool("pdftotext") || !HasTool("pdftoppm"))
+        GTEST_SKIP() << "poppler-utils missing";
+    CardArchive a;
+    a.WriteSettings();
+    IniFile(a.state.FIniPath).WriteString("print", "color", "1");
+    Query member(a.mod->QuorDB);
+    member.AddLine("insert into c_member (xname, xid, xpass, xmark, xtel, xpower) "
+                   "values ('김담당', 'kim', '', '', '031-123-4567', 0)");
+    member.ExecSQL();
+    // A demo-like scanning folder: other scans around the two faces of the card.
+    a.MakeScan("0001.jpg", 300, 200, QColor(230, 20, 20));   // front: red, landscape
+    a.MakeScan("0002.jpg", 300, 200, QColor(20, 20, 230));   // back: blue
+    a.MakeScan("0003.jpg", 200, 300, QColor(20, 200, 20));
+
+    {
+        Tcard_insert reg;
+        reg.show();
+        Choose(reg.xjuso1, "한빛면");
+        reg.lot->SelectTown();
+        Choose(reg.xjuso2, "송정리");
+        reg.juso5->setText("123");
+        reg.juso6->setText("4");
+        reg.suiButton4Click();               // front of 0001.jpg
+        reg.FRckBack->setChecked(true);
+        reg.suiButton4Click();               // back of 0002.jpg
+        ASSERT_EQ(reg.yjusogrid->DataRowCount(), 2);
+        reg.suiButton18Click();
+        EXPECT_EQ(a.dialogs.messages.last(), "등록이 완료되었습니다.");
+        EXPECT_EQ(reg.FileListBox1->count(), 1);
+        reg.setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    EXPECT_TRUE(QFile::exists(a.storeDir + "/31202/111/312020123000401.jpg"));
+    EXPECT_TRUE(QFile::exists(a.storeDir + "/31202/111/312020123000402.jpg"));
+
+    QTemporaryDir jobs;
+    SpyPrinterService spy(jobs.path());
+    setPrinters(&spy);
+    {
+        Tcard_view view;
+        view.setAttribute(Qt::WA_DeleteOnClose, false);
+        view.show();
+        // Typed village code, as at the counter.
+        view.xjuso1->setEditText("31202");
+        view.lot->ResolveTypedCode();
+        EXPECT_EQ(view.xjuso2->currentText(), "송정리");
+        view.xjuso3->setText("123");
+        view.xjuso4->setText("4");
+        view.suiButton18Click();
+        ASSERT_EQ(view.ygrid->DataRowCount(), 2);
+        EXPECT_TRUE(view.ImgView->IsEmpty());   // two hits: nothing opens by itself
+        view.ygrid->SetRow(1);
+        view.ygridDblClick();
+        ASSERT_FALSE(view.ImgView->IsEmpty());
+        EXPECT_EQ(view.ImgView->ZoomItem(), view.FVScale); // a 카드 face opens at vscale
+        view.suiButton13Click();
+        EXPECT_EQ(view.FGridRow, 2);            // the selection ends on the partner
+        ASSERT_EQ(spy.jobs.size(), 2);
+
+        const QString front = PdfText(spy.jobs[0]);
+        EXPECT_TRUE(front.contains("토지대장에 의하여 작성한 등본입니다.")) << front.toStdString();
+        EXPECT_TRUE(front.contains("새별군수"));
+        EXPECT_TRUE(front.contains("김담당"));
+        EXPECT_TRUE(front.contains("031-123-4567"));
+        EXPECT_TRUE(front.contains("담당자"));
+        EXPECT_GT(ColourShare(spy.jobs[0], jobs.path(), QColor(230, 20, 20)), 0.2);
+        EXPECT_LT(ColourShare(spy.jobs[0], jobs.path(), QColor(20, 20, 230)), 0.01);
+        // The partner is the back of the same card, printed from its stored file.
+        EXPECT_GT(ColourShare(spy.jobs[1], jobs.path(), QColor(20, 20, 230)), 0.2);
+
+        // 낱장 출력: the selected face alone.
+        view.oneck->setChecked(true);
+        view.suiButton13Click();
+        EXPECT_EQ(spy.jobs.size(), 3);
+
+        // 비율저장 stores only an item of the zoom list.
+        view.ImgView->SetZoomItem(2);
+        view.Panel2Click();
+        EXPECT_EQ(IniFile(a.state.FIniPath).ReadString("card", "vscale", ""), "2");
+        view.ImgView->ScaleCombo()->setEditText("33%");
+        view.ImgView->ScaleComboChange();
+        a.dialogs.messages.clear();
+        view.Panel2Click();
+        EXPECT_EQ(IniFile(a.state.FIniPath).ReadString("card", "vscale", ""), "2");
+        EXPECT_EQ(a.dialogs.messages.size(), 1);
+    }
+    setPrinters(nullptr);
+}
+
+} // namespace
+} // namespace rz
