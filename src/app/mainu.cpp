@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -415,12 +416,24 @@ void Tmain::LoadSettings()
 void Tmain::ShowSystemStatus()
 {
     todaymemo->clear();
-    BuildSystemStatus(*this, [this](const QString& line) { todaymemo->appendPlainText(line); });
+    memoLines_ = 0;
+    BuildSystemStatus(*this, [this](const QString& line) { addMemoLine(line); });
+}
+
+void Tmain::addMemoLine(const QString& line)
+{
+    // One memo line per call, empty lines included.
+    QTextCursor c(todaymemo->document());
+    c.movePosition(QTextCursor::End);
+    if (memoLines_ > 0)
+        c.insertBlock();
+    c.insertText(line);
+    ++memoLines_;
 }
 
 QStringList Tmain::StatusLines() const
 {
-    if (todaymemo->document()->isEmpty())
+    if (memoLines_ == 0)
         return {};
     return todaymemo->toPlainText().split(QLatin1Char('\n'));
 }

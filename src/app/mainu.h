@@ -77,12 +77,14 @@ private:
     bool conditionMet(int condition) const;
     void openWindow(const QString& className);
     void cleanUp();
+    void addMemoLine(const QString& line);
 
     QPointer<Tstart> splash_;
     bool shown_ = false;
     bool ending_ = false;
     bool activating_ = false;
     bool cleaned_ = false;
+    int memoLines_ = 0;
 };
 
 // Support web page of 기술지원.

@@ -38,6 +38,7 @@ void Tstart::SetProgress(const QString& text)
 {
     inglabel->setText(text);
     inglabel->repaint();
+    emit progress(text);
 }
 
 void Tstart::paintEvent(QPaintEvent*)

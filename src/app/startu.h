@@ -19,6 +19,9 @@ public:
     // Shows a progress text and paints it at once.
     void SetProgress(const QString& text);
 
+signals:
+    void progress(const QString& text);
+
 protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;

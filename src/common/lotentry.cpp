@@ -417,7 +417,7 @@ QString TLotEntry::StepDown(const QString& number)
 
 QString TLotEntry::SanText(int san) { return san == 1 ? QStringLiteral("임야") : QStringLiteral("토지"); }
 
-int TLotEntry::SanFromText(const QString& text) { return text == QLatin1String("토지") ? 0 : 1; }
+int TLotEntry::SanFromText(const QString& text) { return text == QStringLiteral("토지") ? 0 : 1; }
 
 TLotAddress TLotEntry::LotFromRow(const QString& town, const QString& village,
                                   const QString& sanText, const QString& juso1,

@@ -1,0 +1,248 @@
+// Region and lot entry: the typed village code, "미등록", the Enter chain, the number checks
+// with their messages, the storage rule of each table family and the two key variants.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "common/lotentry.h"
+#include "platform/errors.h"
+#include "shellfixture.h"
+
+namespace rz::test {
+namespace {
+
+class LotEntryTest : public ShellTest {
+protected:
+    QWidget window;
+    TLotEntry* lot = nullptr;
+    QPushButton* searchButton = nullptr;
+
+    void Make(TLotEntryConfig cfg = {})
+    {
+        auto* lay = new QVBoxLayout(&window);
+        lot = new TLotEntry(cfg, &window);
+        searchButton = new QPushButton("검색", &window);
+        lay->addWidget(lot);
+        lay->addWidget(searchButton);
+        lot->nextField = searchButton;
+        lot->FillTowns();
+        window.show();
+        QApplication::setActiveWindow(&window);
+        window.activateWindow();
+        QCoreApplication::processEvents();
+    }
+    void Key(QWidget* w, int key, const QString& text = QString())
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(w, &press);
+    }
+    void Enter(QWidget* w) { Key(w, Qt::Key_Return, "\r"); }
+    QStringList Items(QComboBox* c)
+    {
+        QStringList items;
+        for (int i = 0; i < c->count(); ++i)
+            items << c->itemText(i);
+        return items;
+    }
+};
+
+TEST_F(LotEntryTest, FirstShowListsTheFirstTownsVillages)
+{
+    Make();
+    EXPECT_EQ(lot->xjuso1->currentText(), QStringLiteral("새별읍"));
+    EXPECT_EQ(Items(lot->xjuso2).size(), 4);
+    EXPECT_EQ(lot->xjuso2->currentText(), QStringLiteral("중앙리"));
+    EXPECT_EQ(lot->xjuso3->maxLength(), 4);
+    EXPECT_EQ(lot->xjuso3->toolTip(), QStringLiteral("최대 숫자 4자리"));
+    EXPECT_EQ(lot->san->text(), QStringLiteral("산"));
+    EXPECT_EQ(lot->xjuso1->objectName(), "xjuso1");
+}
+
+TEST_F(LotEntryTest, TypedVillageCodeFillsBothListsAndMovesToTheMainNumber)
+{
+    Make();
+    lot->xjuso1->setEditText("31203");
+    Enter(lot->xjuso1);
+    EXPECT_EQ(lot->TownText(), QStringLiteral("한빛면"));
+    EXPECT_EQ(lot->VillageText(), QStringLiteral("동산리"));
+    EXPECT_EQ(Items(lot->xjuso2),
+              (QStringList{QStringLiteral("한빛리"), QStringLiteral("송정리"), QStringLiteral("동산리"),
+                           QStringLiteral("대곡리")}));
+    EXPECT_TRUE(lot->xjuso3->hasFocus());
+    lot->xjuso3->setText("12");
+    auto a = lot->ReadLot();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->RegionCode, "31203") << "the village of the same name in another town is not taken";
+}
+
+TEST_F(LotEntryTest, CodeWithoutVillageShowsUnregisteredAndKeepsTheFocus)
+{
+    Make();
+    lot->xjuso1->setEditText("39999");
+    Enter(lot->xjuso1);
+    EXPECT_EQ(lot->TownText(), kUnregistered);
+    EXPECT_TRUE(lot->VillageText().isEmpty());
+    EXPECT_TRUE(lot->xjuso1->hasFocus());
+    EXPECT_FALSE(lot->CheckTownOnExit());
+}
+
+TEST_F(LotEntryTest, EnterOnAnythingButAFiveDigitCodeEmptiesTheVillages)
+{
+    Make();
+    for (const QString& text : {QStringLiteral("3120"), QStringLiteral("새별읍"), QStringLiteral("3a203")}) {
+        lot->SelectTown();
+        lot->xjuso1->setEditText(text);
+        Enter(lot->xjuso1);
+        EXPECT_EQ(lot->xjuso2->count(), 0) << text.toStdString();
+        EXPECT_TRUE(lot->xjuso1->hasFocus());
+    }
+    lot->xjuso1->setEditText("3120");
+    EXPECT_FALSE(lot->CheckTownOnExit());
+    lot->xjuso1->setEditText("%");
+    EXPECT_FALSE(lot->CheckTownOnExit()) << "no pattern in the exit check";
+    lot->xjuso1->setEditText(QStringLiteral("솔내면"));
+    EXPECT_TRUE(lot->CheckTownOnExit());
+}
+
+TEST_F(LotEntryTest, VillageListIgnoresLettersAndEnterChainEndsOnTheWindowsField)
+{
+    Make();
+    lot->xjuso2->setFocus();
+    const int before = lot->xjuso2->currentIndex();
+    Key(lot->xjuso2, Qt::Key_D, "d");
+    EXPECT_EQ(lot->xjuso2->currentIndex(), before);
+    Enter(lot->xjuso2);
+    EXPECT_TRUE(lot->xjuso3->hasFocus());
+    Enter(lot->xjuso3);
+    EXPECT_TRUE(lot->xjuso4->hasFocus());
+    int runs = 0;
+    lot->onSubNumberEnter = [&] { ++runs; };
+    Enter(lot->xjuso4);
+    EXPECT_TRUE(searchButton->hasFocus());
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(LotEntryTest, NumberChecksAndTheirMessages)
+{
+    TLotEntryConfig cfg;
+    cfg.addressMessage = kMsgAddressEnter;
+    Make(cfg);
+    EXPECT_FALSE(lot->ReadLot());
+    EXPECT_EQ(dlg.messages.last(), kMsgAddressEnter);
+    lot->xjuso3->setText("12a");
+    EXPECT_FALSE(lot->ReadLot());
+    EXPECT_EQ(dlg.messages.last(), kMsgMainNotNumber);
+    EXPECT_TRUE(lot->xjuso3->hasFocus());
+    EXPECT_EQ(lot->xjuso3->selectedText(), "12a");
+    lot->xjuso3->setText("12");
+    lot->xjuso4->setText("3 ");
+    EXPECT_FALSE(lot->ReadLot());
+    EXPECT_EQ(dlg.messages.last(), kMsgSubNotNumber);
+    lot->xjuso4->clear();
+    lot->san->setChecked(true);
+    auto a = lot->ReadLot();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->RegionCode, "31101");
+    EXPECT_EQ(a->San, 1);
+    EXPECT_EQ(a->Juso1, "12");
+    EXPECT_EQ(a->Juso2, "");
+}
+
+TEST_F(LotEntryTest, StorageRuleOfEachTableFamily)
+{
+    TLotEntryConfig integer;
+    integer.storage = LotStorage::Integer;
+    Make(integer);
+    lot->xjuso3->setText("7");
+    lot->xjuso4->setText("  ");
+    auto a = lot->ReadLot();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(lot->xjuso4->text(), "0");
+    EXPECT_EQ(a->Juso2Int(), 0);
+
+    TLotEntry text({}, nullptr);
+    text.xjuso1->addItem(QStringLiteral("새별읍"));
+    text.SelectTown();
+    text.xjuso3->setText("7");
+    text.xjuso4->setText("0");
+    auto b = text.ReadLot();
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->Juso2, "") << "a sub-number 0 is no sub-number in text tables";
+}
+
+TEST_F(LotEntryTest, KeyVariants)
+{
+    TLotEntryConfig a;
+    Make(a);
+    EXPECT_TRUE(lot->HandleStepKey(Qt::Key_F1));
+    EXPECT_EQ(lot->xjuso3->text(), "1");
+    lot->HandleStepKey(Qt::Key_F1);
+    EXPECT_EQ(lot->xjuso3->text(), "2");
+    lot->HandleStepKey(Qt::Key_F2);
+    EXPECT_EQ(lot->xjuso4->text(), "1");
+    lot->HandleStepKey(Qt::Key_F3);
+    EXPECT_EQ(lot->xjuso4->text(), "");
+    EXPECT_FALSE(lot->HandleStepKey(Qt::Key_F5)) << "F5 belongs to the window in variant A";
+
+    TLotEntryConfig bcfg;
+    bcfg.keys = LotKeys::VariantB;
+    TLotEntry b(bcfg, nullptr);
+    b.xjuso3->setText("1");
+    b.HandleStepKey(Qt::Key_F2);
+    EXPECT_EQ(b.xjuso3->text(), "");
+    b.HandleStepKey(Qt::Key_F9);
+    EXPECT_EQ(b.xjuso4->text(), "");
+    b.HandleStepKey(Qt::Key_F5);
+    EXPECT_EQ(b.xjuso4->text(), "1");
+    b.xjuso4->setText("010");
+    b.HandleStepKey(Qt::Key_F5);
+    EXPECT_EQ(b.xjuso4->text(), "11") << "no leading zeros";
+    b.HandleStepKey(Qt::Key_F9);
+    EXPECT_EQ(b.xjuso4->text(), "10");
+
+    // A text that is no number raises the conversion error and stays as it is.
+    b.xjuso3->setText("1a");
+    EXPECT_THROW(b.HandleStepKey(Qt::Key_F1), Error);
+    EXPECT_EQ(b.xjuso3->text(), "1a");
+}
+
+TEST_F(LotEntryTest, NameOrderedListsAndSharedTownList)
+{
+    TLotEntryConfig cfg;
+    cfg.lists = LotLists::ByName;
+    cfg.namePrefix = "re";
+    Make(cfg);
+    EXPECT_EQ(lot->xjuso1->objectName(), "rexjuso1");
+    EXPECT_EQ(lot->san->objectName(), "resan");
+    QStringList towns = Items(lot->xjuso1);
+    QStringList sorted = towns;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(towns, sorted);
+    TLotEntry second(cfg, nullptr);
+    second.SetTowns(lot->LoadTowns());
+    EXPECT_EQ(Items(second.xjuso1), towns);
+}
+
+TEST_F(LotEntryTest, GridRowsAndShownLots)
+{
+    EXPECT_EQ(TLotEntry::SanText(1), QStringLiteral("임야"));
+    EXPECT_EQ(TLotEntry::SanFromText(QStringLiteral("토지")), 0);
+    EXPECT_EQ(TLotEntry::SanFromText(QStringLiteral("임야")), 1);
+    const TLotAddress a = TLotEntry::LotFromRow(QStringLiteral("한빛면"), QStringLiteral("동산리"),
+                                                QStringLiteral("임야"), "5", "");
+    EXPECT_EQ(a.RegionCode, "31203");
+    EXPECT_EQ(a.San, 1);
+    Make();
+    lot->ShowLot(a);
+    EXPECT_EQ(lot->TownText(), QStringLiteral("한빛면"));
+    EXPECT_EQ(lot->VillageText(), QStringLiteral("동산리"));
+    EXPECT_TRUE(lot->san->isChecked());
+    EXPECT_EQ(lot->xjuso3->text(), "5");
+}
+
+} // namespace
+} // namespace rz::test

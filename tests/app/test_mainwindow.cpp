@@ -1,0 +1,289 @@
+// Main window after the login: the status memo, the statistics block, the drive of the share,
+// one working window at a time and the clean-up at exit.
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QToolButton>
+
+#include "app/shellrules.h"
+#include "app/startu.h"
+#include "platform/cp949.h"
+#include "shellfixture.h"
+
+namespace rz::test {
+namespace {
+
+using MainWindowTest = ShellTest;
+
+const QString kFailTail = QStringLiteral(" : 실패 - 환경설정 및 네트워크 연결 상태를 확인하십시오.");
+
+TEST_F(MainWindowTest, StatusMemoLinesInOrder)
+{
+    WriteStandardIni();
+    SetIni("zi", "savedir", "N:\\nozi\\"); // one kind without its folder
+    AddMember("kim", "pw", ulUser, QStringLiteral("김담당"));
+    {
+        QFile f(AppDir() + "notice.txt");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ToCp949(QStringLiteral("공지 첫째 줄\r\n둘째 줄\r\n")));
+    }
+    auto m = StartAs("kim", "pw");
+    const QStringList expected = {
+        "",
+        QStringLiteral(" 접속 사용자 : 김담당"),
+        "",
+        QStringLiteral(" 데이터베이스 서버 연결 : 정상"),
+        QStringLiteral(" 지적문서전산파일 서버 연결 : 정상"),
+        "",
+        QStringLiteral(" 토지대장 폴더 연결 : 정상"),
+        QStringLiteral(" 이동결의서 폴더 연결 : 정상"),
+        QStringLiteral(" 환지계획서 폴더 연결 : 정상"),
+        QStringLiteral(" 비법인등록대장 폴더 연결 : 정상"),
+        QStringLiteral(" 특별조치법보증서류 폴더 연결 : 정상"),
+        QStringLiteral(" 측량결과도 폴더 연결 : 정상"),
+        QStringLiteral(" 지적(임야)도 폴더 연결") + kFailTail,
+        QStringLiteral(" 세부측량원도 폴더 연결 : 정상"),
+        "",
+        "",
+        "",
+        "",
+        QStringLiteral("공지 첫째 줄"),
+        QStringLiteral("둘째 줄"),
+    };
+    EXPECT_EQ(m->StatusLines(), expected);
+    EXPECT_FALSE(m->FZiDirOk);
+
+    // The user button rebuilds the memo (an empty notice file leaves two empty lines).
+    QFile::resize(AppDir() + "notice.txt", 0);
+    m->userbtnClick();
+    EXPECT_EQ(m->StatusLines().size(), 18);
+    EXPECT_EQ(m->StatusLines().last(), "");
+}
+
+TEST_F(MainWindowTest, StatisticsBlockOnlyForTheSpecialIdWithThousandsSeparators)
+{
+    WriteStandardIni();
+    SetIni("public", "memock", "1");
+    AddMember(kStatisticsUserId, "pw", ulChiefAdmin, QStringLiteral("총괄"));
+    db.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12345) "
+            "INSERT INTO c_cardfile (xcode, frck) SELECT '31101', 0 FROM n");
+    db.Exec("INSERT INTO c_cardfile (xcode, frck) VALUES ('31101', 1)");
+    db.Exec("INSERT INTO c_idnbook (kname) VALUES ('a'), ('b')");
+    db.Exec("INSERT INTO c_idnfile (xcode, fcode, xkind) VALUES (1, 1, 0), (1, 2, 0), (2, 1, 3), (2, 2, 0)");
+    db.Exec("INSERT INTO c_hzbook (zname) VALUES ('z')");
+    db.Exec("INSERT INTO c_hzfile (xcode, fcode, xkind) VALUES (1, 1, 2)");
+    db.Exec("INSERT INTO c_ckfile (doho) VALUES ('1'), ('2')");
+    db.Exec("INSERT INTO c_ckextfile (xbun, kind, name) VALUES (1, 1, 'b.jpg')");
+    auto m = StartAs(kStatisticsUserId, "pw");
+    const QStringList lines = m->StatusLines();
+    const int first = lines.indexOf(QStringLiteral(" 토지대장 등록 합계 : 12,346 면 (앞 : 12,345 면 + 뒤 : 1 면)"));
+    ASSERT_GE(first, 0) << lines.join('\n').toStdString();
+    const QStringList expected = {
+        QStringLiteral(" 토지대장 등록 합계 : 12,346 면 (앞 : 12,345 면 + 뒤 : 1 면)"),
+        QStringLiteral(" 이동결의서 등록 합계 : 2 권 (4 면)"),
+        QStringLiteral(" - 이동결의서 등록 대기 합계 : 2 권 (3 면)"),
+        QStringLiteral(" 환지계획서 등록 합계 : 1 권 (1 면)"), // no waiting page: no waiting line
+        QStringLiteral(" 비법인등록대장 등록 합계 : 0 권 (0 면)"),
+        QStringLiteral(" 특별조치법보증서류 등록 합계 : 0 권 (0 면)"),
+        QStringLiteral(" 측량결과도 등록 합계 : 3 면 (앞 : 2 면 + 뒤/첨부 : 1 면)"),
+        QStringLiteral(" 지적(임야)도 등록 합계 : 0 면"),
+        QStringLiteral(" 세부측량원도 등록 합계 : 0 면 (앞 : 0 면 + 뒤/첨부 : 0 면)"),
+        "",
+        QStringLiteral(" 사용자 등록 총 : 1 명"),
+    };
+    EXPECT_EQ(lines.mid(first), expected);
+
+    // Another user with memock = "1" gets no statistics.
+    m->FUserId = "kim";
+    m->ShowSystemStatus();
+    EXPECT_EQ(m->StatusLines().size(), 16);
+}
+
+TEST(FormatCountTest, ThousandsSeparators)
+{
+    EXPECT_EQ(FormatCount(0), "0");
+    EXPECT_EQ(FormatCount(999), "999");
+    EXPECT_EQ(FormatCount(12345), "12,345");
+    EXPECT_EQ(FormatCount(1234567), "1,234,567");
+}
+
+TEST_F(MainWindowTest, OneWorkingWindowAtATime)
+{
+    WriteStandardIni();
+    AddMember("kim", "pw", ulChiefAdmin);
+    auto m = StartAs("kim", "pw");
+    m->show();
+    auto* search = m->findChild<QToolButton*>("ToolButton1");
+    ASSERT_NE(search, nullptr);
+    search->click();
+    QWidget* w = PlaceholderInstance("Ttotal_view2");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->objectName(), "Ttotal_view2");
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("지적 통합 검색"));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(m->isEnabled()) << "the tool bar cannot be reached while a window is open";
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(PlaceholderInstance("Ttotal_view2"), nullptr);
+    EXPECT_TRUE(m->isEnabled());
+
+    // Each opening builds a fresh window.
+    m->ToolButtonClick("ToolButton34");
+    QWidget* ck = PlaceholderInstance("Tck_view");
+    ASSERT_NE(ck, nullptr);
+    ck->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The kind editor from the menu.
+    m->N5Click();
+    ASSERT_NE(PlaceholderInstance("Ttjb_kind"), nullptr);
+    PlaceholderInstance("Ttjb_kind")->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(m->isEnabled());
+    m->close();
+}
+
+TEST_F(MainWindowTest, ConditionsOfTheToolButtons)
+{
+    WriteStandardIni();
+    SetIni("card", "savedir", "N:\\nocard\\");
+    AddMember("kim", "pw", ulChiefAdmin);
+    auto m = StartAs("kim", "pw");
+    for (const char* b : {"ToolButton17", "ToolButton23", "ToolButton19"}) {
+        m->ToolButtonClick(b);
+        EXPECT_TRUE(m->isEnabled()) << b << ": a failed condition does nothing";
+    }
+    EXPECT_EQ(PlaceholderInstance("Tcard_view"), nullptr);
+
+    // Without the database only the windows without a condition open.
+    m->FDbConnected = false;
+    m->ToolButtonClick("ToolButton32");
+    m->ToolButtonClick("ToolButton18");
+    EXPECT_TRUE(m->isEnabled());
+    m->ToolButtonClick("ToolButton16");
+    ASSERT_NE(PlaceholderInstance("TCADView"), nullptr);
+    PlaceholderInstance("TCADView")->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Programs and pages outside the system.
+    m->ToolButtonClick("ToolButton47");
+    m->ToolButtonClick("ToolButton3");
+    m->FormKeyDown(Qt::Key_F12);
+    ASSERT_EQ(spy.calls.size(), 3);
+    EXPECT_EQ(spy.calls[0].kind, "StartProgram");
+    EXPECT_EQ(spy.calls[0].target, AppDir() + "Lib\\RevozodAtlas.exe");
+    EXPECT_EQ(spy.calls[1].target, kSupportUrl);
+    EXPECT_TRUE(spy.calls[2].target.endsWith("Help/ridazoza7.chm"));
+    EXPECT_TRUE(m->isEnabled());
+
+    // The six menu entries without an action do nothing.
+    const QList<QAction*> actions = m->PopupMenu3->actions();
+    ASSERT_EQ(actions.size(), 8);
+    for (int i = 2; i < actions.size(); ++i)
+        actions[i]->trigger();
+    EXPECT_TRUE(m->isEnabled());
+
+    // The about box disables the main window until it closes.
+    m->ToolButtonClick("ToolButton9");
+    ASSERT_NE(start, nullptr);
+    EXPECT_FALSE(m->isEnabled());
+    start->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(start, nullptr);
+    EXPECT_TRUE(m->isEnabled());
+}
+
+TEST_F(MainWindowTest, ClosingRemovesTheTemporaryFilesAndOnlyItsOwnMapping)
+{
+    WriteStandardIni();
+    AddMember("kim", "pw", ulUser);
+    auto m = StartAs("kim", "pw");
+    ASSERT_TRUE(DriveTable::instance().IsMapped("N:"));
+    QTemporaryDir other;
+    DriveTable::instance().Map("P:", other.path()); // somebody else's mapping
+    QDir().mkpath(AppDir() + "Lib");
+    const QStringList files = ExitFiles(AppDir());
+    for (const QString& f : files) {
+        QFile file(NativePath(f));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << f.toStdString();
+    }
+    const QString keep = AppDir() + "Lib/msg01.jpg";
+    QFile(keep).open(QIODevice::WriteOnly);
+
+    SignalCount closed(m.get(), &Tmain::closed);
+    m->ToolButtonClick("ToolButton12"); // 시스템 종료
+    EXPECT_EQ(closed.count(), 1);
+    for (const QString& f : files)
+        EXPECT_FALSE(QFileInfo::exists(NativePath(f))) << f.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(keep));
+    EXPECT_FALSE(module->QuorDB.Connected());
+    EXPECT_FALSE(DriveTable::instance().IsMapped("N:"));
+    EXPECT_TRUE(DriveTable::instance().IsMapped("P:"));
+    EXPECT_EQ(main, nullptr);
+}
+
+TEST_F(MainWindowTest, ADriveMappedByOthersIsNeitherTakenOverNorCancelled)
+{
+    WriteStandardIni();
+    QTemporaryDir elsewhere;
+    DriveTable::instance().Map("N:", elsewhere.path());
+    AddMember("kim", "pw", ulUser);
+    auto m = StartAs("kim", "pw");
+    EXPECT_FALSE(m->FDriveConnected);
+    EXPECT_EQ(DriveTable::instance().FolderOf("N:"), elsewhere.path());
+    EXPECT_TRUE(m->StatusLines().contains(QStringLiteral(" 지적문서전산파일 서버 연결") + kFailTail));
+    m->close();
+    EXPECT_TRUE(DriveTable::instance().IsMapped("N:"));
+}
+
+TEST_F(MainWindowTest, UnsetDriveMapsNothingAndLeavesFlagsAndMemo)
+{
+    WriteStandardIni();
+    SetIni("public", "net_drive", "?:");
+    AddMember("kim", "pw", ulUser);
+    auto m = StartAs("kim", "pw");
+    EXPECT_FALSE(m->FDriveConnected);
+    EXPECT_FALSE(m->FCardDirOk);
+    EXPECT_TRUE(m->StatusLines().isEmpty());
+    EXPECT_FALSE(DriveTable::instance().IsMapped("N:"));
+}
+
+TEST_F(MainWindowTest, ServerShareIsConnectedOnlyThroughAnExistingMount)
+{
+    WriteStandardIni();
+    SetIni("public", "server_dir", "fileserver\\archive");
+    QTemporaryDir mnt;
+    const QString table = home.path() + "/mounts";
+    {
+        QFile f(table);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("proc /proc proc rw 0 0\n");
+    }
+    ShareDrives::instance().SetMountTable(table);
+    AddMember("kim", "pw", ulUser);
+    auto m = StartAs("kim", "pw");
+    EXPECT_FALSE(m->FDriveConnected) << "a share that is not mounted is not connected";
+
+    {
+        QFile f(table);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(("//FileServer/archive " + mnt.path() + " cifs rw,username=vkuser 0 0\n").toUtf8());
+    }
+    m->LoadSettings();
+    EXPECT_TRUE(m->FDriveConnected);
+    EXPECT_EQ(DriveTable::instance().FolderOf("N:"), mnt.path());
+    ShareDrives::instance().SetMountTable("/proc/mounts");
+}
+
+TEST(ShareDrivesTest, FindsCifsMountsWithEscapedBlanks)
+{
+    const QString mounts = "sysfs /sys sysfs rw 0 0\n"
+                           "//srv/scan\\040data /mnt/scan\\040data cifs rw 0 0\n"
+                           "//srv/other /mnt/nfs nfs rw 0 0\n";
+    EXPECT_EQ(ShareDrives::FindCifsMount("\\\\srv\\scan data", mounts), "/mnt/scan data");
+    EXPECT_EQ(ShareDrives::FindCifsMount("\\\\SRV\\Scan Data\\", mounts), "/mnt/scan data");
+    EXPECT_EQ(ShareDrives::FindCifsMount("\\\\srv\\other", mounts), "") << "only CIFS mounts";
+}
+
+} // namespace
+} // namespace rz::test

@@ -1,0 +1,239 @@
+// Start, login and the user's level: a failed start always ends the program at the first
+// activation, an unknown id or a wrong password never lets anyone in, and the tool bar follows
+// the level found by the member check.
+#include <QFile>
+#include <QFileInfo>
+#include <QToolButton>
+
+#include "app/shellrules.h"
+#include "app/startu.h"
+#include "common/gradroundbtn.h"
+#include "shellfixture.h"
+
+namespace rz::test {
+namespace {
+
+using StartTest = ShellTest;
+
+TEST_F(StartTest, NoSettingsFileEndsWithTheDatabaseMessageAndWritesNothing)
+{
+    auto m = std::make_unique<Tmain>(AppDir());
+    SignalCount closed(m.get(), &Tmain::closed);
+    EXPECT_FALSE(m->FDbConnected);
+    EXPECT_TRUE(dlg.calls.filter("Login").isEmpty()) << "no login without a database";
+    m->FormActivate();
+    EXPECT_EQ(dlg.messages, QStringList{kMsgNoDatabase});
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(QFileInfo::exists(IniPath()));
+    EXPECT_FALSE(QFileInfo::exists(AppDir() + "Tools")) << "a failed connection creates no Tools folder";
+    EXPECT_EQ(m->windowTitle(), kMainDesignCaption);
+}
+
+TEST_F(StartTest, SplashShowsTheStepsAndClosesAfterTheLogin)
+{
+    WriteStandardIni();
+    AddMember("kim", "pw", ulUser);
+    dlg.loginAnswers.push_back(LoginResult{true, "kim", "pw"});
+    QStringList texts;
+    auto* splash = new Tstart();
+    start = splash;
+    QObject::connect(splash, &Tstart::progress, [&](const QString& t) { texts << t; });
+    QPointer<Tstart> watch(splash);
+    splash->show();
+    auto m = std::make_unique<Tmain>(AppDir(), splash);
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("시스템을 시작하는 중..."),
+                                  QStringLiteral("데이터베이스 서버와 연결 중..."),
+                                  QStringLiteral("사용자 권한 확인..."), QStringLiteral("시스템 시작")}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watch.isNull()) << "the splash frees itself when the login is over";
+    EXPECT_EQ(start, nullptr);
+    EXPECT_EQ(m->windowTitle(), kMainCaption);
+    EXPECT_TRUE(QFileInfo(AppDir() + "Tools").isDir());
+}
+
+TEST_F(StartTest, WrongPasswordSavesTheIdShowsTheMessageAndEnds)
+{
+    WriteStandardIni();
+    SetIni("public", "systemid", "olduser");
+    AddMember("kim", "secret", ulChiefAdmin);
+    auto m = StartAs("kim", "wrong");
+    SignalCount closed(m.get(), &Tmain::closed);
+    EXPECT_TRUE(dlg.calls.contains("Login: olduser"));
+    EXPECT_EQ(Ini("public", "systemid"), "kim");
+    EXPECT_EQ(m->FUserId, kUserIdUnknown);
+    EXPECT_NE(m->FUserLevel, int(ulChiefAdmin)) << "no chief's rights before the member check";
+    m->show();
+    m->FormActivate();
+    EXPECT_EQ(dlg.messages, QStringList{kMsgNoUser});
+    EXPECT_EQ(closed.count(), 1);
+}
+
+TEST_F(StartTest, CancelledLoginEndsSilently)
+{
+    WriteStandardIni();
+    auto m = StartAs("", "", false);
+    SignalCount closed(m.get(), &Tmain::closed);
+    EXPECT_EQ(m->FUserId, kUserIdCancel);
+    m->FormActivate();
+    EXPECT_TRUE(dlg.messages.isEmpty());
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(Ini("public", "systemid", "<none>"), "<none>");
+}
+
+TEST_F(StartTest, AnErrorBetweenDialogAndCheckEndsAsAFailedLogin)
+{
+    WriteStandardIni();
+    AddMember("kim", "pw", ulChiefAdmin);
+    db.Exec("ALTER TABLE c_member RENAME TO c_member_old"); // the member query fails
+    auto m = StartAs("kim", "pw");
+    EXPECT_EQ(m->FUserId, kUserIdUnknown);
+    EXPECT_NE(m->FUserLevel, int(ulChiefAdmin));
+    ASSERT_FALSE(dlg.messages.isEmpty()); // the error itself in the standard box
+    dlg.clear();
+    m->FormActivate();
+    EXPECT_EQ(dlg.messages, QStringList{kMsgNoUser});
+}
+
+TEST_F(StartTest, HashedPasswordLogsInAndSetsTheMemberState)
+{
+    WriteStandardIni();
+    AddMember("lee", "pw1", ulAdmin);
+    AddMember("kim", "pw2", ulUser);
+    auto m = StartAs("kim", "pw2");
+    EXPECT_EQ(m->FUserId, "kim");
+    EXPECT_EQ(m->FUserLevel, int(ulUser));
+    EXPECT_EQ(m->FMemberCode, 2);
+    EXPECT_TRUE(m->FDbConnected);
+    EXPECT_TRUE(m->FDriveConnected);
+    EXPECT_TRUE(m->FCardDirOk && m->FIdnDirOk && m->FHzDirOk && m->FCkDirOk && m->FZiDirOk
+                && m->FWdDirOk && m->FBbDirOk && m->FTjbDirOk);
+    EXPECT_EQ(m->FCardScale, 5);
+    EXPECT_EQ(m->FCkScale, 9);
+    EXPECT_EQ(m->FIdnScale, 5);
+    EXPECT_EQ(m->FNetDrive, "N:");
+    EXPECT_EQ(m->FIniPath, IniPath());
+}
+
+TEST_F(StartTest, PlainPasswordIsAcceptedOnceAndRewrittenAsHash)
+{
+    WriteStandardIni();
+    AddMember("park", "old1", ulAdmin, "박", /*hashed=*/false);
+    {
+        auto m = StartAs("park", "old1");
+        EXPECT_EQ(m->FUserId, "park");
+    }
+    const QString stored = StoredPassword("park");
+    EXPECT_TRUE(IsPasswordHash(stored));
+    EXPECT_TRUE(VerifyPassword(stored, "old1"));
+    // A plain password is never compared as a pattern or in SQL, and an empty one never passes.
+    AddMember("empty", "", ulAdmin, "빈", false);
+    auto m2 = StartAs("empty", "");
+    EXPECT_EQ(m2->FUserId, kUserIdUnknown);
+}
+
+struct LevelCase {
+    int level;
+    QString caption;
+    bool registerVisible; // 토지대장 등록
+    bool analysisVisible; // 전산화 현황 집계
+};
+
+class LevelTest : public ShellTest, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(LevelTest, ToolButtonsFollowTheLevel)
+{
+    const LevelCase c = GetParam();
+    WriteStandardIni();
+    AddMember("u", "pw", c.level);
+    auto m = StartAs("u", "pw");
+    m->show();
+    EXPECT_EQ(m->userbtn->Caption(), c.caption);
+    auto visible = [&](const char* name) {
+        QWidget* w = m->ToolComponent(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w && !w->isHidden();
+    };
+    EXPECT_EQ(visible("ToolButton23"), c.registerVisible);
+    EXPECT_EQ(visible("ToolButton25"), c.registerVisible);
+    EXPECT_EQ(visible("ToolButton19"), c.registerVisible);
+    EXPECT_EQ(visible("ToolButton10"), c.analysisVisible);
+    EXPECT_EQ(visible("ToolButton30"), c.analysisVisible);
+    EXPECT_EQ(visible("ToolButton27"), c.analysisVisible);
+    EXPECT_EQ(visible("ToolButton6"), c.analysisVisible);
+    EXPECT_EQ(visible("ToolButton37"), c.analysisVisible);
+    // Visible for every level.
+    for (const char* name : {"ToolButton46", "ToolButton33", "ToolButton48", "ToolButton32",
+                             "ToolButton24", "ToolButton1", "ToolButton14", "ToolButton12"})
+        EXPECT_TRUE(visible(name)) << name;
+    m->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, LevelTest,
+    ::testing::Values(LevelCase{0, QStringLiteral("시스템 담당자"), true, true},
+                      LevelCase{1, QStringLiteral("일반 관리자"), true, false},
+                      LevelCase{2, QStringLiteral("일반 사용자"), false, false},
+                      // An unknown level keeps the waiting caption and gains no rights.
+                      LevelCase{3, QStringLiteral("권한 부여 대기"), false, false}));
+
+TEST_F(StartTest, AutoStartOpensTheMovementViewOnce)
+{
+    WriteStandardIni();
+    SetIni("public", "stdck", "1");
+    AddMember("kim", "pw", ulUser);
+    auto m = StartAs("kim", "pw");
+    ASSERT_TRUE(m->FAutoStart);
+    m->FormActivate();
+    QWidget* view = PlaceholderInstance("Tidn_view");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("이동결의서 조회"));
+    EXPECT_FALSE(m->isEnabled());
+    view->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(PlaceholderInstance("Tidn_view"), nullptr);
+    EXPECT_TRUE(m->isEnabled());
+    m->FormActivate();
+    EXPECT_EQ(PlaceholderInstance("Tidn_view"), nullptr) << "the auto start fires once";
+    EXPECT_FALSE(m->FAutoStart);
+}
+
+TEST_F(StartTest, AutoStartWithoutTheIdnFolderDoesNothingAndIsSpent)
+{
+    WriteStandardIni();
+    SetIni("public", "stdck", "1");
+    SetIni("idn", "savedir", "N:\\missing\\");
+    AddMember("kim", "pw", ulUser);
+    auto m = StartAs("kim", "pw");
+    m->FormActivate();
+    EXPECT_EQ(PlaceholderInstance("Tidn_view"), nullptr);
+    EXPECT_TRUE(m->isEnabled());
+    EXPECT_FALSE(m->FAutoStart);
+}
+
+TEST_F(StartTest, ActivationClosesEverySharedQuery)
+{
+    WriteStandardIni();
+    AddMember("kim", "pw", ulUser);
+    auto m = StartAs("kim", "pw");
+    for (Query* q : {&module->TempQuery, &module->FuncQuery}) {
+        q->Close();
+        q->Clear();
+        q->AddLine("select count(*) as n from c_member");
+        q->Open();
+    }
+    m->FormActivate();
+    for (Query* q : {&module->TempQuery, &module->TempQuery2, &module->ExeQuery, &module->PrnQuery,
+                     &module->FuncQuery})
+        EXPECT_FALSE(q->Active());
+}
+
+TEST(ResolveHomeTest, OptionEnvironmentExecutableFolder)
+{
+    EXPECT_EQ(ResolveHome({"revozod", "--home", "/srv/rz"}, "/env", "/bin"), "/srv/rz/");
+    EXPECT_EQ(ResolveHome({"revozod", "--home=/srv/x/"}, "/env", "/bin"), "/srv/x/");
+    EXPECT_EQ(ResolveHome({"revozod"}, "/env/home", "/bin"), "/env/home/");
+    EXPECT_EQ(ResolveHome({"revozod"}, "", "/opt/rz"), "/opt/rz/");
+}
+
+} // namespace
+} // namespace rz::test
