@@ -651,7 +651,7 @@ void TDocumentViewer::ImgViewMouseMove(const QPoint& viewPos)
     horizontalScrollBar()->setValue(horizontalScrollBar()->value() + d.x());
     verticalScrollBar()->setValue(verticalScrollBar()->value() + d.y());
     FDragPoint = viewPos;
-    viewport()->repaint();
+    // The scroll has moved the shown pixels; only the strip that came into view is painted.
 }
 
 void TDocumentViewer::ImgViewMouseUp(Qt::MouseButton button, const QPoint&)
