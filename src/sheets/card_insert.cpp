@@ -200,9 +200,14 @@ Tcard_insert::Tcard_insert(QWidget* parent) : TWorkWindow(&card_insert, parent)
     connect(DirectoryListBox1, &QListWidget::itemActivated, this, [this](QListWidgetItem* it) {
         Guard([&] { SetFolder(it->data(Qt::UserRole).toString()); });
     });
-    connect(FileListBox1, &QListWidget::itemClicked, this, [this] { Guard([this] { FileListBox1Click(); }); });
+    // A pick by mouse or keyboard changes the current row (changes made by the window itself
+    // are silent); a click on the scan already picked shows it again only when it is not shown.
     connect(FileListBox1, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && FileListBox1->hasFocus())
+        if (row >= 0)
+            Guard([this] { FileListBox1Click(); });
+    });
+    connect(FileListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) {
+        if (imgname->text() != it->text() || ImgView->IsEmpty())
             Guard([this] { FileListBox1Click(); });
     });
     connect(juso2, &QComboBox::activated, this, [this] { Guard([this] { juso2Change(); }); });
