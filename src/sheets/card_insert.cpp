@@ -440,6 +440,7 @@ void Tcard_insert::suiButton4Click()
                                        QString::number(code3)});
     ColourRow(yjusogrid, row, ListedRowColor());
     yjusogrid->SetRow(row);
+    FGridRow = row;
     FAdding = false;
 
     const int next = FileListBox1->currentRow() + 1;
