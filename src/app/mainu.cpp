@@ -314,6 +314,7 @@ void Tmain::login()
     FUserId = member.id;
     FUserLevel = member.level;
     FMemberCode = member.code;
+    loggedIn_ = true;
     LoadSettings();
 }
 
@@ -357,7 +358,13 @@ void Tmain::FormActivate()
         close();
         return;
     }
-    // Only a member found by the check gets here.
+    if (!loggedIn_) {
+        // The start ended before the member check decided: nobody may work here.
+        ending_ = true;
+        dialogs().Message(kMsgNoUser);
+        close();
+        return;
+    }
     Guard([] {
         for (Query* q : {&module->TempQuery, &module->TempQuery2, &module->ExeQuery,
                          &module->PrnQuery, &module->FuncQuery})

@@ -85,6 +85,7 @@ private:
     bool activating_ = false;
     bool cleaned_ = false;
     int memoLines_ = 0;
+    bool loggedIn_ = false; // the member check found the user
 };
 
 // Support web page of 기술지원.
