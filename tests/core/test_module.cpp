@@ -244,3 +244,13 @@ TEST(Connection, ServerAddressThatNamesNoServerFailsQuicklyWithoutSecrets)
 }
 
 } // namespace
+
+TEST_F(ModuleTest, EmptyTextIsStoredAsTextNotNull)
+{
+    Run({"select typeof(:aa) as t1, typeof(:bb) as t2"});
+    q.Param("aa", QString());   // a null QString, as an empty edit gives
+    q.Param("bb", QString(""));
+    q.Open();
+    EXPECT_EQ(q.AsString("t1"), "text");
+    EXPECT_EQ(q.AsString("t2"), "text");
+}

@@ -80,6 +80,10 @@ QString DriverMessage(const QSqlError& e, const QString& secret = QString(),
 
 QVariant BindValue(const QVariant& v)
 {
+    // A text value is always text: an empty (null) QString binds as "", never as NULL, so
+    // that an empty sub-number is stored and found as the empty text it is.
+    if (v.metaType().id() == QMetaType::QString && v.toString().isNull())
+        return QVariant(QStringLiteral(""));
     if (!v.isValid() || v.isNull())
         return v;
     switch (v.metaType().id()) {
