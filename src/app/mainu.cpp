@@ -407,8 +407,11 @@ void Tmain::LoadSettings()
         // the drive or the share): cancel it. Mappings made by others stay.
         if (DriveTable::instance().IsMapped(FNetDrive))
             drives.CancelOwn(FNetDrive);
-        if (FNetDrive == kUnsetDrive || FNetDrive == QLatin1String(":?"))
-            return; // no drive set: no mapping, no folder flags, no memo
+        // The drive name ":?" (written by hand) turns the drive step off: no mapping, no
+        // folder flags, no memo. The default "?:" is no drive name: its mapping fails below,
+        // and the flags and the memo still follow.
+        if (FNetDrive == QLatin1String(":?"))
+            return;
         ShareRequest request;
         request.drive = FNetDrive;
         request.serverDir = serverDir;

@@ -21,8 +21,6 @@ inline const QString kMsgNoUser =
     QStringLiteral("올바른 사용자가 아닙니다. 프로그램을 사용 할 수 없습니다.!");
 // The special id whose status memo may show the registration totals.
 inline const QString kStatisticsUserId = QStringLiteral("chiefadmin");
-// The unset drive of the settings (the default of net_drive).
-inline const QString kUnsetDrive = QStringLiteral("?:");
 
 // Program folder: "--home DIR" (or "--home=DIR") among args, else the environment's
 // REVOZOD_HOME, else exeDir. The result is absolute and ends with "/".

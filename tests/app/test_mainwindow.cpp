@@ -236,15 +236,26 @@ TEST_F(MainWindowTest, ADriveMappedByOthersIsNeitherTakenOverNorCancelled)
     EXPECT_TRUE(DriveTable::instance().IsMapped("N:"));
 }
 
-TEST_F(MainWindowTest, UnsetDriveMapsNothingAndLeavesFlagsAndMemo)
+TEST_F(MainWindowTest, DriveStepOffMapsNothingAndLeavesFlagsAndMemo)
+{
+    WriteStandardIni();
+    SetIni("public", "net_drive", ":?");
+    AddMember("kim", "pw", ulUser);
+    auto m = StartAs("kim", "pw");
+    EXPECT_FALSE(m->FDriveConnected);
+    EXPECT_FALSE(m->FCardDirOk);
+    EXPECT_TRUE(m->StatusLines().isEmpty());
+    EXPECT_FALSE(DriveTable::instance().IsMapped("N:"));
+}
+
+TEST_F(MainWindowTest, UnsetDriveFailsToMapAndTheMemoStillFollows)
 {
     WriteStandardIni();
     SetIni("public", "net_drive", "?:");
     AddMember("kim", "pw", ulUser);
     auto m = StartAs("kim", "pw");
     EXPECT_FALSE(m->FDriveConnected);
-    EXPECT_FALSE(m->FCardDirOk);
-    EXPECT_TRUE(m->StatusLines().isEmpty());
+    EXPECT_TRUE(m->StatusLines().contains(QStringLiteral(" 지적문서전산파일 서버 연결") + kFailTail));
     EXPECT_FALSE(DriveTable::instance().IsMapped("N:"));
 }
 
