@@ -114,12 +114,21 @@ QImage decodeJpeg(Attach attach, QString* error)
     }
     if (cmyk)
         cmykRow = new JSAMPLE[size_t(cinfo.output_width) * 4];
-    while (cinfo.output_scanline < cinfo.output_height) {
+    while (!cmyk && cinfo.output_scanline < cinfo.output_height) {
+        // Several rows per call: the decoder writes them in place without its spare row.
+        JSAMPROW rows[16];
+        const int y = int(cinfo.output_scanline);
+        const int n = std::min<int>(16, int(cinfo.output_height) - y);
+        for (int i = 0; i < n; ++i)
+            rows[i] = result->scanLine(y + i);
+        jpeg_read_scanlines(&cinfo, rows, JDIMENSION(n));
+    }
+    while (cmyk && cinfo.output_scanline < cinfo.output_height) {
         const int y = int(cinfo.output_scanline);
         uchar* line = result->scanLine(y);
-        JSAMPROW row = cmyk ? cmykRow : line;
+        JSAMPROW row = cmykRow;
         jpeg_read_scanlines(&cinfo, &row, 1);
-        if (cmyk) {
+        {
             // Adobe writes inverted CMYK; the usual conversion R = C*K/255 holds for it.
             auto* out = reinterpret_cast<QRgb*>(line);
             for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
