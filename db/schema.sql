@@ -366,11 +366,14 @@ CREATE TABLE c_hzfile (
 CREATE INDEX ix_hzfile_page ON c_hzfile (xcode, fcode);
 CREATE INDEX ix_hzfile_xkind ON c_hzfile (xkind, xcode);
 
+-- The kind comes before the receipt number, as in the other page tables: a page added later
+-- by position (book, page, kind, 0, folder, name) is stored with its chosen kind and receipt
+-- number 0, not with the kind code as its receipt number.
 CREATE TABLE c_tjbfile (
     xcode  INTEGER,
     fcode  INTEGER,
-    jcode  INTEGER,
     xkind  INTEGER,
+    jcode  INTEGER,
     fpath  TEXT,
     fname  TEXT
 );

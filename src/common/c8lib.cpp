@@ -26,15 +26,15 @@ using Params = std::initializer_list<std::pair<const char*, QVariant>>;
 
 // The common sequence of every lookup: close FuncQuery, clear, add the pieces, set the
 // parameters, open. The query stays open on its result until the next lookup.
-Query& Lookup(std::initializer_list<const char*> lines, Params params)
+Query& Lookup(std::initializer_list<QString> lines, Params params)
 {
     if (!module)
         throw Error(QStringLiteral("The data module is not created"));
     Query& q = module->FuncQuery;
     q.Close();
     q.Clear();
-    for (const char* line : lines)
-        q.AddLine(QString::fromUtf8(line));
+    for (const QString& line : lines)
+        q.AddLine(line);
     for (const auto& p : params)
         q.Param(QString::fromLatin1(p.first), p.second);
     q.Open();
@@ -49,6 +49,35 @@ QString TextOr(Query& q, const char* field, const QString& def)
 int IntOr(Query& q, const char* field, int def)
 {
     return q.Eof() ? def : q.AsInteger(QString::fromLatin1(field));
+}
+
+// The first statement line of a code table: "select * from <table> ".
+QString SelectAllFrom(const char* table)
+{
+    return QStringLiteral("select * from %1 ").arg(QLatin1String(table));
+}
+
+// Name of a kind code: "select * from <table> ", " where xcode = :aa" -> xname, "자료없음".
+QString KindName(const char* table, int code)
+{
+    return TextOr(Lookup({SelectAllFrom(table), " where xcode = :aa"}, {{"aa", code}}), "xname", kNoDataM);
+}
+
+// Code of a kind name: " where xname = :aa" (or Like) -> xcode, 0.
+int KindCode(const char* table, const QString& name, bool like = false)
+{
+    const QString where = like ? QStringLiteral(" where xname Like :aa") : QStringLiteral(" where xname = :aa");
+    return IntOr(Lookup({SelectAllFrom(table), where}, {{"aa", name}}), "xcode", 0);
+}
+
+// Lot rows of a map: "select xbun, count(xbun) as xtotal from <table> ", " where xbun Like
+// :aa ", " group by xbun" -> xtotal, 0 (a map without lots has no group row).
+int JusoCount(const char* table, int xbun)
+{
+    return IntOr(Lookup({QStringLiteral("select xbun, count(xbun) as xtotal from %1 ").arg(QLatin1String(table)),
+                         " where xbun Like :aa ", " group by xbun"},
+                        {{"aa", xbun}}),
+                 "xtotal", 0);
 }
 
 // Byte slices of a text in CP949 (1-based position, as the routines describe them).
@@ -128,62 +157,26 @@ QString GetRidongCode(const QString& umguName, const QString& ridongName)
 // ---------------------------------------------------------------------------------------
 // Kind tables
 
-QString GetCkKindName(int code)
-{
-    return TextOr(Lookup({"select * from c_ckkind ", " where xcode = :aa"}, {{"aa", code}}), "xname", kNoDataM);
-}
-int GetCkKindCode(const QString& name)
-{
-    return IntOr(Lookup({"select * from c_ckkind ", " where xname Like :aa"}, {{"aa", name}}), "xcode", 0);
-}
-QString GetHzKindName(int code)
-{
-    return TextOr(Lookup({"select * from c_hzkind ", " where xcode = :aa"}, {{"aa", code}}), "xname", kNoDataM);
-}
-int GetHzKindCode(const QString& name)
-{
-    return IntOr(Lookup({"select * from c_hzkind ", " where xname = :aa"}, {{"aa", name}}), "xcode", 0);
-}
-QString GetIdnKindName(int code)
-{
-    return TextOr(Lookup({"select * from c_idnkind ", " where xcode = :aa"}, {{"aa", code}}), "xname", kNoDataM);
-}
-int GetIdnKindCode(const QString& name)
-{
-    return IntOr(Lookup({"select * from c_idnkind ", " where xname = :aa"}, {{"aa", name}}), "xcode", 0);
-}
-QString GetIdnGubunName(int code)
-{
-    return TextOr(Lookup({"select * from c_idngubun ", " where xcode = :aa"}, {{"aa", code}}), "xname", kNoDataM);
-}
-int GetIdnGubunCode(const QString& name)
-{
-    return IntOr(Lookup({"select * from c_idngubun ", " where xname = :aa"}, {{"aa", name}}), "xcode", 0);
-}
-QString GetBbKindName(int code)
-{
-    return TextOr(Lookup({"select * from c_bbkind ", " where xcode = :aa"}, {{"aa", code}}), "xname", kNoDataM);
-}
-int GetBbKindCode(const QString& name)
-{
-    return IntOr(Lookup({"select * from c_bbkind ", " where xname = :aa"}, {{"aa", name}}), "xcode", 0);
-}
-QString GetBbGubunName(int code)
-{
-    return TextOr(Lookup({"select * from c_bbgubun ", " where xcode = :aa"}, {{"aa", code}}), "xname", kNoDataM);
-}
-int GetBbGubunCode(const QString& name)
-{
-    return IntOr(Lookup({"select * from c_bbgubun ", " where xname = :aa"}, {{"aa", name}}), "xcode", 0);
-}
-QString GetTjbKindName(int code)
-{
-    return TextOr(Lookup({"select * from c_tjbkind ", " where xcode = :aa"}, {{"aa", code}}), "xname", kNoDataM);
-}
-int GetTjbKindCode(const QString& name)
-{
-    return IntOr(Lookup({"select * from c_tjbkind ", " where xname = :aa"}, {{"aa", name}}), "xcode", 0);
-}
+QString GetCkKindName(int code) { return KindName("c_ckkind", code); }
+int GetCkKindCode(const QString& name) { return KindCode("c_ckkind", name, true); }
+
+QString GetHzKindName(int code) { return KindName("c_hzkind", code); }
+int GetHzKindCode(const QString& name) { return KindCode("c_hzkind", name); }
+
+QString GetIdnKindName(int code) { return KindName("c_idnkind", code); }
+int GetIdnKindCode(const QString& name) { return KindCode("c_idnkind", name); }
+
+QString GetIdnGubunName(int code) { return KindName("c_idngubun", code); }
+int GetIdnGubunCode(const QString& name) { return KindCode("c_idngubun", name); }
+
+QString GetBbKindName(int code) { return KindName("c_bbkind", code); }
+int GetBbKindCode(const QString& name) { return KindCode("c_bbkind", name); }
+
+QString GetBbGubunName(int code) { return KindName("c_bbgubun", code); }
+int GetBbGubunCode(const QString& name) { return KindCode("c_bbgubun", name); }
+
+QString GetTjbKindName(int code) { return KindName("c_tjbkind", code); }
+int GetTjbKindCode(const QString& name) { return KindCode("c_tjbkind", name); }
 
 // ---------------------------------------------------------------------------------------
 // Land categories
@@ -254,26 +247,9 @@ int GetGubun3Code(const QString& name1, const QString& name2, const QString& nam
 // ---------------------------------------------------------------------------------------
 // Lot counts
 
-int GetCkJusoCount(int xbun)
-{
-    return IntOr(Lookup({"select xbun, count(xbun) as xtotal from c_ckjuso ", " where xbun Like :aa ", " group by xbun"},
-                        {{"aa", xbun}}),
-                 "xtotal", 0);
-}
-
-int GetWdJusoCount(int xbun)
-{
-    return IntOr(Lookup({"select xbun, count(xbun) as xtotal from c_wdjuso ", " where xbun Like :aa ", " group by xbun"},
-                        {{"aa", xbun}}),
-                 "xtotal", 0);
-}
-
-int GetZiJusoCount(int xbun)
-{
-    return IntOr(Lookup({"select xbun, count(xbun) as xtotal from c_zijuso ", " where xbun Like :aa ", " group by xbun"},
-                        {{"aa", xbun}}),
-                 "xtotal", 0);
-}
+int GetCkJusoCount(int xbun) { return JusoCount("c_ckjuso", xbun); }
+int GetWdJusoCount(int xbun) { return JusoCount("c_wdjuso", xbun); }
+int GetZiJusoCount(int xbun) { return JusoCount("c_zijuso", xbun); }
 
 // ---------------------------------------------------------------------------------------
 // Dates and years

@@ -142,6 +142,38 @@ TEST_F(LookupTest, EveryLookupWithAndWithoutRow)
     }
 }
 
+// The statement each lookup leaves on FuncQuery: its pieces, one line each, in order; kind
+// tables compare names with "=", c_ckkind with Like.
+TEST_F(LookupTest, StatementTextsOfTheLookups)
+{
+    using namespace rz;
+    struct Text {
+        const char* what;
+        std::function<void()> call;
+        const char* text;
+    };
+    const Text cases[] = {
+        {"member name", [] { GetMemberName("hong"); }, "select xname from c_member \n where xid = :aa"},
+        {"member code", [] { GetMemberCode("hong"); }, "select * from c_member \n where xid Like :aa"},
+        {"ck kind name", [] { GetCkKindName(3); }, "select * from c_ckkind \n where xcode = :aa"},
+        {"ck kind code", [] { GetCkKindCode("x"); }, "select * from c_ckkind \n where xname Like :aa"},
+        {"hz kind code", [] { GetHzKindCode("x"); }, "select * from c_hzkind \n where xname = :aa"},
+        {"idn gubun name", [] { GetIdnGubunName(1); }, "select * from c_idngubun \n where xcode = :aa"},
+        {"bb gubun code", [] { GetBbGubunCode("x"); }, "select * from c_bbgubun \n where xname = :aa"},
+        {"tjb kind name", [] { GetTjbKindName(1); }, "select * from c_tjbkind \n where xcode = :aa"},
+        {"zimok code", [] { GetZimokCode("x"); }, "select * from c_zimok \n where xname Like :aa"},
+        {"wd juso count", [] { GetWdJusoCount(1); },
+         "select xbun, count(xbun) as xtotal from c_wdjuso \n where xbun Like :aa \n group by xbun"},
+        {"ridong code", [] { GetRidongCode("새별읍", "동산리"); },
+         "select * from c_zipcode \n where umgucode = :aa and ridongname = :bb"},
+    };
+    for (const Text& c : cases) {
+        c.call();
+        EXPECT_EQ(rz::module->FuncQuery.Text(), QString::fromUtf8(c.text)) << c.what;
+        EXPECT_TRUE(rz::module->FuncQuery.Active()) << c.what << ": the query stays open on its result";
+    }
+}
+
 TEST_F(LookupTest, ZimokNameOfCodeZeroZeroWhenTheTableHoldsIt)
 {
     db.Exec("insert into c_zimok (xcode, xname) values ('00', '무')");

@@ -184,13 +184,17 @@ TEST_F(ModuleTest, CloseAllClosesEveryQuery)
     }
 }
 
-TEST_F(ModuleTest, SqliteConnectionUsesWal)
+TEST_F(ModuleTest, SqliteConnectionUsesWalAndWaitsWhenBusy)
 {
     EXPECT_TRUE(rz::module->QuorDB.IsSqlite());
     EXPECT_TRUE(rz::module->QuorDB.Connected());
     Run({"PRAGMA journal_mode"});
     q.Open();
     EXPECT_EQ(q.AsString("journal_mode").toLower(), "wal");
+    // A second client's write lock is waited for, not reported at once as "database is locked".
+    Run({"PRAGMA busy_timeout"});
+    q.Open();
+    EXPECT_GE(q.AsInteger("timeout"), 1000);
 }
 
 TEST(Connection, MissingSqliteFileFailsAndCreatesNothing)

@@ -269,20 +269,29 @@ void PrepareAndBind(QSqlQuery& q, const QString& text,
     }
 }
 
+// Prepares the statement on the open connection, binds every parameter and runs it; raises
+// the driver's message. Open() and ExecSQL() share it.
+QSqlQuery RunStatement(const Connection& conn, const QString& text,
+                       const std::vector<std::pair<QString, QVariant>>& params)
+{
+    QSqlDatabase db = conn.db();
+    if (!db.isOpen())
+        throw Error(QStringLiteral("Connection is not open"));
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    PrepareAndBind(q, text, params);
+    if (!q.exec())
+        throw Error(DriverMessage(q.lastError()));
+    return q;
+}
+
 } // namespace
 
 void Query::Open()
 {
     Close();
-    QSqlDatabase db = conn_.db();
-    if (!db.isOpen())
-        throw Error(QStringLiteral("Connection is not open"));
     {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        PrepareAndBind(q, Text(), params_);
-        if (!q.exec())
-            throw Error(DriverMessage(q.lastError()));
+        QSqlQuery q = RunStatement(conn_, Text(), params_);
         if (!q.isSelect())
             throw Error(QStringLiteral("CommandText does not return a result set"));
         const QSqlRecord rec = q.record();
@@ -295,8 +304,11 @@ void Query::Open()
                 row.push_back(q.value(i));
             rows_.push_back(std::move(row));
         }
-        if (q.lastError().isValid())
-            throw Error(DriverMessage(q.lastError()));
+        if (q.lastError().isValid()) {
+            const QString msg = DriverMessage(q.lastError());
+            Close();
+            throw Error(msg);
+        }
     }
     pos_ = 0;
     active_ = true;
@@ -305,14 +317,7 @@ void Query::Open()
 void Query::ExecSQL()
 {
     Close();
-    QSqlDatabase db = conn_.db();
-    if (!db.isOpen())
-        throw Error(QStringLiteral("Connection is not open"));
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    PrepareAndBind(q, Text(), params_);
-    if (!q.exec())
-        throw Error(DriverMessage(q.lastError()));
+    const QSqlQuery q = RunStatement(conn_, Text(), params_);
     rowsAffected_ = q.numRowsAffected();
 }
 
