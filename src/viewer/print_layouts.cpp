@@ -287,6 +287,28 @@ TCertifiedLayout::TCertifiedLayout(TLayoutKind kind) : TQuickRep(kind)
     }
 }
 
+void TCertifiedLayout::SetDecorations(bool labelck, bool frame, const QString& date,
+                                      const QString& issuer, const QString& name,
+                                      const QString& tel)
+{
+    if (!labelck) {
+        for (TQRControl* c : Controls())
+            c->Enabled = false;
+        QRImage1.Px = QRBand1Px();
+        return;
+    }
+    DTLabel->SetCaption(date);
+    Label2->SetCaption(issuer);
+    if (frame) {
+        q_name->SetCaption(name);
+        q_tel->SetCaption(tel);
+        return;
+    }
+    for (TQRControl* c : {QRShape1, QRShape2, QRShape3, QRShape4, QRShape5, QRShape6, QRLabel1,
+                          QRLabel2, q_name, q_tel})
+        c->Enabled = false;
+}
+
 Tprint_lw::Tprint_lw() : TCertifiedLayout(TLayoutKind::print_lw) {}
 Tprint_lh::Tprint_lh() : TCertifiedLayout(TLayoutKind::print_lh) {}
 

@@ -150,6 +150,13 @@ public:
     TQRControl* q_name;   // name of the logged-in user
     TQRControl* q_tel;    // telephone of the logged-in user
 
+    // The decorations of one certified copy. With labelck: the date, the issuer line and,
+    // with frame, the staff name and telephone; without frame the picture frame, the footer
+    // boxes and the staff box are left out. Without labelck every shape and label is left out
+    // and QRImage1 takes the band's own offset and size (4, 4 and the band's width and height).
+    void SetDecorations(bool labelck, bool frame, const QString& date, const QString& issuer,
+                        const QString& name, const QString& tel);
+
 protected:
     explicit TCertifiedLayout(TLayoutKind kind);
 };

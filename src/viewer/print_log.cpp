@@ -19,8 +19,10 @@ TPrnLogRow MakePrnLogRow(int book, const QString& kindName, const TLotSearch& lo
     if (lot.onLotTab) {
         r.zipcode = lot.zipcode;
         r.san = lot.san ? 1 : 0;
-        r.juso1 = StrToInt(lot.juso1);
-        r.juso2 = StrToInt(lot.juso2);
+        // An empty number box (a lot without sub-number) is 0: the page has been printed and
+        // its row must not be lost to a conversion error.
+        r.juso1 = lot.juso1.trimmed().isEmpty() ? 0 : StrToInt(lot.juso1);
+        r.juso2 = lot.juso2.trimmed().isEmpty() ? 0 : StrToInt(lot.juso2);
     }
     r.fee = fee;
     r.pnote = note;

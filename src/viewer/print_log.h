@@ -32,8 +32,8 @@ struct TPrnLogRow {
 inline const QString kCaptureNote = QStringLiteral("켭쳐");
 
 // Builds a row: date and time from the clock (two readings), kind code from the kind name,
-// lot columns from the lot search (empty, 0, 0, 0 off the lot tab; the numbers converted
-// with the conversion error for a non-numeric text), login id and local address.
+// lot columns from the lot search (empty, 0, 0, 0 off the lot tab; on it an empty number box
+// gives 0 and a non-numeric text the conversion error), login id and local address.
 TPrnLogRow MakePrnLogRow(int book, const QString& kindName, const TLotSearch& lot, int fee,
                          const QString& note);
 // "insert into c_prnlog (...) values (:aa, ... :ll)" on the data module's statement query.

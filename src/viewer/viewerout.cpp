@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QPaintEngine>
 #include <QPixmap>
 #include <QPrinter>
 #include <QWidget>
@@ -83,6 +84,41 @@ TViewerOutputHost DefaultOutputHost(TOutputWindow window)
         break;
     }
     return h;
+}
+
+QList<TViewerOutputHost::Overlay> CaptureOverlays(TOutputWindow window,
+                                                  const QMap<QString, QWidget*>& panels)
+{
+    struct Rule {
+        const char* name;
+        bool onSave, onPrint, onWord, showAgain;
+    };
+    QList<Rule> rules;
+    switch (window) {
+    case TOutputWindow::CkView:
+    case TOutputWindow::WdView:
+        rules = {{"suiPanel12", false, true, false, true},
+                 {"Panel2", false, true, false, true},
+                 {"PnlMagn", false, true, false, false}};
+        break;
+    case TOutputWindow::ZiView:
+        rules = {{"suiPanel12", true, true, true, true},
+                 {"Panel2", true, true, true, true},
+                 {"PnlMagn", true, true, true, false},
+                 {"scalepanel", true, true, true, false}};
+        break;
+    case TOutputWindow::TotalView:
+        rules = {{"toolbox1", true, true, true, true}};
+        break;
+    default:
+        break;
+    }
+    QList<TViewerOutputHost::Overlay> out;
+    for (const Rule& r : rules) {
+        if (QWidget* panel = panels.value(QString::fromLatin1(r.name)))
+            out.append({panel, r.onSave, r.onPrint, r.onWord, r.showAgain});
+    }
+    return out;
 }
 
 TViewerOutput::TViewerOutput(TViewerOutputHost host) : host_(std::move(host)) {}
@@ -290,7 +326,7 @@ void TViewerOutput::CaptureSaveClick()
     if (viewerEmpty())
         return;
     CaptureView(TCaptureUse::Save);
-    QString name = dialogs().SaveFile(QString(), QString(), QStringLiteral("Bitmaps (*.bmp)"));
+    QString name = dialogs().SaveFile(QString(), QString(), QStringLiteral("Bitmaps (*.bmp)|*.bmp"));
     if (name.isEmpty())
         return;
     if (QFileInfo(name).suffix().isEmpty())
@@ -322,20 +358,26 @@ void TViewerOutput::CapturePrintClick()
     layout.PrintQuality = prnqrt;
     layout.PreviewSize = QSize(800, 600);
 
+    // The preview renders the page on the printer in preview mode (the preview's own
+    // picture engine); only a render on the printer itself is a print.
     bool fault = false;
-    bool painted = false;
+    bool printed = false;
     QPrinter& printer = printers().Printer();
     layout.SetupPrinter(printer);
     dialogs().PrintPreview(&printer, [&](QPrinter* p) {
-        painted = true;
-        if (!layout.Print(*p))
-            fault = true;
+        const bool preview = p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Picture;
+        const bool ok = layout.Print(*p);
+        if (preview)
+            return;
+        printed = printed || ok;
+        fault = fault || !ok;
     });
     if (disable)
         setFormEnabled(true);
     if (fault)
         dialogs().Message(kPrinterFaultMessage);
-    if (prnlog && painted && !fault)
+    // The print log records what reached the printer: no row for a preview closed unprinted.
+    if (prnlog && printed)
         writeCaptureLog();
 }
 

@@ -91,9 +91,17 @@ struct TViewerOutputHost {
     std::function<QString()> CadDrawingFile;
 };
 
-// Fills the column numbers and the capture overlays' rules of a window kind (Part of the
-// window's set-up; the window then sets its widgets and functions).
+// Fills the column numbers of a window kind (the window then sets its widgets and functions,
+// and its overlay panels with CaptureOverlays).
 TViewerOutputHost DefaultOutputHost(TOutputWindow window);
+
+// The overlay panels a capture hides, by the window kind's rules, from the window's panels
+// by component name: the survey-result and detailed-survey map views hide "suiPanel12" and
+// "Panel2" (shown again) and "PnlMagn" (left hidden) for the capture print only; the cadastral
+// map view hides those and "scalepanel" (left hidden) for print, save and Word; the integrated
+// search hides "toolbox1" (shown again) for print, save and Word. Other windows hide nothing.
+QList<TViewerOutputHost::Overlay> CaptureOverlays(TOutputWindow window,
+                                                  const QMap<QString, QWidget*>& panels);
 
 // Settings of a certified copy, read afresh at every press.
 struct TCertSettings {
@@ -212,7 +220,21 @@ private:
     void writeCaptureLog();
     bool isBoundView() const;
     bool isMapView() const;
-    QString mapFileOfCurrentRow(bool* sheetOrBack, bool* ask) const;
+    // What a map window shows of its current sheet row: the sheet itself, or a row of the
+    // back-side and attachment list.
+    struct TShownMap {
+        bool attachment = false;
+        bool back = false;          // the attachment row's kind is "뒷면"
+        QString file;               // the stored file of what is shown
+    };
+    TShownMap shownMap() const;
+    // The drawing print of the map views and the integrated search: the question for a sheet
+    // or a back side, then the stored file (or, fromViewer, the viewer's bitmap staged) on
+    // the picture page; a sheet or back side prints unscaled with psize "0".
+    void printShownMap(bool fromViewer);
+    // One picture on the picture page of its shape, fitted, as the caller's settings say.
+    // False after a printer fault (the message has been shown).
+    bool printPicturePage(const QImage& picture, bool stretch, int quality, bool color);
 
     TViewerOutputHost host_;
 };

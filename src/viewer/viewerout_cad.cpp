@@ -41,16 +41,9 @@ void TViewerOutput::SendToMicroStation()
         throw Error(QStringLiteral("Unable to write to %1").arg(kHandoverMvba));
     WriteHandoverFile(kHandoverKeyin, MicroStationKeyins());
 
-    const bool attachment = host_.ShowingAttachment && host_.ShowingAttachment() && host_.AttachList;
-    QString file;
-    if (attachment) {
-        const int arow = host_.AttachRow ? host_.AttachRow() : -1;
-        file = host_.SaveDir + host_.List->Cell(host_.FolderCol, row) + host_.AttachList->Cell(1, arow);
-    } else {
-        file = StoredFile(row);
-    }
-    if (!FileExists(file)) {
-        if (attachment)
+    const TShownMap shown = shownMap();
+    if (!FileExists(shown.file)) {
+        if (shown.attachment)
             dialogs().Message(QStringLiteral("첨부서류를 찾을 수 없습니다! 담당자에게 문의하십시오."));
         else
             dialogs().Message(QStringLiteral("%1를 찾을 수 없습니다! 담당자에게 문의하십시오.").arg(what));
@@ -58,7 +51,7 @@ void TViewerOutput::SendToMicroStation()
     }
     // The picture is copied afresh: a failed copy never hands over the previous map.
     QFile::remove(NativePath(kHandoverJpg));
-    if (!CopyFileTo(file, kHandoverJpg, false)) {
+    if (!CopyFileTo(shown.file, kHandoverJpg, false)) {
         dialogs().Message(kStagingFailedMessage);
         return;
     }
@@ -114,30 +107,15 @@ void TViewerOutput::ExportCadLayerToAutoCad()
 
 void TViewerOutput::PrintLayer1Click()
 {
-    if (viewerEmpty() || !host_.List || host_.List->RowCount() <= 2)
-        return;
-    const IniFile ini(main->FIniPath);
-    const bool color = ini.ReadFlagNot0("print", "color", "0");
-    const bool psize = ini.ReadFlagNot0("print", "psize", "0");
-    bool sheetOrBack = true, ask = true;
-    if (host_.ShowingAttachment && host_.ShowingAttachment() && host_.AttachList) {
-        const int arow = host_.AttachRow ? host_.AttachRow() : -1;
-        sheetOrBack = ask = host_.AttachList->Cell(0, arow) == QStringLiteral("뒷면");
-    }
-    if (ask && !dialogs().Question(kLargePrintQuestion))
-        return;
-    if (!WriteStaging(host_.Viewer->Bitmap())) {
-        dialogs().Message(kStagingFailedMessage);
-        return;
-    }
-    PrintMapSheet(StagingFile(), color, psize, sheetOrBack);
+    // Layer 1 as it is shown, staged, on the drawing print of the map views.
+    printShownMap(true);
 }
 
 void TViewerOutput::SaveLayer1Click()
 {
     if (viewerEmpty())
         return;
-    QString name = dialogs().SaveFile(QString(), QString(), QStringLiteral("JPEG (*.jpg)"));
+    QString name = dialogs().SaveFile(QString(), QString(), QStringLiteral("JPEG (*.jpg)|*.jpg"));
     if (name.isEmpty())
         return;
     if (QFileInfo(name).suffix().isEmpty())

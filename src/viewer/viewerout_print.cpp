@@ -36,22 +36,27 @@ QImage TViewerOutput::pagePicture(int row, bool stageEdited)
 
 // ---- Page prints of the land-movement, special-act and non-corporate register views ----
 
-bool TViewerOutput::PrintPage(int row, const TPrintSettings& s)
+bool TViewerOutput::printPicturePage(const QImage& picture, bool stretch, int quality, bool color)
 {
-    const QImage picture = pagePicture(row, true);
-    if (picture.isNull())
-        return false;
     auto layout = NewPicturePage(picture.size());
     layout->QRImage1.Picture = picture;
     layout->QRImage1.Px = FitPictureBox(layout->QRImage1.Px, picture.size());
-    layout->QRImage1.Stretch = StretchForKind(KindName(row), s.psize);
-    layout->PrintQuality = s.prnqrt;
-    layout->ColorOption = s.color ? coColor : coMonochrome;
+    layout->QRImage1.Stretch = stretch;
+    layout->PrintQuality = quality;
+    layout->ColorOption = color ? coColor : coMonochrome;
     if (!SendToPrinter(*layout)) {
         dialogs().Message(kPrinterFaultMessage);
         return false;
     }
     return true;
+}
+
+bool TViewerOutput::PrintPage(int row, const TPrintSettings& s)
+{
+    const QImage picture = pagePicture(row, true);
+    if (picture.isNull())
+        return false;
+    return printPicturePage(picture, StretchForKind(KindName(row), s.psize), s.prnqrt, s.color);
 }
 
 void TViewerOutput::PrintPageClick()
@@ -132,24 +137,11 @@ bool TViewerOutput::PrintCertifiedCopy(int row, const TCertSettings& s)
 
     auto layout = NewCertifiedPage(picture.size());
     TCertifiedLayout& l = *layout;
-    if (s.labelck) {
-        l.DTLabel->SetCaption(FormatKoreanDate(Now().toString(QStringLiteral("yyyyMMdd"))));
-        l.Label2->SetCaption(s.prtlabel);
-        if (s.frame) {
-            const QString id = main ? main->FUserId : QString();
-            l.q_name->SetCaption(GetMemberName(id));
-            l.q_tel->SetCaption(GetMemberTel(id));
-        } else {
-            for (TQRControl* c : {l.QRShape1, l.QRShape2, l.QRShape3, l.QRShape4, l.QRShape5,
-                                  l.QRShape6, l.QRLabel1, l.QRLabel2, l.q_name, l.q_tel})
-                c->Enabled = false;
-        }
-    } else {
-        for (TQRControl* c : l.Controls())
-            c->Enabled = false;
-        // The picture has the whole band to itself.
-        l.QRImage1.Px = QRect(QPoint(0, 0), l.QRBand1Px().size());
-    }
+    const bool staff = s.labelck && s.frame;
+    const QString id = main ? main->FUserId : QString();
+    l.SetDecorations(s.labelck, s.frame, FormatKoreanDate(Now().toString(QStringLiteral("yyyyMMdd"))),
+                     s.prtlabel, staff ? GetMemberName(id) : QString(),
+                     staff ? GetMemberTel(id) : QString());
     if (card)
         l.Label1->SetCaption(KindName(row) + kCertifiedStatement);
 
@@ -182,52 +174,47 @@ bool TViewerOutput::PrintCertifiedCopy(int row, const TCertSettings& s)
 
 // ---- Maps ----
 
-QString TViewerOutput::mapFileOfCurrentRow(bool* sheetOrBack, bool* ask) const
+TViewerOutput::TShownMap TViewerOutput::shownMap() const
 {
     const int row = currentRow();
-    const bool attachment = host_.ShowingAttachment && host_.ShowingAttachment() && host_.AttachList;
-    if (attachment) {
-        const int arow = host_.AttachRow ? host_.AttachRow() : -1;
-        const bool back = host_.AttachList->Cell(0, arow) == QStringLiteral("뒷면");
-        *sheetOrBack = back;
-        *ask = back;
-        return host_.SaveDir + host_.List->Cell(host_.FolderCol, row)
-            + host_.AttachList->Cell(1, arow);
+    TShownMap shown;
+    shown.attachment = host_.ShowingAttachment && host_.ShowingAttachment() && host_.AttachList;
+    if (!shown.attachment) {
+        shown.file = StoredFile(row);
+        return shown;
     }
-    *sheetOrBack = true;
-    *ask = true;
-    return StoredFile(row);
+    const int arow = host_.AttachRow ? host_.AttachRow() : -1;
+    shown.back = host_.AttachList->Cell(0, arow) == QStringLiteral("뒷면");
+    shown.file = host_.SaveDir + host_.List->Cell(host_.FolderCol, row) + host_.AttachList->Cell(1, arow);
+    return shown;
 }
 
-void TViewerOutput::PrintMapClick()
+void TViewerOutput::printShownMap(bool fromViewer)
 {
     if (viewerEmpty() || !host_.List || host_.List->RowCount() <= 2)
         return;
     const IniFile ini(main->FIniPath);
     const bool color = ini.ReadFlagNot0("print", "color", "0");
     const bool psize = ini.ReadFlagNot0("print", "psize", "0");
-    bool sheetOrBack = true, ask = true;
-    const QString file = mapFileOfCurrentRow(&sheetOrBack, &ask);
-    if (ask && !dialogs().Question(kLargePrintQuestion))
+    const TShownMap shown = shownMap();
+    const bool sheetOrBack = !shown.attachment || shown.back;
+    if (sheetOrBack && !dialogs().Question(kLargePrintQuestion))
         return;
-    PrintMapSheet(file, color, psize, sheetOrBack);
+    if (fromViewer && !WriteStaging(host_.Viewer->Bitmap())) {
+        dialogs().Message(kStagingFailedMessage);
+        return;
+    }
+    PrintMapSheet(fromViewer ? StagingFile() : shown.file, color, psize, sheetOrBack);
 }
+
+void TViewerOutput::PrintMapClick() { printShownMap(false); }
 
 bool TViewerOutput::PrintMapSheet(const QString& file, bool color, bool psize, bool sheetOrBack)
 {
     TQRImage loader;
     loader.LoadFromFile(file); // throws: missing or unreadable file
-    const QImage& picture = loader.Picture;
-    auto layout = NewPicturePage(picture.size());
-    layout->QRImage1.Picture = picture;
-    layout->QRImage1.Px = FitPictureBox(layout->QRImage1.Px, picture.size());
-    layout->QRImage1.Stretch = !(sheetOrBack && !psize);
-    layout->ColorOption = color ? coColor : coMonochrome;
-    if (!SendToPrinter(*layout)) {
-        dialogs().Message(kPrinterFaultMessage);
-        return false;
-    }
-    return true;
+    // The print quality keeps the layout's stored 0, the driver's default.
+    return printPicturePage(loader.Picture, !(sheetOrBack && !psize), 0, color);
 }
 
 void TViewerOutput::PrintSplitA4()

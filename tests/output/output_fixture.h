@@ -43,6 +43,13 @@ inline QImage TwoColourPicture(int w, int h)
     return img;
 }
 
+inline QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
 // Text of a PDF file (pdftotext, layout kept).
 inline QString PdfText(const QString& pdf)
 {
@@ -178,6 +185,17 @@ protected:
         h.pn2 = pn2;
         h.suiProgressBar1 = bar;
         return h;
+    }
+
+    // The print-log rows, opened on the read query.
+    Query& PrnLog(const QString& columns = QStringLiteral("*"))
+    {
+        Query& q = module->TempQuery;
+        q.Close();
+        q.Clear();
+        q.AddLine("select " + columns + " from c_prnlog");
+        q.Open();
+        return q;
     }
 
     int CountRows(const QString& table)

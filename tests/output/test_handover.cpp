@@ -9,13 +9,6 @@ using namespace rz::test;
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
 class Handover : public OutputFixture {
 protected:
     void addZiRow(int xbun, int xscale, const QString& lbx, const QString& lby)
@@ -86,7 +79,7 @@ TEST_F(Handover, SendToAutoCadWritesScriptAndStartsProgram)
 
     out.SendToAutoCad();
     EXPECT_EQ(dlg.questions.last(), QStringLiteral("선택한 지적(임야)도를 AutoCAD 로 연결하겠습니까?"));
-    EXPECT_EQ(readAll(cdrive + "/cadlinkscrip.scr"),
+    EXPECT_EQ(ReadAll(cdrive + "/cadlinkscrip.scr"),
               ("image A " + store + "41110\\s12.jpg 191234.5,445678.25 1200 0\r\nzoom E\r\n").toUtf8());
     ASSERT_EQ(spyLauncher.calls.size(), 1);
     EXPECT_EQ(spyLauncher.calls[0].kind, "StartProgram");
@@ -123,11 +116,11 @@ TEST_F(Handover, CadLayerExportOfTheIntegratedSearch)
 
     drawing = store + "p\\m.dxf";
     out.ExportCadLayerToAutoCad(); // layer 1 empty: open line only
-    EXPECT_EQ(readAll(cdrive + "/cadlinkscrip.scr"), ("open " + drawing + "\r\n").toUtf8());
+    EXPECT_EQ(ReadAll(cdrive + "/cadlinkscrip.scr"), ("open " + drawing + "\r\n").toUtf8());
 
     viewer->SetBitmap(TwoColourPicture(40, 30));
     out.ExportCadLayerToAutoCad();
-    EXPECT_EQ(readAll(cdrive + "/cadlinkscrip.scr"),
+    EXPECT_EQ(ReadAll(cdrive + "/cadlinkscrip.scr"),
               ("open " + drawing + "\r\nimage A " + store + "p\\m.jpg 10,20 1000 0\r\n").toUtf8());
     EXPECT_EQ(spyLauncher.calls.size(), 2);
 }
@@ -159,9 +152,9 @@ TEST_F(Handover, MicroStationFiles)
     out.SendToMicroStation();
     EXPECT_EQ(dlg.questions.last(), QStringLiteral("선택한 측량결과도를 MicroStation으로 연결하겠습니까?"));
     EXPECT_FALSE(QFile::exists(cdrive + "/QuorLink01.jgw"));
-    EXPECT_EQ(readAll(cdrive + "/QuorLink01.mvba"), QByteArray("macro"));
-    EXPECT_EQ(readAll(cdrive + "/QuorLink01.txt"), MicroStationKeyins());
-    EXPECT_EQ(readAll(cdrive + "/QuorLink01.jpg"), readAll(map));
+    EXPECT_EQ(ReadAll(cdrive + "/QuorLink01.mvba"), QByteArray("macro"));
+    EXPECT_EQ(ReadAll(cdrive + "/QuorLink01.txt"), MicroStationKeyins());
+    EXPECT_EQ(ReadAll(cdrive + "/QuorLink01.jpg"), ReadAll(map));
     ASSERT_EQ(spyLauncher.calls.size(), 1);
     EXPECT_EQ(spyLauncher.calls[0].target, "C:\\Bentley\\ustation.exe");
     EXPECT_EQ(spyLauncher.calls[0].args, QStringList({"-s" + NativePath("C:\\QuorLink01.txt")}));

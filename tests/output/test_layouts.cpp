@@ -217,22 +217,10 @@ TEST(PageRendering, CertifiedCopyMatrixOnPdf)
         QImage white(100, 100, QImage::Format_RGB32);
         white.fill(Qt::white);
         lw.QRImage1.Picture = white;
-        if (m.labelck) {
-            lw.DTLabel->SetCaption(QStringLiteral("2024년 1월 5일"));
-            lw.Label2->SetCaption(QStringLiteral("새별군수"));
-            if (m.frame) {
-                lw.q_name->SetCaption(QStringLiteral("홍길동"));
-                lw.q_tel->SetCaption(QStringLiteral("555-1234"));
-            } else {
-                for (auto* c : {lw.QRShape1, lw.QRShape2, lw.QRShape3, lw.QRShape4, lw.QRShape5,
-                                lw.QRShape6, lw.QRLabel1, lw.QRLabel2, lw.q_name, lw.q_tel})
-                    c->Enabled = false;
-            }
-        } else {
-            for (auto* c : lw.Controls())
-                c->Enabled = false;
-            lw.QRImage1.Px = QRect(QPoint(0, 0), lw.QRBand1Px().size());
-        }
+        lw.SetDecorations(m.labelck, m.frame, QStringLiteral("2024년 1월 5일"), QStringLiteral("새별군수"),
+                          QStringLiteral("홍길동"), QStringLiteral("555-1234"));
+        // Without labels the picture takes the band's own offset and size.
+        EXPECT_EQ(lw.QRImage1.Px, m.labelck ? QRect(25, 25, 1065, 659) : QRect(4, 4, 1115, 786));
         const QString pdf = tmp.filePath(QString("m%1.pdf").arg(n++));
         QPdfWriter writer(pdf);
         ASSERT_TRUE(lw.PaintOn(writer));

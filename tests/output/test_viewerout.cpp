@@ -2,6 +2,7 @@
 // print log, map prints, printer change, level rule, HWP buttons, integrated search outputs.
 #include "output_fixture.h"
 
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 
 #include "platform/clock.h"
@@ -12,13 +13,6 @@ using namespace rz;
 using namespace rz::test;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 class ViewerOut : public OutputFixture {
 protected:
@@ -69,7 +63,7 @@ TEST_F(ViewerOut, CaptureIsTheViewerLessScrollBarsAndOverlaysFollowTheirRules)
     const QImage save = out.CaptureView(TViewerOutput::TCaptureUse::Save);
     EXPECT_EQ(save.size(), QSize(742, 660));
     EXPECT_EQ(QImage(staging()).size(), QSize(742, 660));
-    EXPECT_EQ(readAll(staging()).left(2), QByteArray("BM"));
+    EXPECT_EQ(ReadAll(staging()).left(2), QByteArray("BM"));
     EXPECT_NE(save.pixelColor(30, 30), QColor(0, 255, 0)); // hidden for the capture
     EXPECT_TRUE(panel->isVisible());                        // and shown again
 
@@ -91,7 +85,7 @@ TEST_F(ViewerOut, CaptureSaveCancelAndSave)
 
     dlg.fileAnswers = {dir.filePath("shot")};
     out.CaptureSaveClick();
-    EXPECT_EQ(readAll(dir.filePath("shot.bmp")), readAll(staging()));
+    EXPECT_EQ(ReadAll(dir.filePath("shot.bmp")), ReadAll(staging()));
 }
 
 TEST_F(ViewerOut, CapturePrintPreviewsAndLogsInTheReplottingView)
@@ -105,17 +99,82 @@ TEST_F(ViewerOut, CapturePrintPreviewsAndLogsInTheReplottingView)
     viewer->SetBitmap(TwoColourPicture(300, 200));
     out.CapturePrintClick();
     EXPECT_EQ(dlg.previewCount, 1);
-    Query& q = module->TempQuery;
-    q.Close();
-    q.Clear();
-    q.AddLine("select * from c_prnlog");
-    q.Open();
+    Query& q = PrnLog();
     ASSERT_EQ(q.RecordCount(), 1);
     EXPECT_EQ(q.AsString("pnote"), QStringLiteral("켭쳐"));
     EXPECT_EQ(q.AsInteger("fee"), 0);
     EXPECT_EQ(q.AsInteger("xcode"), 42);
     EXPECT_EQ(q.AsInteger("xkind"), 2);
     EXPECT_EQ(coms->currentText(), "500"); // the fee combo is not touched
+}
+
+// The preview as the desktop shows it: the page is rendered in preview mode; the user
+// then closes it, or prints from it.
+struct PreviewDialogs : ScriptedDialogs {
+    bool printFromPreview = false;
+    int renders = 0;
+    void PrintPreview(QPrinter* printer, const std::function<void(QPrinter*)>& paint) override
+    {
+        ++previewCount;
+        QPrintPreviewWidget preview(printer);
+        QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [&](QPrinter* p) {
+            ++renders;
+            paint(p);
+        });
+        preview.updatePreview();
+        if (printFromPreview)
+            preview.print();
+    }
+};
+
+TEST_F(ViewerOut, CaptureLogRowOnlyWhenThePreviewPrinted)
+{
+    PreviewDialogs preview;
+    setDialogs(&preview);
+    ini().WriteString("print", "prnlog", "1");
+    TViewerOutputHost h = MakeHost(TOutputWindow::HzView, 6);
+    TViewerOutput out(h);
+    grid->AddRow({"1", "지구", "1", "환지계획서", "hz\\", "p1.jpg"});
+    grid->SetRow(1);
+    viewer->SetBitmap(TwoColourPicture(300, 200));
+
+    out.CapturePrintClick(); // looked at and closed
+    EXPECT_GE(preview.renders, 1);
+    EXPECT_EQ(CountRows("c_prnlog"), 0);
+    EXPECT_TRUE(preview.messages.isEmpty());
+
+    preview.printFromPreview = true;
+    out.CapturePrintClick();
+    EXPECT_EQ(CountRows("c_prnlog"), 1);
+    EXPECT_EQ(PdfPageCount(dir.filePath("print/preview.pdf")), 1);
+    setDialogs(&dlg);
+}
+
+TEST_F(ViewerOut, CaptureOverlaysByWindow)
+{
+    form = std::make_unique<QWidget>();
+    QMap<QString, QWidget*> panels;
+    for (const char* n : {"suiPanel12", "Panel2", "PnlMagn", "scalepanel", "toolbox1"})
+        panels[n] = new QWidget(form.get());
+    // name, hidden on save, print, Word, shown again
+    using Row = std::tuple<QString, bool, bool, bool, bool>;
+    auto rules = [&](TOutputWindow w) {
+        QList<Row> out;
+        for (const auto& o : CaptureOverlays(w, panels))
+            out.append({panels.key(o.Panel), o.OnSave, o.OnPrint, o.OnWord, o.ShowAgain});
+        return out;
+    };
+    EXPECT_EQ(rules(TOutputWindow::CkView),
+              (QList<Row>{{"suiPanel12", false, true, false, true}, {"Panel2", false, true, false, true},
+                          {"PnlMagn", false, true, false, false}}));
+    EXPECT_EQ(rules(TOutputWindow::WdView), rules(TOutputWindow::CkView));
+    EXPECT_EQ(rules(TOutputWindow::ZiView),
+              (QList<Row>{{"suiPanel12", true, true, true, true}, {"Panel2", true, true, true, true},
+                          {"PnlMagn", true, true, true, false}, {"scalepanel", true, true, true, false}}));
+    EXPECT_EQ(rules(TOutputWindow::TotalView), (QList<Row>{{"toolbox1", true, true, true, true}}));
+    for (TOutputWindow w : {TOutputWindow::CardView, TOutputWindow::HzView, TOutputWindow::IdnView,
+                            TOutputWindow::MapInsert, TOutputWindow::MapSelect})
+        EXPECT_TRUE(CaptureOverlays(w, panels).isEmpty());
 }
 
 // ---- Word ----
@@ -133,7 +192,7 @@ TEST_F(ViewerOut, PageToWordEmbedsTheStoredFile)
     ASSERT_EQ(spyLauncher.calls.size(), 1);
     const QString docx = spyLauncher.calls[0].target;
     EXPECT_TRUE(ZipEntries(docx).contains("word/media/image1.jpeg"));
-    EXPECT_EQ(ZipEntry(docx, "word/media/image1.jpeg"), readAll(store + "idn/p1.jpg"));
+    EXPECT_EQ(ZipEntry(docx, "word/media/image1.jpeg"), ReadAll(store + "idn/p1.jpg"));
     const QString xml = QString::fromUtf8(ZipEntry(docx, "word/document.xml"));
     EXPECT_TRUE(xml.contains("<w:jc w:val=\"center\"/>"));
     EXPECT_TRUE(xml.contains("<wp:inline"));
@@ -319,11 +378,7 @@ TEST_F(HzRange, RangeWritesOneRowPerPrintedPage)
     out->PrintPageClick();
     EXPECT_EQ(spyPrinter->jobs.size(), 3);
     EXPECT_EQ(bar->value(), 100);
-    Query& q = module->TempQuery;
-    q.Close();
-    q.Clear();
-    q.AddLine("select * from c_prnlog");
-    q.Open();
+    Query& q = PrnLog();
     ASSERT_EQ(q.RecordCount(), 3);
     for (; !q.Eof(); q.Next()) {
         EXPECT_EQ(q.AsInteger("xcode"), 17);
@@ -353,14 +408,29 @@ TEST_F(HzRange, NoRowForAPrinterFaultAndBlankFeeIsZero)
     EXPECT_TRUE(dlg.messages.contains(kPrinterFaultMessage));
     EXPECT_EQ(CountRows("c_prnlog"), 5);
     EXPECT_EQ(coms->currentText(), "0");
-    Query& q = module->TempQuery;
-    q.Close();
-    q.Clear();
-    q.AddLine("select fee, zipcode, juso1 from c_prnlog");
-    q.Open();
+    Query& q = PrnLog("fee, zipcode, juso1");
     EXPECT_EQ(q.AsInteger("fee"), 0);
     EXPECT_EQ(q.AsString("zipcode"), ""); // not on the lot tab
     EXPECT_EQ(q.AsInteger("juso1"), 0);
+}
+
+TEST_F(ViewerOut, PrintLogLotColumns)
+{
+    struct Case { TLotSearch lot; QString zipcode; int san, juso1, juso2; };
+    const Case cases[] = {
+        {{true, "41110", true, "12", "3"}, "41110", 1, 12, 3},
+        {{true, "41110", false, "12", ""}, "41110", 0, 12, 0}, // no sub-number: 0
+        {{true, "", false, " ", " "}, "", 0, 0, 0},            // empty village and numbers
+        {{false, "41110", true, "12", "3"}, "", 0, 0, 0},      // another tab
+    };
+    for (const Case& c : cases) {
+        const TPrnLogRow r = MakePrnLogRow(1, QStringLiteral("환지계획서"), c.lot, 500, QString());
+        EXPECT_EQ(r.zipcode, c.zipcode);
+        EXPECT_EQ(r.san, c.san);
+        EXPECT_EQ(r.juso1, c.juso1);
+        EXPECT_EQ(r.juso2, c.juso2);
+    }
+    EXPECT_THROW(MakePrnLogRow(1, QString(), {true, "41110", false, "1x", ""}, 0, QString()), Error);
 }
 
 TEST_F(HzRange, BadRangesAreRefused)
@@ -499,7 +569,7 @@ TEST_F(ViewerOut, IntegratedSearchLayerOutputs)
 
     dlg.fileAnswers = {dir.filePath("layer")};
     out.SaveLayer1Click();
-    EXPECT_EQ(readAll(dir.filePath("layer.jpg")).left(2), QByteArray("\xFF\xD8"));
+    EXPECT_EQ(ReadAll(dir.filePath("layer.jpg")).left(2), QByteArray("\xFF\xD8"));
 
     out.OpenMapFolderClick();
     ASSERT_EQ(spyLauncher.calls.size(), 1);
