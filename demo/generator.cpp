@@ -231,27 +231,50 @@ void RunScanJob(const ScanJob& job, const SheetPainter& painter)
     }
 }
 
-QImage WaitPicture(const QString& line1, const QString& line2)
+// A white picture with a frame and two centred lines of text (title bold, note smaller).
+struct TwoLinePicture {
+    QSize size;
+    QColor frame;
+    int frameWidth;
+    qreal frameRadius;    // 0: square corners
+    QRectF frameRect;
+    QColor titleColour;
+    QColor noteColour;
+    int titlePixels;
+    int notePixels;
+    QRect titleRect;
+    QRect noteRect;
+};
+
+QImage DrawTwoLines(const TwoLinePicture& spec, const QString& title, const QString& note)
 {
-    QImage image(640, 360, QImage::Format_RGB32);
+    QImage image(spec.size, QImage::Format_RGB32);
     image.fill(QColor(255, 255, 255));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.setPen(QPen(QColor(40, 90, 160), 6));
-    p.drawRoundedRect(QRectF(12, 12, 616, 336), 24, 24);
+    p.setPen(QPen(spec.frame, spec.frameWidth));
+    p.drawRoundedRect(spec.frameRect, spec.frameRadius, spec.frameRadius);
     QFont font(QStringLiteral("NanumGothic"));
-    font.setPixelSize(34);
+    font.setPixelSize(spec.titlePixels);
     font.setBold(true);
     p.setFont(font);
-    p.setPen(QColor(30, 30, 30));
-    p.drawText(QRect(20, 100, 600, 80), Qt::AlignCenter, line1);
-    font.setPixelSize(20);
+    p.setPen(spec.titleColour);
+    p.drawText(spec.titleRect, Qt::AlignCenter, title);
+    font.setPixelSize(spec.notePixels);
     font.setBold(false);
     p.setFont(font);
-    p.setPen(QColor(90, 90, 90));
-    p.drawText(QRect(20, 190, 600, 60), Qt::AlignCenter, line2);
+    p.setPen(spec.noteColour);
+    p.drawText(spec.noteRect, Qt::AlignCenter, note);
     return image;
+}
+
+QImage WaitPicture(const QString& line1, const QString& line2)
+{
+    return DrawTwoLines({QSize(640, 360), QColor(40, 90, 160), 6, 24, QRectF(12, 12, 616, 336),
+                         QColor(30, 30, 30), QColor(90, 90, 90), 34, 20, QRect(20, 100, 600, 80),
+                         QRect(20, 190, 600, 60)},
+                        line1, line2);
 }
 
 QImage ArrowPicture(bool left)
@@ -278,24 +301,10 @@ QImage ArrowPicture(bool left)
 // A name marker: a red stamp with the office's name, stamped onto pages by the view windows.
 QImage NameMarkerPicture(const QString& line1, const QString& line2)
 {
-    QImage image(240, 96, QImage::Format_RGB32);
-    image.fill(QColor(255, 255, 255));
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
     const QColor red(200, 20, 20);
-    p.setPen(QPen(red, 4));
-    p.drawRect(QRectF(4, 4, 232, 88));
-    QFont font(QStringLiteral("NanumGothic"));
-    font.setPixelSize(26);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(red);
-    p.drawText(QRect(8, 8, 224, 44), Qt::AlignCenter, line1);
-    font.setPixelSize(18);
-    p.setFont(font);
-    p.drawText(QRect(8, 50, 224, 36), Qt::AlignCenter, line2);
-    return image;
+    return DrawTwoLines({QSize(240, 96), red, 4, 0, QRectF(4, 4, 232, 88), red, red, 26, 18,
+                         QRect(8, 8, 224, 44), QRect(8, 50, 224, 36)},
+                        line1, line2);
 }
 
 void SaveBmp(const QString& path, const QImage& image)

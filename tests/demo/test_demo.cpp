@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -464,4 +465,25 @@ TEST(DemoImages, WritersStreamReadablePictures)
     EXPECT_THROW(WriteJpeg(dir.path() + "/missing/a.jpg", spec, 90, false, rows), rz::Error);
     spec.width = 0;
     EXPECT_THROW(WriteBmp(dir.path() + "/b.bmp", spec, rows), rz::Error);
+}
+
+// The full set holds the two map-sheet-sized scans, one JPEG and one TIFF.
+TEST(DemoScans, LargeSheetsAreTenThousandBySevenThousand)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteScans(dir.path(), true, 0, nullptr);
+    const QString share = ShareFolder(dir.path());
+    QImageReader jpeg(share + "/zi/scan/zi_31101_02_large.jpg");
+    EXPECT_EQ(jpeg.format(), "jpeg");
+    EXPECT_EQ(jpeg.size(), QSize(10000, 7000));
+    uint32_t width = 0;
+    EXPECT_EQ(TiffCompressionOf(share + "/idn/scan/2007_001/002.tif", &width), COMPRESSION_CCITTFAX4);
+    EXPECT_EQ(width, 10000u);
+    TIFF* tif = TIFFOpen(QFile::encodeName(share + "/idn/scan/2007_001/002.tif").constData(), "r");
+    ASSERT_NE(tif, nullptr);
+    uint32_t height = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFClose(tif);
+    EXPECT_EQ(height, 7000u);
 }
