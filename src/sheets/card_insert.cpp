@@ -36,21 +36,6 @@ namespace {
 
 enum Col { cTown, cVillage, cName1, cName2, cName3, cMain, cSub, cBuilding, cFace, cSource, cXcode, cGubun, cCount };
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
-                        const QString& hint = QString())
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    if (!hint.isEmpty())
-        b->setToolTip(hint);
-    return b;
-}
-
-void OnClick(QPushButton* b, std::function<void()> fn)
-{
-    QObject::connect(b, &QPushButton::clicked, b, [fn] { Guard(fn); });
-}
-
 IniFile Settings()
 {
     return IniFile(main ? main->FIniPath : QString());
@@ -58,7 +43,7 @@ IniFile Settings()
 
 } // namespace
 
-Tcard_insert::Tcard_insert(QWidget* parent) : TWorkWindow(&card_insert, parent)
+Tcard_insert::Tcard_insert(QWidget* parent) : TCardWindow(&card_insert, parent)
 {
     card_insert = this;
     setObjectName(QStringLiteral("card_insert"));
@@ -90,57 +75,24 @@ Tcard_insert::Tcard_insert(QWidget* parent) : TWorkWindow(&card_insert, parent)
     bl->addWidget(imgname);
 
     // ---- entry ----
-    auto* entry = new QGroupBox(QStringLiteral("등록할 서류 추가"), this);
-    auto* eg = new QGridLayout(entry);
-    TLotEntryConfig cfg;
-    cfg.storage = LotStorage::Text;
-    cfg.lists = LotLists::ByCode;
-    cfg.keys = LotKeys::VariantA;
-    cfg.addressMessage = QStringLiteral("등록할 주소를 입력하십시오!");
-    cfg.selectTownOnFirstShow = false;
-    lot = new TLotEntry(cfg, entry);
-    lot->hide();
-    xjuso1 = lot->xjuso1;
-    xjuso2 = lot->xjuso2;
-    juso5 = lot->xjuso3;
-    juso6 = lot->xjuso4;
-    lot->san->hide();
-    juso2 = new QComboBox(entry);
-    juso2->setObjectName(QStringLiteral("juso2"));
-    juso3 = new QComboBox(entry);
-    juso3->setObjectName(QStringLiteral("juso3"));
-    juso4 = new QComboBox(entry);
-    juso4->setObjectName(QStringLiteral("juso4"));
-    juso7 = new QLineEdit(entry);
-    juso7->setObjectName(QStringLiteral("juso7"));
-    juso7->setToolTip(QStringLiteral("최대 한글 50자리"));
-    LimitCp949Bytes(juso7, 100);
-    auto* frck = new QGroupBox(entry);
-    frck->setObjectName(QStringLiteral("FRck"));
-    auto* fl = new QHBoxLayout(frck);
-    FRckFront = new QRadioButton(kFaceFront, frck);
-    FRckBack = new QRadioButton(kFaceBack, frck);
-    fl->addWidget(FRckFront);
-    fl->addWidget(FRckBack);
-    FRckFront->setChecked(true);
-    suiButton4 = MakeButton(entry, "suiButton4", QStringLiteral("추가"));
-
-    eg->addWidget(new QLabel(QStringLiteral("지역 :"), entry), 0, 0);
-    eg->addWidget(xjuso1, 0, 1);
-    eg->addWidget(xjuso2, 0, 2);
-    eg->addWidget(new QLabel(QStringLiteral("구분1 :"), entry), 1, 0);
-    eg->addWidget(juso2, 1, 1, 1, 2);
-    eg->addWidget(new QLabel(QStringLiteral("구분2 :"), entry), 2, 0);
-    eg->addWidget(juso3, 2, 1, 1, 2);
-    eg->addWidget(new QLabel(QStringLiteral("구분3 :"), entry), 3, 0);
-    eg->addWidget(juso4, 3, 1, 1, 2);
-    eg->addWidget(new QLabel(QStringLiteral("지번 :"), entry), 4, 0);
-    eg->addWidget(juso5, 4, 1);
-    eg->addWidget(juso6, 4, 2);
-    eg->addWidget(new QLabel(QStringLiteral("건물 :"), entry), 5, 0);
-    eg->addWidget(juso7, 5, 1, 1, 2);
-    eg->addWidget(frck, 6, 0, 1, 2);
-    eg->addWidget(suiButton4, 6, 2);
+    entry = new TCardEntryPanel(QStringLiteral("등록할 서류 추가"),
+                                {"xjuso1", "xjuso2", "juso2", "juso3", "juso4", "juso5", "juso6", "juso7",
+                                 QStringLiteral("최대 한글 50자리"), QStringLiteral("등록할 주소를 입력하십시오!")},
+                                this);
+    lot = entry->lot;
+    xjuso1 = entry->town;
+    xjuso2 = entry->village;
+    juso2 = entry->level1;
+    juso3 = entry->level2;
+    juso4 = entry->level3;
+    juso5 = entry->mainNo;
+    juso6 = entry->subNo;
+    juso7 = entry->building;
+    FRckFront = entry->front;
+    FRckBack = entry->back;
+    suiButton4 = MakeCardButton(entry, "suiButton4", QStringLiteral("추가"));
+    entry->grid->addWidget(suiButton4, 6, 2);
+    KeyLot = lot;
 
     // ---- list ----
     auto* listPanel = new QGroupBox(QStringLiteral("추가된 서류"), this);
@@ -157,7 +109,7 @@ Tcard_insert::Tcard_insert(QWidget* parent) : TWorkWindow(&card_insert, parent)
         yjusogrid->SetColWidth(c, widths[c]);
     yjusogrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     yjusogrid->ClearRows();
-    suiButton2 = MakeButton(listPanel, "suiButton2", QStringLiteral("취소"));
+    suiButton2 = MakeCardButton(listPanel, "suiButton2", QStringLiteral("취소"));
     auto* legend = new QLabel(
         QStringLiteral("F1:본번증가  F2:부번증가  F3:부번삭제  F7:뷰어확대  F8:뷰어축소"), listPanel);
     auto* lh = new QHBoxLayout;
@@ -169,9 +121,9 @@ Tcard_insert::Tcard_insert(QWidget* parent) : TWorkWindow(&card_insert, parent)
     // ---- actions ----
     auto* actions = new QGroupBox(QStringLiteral("실행"), this);
     auto* al = new QHBoxLayout(actions);
-    suiButton18 = MakeButton(actions, "suiButton18", QStringLiteral("등록"));
-    suiButton26 = MakeButton(actions, "suiButton26", QStringLiteral("신규"), QStringLiteral("새로 시작"));
-    suiButton1 = MakeButton(actions, "suiButton1", QStringLiteral("닫기"));
+    suiButton18 = MakeCardButton(actions, "suiButton18", QStringLiteral("등록"));
+    suiButton26 = MakeCardButton(actions, "suiButton26", QStringLiteral("신규"), QStringLiteral("새로 시작"));
+    suiButton1 = MakeCardButton(actions, "suiButton1", QStringLiteral("닫기"));
     al->addWidget(suiButton18);
     al->addWidget(suiButton26);
     al->addWidget(suiButton1);
@@ -179,6 +131,7 @@ Tcard_insert::Tcard_insert(QWidget* parent) : TWorkWindow(&card_insert, parent)
     // ---- viewer ----
     ImgView = new TDocumentViewer(TViewerKind::CardInsert, this);
     ImgView->setObjectName(QStringLiteral("ImgView"));
+    KeyViewer = ImgView;
     QWidget* viewerPanel = BuildRegisterViewerPanel(ImgView, this);
 
     auto* left = new QVBoxLayout;
@@ -210,14 +163,6 @@ Tcard_insert::Tcard_insert(QWidget* parent) : TWorkWindow(&card_insert, parent)
         if (imgname->text() != it->text() || ImgView->IsEmpty())
             Guard([this] { FileListBox1Click(); });
     });
-    connect(juso2, &QComboBox::activated, this, [this] { Guard([this] { juso2Change(); }); });
-    connect(juso3, &QComboBox::activated, this, [this] { Guard([this] { juso3Change(); }); });
-    connect(juso4, &QComboBox::activated, this, [this] { Guard([this] { juso4Change(); }); });
-    MakeEnterOnlyList(juso2, juso3);
-    MakeEnterOnlyList(juso3, juso4);
-    MakeEnterOnlyList(juso4, juso5);
-    lot->nextField = juso7;
-    lot->onVillageChosen = [this] { juso2->setFocus(); };
     MakeEnterMovesOn(juso7, suiButton4);
     OnClick(suiButton4, [this] { suiButton4Click(); });
     OnClick(suiButton2, [this] { suiButton2Click(); });
@@ -226,7 +171,6 @@ Tcard_insert::Tcard_insert(QWidget* parent) : TWorkWindow(&card_insert, parent)
     OnClick(suiButton1, [this] { suiButton1Click(); });
     yjusogrid->onSelectCell = [this](int c, int r, bool& ok) { yjusogridSelectCell(c, r, ok); };
     yjusogrid->onClick = [this] { Guard([this] { yjusogridClick(); }); };
-    InstallFunctionKeys(this, [this](int key) { return FormKeyDown(key); });
 
     Guard([this] { FormCreate(); });
 }
@@ -285,12 +229,12 @@ void Tcard_insert::SelectFileRow(int row)
 
 int Tcard_insert::FRckIndex() const
 {
-    return FRckBack->isChecked() ? 1 : 0;
+    return entry->FaceIndex();
 }
 
 void Tcard_insert::SetFRckIndex(int index)
 {
-    (index == 0 ? FRckFront : FRckBack)->setChecked(true);
+    entry->SetFaceIndex(index);
 }
 
 // ---- opening --------------------------------------------------------------------------------
@@ -305,16 +249,7 @@ void Tcard_insert::FormCreate()
     yjusogrid->SetColWidth(cGubun, 0);
     ResetCardInput();
     lot->FillTowns();
-    SetListItems(juso2, LoadGubun1Names());
-}
-
-void Tcard_insert::showEvent(QShowEvent* e)
-{
-    TWorkWindow::showEvent(e);
-    if (!shown_) {
-        shown_ = true;
-        Guard([this] { FormShow(); });
-    }
+    entry->FillLevel1();
 }
 
 void Tcard_insert::FormShow()
@@ -371,20 +306,17 @@ void Tcard_insert::FileListBox1Click()
 
 void Tcard_insert::juso2Change()
 {
-    SetListItems(juso3, LoadGubun2Names(juso2->currentText()));
-    juso3Change();
-    juso3->setFocus();
+    entry->Level1Change();
 }
 
 void Tcard_insert::juso3Change()
 {
-    SetListItems(juso4, LoadGubun3Names(juso2->currentText(), juso3->currentText()));
-    juso4->setFocus();
+    entry->Level2Change();
 }
 
 void Tcard_insert::juso4Change()
 {
-    juso5->setFocus();
+    entry->Level3Change();
 }
 
 // ---- list -------------------------------------------------------------------------------------
@@ -402,27 +334,17 @@ bool Tcard_insert::IsFileAlreadyAdded(const QString& file) const
     return ListedSources().contains(file);
 }
 
-void Tcard_insert::FocusField(int field)
-{
-    switch (static_cast<TCardField>(field)) {
-    case TCardField::FileList: FileListBox1->setFocus(); break;
-    case TCardField::Town: xjuso1->setFocus(); break;
-    case TCardField::Building: juso7->setFocus(); break;
-    case TCardField::MainNumber: FocusAndSelect(juso5); break;
-    case TCardField::SubNumber: FocusAndSelect(juso6); break;
-    case TCardField::None: break;
-    }
-}
-
 void Tcard_insert::suiButton4Click()
 {
     const QString source = pathname->text() + imgname->text();
-    TCardEntry e{lot->VillageText(), juso4->currentText(), juso5->text(), juso6->text(), juso7->text()};
     const TCardCheck check = CheckCardAddition(!pathname->text().isEmpty() && !imgname->text().isEmpty(),
-                                               e, source, ListedSources());
+                                               entry->Entry(), source, ListedSources());
     if (!check.Ok()) {
         dialogs().Message(check.message);
-        FocusField(static_cast<int>(check.focus));
+        if (check.focus == TCardField::FileList)
+            FileListBox1->setFocus();
+        else
+            entry->FocusField(check.focus);
         return;
     }
     if (juso6->text() == QLatin1String("0"))
@@ -431,12 +353,12 @@ void Tcard_insert::suiButton4Click()
     const QString town = lot->TownText();
     const QString village = lot->VillageText();
     const QString xcode = GetRidongCode(town, village);
-    const int code3 = GetGubun3Code(juso2->currentText(), juso3->currentText(), juso4->currentText());
+    const int code3 = entry->Gubun3Code();
 
     FAdding = true;
     const int row = yjusogrid->AddRow({town, village, juso2->currentText(), juso3->currentText(),
                                        juso4->currentText(), juso5->text(), juso6->text(), juso7->text(),
-                                       FRckIndex() == 0 ? kFaceFront : kFaceBack, source, xcode,
+                                       entry->FaceText(), source, xcode,
                                        QString::number(code3)});
     ColourRow(yjusogrid, row, ListedRowColor());
     yjusogrid->SetRow(row);
@@ -527,25 +449,7 @@ void Tcard_insert::suiButton1Click()
     close();
 }
 
-// ---- keys and closing ----------------------------------------------------------------------
-
-bool Tcard_insert::FormKeyDown(int key)
-{
-    switch (key) {
-    case Qt::Key_F1:
-    case Qt::Key_F2:
-    case Qt::Key_F3:
-        return lot->HandleStepKey(key);
-    case Qt::Key_F7:
-    case Qt::Key_F8:
-        return ImgView->HandleViewerKey(key);
-    case Qt::Key_F12:
-        HelpRequested();
-        return true;
-    default:
-        return false;
-    }
-}
+// ---- closing ----------------------------------------------------------------------
 
 bool Tcard_insert::FormCloseQuery()
 {
@@ -560,7 +464,7 @@ bool Tcard_insert::FormCloseQuery()
 void Tcard_insert::closeEvent(QCloseEvent* e)
 {
     Guard([this] { FormCloseQuery(); });
-    TWorkWindow::closeEvent(e);
+    TCardWindow::closeEvent(e);
 }
 
 } // namespace rz

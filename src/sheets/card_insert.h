@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "app/core/workwindow.h"
+#include "sheets/cardcommon.h"
 #include "sheets/cardfile.h"
 
 class QComboBox;
@@ -22,7 +22,7 @@ class StringGrid;
 class TDocumentViewer;
 class TLotEntry;
 
-class Tcard_insert : public TWorkWindow {
+class Tcard_insert : public TCardWindow {
     Q_OBJECT
 public:
     explicit Tcard_insert(QWidget* parent = nullptr);
@@ -42,6 +42,7 @@ public:
     QLineEdit* imgname;
 
     // Entry "등록할 서류 추가".
+    TCardEntryPanel* entry;
     TLotEntry* lot;                // town xjuso1, village xjuso2, main juso5, sub juso6
     QComboBox* xjuso1;
     QComboBox* xjuso2;
@@ -74,9 +75,8 @@ public:
 
     // Handlers.
     void FormCreate();
-    void FormShow();
+    void FormShow() override;
     bool FormCloseQuery();
-    bool FormKeyDown(int key);
     void FileListBox1Click();
     void juso2Change();
     void juso3Change();
@@ -90,7 +90,6 @@ public:
     void yjusogridClick();
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
@@ -101,10 +100,8 @@ private:
     void RefreshFiles(int selectRow);
     void SelectFileRow(int row);
     void LoadScan(const QString& file);
-    void FocusField(int field);
 
     QString folder_;
-    bool shown_ = false;
 };
 
 extern QWidget* card_insert;

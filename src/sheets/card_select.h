@@ -7,6 +7,10 @@
 class QRadioButton;
 
 namespace rz {
+class TCardEntryPanel;
+}
+
+namespace rz {
 
 class Tcard_select : public TCardSearchWindow {
     Q_OBJECT
@@ -16,6 +20,7 @@ public:
     QString FReDir;
 
     // Edit panel "선택한 서류 수정".
+    TCardEntryPanel* edit;
     TLotEntry* relot;          // town rejuso1, village rejuso2, main rejuso6, sub rejuso7
     QComboBox* rejuso1;
     QComboBox* rejuso2;
@@ -35,8 +40,7 @@ public:
     void SetFRckIndex(int index);
 
     void FormCreate();
-    void FormShow();
-    bool FormKeyDown(int key);
+    void FormShow() override;
     void ygridClick();
     void suiButton2Click();    // 수정
     void suiButton26Click();   // 복구
@@ -46,13 +50,9 @@ public:
     void rejuso5Change();
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void ClearResults() override;
     void BeforeSearch() override;
 
-private:
-    void FocusEditField(int field);
-    bool shown_ = false;
 };
 
 extern QWidget* card_select;

@@ -25,25 +25,6 @@ namespace rz {
 
 QWidget* card_view = nullptr;
 
-namespace {
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
-                        const QString& hint = QString())
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    if (!hint.isEmpty())
-        b->setToolTip(hint);
-    return b;
-}
-
-void OnClick(QPushButton* b, std::function<void()> fn)
-{
-    QObject::connect(b, &QPushButton::clicked, b, [fn] { Guard(fn); });
-}
-
-} // namespace
-
 Tcard_view::Tcard_view(QWidget* parent) : TCardSearchWindow(Kind::View, &card_view, parent)
 {
     card_view = this;
@@ -54,14 +35,14 @@ Tcard_view::Tcard_view(QWidget* parent) : TCardSearchWindow(Kind::View, &card_vi
     // ---- print panel and export buttons ----
     auto* printPanel = new QGroupBox(this);
     auto* pl = new QHBoxLayout(printPanel);
-    suiButton13 = MakeButton(printPanel, "suiButton13", QStringLiteral("출력"), QStringLiteral("프린터 출력"));
+    suiButton13 = MakeCardButton(printPanel, "suiButton13", QStringLiteral("출력"), QStringLiteral("프린터 출력"));
     CheckBox1 = new QCheckBox(QStringLiteral("수정출력"), printPanel);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setToolTip(QStringLiteral("수정된 이미지 출력"));
     oneck = new QCheckBox(QStringLiteral("낱장 출력"), printPanel);
     oneck->setObjectName(QStringLiteral("oneck"));
     oneck->setToolTip(QStringLiteral("낱장으로 출력"));
-    suiButton15 = MakeButton(printPanel, "suiButton15", QStringLiteral("프린터변경"), QStringLiteral("기본 프린터 변경"));
+    suiButton15 = MakeCardButton(printPanel, "suiButton15", QStringLiteral("프린터변경"), QStringLiteral("기본 프린터 변경"));
     pl->addWidget(suiButton13);
     pl->addWidget(CheckBox1);
     pl->addWidget(oneck);
@@ -69,12 +50,12 @@ Tcard_view::Tcard_view(QWidget* parent) : TCardSearchWindow(Kind::View, &card_vi
 
     auto* exportPanel = new QGroupBox(this);
     auto* xl = new QHBoxLayout(exportPanel);
-    suiButton7 = MakeButton(exportPanel, "suiButton7", QStringLiteral("캡쳐 출력"), QStringLiteral("화면 캡쳐 출력"));
-    suiButton11 = MakeButton(exportPanel, "suiButton11", QStringLiteral("Word"), QStringLiteral("MicroSoft Word로 보내기"));
-    suiButton12 = MakeButton(exportPanel, "suiButton12", QStringLiteral("캡쳐 저장"), QStringLiteral("화면 캡쳐 저장"));
-    suiButton10 = MakeButton(exportPanel, "suiButton10", QStringLiteral("캡쳐 Word"),
+    suiButton7 = MakeCardButton(exportPanel, "suiButton7", QStringLiteral("캡쳐 출력"), QStringLiteral("화면 캡쳐 출력"));
+    suiButton11 = MakeCardButton(exportPanel, "suiButton11", QStringLiteral("Word"), QStringLiteral("MicroSoft Word로 보내기"));
+    suiButton12 = MakeCardButton(exportPanel, "suiButton12", QStringLiteral("캡쳐 저장"), QStringLiteral("화면 캡쳐 저장"));
+    suiButton10 = MakeCardButton(exportPanel, "suiButton10", QStringLiteral("캡쳐 Word"),
                              QStringLiteral("화면 캡쳐 MicroSoft Word로 보내기"));
-    suiButton1 = MakeButton(exportPanel, "suiButton1", QStringLiteral("닫기"));
+    suiButton1 = MakeCardButton(exportPanel, "suiButton1", QStringLiteral("닫기"));
     for (QPushButton* b : {suiButton7, suiButton11, suiButton12, suiButton10, suiButton1})
         xl->addWidget(b);
 
@@ -85,7 +66,7 @@ Tcard_view::Tcard_view(QWidget* parent) : TCardSearchWindow(Kind::View, &card_vi
     auto* strip = new QWidget(viewerPanel);
     auto* sl = new QHBoxLayout(strip);
     sl->setContentsMargins(0, 0, 0, 0);
-    Panel2 = MakeButton(strip, "Panel2", QStringLiteral("비율저장"));
+    Panel2 = MakeCardButton(strip, "Panel2", QStringLiteral("비율저장"));
     Panel2->setFlat(true);
     sl->addWidget(Panel2);
     sl->addWidget(ImgView->ScaleCombo());
@@ -93,14 +74,14 @@ Tcard_view::Tcard_view(QWidget* parent) : TCardSearchWindow(Kind::View, &card_vi
         ImgView->ImageInterpolate()->setText(QStringLiteral("화면보정"));
         sl->addWidget(ImgView->ImageInterpolate());
     }
-    suiButton6 = MakeButton(strip, "suiButton6", QStringLiteral("돋보기"), QStringLiteral("돋보기 활성화"));
-    suiButton3 = MakeButton(strip, "suiButton3", QStringLiteral("환경"), QStringLiteral("돋보기 환경"));
-    suiButton17 = MakeButton(strip, "suiButton17", QStringLiteral("마커"), QStringLiteral("마커 활성화"));
-    suiButton2 = MakeButton(strip, "suiButton2", QStringLiteral("적용"), QStringLiteral("활성화 된 기능 적용"));
-    suiButton5 = MakeButton(strip, "suiButton5", QStringLiteral("취소"), QStringLiteral("활성화 된 기능 취소"));
-    suiButton4 = MakeButton(strip, "suiButton4", QStringLiteral("흑/백"), QStringLiteral("흑/백 (그레이스케일) 이미지로 변환"));
-    auto* rot90 = MakeButton(strip, "suiButton8", QStringLiteral("90˚"), QStringLiteral("90도 회전"));
-    auto* rot180 = MakeButton(strip, "suiButton9", QStringLiteral("180˚"), QStringLiteral("180도 회전"));
+    suiButton6 = MakeCardButton(strip, "suiButton6", QStringLiteral("돋보기"), QStringLiteral("돋보기 활성화"));
+    suiButton3 = MakeCardButton(strip, "suiButton3", QStringLiteral("환경"), QStringLiteral("돋보기 환경"));
+    suiButton17 = MakeCardButton(strip, "suiButton17", QStringLiteral("마커"), QStringLiteral("마커 활성화"));
+    suiButton2 = MakeCardButton(strip, "suiButton2", QStringLiteral("적용"), QStringLiteral("활성화 된 기능 적용"));
+    suiButton5 = MakeCardButton(strip, "suiButton5", QStringLiteral("취소"), QStringLiteral("활성화 된 기능 취소"));
+    suiButton4 = MakeCardButton(strip, "suiButton4", QStringLiteral("흑/백"), QStringLiteral("흑/백 (그레이스케일) 이미지로 변환"));
+    auto* rot90 = MakeCardButton(strip, "suiButton8", QStringLiteral("90˚"), QStringLiteral("90도 회전"));
+    auto* rot180 = MakeCardButton(strip, "suiButton9", QStringLiteral("180˚"), QStringLiteral("180도 회전"));
     for (QPushButton* b : {suiButton6, suiButton3, suiButton17, suiButton2, suiButton5, suiButton4, rot90, rot180})
         sl->addWidget(b);
     if (ImgView->BrightPanel())
@@ -162,7 +143,7 @@ Tcard_view::Tcard_view(QWidget* parent) : TCardSearchWindow(Kind::View, &card_vi
             ygridDblClick();
     };
     ygrid->onDblClick = [this] { Guard([this] { ygridDblClick(); }); };
-    InstallFunctionKeys(this, [this](int key) { return FormKeyDown(key); });
+    KeyLot = lot;
 
     Guard([this] { FormCreate(); });
 }
@@ -179,15 +160,6 @@ void Tcard_view::FormCreate()
     ClearResults();
     ygrid->SetColWidth(5, 0);
     lot->FillTowns();
-}
-
-void Tcard_view::showEvent(QShowEvent* e)
-{
-    TCardSearchWindow::showEvent(e);
-    if (!shown_) {
-        shown_ = true;
-        Guard([this] { FormShow(); });
-    }
 }
 
 void Tcard_view::FormShow()
@@ -297,27 +269,17 @@ void Tcard_view::suiButton1Click()
 bool Tcard_view::FormKeyDown(int key)
 {
     switch (key) {
-    case Qt::Key_F1:
-    case Qt::Key_F2:
-    case Qt::Key_F3:
-        return lot->HandleStepKey(key);
     case Qt::Key_F5:
-        ImgView->ShowMagnifier();
+        ImgView->ShowMagnifier();     // the 돋보기 button
         return true;
     case Qt::Key_F6:
-        ImgView->CancelTool();
+        ImgView->CancelTool();        // the 취소 button
         return true;
-    case Qt::Key_F7:
-    case Qt::Key_F8:
-        return ImgView->HandleViewerKey(key);
     case Qt::Key_F9:
-        suiButton13Click();
-        return true;
-    case Qt::Key_F12:
-        HelpRequested();
+        suiButton13Click();           // 출력
         return true;
     default:
-        return false;
+        return TCardSearchWindow::FormKeyDown(key);
     }
 }
 

@@ -45,21 +45,19 @@ public:
     TViewerOutput& Output() { return *output_; }
 
     void FormCreate();
-    void FormShow();
-    bool FormKeyDown(int key);
+    void FormShow() override;
+    bool FormKeyDown(int key) override;
     void ygridDblClick();       // opens the selected face
     void suiButton13Click();    // 출력
     void Panel2Click();         // 비율저장
     void suiButton1Click();
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void ClearResults() override;
     void AfterSearch(int count) override;
 
 private:
     std::unique_ptr<TViewerOutput> output_;
-    bool shown_ = false;
 };
 
 extern QWidget* card_view;

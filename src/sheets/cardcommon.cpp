@@ -1,12 +1,18 @@
 #include "sheets/cardcommon.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QShortcut>
+#include <QShowEvent>
 
 #include "app/core/module.h"
 #include "common/c8lib.h"
+#include "common/lotentry.h"
+#include "platform/cp949.h"
 #include "platform/errors.h"
 #include "platform/grid.h"
 #include "sheets/cardfile.h"
@@ -117,49 +123,43 @@ TCardCheck CheckCardSearch(const QString& village, const QString& juso1, const Q
     return CheckDigits(juso1, juso2);
 }
 
-QStringList LoadGubun1Names()
+namespace {
+
+// Names of one classification level: a statement with at most one integer parameter :aa.
+QStringList ListNames(const QStringList& lines, const QVariant& aa, const QString& column)
 {
     Query& q = module->TempQuery;
     q.Close();
     q.Clear();
-    q.AddLine(QStringLiteral("select * from c_gubun1 order by code1"));
+    for (const QString& line : lines)
+        q.AddLine(line);
+    if (aa.isValid())
+        q.Param(QStringLiteral("aa"), aa);
     q.Open();
     QStringList names;
     for (; !q.Eof(); q.Next())
-        names << q.AsString(QStringLiteral("name1"));
+        names << q.AsString(column);
     return names;
+}
+
+} // namespace
+
+QStringList LoadGubun1Names()
+{
+    return ListNames({QStringLiteral("select * from c_gubun1 order by code1")}, QVariant(),
+                     QStringLiteral("name1"));
 }
 
 QStringList LoadGubun2Names(const QString& name1)
 {
-    const int code1 = GetGubun1Code(name1);
-    Query& q = module->TempQuery;
-    q.Close();
-    q.Clear();
-    q.AddLine(QStringLiteral("select * from c_gubun2 "));
-    q.AddLine(QStringLiteral(" where code1 = :aa order by code2"));
-    q.Param(QStringLiteral("aa"), code1);
-    q.Open();
-    QStringList names;
-    for (; !q.Eof(); q.Next())
-        names << q.AsString(QStringLiteral("name2"));
-    return names;
+    return ListNames({QStringLiteral("select * from c_gubun2 "), QStringLiteral(" where code1 = :aa order by code2")},
+                     GetGubun1Code(name1), QStringLiteral("name2"));
 }
 
 QStringList LoadGubun3Names(const QString& name1, const QString& name2)
 {
-    const int code2 = GetGubun2Code(name1, name2);
-    Query& q = module->TempQuery;
-    q.Close();
-    q.Clear();
-    q.AddLine(QStringLiteral("select * from c_gubun3 "));
-    q.AddLine(QStringLiteral(" where code2 = :aa order by code3"));
-    q.Param(QStringLiteral("aa"), code2);
-    q.Open();
-    QStringList names;
-    for (; !q.Eof(); q.Next())
-        names << q.AsString(QStringLiteral("name3"));
-    return names;
+    return ListNames({QStringLiteral("select * from c_gubun3 "), QStringLiteral(" where code2 = :aa order by code3")},
+                     GetGubun2Code(name1, name2), QStringLiteral("name3"));
 }
 
 void SetListItems(QComboBox* box, const QStringList& items)
@@ -196,17 +196,6 @@ void ColourRow(StringGrid* grid, int row, const QColor& color)
     grid->SetRowColor(row, color);
 }
 
-void InstallFunctionKeys(QWidget* window, const std::function<bool(int key)>& handler)
-{
-    for (int key = Qt::Key_F1; key <= Qt::Key_F12; ++key) {
-        auto* sc = new QShortcut(QKeySequence(key), window);
-        sc->setContext(Qt::WindowShortcut);
-        QObject::connect(sc, &QShortcut::activated, window, [handler, key] {
-            Guard([&] { handler(key); });
-        });
-    }
-}
-
 void FocusAndSelect(QWidget* w)
 {
     if (!w)
@@ -216,6 +205,207 @@ void FocusAndSelect(QWidget* w)
         e->selectAll();
     else if (auto* c = qobject_cast<QComboBox*>(w); c && c->lineEdit())
         c->lineEdit()->selectAll();
+}
+
+QPushButton* MakeCardButton(QWidget* parent, const char* name, const QString& caption,
+                            const QString& hint)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    if (!hint.isEmpty())
+        b->setToolTip(hint);
+    return b;
+}
+
+void OnClick(QAbstractButton* button, std::function<void()> fn)
+{
+    QObject::connect(button, &QAbstractButton::clicked, button, [fn] { Guard(fn); });
+}
+
+TLotEntry* NewCardLotEntry(QWidget* parent, const QString& addressMessage)
+{
+    TLotEntryConfig cfg;
+    cfg.storage = LotStorage::Text;
+    cfg.lists = LotLists::ByCode;
+    cfg.keys = LotKeys::VariantA;
+    cfg.addressMessage = addressMessage;
+    cfg.selectTownOnFirstShow = false;   // the window's FormShow selects the town
+    auto* lot = new TLotEntry(cfg, parent);
+    lot->hide();        // its widgets are placed in the window's own layout
+    lot->san->hide();   // cards carry no 산 flag
+    return lot;
+}
+
+// ---- window base ------------------------------------------------------------------------------
+
+TCardWindow::TCardWindow(QWidget** slot, QWidget* parent) : TWorkWindow(slot, parent)
+{
+    // The form sees the function keys first: F1 .. F12 are the window's wherever the focus is.
+    for (int key = Qt::Key_F1; key <= Qt::Key_F12; ++key) {
+        auto* sc = new QShortcut(QKeySequence(key), this);
+        sc->setContext(Qt::WindowShortcut);
+        connect(sc, &QShortcut::activated, this, [this, key] { Guard([&] { FormKeyDown(key); }); });
+    }
+}
+
+void TCardWindow::showEvent(QShowEvent* e)
+{
+    TWorkWindow::showEvent(e);
+    if (!shown_) {
+        shown_ = true;
+        Guard([this] { FormShow(); });
+    }
+}
+
+bool TCardWindow::FormKeyDown(int key)
+{
+    switch (key) {
+    case Qt::Key_F1:
+    case Qt::Key_F2:
+    case Qt::Key_F3:
+        return KeyLot && KeyLot->HandleStepKey(key);
+    case Qt::Key_F7:
+    case Qt::Key_F8:
+        return KeyViewer && KeyViewer->HandleViewerKey(key);
+    case Qt::Key_F12:
+        HelpRequested();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- entry panel ------------------------------------------------------------------------------
+
+TCardEntryPanel::TCardEntryPanel(const QString& title, const TCardPanelNames& names, QWidget* parent)
+    : QGroupBox(title, parent)
+{
+    lot = NewCardLotEntry(this, names.addressMessage);
+    town = lot->xjuso1;
+    village = lot->xjuso2;
+    mainNo = lot->xjuso3;
+    subNo = lot->xjuso4;
+    town->setObjectName(QString::fromLatin1(names.town));
+    village->setObjectName(QString::fromLatin1(names.village));
+    mainNo->setObjectName(QString::fromLatin1(names.mainNo));
+    subNo->setObjectName(QString::fromLatin1(names.subNo));
+    auto list = [this](const char* name) {
+        auto* box = new QComboBox(this);
+        box->setObjectName(QString::fromLatin1(name));
+        return box;
+    };
+    level1 = list(names.level1);
+    level2 = list(names.level2);
+    level3 = list(names.level3);
+    building = new QLineEdit(this);
+    building->setObjectName(QString::fromLatin1(names.building));
+    building->setToolTip(names.buildingHint);
+    LimitCp949Bytes(building, 100);
+    FRck = new QGroupBox(this);
+    FRck->setObjectName(QStringLiteral("FRck"));
+    auto* fl = new QHBoxLayout(FRck);
+    front = new QRadioButton(kFaceFront, FRck);
+    back = new QRadioButton(kFaceBack, FRck);
+    front->setChecked(true);
+    fl->addWidget(front);
+    fl->addWidget(back);
+
+    grid = new QGridLayout(this);
+    auto label = [this](const QString& text) { return new QLabel(text, this); };
+    grid->addWidget(label(QStringLiteral("지역 :")), 0, 0);
+    grid->addWidget(town, 0, 1);
+    grid->addWidget(village, 0, 2);
+    grid->addWidget(label(QStringLiteral("구분1 :")), 1, 0);
+    grid->addWidget(level1, 1, 1, 1, 2);
+    grid->addWidget(label(QStringLiteral("구분2 :")), 2, 0);
+    grid->addWidget(level2, 2, 1, 1, 2);
+    grid->addWidget(label(QStringLiteral("구분3 :")), 3, 0);
+    grid->addWidget(level3, 3, 1, 1, 2);
+    grid->addWidget(label(QStringLiteral("지번 :")), 4, 0);
+    grid->addWidget(mainNo, 4, 1);
+    grid->addWidget(subNo, 4, 2);
+    grid->addWidget(label(QStringLiteral("건물 :")), 5, 0);
+    grid->addWidget(building, 5, 1, 1, 2);
+    grid->addWidget(FRck, 6, 0, 1, 2);
+
+    connect(level1, &QComboBox::activated, this, [this] { Guard([this] { Level1Change(); }); });
+    connect(level2, &QComboBox::activated, this, [this] { Guard([this] { Level2Change(); }); });
+    connect(level3, &QComboBox::activated, this, [this] { Guard([this] { Level3Change(); }); });
+    MakeEnterOnlyList(level1, level2);
+    MakeEnterOnlyList(level2, level3);
+    MakeEnterOnlyList(level3, mainNo);
+    lot->nextField = building;                            // Enter in the sub-number
+    lot->onVillageChosen = [this] { level1->setFocus(); }; // the field after the village
+}
+
+int TCardEntryPanel::FaceIndex() const
+{
+    return back->isChecked() ? 1 : 0;
+}
+
+void TCardEntryPanel::SetFaceIndex(int index)
+{
+    (index == 0 ? front : back)->setChecked(true);
+}
+
+QString TCardEntryPanel::FaceText() const
+{
+    return FaceIndex() == 0 ? kFaceFront : kFaceBack;
+}
+
+void TCardEntryPanel::FillLevel1()
+{
+    SetListItems(level1, LoadGubun1Names());
+}
+
+void TCardEntryPanel::Level1Change()
+{
+    SetListItems(level2, LoadGubun2Names(level1->currentText()));
+    Level2Change();
+    level2->setFocus();
+}
+
+void TCardEntryPanel::Level2Change()
+{
+    SetListItems(level3, LoadGubun3Names(level1->currentText(), level2->currentText()));
+    level3->setFocus();
+}
+
+void TCardEntryPanel::Level3Change()
+{
+    mainNo->setFocus();
+}
+
+void TCardEntryPanel::ShowClassification(const QString& name1, const QString& name2, const QString& name3)
+{
+    if (level1->currentText() != name1 || level2->currentText() != name2) {
+        SelectListText(level1, name1);
+        SetListItems(level2, LoadGubun2Names(name1));
+        SelectListText(level2, name2);
+        SetListItems(level3, LoadGubun3Names(name1, name2));
+    }
+    SelectListText(level3, name3);
+}
+
+int TCardEntryPanel::Gubun3Code() const
+{
+    return GetGubun3Code(level1->currentText(), level2->currentText(), level3->currentText());
+}
+
+TCardEntry TCardEntryPanel::Entry() const
+{
+    return {lot->VillageText(), level3->currentText(), mainNo->text(), subNo->text(), building->text()};
+}
+
+bool TCardEntryPanel::FocusField(TCardField field)
+{
+    switch (field) {
+    case TCardField::Town: town->setFocus(); return true;
+    case TCardField::Building: building->setFocus(); return true;
+    case TCardField::MainNumber: FocusAndSelect(mainNo); return true;
+    case TCardField::SubNumber: FocusAndSelect(subNo); return true;
+    default: return false;
+    }
 }
 
 QWidget* BuildRegisterViewerPanel(TDocumentViewer* view, QWidget* parent)
@@ -235,10 +425,8 @@ QWidget* BuildRegisterViewerPanel(TDocumentViewer* view, QWidget* parent)
     }
     auto button = [&](const char* name, const QString& caption, const QString& hint,
                       std::function<void()> fn) {
-        auto* b = new QPushButton(caption, strip);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setToolTip(hint);
-        QObject::connect(b, &QPushButton::clicked, b, [fn] { Guard(fn); });
+        auto* b = MakeCardButton(strip, name, caption, hint);
+        OnClick(b, std::move(fn));
         h->addWidget(b);
         return b;
     };

@@ -1,21 +1,29 @@
 #pragma once
 // Pieces the three card windows share: the checks of an entered card face, the classification
-// lists, the list-key behaviour of the classification lists, grid row colours, the function
-// keys of a window and the viewer tool strip.
+// lists, the list-key behaviour of the classification lists, grid row colours, buttons, the
+// window base with its first show and function keys, the entry panel of a card face (lot,
+// classification cascade, building or list name, face) and the viewer tool strip.
 #include <QColor>
+#include <QGroupBox>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
+#include "app/core/workwindow.h"
+
+class QAbstractButton;
 class QComboBox;
+class QGridLayout;
 class QLineEdit;
+class QPushButton;
+class QRadioButton;
 class QWidget;
-class QHBoxLayout;
 
 namespace rz {
 
 class StringGrid;
 class TDocumentViewer;
+class TLotEntry;
 
 // ---- checks of an entered face (추가 of the register window, 수정 of the modify window) ----
 
@@ -60,25 +68,112 @@ void MakeEnterOnlyList(QComboBox* box, QWidget* next);
 // Enter in an edit focuses `next` (and runs onEnter when given).
 void MakeEnterMovesOn(QWidget* field, QWidget* next, std::function<void()> onEnter = {});
 
-// ---- grids ------------------------------------------------------------------------------
+// ---- grids and buttons ----------------------------------------------------------------------
 
 // Colours from the designer's BGR values: $F7FFFF listed scans, $DFFFFF search results.
 inline QColor ListedRowColor() { return QColor(0xFF, 0xFF, 0xF7); }
 inline QColor ResultRowColor() { return QColor(0xFF, 0xFF, 0xDF); }
 void ColourRow(StringGrid* grid, int row, const QColor& color);
 
-// ---- function keys ----------------------------------------------------------------------
-
-// Window-wide function keys (the form sees them before its controls): F1 .. F12 call
-// handler(key) inside Guard.
-void InstallFunctionKeys(QWidget* window, const std::function<bool(int key)>& handler);
+// A push button with the designer's component name, caption and hint.
+QPushButton* MakeCardButton(QWidget* parent, const char* name, const QString& caption,
+                            const QString& hint = QString());
+// A click runs fn inside Guard.
+void OnClick(QAbstractButton* button, std::function<void()> fn);
 
 // Focus and select the text of a line edit or an editable combo.
 void FocusAndSelect(QWidget* w);
 
-} // namespace rz
+// The lot entry group of a card window: text lot numbers, card town and village lists,
+// number keys of variant A, no "산" box. Its widgets are placed by the window.
+TLotEntry* NewCardLotEntry(QWidget* parent, const QString& addressMessage);
 
-namespace rz {
+// ---- window base -------------------------------------------------------------------------
+
+// Base of the three card windows: the first show runs FormShow once, and the function keys
+// (the form sees them before its controls) go to FormKeyDown inside Guard. The default
+// FormKeyDown steps the numbers of KeyLot (F1, F2, F3), steps the zoom of KeyViewer (F7, F8)
+// and opens the help topic (F12).
+class TCardWindow : public TWorkWindow {
+    Q_OBJECT
+public:
+    virtual void FormShow() {}
+    virtual bool FormKeyDown(int key);
+
+protected:
+    TCardWindow(QWidget** slot, QWidget* parent);
+    void showEvent(QShowEvent* e) override;
+
+    TLotEntry* KeyLot = nullptr;
+    TDocumentViewer* KeyViewer = nullptr;
+
+private:
+    bool shown_ = false;
+};
+
+// ---- entry panel of a card face -----------------------------------------------------------
+
+// Component names of an entry panel (register window: xjuso1, xjuso2, juso2 ... juso7;
+// modify window: rejuso1 ... rejuso8).
+struct TCardPanelNames {
+    const char* town;
+    const char* village;
+    const char* level1;
+    const char* level2;
+    const char* level3;
+    const char* mainNo;
+    const char* subNo;
+    const char* building;
+    QString buildingHint;
+    QString addressMessage;
+};
+
+// "지역 :" town and village, "구분1 :" to "구분3 :" with their cascade, "지번 :" main and
+// sub-number, "건물 :" building or list name (at most 100 bytes) and the face radio group
+// FRck ("앞면", "뒷면"). Enter moves village -> level 1 -> level 2 -> level 3 -> main number ->
+// sub-number -> building name; the three lists swallow every other key.
+class TCardEntryPanel : public QGroupBox {
+    Q_OBJECT
+public:
+    TCardEntryPanel(const QString& title, const TCardPanelNames& names, QWidget* parent);
+
+    TLotEntry* lot;
+    QComboBox* town;
+    QComboBox* village;
+    QComboBox* level1;
+    QComboBox* level2;
+    QComboBox* level3;
+    QLineEdit* mainNo;
+    QLineEdit* subNo;
+    QLineEdit* building;
+    QGroupBox* FRck;
+    QRadioButton* front;
+    QRadioButton* back;
+    QGridLayout* grid;   // the face group is at row 6, columns 0 and 1; column 2 is free
+
+    int FaceIndex() const;
+    void SetFaceIndex(int index);
+    QString FaceText() const;
+
+    // Fills level 1 and selects its first entry.
+    void FillLevel1();
+    // Level 1 chosen: level 2 filled, first selected, Level2Change, focus on level 2.
+    void Level1Change();
+    // Level 2 chosen: level 3 filled, first selected, focus on level 3.
+    void Level2Change();
+    // Level 3 chosen: focus on the main number.
+    void Level3Change();
+    // Shows a row's classification names; the lists of another branch are refilled so that
+    // the names stand among their entries.
+    void ShowClassification(const QString& name1, const QString& name2, const QString& name3);
+    // code3 of the three names the lists show.
+    int Gubun3Code() const;
+    // The entered face as the checks read it.
+    TCardEntry Entry() const;
+    // Focus after a failed check (town, building name, main or sub-number with its text
+    // selected); false for a field that is not the panel's.
+    bool FocusField(TCardField field);
+};
 
 // Viewer panel "이미지 뷰어" of the card register and modify windows: the view above the strip
 // with the zoom box, 화면보정, 90˚ and 180˚, 돋보기 (suiButton6), 취소 (suiButton5) and the

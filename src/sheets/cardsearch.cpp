@@ -32,21 +32,13 @@ struct WaitCursor {
 } // namespace
 
 TCardSearchWindow::TCardSearchWindow(Kind kind, QWidget** slot, QWidget* parent)
-    : TWorkWindow(slot, parent), kind_(kind)
+    : TCardWindow(slot, parent), kind_(kind)
 {
     const bool view = kind == Kind::View;
 
     searchPanel_ = new QGroupBox(QStringLiteral("지번 검색"), this);
     auto* g = new QGridLayout(searchPanel_);
-    TLotEntryConfig cfg;
-    cfg.storage = LotStorage::Text;
-    cfg.lists = LotLists::ByCode;
-    cfg.keys = LotKeys::VariantA;
-    cfg.addressMessage = QStringLiteral("주소를 선택하십시오!");
-    cfg.selectTownOnFirstShow = false;
-    lot = new TLotEntry(cfg, searchPanel_);
-    lot->hide();
-    lot->san->hide();
+    lot = NewCardLotEntry(searchPanel_, kMsgAddressSelect);
     xjuso1 = lot->xjuso1;
     xjuso2 = lot->xjuso2;
     xjuso3 = lot->xjuso3;
@@ -63,8 +55,7 @@ TCardSearchWindow::TCardSearchWindow(Kind kind, QWidget** slot, QWidget* parent)
     xjuso5->setObjectName(QStringLiteral("xjuso5"));
     xjuso5->setToolTip(QStringLiteral("최대 한글 40자리"));
     LimitCp949Bytes(xjuso5, 80);
-    suiButton18 = new QPushButton(QStringLiteral("검색"), searchPanel_);
-    suiButton18->setObjectName(QStringLiteral("suiButton18"));
+    suiButton18 = MakeCardButton(searchPanel_, "suiButton18", QStringLiteral("검색"));
 
     g->addWidget(new QLabel(QStringLiteral("지역 :"), searchPanel_), 0, 0);
     g->addWidget(xjuso1, 0, 1);
@@ -105,10 +96,11 @@ TCardSearchWindow::TCardSearchWindow(Kind kind, QWidget** slot, QWidget* parent)
 
     ImgView = new TDocumentViewer(view ? TViewerKind::CardView : TViewerKind::CardSelect, this);
     ImgView->setObjectName(QStringLiteral("ImgView"));
+    KeyViewer = ImgView;
 
-    connect(suiButton18, &QPushButton::clicked, this, [this] { Guard([this] { suiButton18Click(); }); });
-    connect(SuiArrowButton1, &QToolButton::clicked, this, [this] { Guard([this] { SuiArrowButton1Click(); }); });
-    connect(SuiArrowButton2, &QToolButton::clicked, this, [this] { Guard([this] { SuiArrowButton2Click(); }); });
+    OnClick(suiButton18, [this] { suiButton18Click(); });
+    OnClick(SuiArrowButton1, [this] { SuiArrowButton1Click(); });
+    OnClick(SuiArrowButton2, [this] { SuiArrowButton2Click(); });
     lot->nextField = suiButton18;
     MakeEnterMovesOn(xjuso5, suiButton18);
     ygrid->onSelectCell = [this](int c, int r, bool& ok) { ygridSelectCell(c, r, ok); };
@@ -193,8 +185,8 @@ void TCardSearchWindow::suiButton18Click()
         ColourRow(ygrid, r, ResultRowColor());
     FResultsReady = true;
     const int count = int(faces.size());
+    AfterSearch(count);   // the view window opens a single hit at once
     wait.reset();
-    AfterSearch(count);
     resultPanel->setTitle(QStringLiteral("검색된 토지대장 (%1건)").arg(count));
     ImgView->ScaleCombo()->setFocus();
 }

@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-#include "app/core/workwindow.h"
+#include "sheets/cardcommon.h"
 #include "sheets/cardfile.h"
 
 class QComboBox;
@@ -21,7 +21,7 @@ class StringGrid;
 class TDocumentViewer;
 class TLotEntry;
 
-class TCardSearchWindow : public TWorkWindow {
+class TCardSearchWindow : public TCardWindow {
     Q_OBJECT
 public:
     enum class Kind { Select, View };
