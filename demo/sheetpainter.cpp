@@ -97,10 +97,29 @@ void SheetPainter::AddLabel(const QString& text, int x, int y, int pixelSize, bo
     labels_.push_back({x, y, image.convertToFormat(QImage::Format_Alpha8), color});
 }
 
+// One line of handwriting-like text in most cells of a table of rows x cols within box,
+// from row firstRow on; a share `empty` of the cells stays blank. The text starts colW /
+// leftDiv right of a cell's left edge and ends colW / rightDiv before its right edge.
+void SheetPainter::AddCellText(const Rect& box, int rows, int cols, int firstRow, double empty, int leftDiv,
+                               int rightDiv)
+{
+    Random rnd(spec_.seed);
+    const int rowH = (box.y1 - box.y0) / rows, colW = (box.x1 - box.x0) / cols;
+    const int glyph = rowH * 2 / 5;
+    for (int r = firstRow; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            if (rnd.Unit() < empty)
+                continue;
+            text_.push_back({box.x0 + c * colW + colW / leftDiv, box.x0 + (c + 1) * colW - colW / rightDiv,
+                             box.y0 + r * rowH + (rowH - glyph) / 2, 1, rowH, glyph,
+                             static_cast<std::uint32_t>(rnd.Next())});
+        }
+    }
+}
+
 void SheetPainter::BuildCard(bool front)
 {
     const int w = spec_.width, h = spec_.height;
-    Random rnd(spec_.seed);
     paper_ = {250, 249, 244};
     ink_ = {35, 35, 40};
     const Rgb rule{60, 60, 70};
@@ -119,23 +138,12 @@ void SheetPainter::BuildCard(bool front)
     const int y0 = front ? h / 6 : h / 10, y1 = h - h / 12;
     const int rows = front ? 22 : 28, cols = front ? 6 : 5;
     AddTable(x0, y0, x1, y1, rows, cols, unit, rule);
-    const int rowH = (y1 - y0) / rows, colW = (x1 - x0) / cols;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cols; ++c) {
-            if (rnd.Unit() < 0.35)
-                continue;
-            const int glyph = rowH * 2 / 5;
-            text_.push_back({x0 + c * colW + colW / 10, x0 + (c + 1) * colW - colW / 8,
-                             y0 + r * rowH + (rowH - glyph) / 2, 1, rowH, glyph,
-                             static_cast<std::uint32_t>(rnd.Next())});
-        }
-    }
+    AddCellText({x0, y0, x1, y1, rule}, rows, cols, 0, 0.35, 10, 8);
 }
 
 void SheetPainter::BuildLedger()
 {
     const int w = spec_.width, h = spec_.height;
-    Random rnd(spec_.seed);
     paper_ = {248, 247, 240};
     ink_ = {30, 30, 45};
     const Rgb rule{70, 70, 80};
@@ -149,17 +157,7 @@ void SheetPainter::BuildLedger()
     const int x0 = w / 16, x1 = w - w / 16, y0 = h / 6, y1 = h - h / 14;
     const int rows = 18, cols = 9;
     AddTable(x0, y0, x1, y1, rows, cols, unit, rule);
-    const int rowH = (y1 - y0) / rows, colW = (x1 - x0) / cols;
-    for (int r = 1; r < rows; ++r) {
-        for (int c = 0; c < cols; ++c) {
-            if (rnd.Unit() < 0.25)
-                continue;
-            const int glyph = rowH * 2 / 5;
-            text_.push_back({x0 + c * colW + colW / 12, x0 + (c + 1) * colW - colW / 10,
-                             y0 + r * rowH + (rowH - glyph) / 2, 1, rowH, glyph,
-                             static_cast<std::uint32_t>(rnd.Next())});
-        }
-    }
+    AddCellText({x0, y0, x1, y1, rule}, rows, cols, 1, 0.25, 12, 10);
 }
 
 void SheetPainter::BuildBookPage()

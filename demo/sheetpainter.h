@@ -49,6 +49,7 @@ private:
     void AddFrame(int margin, int thickness, Rgb color);
     void AddTable(int x0, int y0, int x1, int y1, int rows, int cols, int thickness, Rgb color);
     void AddLabel(const QString& text, int x, int y, int pixelSize, bool bold, Rgb color);
+    void AddCellText(const Rect& box, int rows, int cols, int firstRow, double empty, int leftDiv, int rightDiv);
     void BuildCard(bool front);
     void BuildLedger();
     void BuildBookPage();
