@@ -3,15 +3,18 @@
 //
 // Generates 10,000 x 7,000 scans (baseline JPEG, Group 4 TIFF, LZW TIFF) in a temporary
 // folder, then for each one measures
-//   - open: our loader (LoadImageFile) against the plain library decode (libjpeg into one row
-//     buffer, libtiff TIFFReadEncodedStrip over all strips) and, when installed, djpeg and
-//     tiffinfo -D run as programs;
+//   - open: our loader (LoadImageFile) against the plain library decode to the library's own
+//     output (libjpeg RGB into one row buffer; libtiff TIFFReadEncodedStrip over all strips into
+//     one strip buffer, 1 bit a pixel for the fax file) and, when installed, djpeg, tiffinfo -D
+//     and tiffcp -c none run as programs; beside them the cost of the first write of a fresh
+//     32-bit page bitmap (the kernel's page faults and zeroing), which every decode into a
+//     bitmap pays and a decode to the library's output does not;
 //   - show: LoadImage into a 1280 x 1024 viewer and its first paint;
 //   - repaint of the 1280 x 1024 view at zooms 5% .. 2000% through the widget's paint path
 //     (nearest and smooth sampling; the first paint at a zoom below 50% builds a reduced copy,
 //     reported separately);
 //   - peak memory while the page is shown, against the 32-bit bitmap size.
-// Usage: bench_viewer [--width W] [--height H] [--keep DIR]
+// Usage: bench_viewer [--width W] [--height H] [--keep DIR] [--open-only]
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <malloc.h>
 #include <string>
@@ -174,6 +178,16 @@ double runProgram(const QString& program, const QStringList& args)
     return t.nsecsElapsed() / 1e6;
 }
 
+// First write of a fresh W x H 32-bit bitmap: what the page memory alone costs.
+double freshBitmap()
+{
+    QElapsedTimer t;
+    t.start();
+    QImage img(W, H, QImage::Format_ARGB32);
+    img.fill(0);
+    return t.nsecsElapsed() / 1e6;
+}
+
 template <typename F>
 double best(int runs, F f)
 {
@@ -202,6 +216,10 @@ void resetPeak()
 
 int main(int argc, char** argv)
 {
+    bool openOnly = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--open-only") == 0)
+            openOnly = true;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -267,12 +285,24 @@ int main(int argc, char** argv)
         const double plain = best(runs, [&] { return s.tiff ? plainTiff(s.file) : plainJpeg(s.file); });
         const double prog = s.tiff ? best(runs, [&] { return runProgram("tiffinfo", {"-D", s.file}); })
                                    : best(runs, [&] { return runProgram("djpeg", {"-outfile", "/dev/null", s.file}); });
-        std::printf("  open   ours %8.1f ms | plain %s %8.1f ms | ratio %.2f (target <= 1.30)",
+        const QString copy = folder + "/tiffcp_out.tif";
+        const double prog2 = s.tiff ? best(runs, [&] { return runProgram("tiffcp", {"-c", "none", s.file, copy}); }) : -1;
+        QFile::remove(copy);
+        malloc_trim(0);
+        const double fresh = best(runs, freshBitmap);
+        malloc_trim(0);
+        std::printf("  open   ours %8.1f ms | plain %s %8.1f ms | ratio %.2f (target <= 1.30)\n",
                     ours, s.tiff ? "libtiff" : "libjpeg", plain, ours / plain);
+        std::printf("         programs:");
         if (prog >= 0)
-            std::printf(" | %s %8.1f ms", s.tiff ? "tiffinfo -D" : "djpeg", prog);
-        std::printf("\n");
+            std::printf(" %s %.1f ms", s.tiff ? "tiffinfo -D" : "djpeg", prog);
+        if (prog2 >= 0)
+            std::printf(" | tiffcp -c none %.1f ms", prog2);
+        std::printf(" | fresh 32-bit bitmap, first write %.1f ms (plain + bitmap %.1f ms, ratio %.2f)\n", fresh,
+                    plain + fresh, ours / (plain + fresh));
 
+        if (openOnly)
+            continue;
         // Show: load into the viewer (no wait picture) and paint once; memory while shown.
         viewer.ClearImage();
         malloc_trim(0);

@@ -1,6 +1,7 @@
 // Picture loader: format from the content, then the format's own decoder writing straight
 // into the rows of an ARGB32 QImage.
 #include "viewer/imageloader.h"
+#include "viewer/imageloader_p.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -14,45 +15,68 @@
 #include <jerror.h>
 #include <openjpeg.h>
 #include <png.h>
-#include <tiffio.h>
+#include <sys/mman.h>
 
 #include "platform/paths.h"
 
 namespace rz {
 
-namespace {
-
-constexpr qint64 kMinFileSize = 54; // the loader reads a 54-byte header first
-
-// Largest picture we try to allocate (pixels); beyond it the file is refused instead of
-// asking for tens of gigabytes because of a corrupt header.
-constexpr qint64 kMaxPixels = qint64(1) << 31;
-
-bool sizeOk(qint64 w, qint64 h, QString* error)
-{
-    if (w <= 0 || h <= 0 || w > 0x7fffffff / 4 || h > 0x7fffffff || w * h > kMaxPixels) {
-        if (error)
-            *error = QStringLiteral("Invalid picture size %1 x %2").arg(w).arg(h);
-        return false;
-    }
-    return true;
-}
+namespace loader {
 
 QImage allocImage(qint64 w, qint64 h, QString* error)
 {
-    if (!sizeOk(w, h, error))
+    if (w <= 0 || h <= 0 || w > 0x7fffffff / 4 || h > 0x7fffffff || w * h > kMaxPixels) {
+        setError(error, QStringLiteral("Invalid picture size %1 x %2").arg(w).arg(h));
         return {};
+    }
     QImage img(int(w), int(h), QImage::Format_ARGB32);
-    if (img.isNull() && error)
-        *error = QStringLiteral("Out of memory for a picture of %1 x %2 pixels").arg(w).arg(h);
+    if (img.isNull())
+        setError(error, QStringLiteral("Out of memory for a picture of %1 x %2 pixels").arg(w).arg(h));
     return img;
 }
 
-void setError(QString* error, const QString& text)
+int decodeThreads(qint64 pixels)
 {
-    if (error)
-        *error = text;
+    if (pixels < kThreadedPixels)
+        return 1;
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
 }
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+PagePopulator::PagePopulator(QImage& img)
+{
+    const qint64 bytes = img.sizeInBytes();
+    if (bytes < (qint64(32) << 20) || decodeThreads(img.width() * qint64(img.height())) < 2)
+        return;
+    const auto page = quintptr(4096);
+    const quintptr begin = (reinterpret_cast<quintptr>(img.bits()) + page - 1) & ~(page - 1);
+    const quintptr end = (reinterpret_cast<quintptr>(img.bits()) + quintptr(bytes)) & ~(page - 1);
+    thread_ = std::thread([this, begin, end] {
+        constexpr quintptr step = quintptr(4) << 20;
+        for (quintptr p = begin; p < end && !stop_.load(std::memory_order_relaxed); p += step)
+            if (madvise(reinterpret_cast<void*>(p), std::min(step, end - p), MADV_POPULATE_WRITE) != 0)
+                break; // an older kernel: the decoder faults the pages in itself
+    });
+}
+
+PagePopulator::~PagePopulator()
+{
+    stop_.store(true, std::memory_order_relaxed);
+    if (thread_.joinable())
+        thread_.join();
+}
+
+} // namespace loader
+
+using loader::allocImage;
+using loader::setError;
+
+namespace {
+
+constexpr qint64 kMinFileSize = 54; // the loader reads a 54-byte header first
 
 // ---------------------------------------------------------------- JPEG (libjpeg-turbo)
 
@@ -93,8 +117,10 @@ QImage decodeJpeg(Attach attach, QString* error)
     // volatile: modified between setjmp and a possible longjmp
     QImage* volatile result = new QImage;
     JSAMPLE* volatile cmykRow = nullptr;
+    loader::PagePopulator* volatile populate = nullptr;
     if (setjmp(err.jump)) {
         setError(error, QString::fromLocal8Bit(err.message));
+        delete populate;
         jpeg_destroy_decompress(&cinfo);
         delete[] cmykRow;
         delete result;
@@ -112,6 +138,8 @@ QImage decodeJpeg(Attach attach, QString* error)
         delete result;
         return {};
     }
+    // Held by pointer: an error exit jumps past destructors; it must stop before the picture goes.
+    populate = new loader::PagePopulator(*result);
     if (cmyk)
         cmykRow = new JSAMPLE[size_t(cinfo.output_width) * 4];
     while (!cmyk && cinfo.output_scanline < cinfo.output_height) {
@@ -140,212 +168,12 @@ QImage decodeJpeg(Attach attach, QString* error)
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
+    delete populate;
     delete[] cmykRow;
     QImage img = std::move(*result);
     delete result;
     return img;
 }
-
-// ---------------------------------------------------------------- TIFF (libtiff)
-
-thread_local QString tiffLastError;
-
-void tiffErrorHandler(const char* module, const char* fmt, va_list ap)
-{
-    char buf[512];
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    if (tiffLastError.isEmpty())
-        tiffLastError = module ? QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(module), QString::fromLocal8Bit(buf))
-                               : QString::fromLocal8Bit(buf);
-}
-
-void tiffWarningHandler(const char*, const char*, va_list) {}
-
-void installTiffHandlers()
-{
-    static bool done = [] {
-        TIFFSetErrorHandler(tiffErrorHandler);
-        TIFFSetWarningHandler(tiffWarningHandler);
-        return true;
-    }();
-    (void)done;
-}
-
-QString tiffError(const QString& fallback)
-{
-    return tiffLastError.isEmpty() ? fallback : tiffLastError;
-}
-
-// ABGR (libtiff's packed RGBA) to ARGB32.
-inline QRgb fromTiffRgba(uint32_t p)
-{
-    return qRgba(TIFFGetR(p), TIFFGetG(p), TIFFGetB(p), TIFFGetA(p));
-}
-
-QImage decodeTiff(TIFF* tif, QString* error)
-{
-    uint32_t w = 0, h = 0;
-    uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISWHITE, planar = PLANARCONFIG_CONTIG,
-             compression = COMPRESSION_NONE;
-    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h)) {
-        setError(error, tiffError(QStringLiteral("TIFF file without image size")));
-        return {};
-    }
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
-        photometric = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
-    QImage img = allocImage(w, h, error);
-    if (img.isNull())
-        return {};
-
-    const bool stripped = !TIFFIsTiled(tif);
-    const bool gray = (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK) && spp == 1;
-    const bool rgb = photometric == PHOTOMETRIC_RGB && (spp == 3 || spp == 4) && bps == 8 &&
-                     planar == PLANARCONFIG_CONTIG && compression != COMPRESSION_OJPEG;
-    if (stripped && ((gray && (bps == 1 || bps == 8)) || rgb)) {
-        // Fast path: scan lines decoded into one line buffer, expanded into the image row.
-        const tmsize_t lineSize = TIFFScanlineSize(tif);
-        const tmsize_t need = gray ? (bps == 1 ? (tmsize_t(w) + 7) / 8 : tmsize_t(w)) : tmsize_t(w) * spp;
-        if (lineSize < need) {
-            setError(error, tiffError(QStringLiteral("TIFF scan line too short")));
-            return {};
-        }
-        std::unique_ptr<uchar[]> line(new uchar[size_t(lineSize)]);
-        const bool white0 = photometric == PHOTOMETRIC_MINISWHITE;
-        QRgb table[256][8];
-        if (gray && bps == 1) {
-            for (int b = 0; b < 256; ++b)
-                for (int i = 0; i < 8; ++i) {
-                    const bool set = b & (0x80 >> i);
-                    table[b][i] = (set != white0) ? 0xffffffffu : 0xff000000u;
-                }
-        }
-        for (uint32_t y = 0; y < h; ++y) {
-            if (TIFFReadScanline(tif, line.get(), y, 0) < 0) {
-                setError(error, tiffError(QStringLiteral("TIFF read error at line %1").arg(y)));
-                return {};
-            }
-            auto* out = reinterpret_cast<QRgb*>(img.scanLine(int(y)));
-            const uchar* in = line.get();
-            if (gray && bps == 1) {
-                const uint32_t full = w / 8;
-                for (uint32_t i = 0; i < full; ++i)
-                    std::memcpy(out + 8 * i, table[in[i]], sizeof(QRgb) * 8);
-                for (uint32_t x = full * 8; x < w; ++x)
-                    out[x] = table[in[x / 8]][x % 8];
-            } else if (gray) {
-                for (uint32_t x = 0; x < w; ++x) {
-                    const int v = white0 ? 255 - in[x] : in[x];
-                    out[x] = 0xff000000u | (uint32_t(v) * 0x010101u);
-                }
-            } else if (spp == 3) {
-                for (uint32_t x = 0; x < w; ++x, in += 3)
-                    out[x] = qRgb(in[0], in[1], in[2]);
-            } else {
-                for (uint32_t x = 0; x < w; ++x, in += 4)
-                    out[x] = qRgba(in[0], in[1], in[2], in[3]);
-            }
-        }
-        return img;
-    }
-
-    // General path: libtiff's RGBA interface (palette, 16-bit, YCbCr, CMYK, JPEG, tiles...)
-    // through a strip or tile buffer, copied into the image rows.
-    char emsg[1024] = "";
-    if (!TIFFRGBAImageOK(tif, emsg)) {
-        setError(error, tiffError(QString::fromLocal8Bit(emsg)));
-        return {};
-    }
-    if (stripped) {
-        uint32_t rps = h;
-        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rps);
-        if (rps == 0 || rps > h)
-            rps = h;
-        std::unique_ptr<uint32_t[]> buf(new (std::nothrow) uint32_t[size_t(w) * rps]);
-        if (!buf) {
-            setError(error, QStringLiteral("Out of memory"));
-            return {};
-        }
-        for (uint32_t row = 0; row < h; row += rps) {
-            if (!TIFFReadRGBAStrip(tif, row, buf.get())) {
-                setError(error, tiffError(QStringLiteral("TIFF read error at line %1").arg(row)));
-                return {};
-            }
-            const uint32_t n = std::min(rps, h - row);
-            for (uint32_t r = 0; r < n; ++r) {
-                // The strip's raster starts at its bottom-left corner.
-                const uint32_t* in = buf.get() + size_t(n - 1 - r) * w;
-                auto* out = reinterpret_cast<QRgb*>(img.scanLine(int(row + r)));
-                for (uint32_t x = 0; x < w; ++x)
-                    out[x] = fromTiffRgba(in[x]);
-            }
-        }
-    } else {
-        uint32_t tw = 0, th = 0;
-        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
-        TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
-        if (tw == 0 || th == 0 || qint64(tw) * th > kMaxPixels / 4) {
-            setError(error, QStringLiteral("Invalid TIFF tile size"));
-            return {};
-        }
-        std::unique_ptr<uint32_t[]> buf(new (std::nothrow) uint32_t[size_t(tw) * th]);
-        if (!buf) {
-            setError(error, QStringLiteral("Out of memory"));
-            return {};
-        }
-        for (uint32_t ty = 0; ty < h; ty += th)
-            for (uint32_t tx = 0; tx < w; tx += tw) {
-                if (!TIFFReadRGBATile(tif, tx, ty, buf.get())) {
-                    setError(error, tiffError(QStringLiteral("TIFF read error in tile %1,%2").arg(tx).arg(ty)));
-                    return {};
-                }
-                const uint32_t nh = std::min(th, h - ty), nw = std::min(tw, w - tx);
-                for (uint32_t r = 0; r < nh; ++r) {
-                    // Tiles too are returned bottom-up, full tile height.
-                    const uint32_t* in = buf.get() + size_t(th - 1 - r) * tw;
-                    auto* out = reinterpret_cast<QRgb*>(img.scanLine(int(ty + r))) + tx;
-                    for (uint32_t x = 0; x < nw; ++x)
-                        out[x] = fromTiffRgba(in[x]);
-                }
-            }
-    }
-    return img;
-}
-
-struct MemTiff {
-    const QByteArray* data;
-    toff_t pos = 0;
-};
-
-tmsize_t memRead(thandle_t h, void* buf, tmsize_t size)
-{
-    auto* m = static_cast<MemTiff*>(h);
-    const toff_t len = toff_t(m->data->size());
-    if (m->pos >= len)
-        return 0;
-    const tmsize_t n = tmsize_t(std::min<toff_t>(toff_t(size), len - m->pos));
-    std::memcpy(buf, m->data->constData() + m->pos, size_t(n));
-    m->pos += toff_t(n);
-    return n;
-}
-tmsize_t memWrite(thandle_t, void*, tmsize_t) { return 0; }
-toff_t memSeek(thandle_t h, toff_t off, int whence)
-{
-    auto* m = static_cast<MemTiff*>(h);
-    qint64 base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? qint64(m->pos) : m->data->size();
-    const qint64 target = base + qint64(off);
-    if (target < 0)
-        return toff_t(-1);
-    m->pos = toff_t(target);
-    return m->pos;
-}
-int memClose(thandle_t) { return 0; }
-toff_t memSize(thandle_t h) { return toff_t(static_cast<MemTiff*>(h)->data->size()); }
-int memMap(thandle_t, void**, toff_t*) { return 0; }
-void memUnmap(thandle_t, void*, toff_t) {}
 
 // ---------------------------------------------------------------- PNG (libpng)
 
@@ -646,16 +474,7 @@ QImage DecodeJpegFile(const QString& nativePath, QString* error)
 
 QImage DecodeTiffFile(const QString& nativePath, QString* error)
 {
-    installTiffHandlers();
-    tiffLastError.clear();
-    TIFF* tif = TIFFOpen(QFile::encodeName(nativePath).constData(), "r");
-    if (!tif) {
-        setError(error, tiffError(QStringLiteral("Cannot open TIFF file \"%1\"").arg(nativePath)));
-        return {};
-    }
-    QImage img = decodeTiff(tif, error);
-    TIFFClose(tif);
-    return img;
+    return loader::decodeTiff(loader::tiffFileOpener(nativePath), error);
 }
 
 QImage LoadImageData(const QByteArray& data, const QString& name, QString* error)
@@ -672,19 +491,7 @@ QImage LoadImageData(const QByteArray& data, const QString& name, QString* error
             jpeg_mem_src(c, reinterpret_cast<const unsigned char*>(data.constData()), (unsigned long)data.size());
         }, &why);
         break;
-    case TImageFormat::Tiff: {
-        installTiffHandlers();
-        tiffLastError.clear();
-        MemTiff mem{&data, 0};
-        TIFF* tif = TIFFClientOpen("memory", "rm", &mem, memRead, memWrite, memSeek, memClose, memSize, memMap, memUnmap);
-        if (!tif) {
-            why = tiffError(QStringLiteral("Invalid TIFF data"));
-        } else {
-            img = decodeTiff(tif, &why);
-            TIFFClose(tif);
-        }
-        break;
-    }
+    case TImageFormat::Tiff: img = loader::decodeTiff(loader::tiffMemoryOpener(data), &why); break;
     case TImageFormat::Png: img = decodePng(data, &why); break;
     case TImageFormat::Jpeg2000: img = decodeJp2(data, &why); break;
     case TImageFormat::Bmp:

@@ -97,6 +97,59 @@ TEST(ImageLoader, FaxTiffsDecodeBlackAndWhite)
     }
 }
 
+// Pages of a million pixels and more are decoded by several threads (strips or tiles on their
+// own handles, or a single fax strip row by row with a converting helper); every pixel must
+// land where a one-threaded decode puts it, from a file and from memory.
+TEST(ImageLoader, LargeTiffsDecodeExactlyOnSeveralThreads)
+{
+    QTemporaryDir dir;
+    const QImage src = rzt::Pattern(1203, 1001);
+    auto black = [](int x, int y) { return ((x / 7) ^ (y / 5)) & 1; };
+    const auto bw = [&](int x, int y) { return black(x, y) ? 0xFF000000u : 0xFFFFFFFFu; };
+    struct Case {
+        const char* name;
+        std::function<bool(const QString&)> write;
+        std::function<QRgb(int, int)> expected;
+        int tolerance;
+    };
+    const std::vector<Case> cases = {
+        {"lzw strips", [&](const QString& p) { return rzt::WriteRgbTiff(p, src); }, [&](int x, int y) { return src.pixel(x, y); }, 0},
+        {"lzw tiles", [&](const QString& p) { return rzt::WriteRgbTiff(p, src, COMPRESSION_LZW, true); },
+         [&](int x, int y) { return src.pixel(x, y); }, 0},
+        {"jpeg ycbcr strips", [&](const QString& p) { return rzt::WriteRgbTiff(p, src, COMPRESSION_JPEG, false, PHOTOMETRIC_YCBCR); },
+         [&](int x, int y) { return src.pixel(x, y); }, 60},
+        {"g4 one strip", [&](const QString& p) { return rzt::WriteBilevelTiff(p, 1203, 1001, black); }, bw, 0},
+        {"g4 strips", [&](const QString& p) { return rzt::WriteBilevelTiff(p, 1203, 1001, black, COMPRESSION_CCITTFAX4, 64); }, bw, 0},
+        {"packbits min-is-black", [&](const QString& p) {
+             return rzt::WriteBilevelTiff(p, 1203, 1001, black, COMPRESSION_PACKBITS, 100, PHOTOMETRIC_MINISBLACK); }, bw, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("%1.tif").arg(c.name));
+        ASSERT_TRUE(c.write(path));
+        QString error;
+        const QImage fromFile = LoadImageFile(path, &error);
+        ASSERT_FALSE(fromFile.isNull()) << error.toStdString();
+        const QImage fromData = LoadImageData(rzt::ReadBytes(path), c.name, &error);
+        ASSERT_FALSE(fromData.isNull()) << error.toStdString();
+        for (const QImage* img : {&fromFile, &fromData}) {
+            ASSERT_EQ(img->size(), src.size());
+            int worst = 0;
+            for (int y = 0; y < src.height(); ++y)
+                for (int x = (y * 7) % 5; x < src.width(); x += 5) // every row, a spread of columns
+                    worst = std::max(worst, maxChannelDiff(img->pixel(x, y), c.expected(x, y)));
+            EXPECT_LE(worst, c.tolerance);
+            EXPECT_EQ(qAlpha(img->pixel(1202, 1000)), 255);
+        }
+        // Cut in the middle: an error from whichever thread meets the end, never a picture.
+        const QByteArray data = rzt::ReadBytes(path);
+        const QByteArray cut = data.left(data.size() / 2);
+        ASSERT_TRUE(rzt::WriteBytes(path, cut));
+        EXPECT_TRUE(LoadImageFile(path, &error).isNull());
+        EXPECT_TRUE(LoadImageData(cut, c.name, &error).isNull());
+    }
+}
+
 TEST(ImageLoader, DetectsFormatsFromTheFirstBytes)
 {
     EXPECT_EQ(DetectImageFormat("BM......"), TImageFormat::Bmp);

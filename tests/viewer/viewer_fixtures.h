@@ -56,7 +56,8 @@ inline bool WriteJpeg(const QString& path, const QImage& src, int quality = 90)
 
 // Bilevel TIFF (Group 4 by default; black where the test returns true).
 template <typename Black>
-bool WriteBilevelTiff(const QString& path, int w, int h, Black black, uint16_t compression = COMPRESSION_CCITTFAX4)
+bool WriteBilevelTiff(const QString& path, int w, int h, Black black, uint16_t compression = COMPRESSION_CCITTFAX4,
+                      uint32_t rowsPerStrip = 0, uint16_t photometric = PHOTOMETRIC_MINISWHITE)
 {
     TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
     if (!t)
@@ -65,15 +66,15 @@ bool WriteBilevelTiff(const QString& path, int w, int h, Black black, uint16_t c
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(h));
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
     TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(h));
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip ? rowsPerStrip : uint32_t(h));
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     std::vector<uchar> line(size_t((w + 7) / 8));
     for (int y = 0; y < h; ++y) {
         std::fill(line.begin(), line.end(), 0);
         for (int x = 0; x < w; ++x)
-            if (black(x, y))
+            if (bool(black(x, y)) == (photometric == PHOTOMETRIC_MINISWHITE))
                 line[size_t(x / 8)] |= uchar(0x80 >> (x % 8));
         TIFFWriteScanline(t, line.data(), uint32_t(y), 0);
     }
@@ -83,7 +84,7 @@ bool WriteBilevelTiff(const QString& path, int w, int h, Black black, uint16_t c
 
 // 8-bit RGB TIFF with the given compression (LZW by default), several rows per strip.
 inline bool WriteRgbTiff(const QString& path, const QImage& src, uint16_t compression = COMPRESSION_LZW,
-                         bool tiled = false)
+                         bool tiled = false, uint16_t photometric = PHOTOMETRIC_RGB)
 {
     TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
     if (!t)
@@ -93,11 +94,13 @@ inline bool WriteRgbTiff(const QString& path, const QImage& src, uint16_t compre
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(h));
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
     TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     if (compression == COMPRESSION_JPEG)
         TIFFSetField(t, TIFFTAG_JPEGQUALITY, 95);
+    if (photometric == PHOTOMETRIC_YCBCR) // JPEG-in-TIFF as scanners write it: the codec converts
+        TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     auto rgbAt = [&](int x, int y, uchar* o) {
         const QRgb p = src.pixel(std::min(x, w - 1), std::min(y, h - 1));
         o[0] = uchar(qRed(p)), o[1] = uchar(qGreen(p)), o[2] = uchar(qBlue(p));
@@ -114,7 +117,7 @@ inline bool WriteRgbTiff(const QString& path, const QImage& src, uint16_t compre
                 TIFFWriteTile(t, tile.data(), uint32_t(tx), uint32_t(ty), 0, 0);
             }
     } else {
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 8u);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, photometric == PHOTOMETRIC_YCBCR ? 16u : 8u);
         std::vector<uchar> line(size_t(w) * 3);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x)

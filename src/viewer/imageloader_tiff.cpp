@@ -1,0 +1,576 @@
+// TIFF decoding of the picture loader (first image of the file).
+//
+// The common scan layouts (bilevel, 8-bit grey, 8-bit RGB or RGBA, chunky; JPEG-in-TIFF as
+// RGB) are decoded strip by strip or tile by tile with TIFFReadEncodedStrip/-Tile and
+// converted straight into the rows of the ARGB32 picture: a 256-entry table turns each byte of
+// bilevel data into 8 pixels. Independent strips or tiles are decoded in parallel, each thread
+// on its own TIFF handle; a file of a single strip (typical of fax-coded scans) is decoded row
+// by row on the calling thread while a helper converts the finished bands. Everything else
+// (palette, 16-bit, CMYK, planar...) goes through libtiff's RGBA interface.
+#include "viewer/imageloader_p.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <tiffio.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace rz::loader {
+
+namespace {
+
+// ---------------------------------------------------------------- errors
+
+thread_local QString tiffLastError;
+
+void tiffErrorHandler(const char* module, const char* fmt, va_list ap)
+{
+    char buf[512];
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    if (tiffLastError.isEmpty())
+        tiffLastError = module ? QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(module), QString::fromLocal8Bit(buf))
+                               : QString::fromLocal8Bit(buf);
+}
+
+void tiffWarningHandler(const char*, const char*, va_list) {}
+
+void installTiffHandlers()
+{
+    static bool done = [] {
+        TIFFSetErrorHandler(tiffErrorHandler);
+        TIFFSetWarningHandler(tiffWarningHandler);
+        return true;
+    }();
+    (void)done;
+}
+
+QString tiffError(const QString& fallback)
+{
+    return tiffLastError.isEmpty() ? fallback : tiffLastError;
+}
+
+struct TiffCloser {
+    void operator()(TIFF* t) const { TIFFClose(t); }
+};
+using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
+
+// ---------------------------------------------------------------- direct conversion
+
+enum class Layout { Gray1, Gray8, Rgb, Rgba };
+
+// Converts rows of one layout into ARGB32 pixels.
+class RowConverter {
+public:
+    RowConverter(Layout layout, bool white0) : layout_(layout), white0_(white0)
+    {
+        if (layout == Layout::Gray1)
+            for (int b = 0; b < 256; ++b)
+                for (int i = 0; i < 8; ++i) {
+                    const bool set = b & (0x80 >> i);
+                    table_[b][i] = (set != white0) ? 0xffffffffu : 0xff000000u;
+                }
+    }
+
+    // Bytes of input that `n` pixels take.
+    qint64 bytesFor(qint64 n) const
+    {
+        switch (layout_) {
+        case Layout::Gray1: return (n + 7) / 8;
+        case Layout::Gray8: return n;
+        case Layout::Rgb: return n * 3;
+        case Layout::Rgba: return n * 4;
+        }
+        return 0;
+    }
+
+    void convert(const uchar* in, QRgb* out, uint32_t n) const
+    {
+        switch (layout_) {
+        case Layout::Gray1: {
+            const uint32_t full = n / 8;
+#if defined(__SSE2__)
+            if ((reinterpret_cast<quintptr>(out) & 15) == 0) {
+                // Streaming stores: the page is far larger than the cache and is not read back
+                // here, so the rows are written without being fetched first.
+                for (uint32_t i = 0; i < full; ++i) {
+                    const auto* t = reinterpret_cast<const __m128i*>(table_[in[i]]);
+                    _mm_stream_si128(reinterpret_cast<__m128i*>(out + 8 * i), _mm_load_si128(t));
+                    _mm_stream_si128(reinterpret_cast<__m128i*>(out + 8 * i + 4), _mm_load_si128(t + 1));
+                }
+                _mm_sfence();
+            } else
+#endif
+                for (uint32_t i = 0; i < full; ++i)
+                    std::memcpy(out + 8 * i, table_[in[i]], sizeof(QRgb) * 8);
+            for (uint32_t x = full * 8; x < n; ++x)
+                out[x] = table_[in[x / 8]][x % 8];
+            break;
+        }
+        case Layout::Gray8:
+            for (uint32_t x = 0; x < n; ++x) {
+                const uint32_t v = white0_ ? 255u - in[x] : in[x];
+                out[x] = 0xff000000u | (v * 0x010101u);
+            }
+            break;
+        case Layout::Rgb:
+            for (uint32_t x = 0; x < n; ++x, in += 3)
+                out[x] = 0xff000000u | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+            break;
+        case Layout::Rgba:
+            for (uint32_t x = 0; x < n; ++x, in += 4)
+                out[x] = uint32_t(in[3]) << 24 | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+            break;
+        }
+    }
+
+private:
+    Layout layout_;
+    bool white0_;
+    alignas(16) QRgb table_[256][8];
+};
+
+struct TiffInfo {
+    uint32_t w = 0, h = 0;
+    uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISWHITE, planar = PLANARCONFIG_CONTIG,
+             compression = COMPRESSION_NONE;
+    bool tiled = false;
+    bool jpegAsRgb = false; // JPEG-in-TIFF in YCbCr, read as RGB through the codec
+};
+
+// Settings a handle needs before its data is read the same way as the first handle's.
+void prepareHandle(TIFF* tif, const TiffInfo& info)
+{
+    if (info.jpegAsRgb)
+        TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+}
+
+// The direct layout of the picture, or false when only the RGBA interface can read it.
+bool directLayout(const TiffInfo& i, Layout* layout)
+{
+    if (i.planar != PLANARCONFIG_CONTIG && i.spp != 1)
+        return false;
+    const bool grayPhoto = i.photometric == PHOTOMETRIC_MINISWHITE || i.photometric == PHOTOMETRIC_MINISBLACK;
+    if (grayPhoto && i.spp == 1 && (i.bps == 1 || i.bps == 8)) {
+        *layout = i.bps == 1 ? Layout::Gray1 : Layout::Gray8;
+        return true;
+    }
+    const bool rgbPhoto = i.photometric == PHOTOMETRIC_RGB || i.jpegAsRgb;
+    if (rgbPhoto && i.bps == 8 && (i.spp == 3 || i.spp == 4) && i.compression != COMPRESSION_OJPEG) {
+        *layout = i.spp == 3 ? Layout::Rgb : Layout::Rgba;
+        return true;
+    }
+    return false;
+}
+
+// First error of several threads.
+class SharedError {
+public:
+    void set(const QString& text)
+    {
+        std::lock_guard lock(mutex_);
+        if (text_.isEmpty())
+            text_ = text;
+        failed_.store(true, std::memory_order_relaxed);
+    }
+    bool failed() const { return failed_.load(std::memory_order_relaxed); }
+    QString text() const { return text_; }
+
+private:
+    std::mutex mutex_;
+    QString text_;
+    std::atomic<bool> failed_{false};
+};
+
+// ---------------------------------------------------------------- strips and tiles in parallel
+
+// Decodes every strip or tile of `tif` (and of further handles from `open`) into `img`.
+bool decodeChunks(TIFF* tif, const TiffOpener& open, const TiffInfo& info, const RowConverter& conv, QImage& img,
+                  QString* error)
+{
+    const uint32_t w = info.w, h = info.h;
+    uint32_t cw = w, ch = 0; // chunk size in pixels
+    tmsize_t rowBytes = 0, bufSize = 0;
+    uint32_t chunks = 0, across = 1;
+    if (info.tiled) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &cw);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &ch);
+        if (cw == 0 || ch == 0 || (conv.bytesFor(8) == 1 && cw % 8 != 0)) {
+            setError(error, QStringLiteral("Invalid TIFF tile size"));
+            return false;
+        }
+        across = uint32_t((qint64(w) + cw - 1) / cw);
+        const qint64 down = (qint64(h) + ch - 1) / ch;
+        chunks = TIFFNumberOfTiles(tif);
+        if (qint64(chunks) < qint64(across) * down) {
+            setError(error, QStringLiteral("TIFF file with missing tiles"));
+            return false;
+        }
+        chunks = uint32_t(qint64(across) * down);
+        rowBytes = TIFFTileRowSize(tif);
+        bufSize = TIFFTileSize(tif);
+    } else {
+        uint32_t rps = h;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rps);
+        ch = (rps == 0 || rps > h) ? h : rps;
+        chunks = uint32_t((qint64(h) + ch - 1) / ch);
+        if (TIFFNumberOfStrips(tif) < chunks) {
+            setError(error, QStringLiteral("TIFF file with missing strips"));
+            return false;
+        }
+        rowBytes = TIFFScanlineSize(tif);
+        bufSize = TIFFVStripSize(tif, ch);
+    }
+    if (rowBytes < conv.bytesFor(cw) || bufSize < tmsize_t(rowBytes) * tmsize_t(ch)) {
+        setError(error, tiffError(QStringLiteral("TIFF rows too short for the picture width")));
+        return false;
+    }
+
+    const int threads = std::min<qint64>(decodeThreads(qint64(w) * h), chunks);
+    std::atomic<uint32_t> next{0};
+    SharedError failure;
+    auto work = [&](TIFF* own) {
+        installTiffHandlers();
+        tiffLastError.clear();
+        TiffPtr extra;
+        if (!own) {
+            extra.reset(open());
+            if (!extra) {
+                failure.set(tiffError(QStringLiteral("Cannot open the TIFF file again")));
+                return;
+            }
+            prepareHandle(extra.get(), info);
+            own = extra.get();
+        }
+        std::unique_ptr<uchar[]> buf(new (std::nothrow) uchar[size_t(bufSize)]);
+        if (!buf) {
+            failure.set(QStringLiteral("Out of memory"));
+            return;
+        }
+        for (uint32_t c = next++; c < chunks && !failure.failed(); c = next++) {
+            const uint32_t x0 = info.tiled ? (c % across) * cw : 0;
+            const uint32_t y0 = info.tiled ? (c / across) * ch : c * ch;
+            const uint32_t rows = std::min(ch, h - y0), cols = std::min(cw, w - x0);
+            const tmsize_t got = info.tiled ? TIFFReadEncodedTile(own, c, buf.get(), bufSize)
+                                            : TIFFReadEncodedStrip(own, c, buf.get(), bufSize);
+            if (got < tmsize_t(rowBytes) * tmsize_t(rows)) {
+                failure.set(tiffError(QStringLiteral("TIFF read error at line %1").arg(y0)));
+                return;
+            }
+            for (uint32_t r = 0; r < rows; ++r)
+                conv.convert(buf.get() + tmsize_t(r) * rowBytes,
+                             reinterpret_cast<QRgb*>(img.scanLine(int(y0 + r))) + x0, cols);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t)
+        helpers.emplace_back(work, nullptr);
+    work(tif);
+    for (std::thread& t : helpers)
+        t.join();
+    if (failure.failed()) {
+        setError(error, failure.text());
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- one strip, row by row
+
+// Decodes the rows in order on this thread (one handle can only be read sequentially) into
+// bands that a helper thread converts; when the decoding is done this thread converts too.
+bool decodeRows(TIFF* tif, const TiffInfo& info, const RowConverter& conv, QImage& img, QString* error)
+{
+    const uint32_t w = info.w, h = info.h;
+    const tmsize_t rowBytes = TIFFScanlineSize(tif);
+    if (rowBytes < conv.bytesFor(w)) {
+        setError(error, tiffError(QStringLiteral("TIFF scan line too short")));
+        return false;
+    }
+    const uint32_t bandRows = uint32_t(std::clamp<qint64>((256 * 1024) / rowBytes, 1, 256));
+    struct Band {
+        uint32_t y0 = 0, rows = 0;
+        std::vector<uchar> data;
+    };
+    auto convertBand = [&](const Band& b) {
+        for (uint32_t r = 0; r < b.rows; ++r)
+            conv.convert(b.data.data() + tmsize_t(r) * rowBytes, reinterpret_cast<QRgb*>(img.scanLine(int(b.y0 + r))), w);
+    };
+
+    if (decodeThreads(qint64(w) * h) < 2) {
+        Band band;
+        band.data.resize(size_t(rowBytes) * bandRows);
+        for (uint32_t y = 0; y < h; y += bandRows) {
+            band.y0 = y;
+            band.rows = std::min(bandRows, h - y);
+            for (uint32_t r = 0; r < band.rows; ++r)
+                if (TIFFReadScanline(tif, band.data.data() + tmsize_t(r) * rowBytes, y + r, 0) < 0) {
+                    setError(error, tiffError(QStringLiteral("TIFF read error at line %1").arg(y + r)));
+                    return false;
+                }
+            convertBand(band);
+        }
+        return true;
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::unique_ptr<Band>> pool(8);
+    std::deque<Band*> freeBands, ready;
+    for (auto& b : pool) {
+        b = std::make_unique<Band>();
+        b->data.resize(size_t(rowBytes) * bandRows);
+        freeBands.push_back(b.get());
+    }
+    bool decoded = false, failed = false;
+    // Converts ready bands until none is left and the decoding is over (or, with `untilFree`,
+    // until a band is free again).
+    auto consume = [&](bool untilFree) {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return failed || !ready.empty() || decoded || (untilFree && !freeBands.empty()); });
+            if (failed || (untilFree && !freeBands.empty()))
+                return;
+            if (ready.empty()) {
+                if (decoded)
+                    return;
+                continue;
+            }
+            Band* b = ready.front();
+            ready.pop_front();
+            lock.unlock();
+            convertBand(*b);
+            lock.lock();
+            freeBands.push_back(b);
+            changed.notify_all();
+        }
+    };
+    std::thread helper([&] { consume(false); });
+    QString why;
+    for (uint32_t y = 0; y < h && why.isEmpty(); y += bandRows) {
+        Band* band = nullptr;
+        {
+            std::unique_lock lock(mutex);
+            if (freeBands.empty()) {
+                lock.unlock();
+                consume(true); // the helper lags: convert a band here too
+                lock.lock();
+            }
+            band = freeBands.front();
+            freeBands.pop_front();
+        }
+        band->y0 = y;
+        band->rows = std::min(bandRows, h - y);
+        for (uint32_t r = 0; r < band->rows; ++r)
+            if (TIFFReadScanline(tif, band->data.data() + tmsize_t(r) * rowBytes, y + r, 0) < 0) {
+                why = tiffError(QStringLiteral("TIFF read error at line %1").arg(y + r));
+                break;
+            }
+        std::lock_guard lock(mutex);
+        if (why.isEmpty())
+            ready.push_back(band);
+        else
+            freeBands.push_back(band);
+        changed.notify_all();
+    }
+    {
+        std::lock_guard lock(mutex);
+        decoded = true;
+        failed = !why.isEmpty();
+        changed.notify_all();
+    }
+    if (!failed)
+        consume(false);
+    helper.join();
+    if (failed) {
+        setError(error, why);
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- libtiff's RGBA interface
+
+// ABGR (libtiff's packed RGBA) to ARGB32.
+inline QRgb fromTiffRgba(uint32_t p)
+{
+    return qRgba(TIFFGetR(p), TIFFGetG(p), TIFFGetB(p), TIFFGetA(p));
+}
+
+bool decodeRgba(TIFF* tif, const TiffInfo& info, QImage& img, QString* error)
+{
+    const uint32_t w = info.w, h = info.h;
+    char emsg[1024] = "";
+    if (!TIFFRGBAImageOK(tif, emsg)) {
+        setError(error, tiffError(QString::fromLocal8Bit(emsg)));
+        return false;
+    }
+    if (!info.tiled) {
+        uint32_t rps = h;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rps);
+        if (rps == 0 || rps > h)
+            rps = h;
+        std::unique_ptr<uint32_t[]> buf(new (std::nothrow) uint32_t[size_t(w) * rps]);
+        if (!buf) {
+            setError(error, QStringLiteral("Out of memory"));
+            return false;
+        }
+        for (uint32_t row = 0; row < h; row += rps) {
+            if (!TIFFReadRGBAStrip(tif, row, buf.get())) {
+                setError(error, tiffError(QStringLiteral("TIFF read error at line %1").arg(row)));
+                return false;
+            }
+            const uint32_t n = std::min(rps, h - row);
+            for (uint32_t r = 0; r < n; ++r) {
+                // The strip's raster starts at its bottom-left corner.
+                const uint32_t* in = buf.get() + size_t(n - 1 - r) * w;
+                auto* out = reinterpret_cast<QRgb*>(img.scanLine(int(row + r)));
+                for (uint32_t x = 0; x < w; ++x)
+                    out[x] = fromTiffRgba(in[x]);
+            }
+        }
+        return true;
+    }
+    uint32_t tw = 0, th = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+    if (tw == 0 || th == 0 || qint64(tw) * th > kMaxPixels / 4) {
+        setError(error, QStringLiteral("Invalid TIFF tile size"));
+        return false;
+    }
+    std::unique_ptr<uint32_t[]> buf(new (std::nothrow) uint32_t[size_t(tw) * th]);
+    if (!buf) {
+        setError(error, QStringLiteral("Out of memory"));
+        return false;
+    }
+    for (uint32_t ty = 0; ty < h; ty += th)
+        for (uint32_t tx = 0; tx < w; tx += tw) {
+            if (!TIFFReadRGBATile(tif, tx, ty, buf.get())) {
+                setError(error, tiffError(QStringLiteral("TIFF read error in tile %1,%2").arg(tx).arg(ty)));
+                return false;
+            }
+            const uint32_t nh = std::min(th, h - ty), nw = std::min(tw, w - tx);
+            for (uint32_t r = 0; r < nh; ++r) {
+                // Tiles too are returned bottom-up, full tile height.
+                const uint32_t* in = buf.get() + size_t(th - 1 - r) * tw;
+                auto* out = reinterpret_cast<QRgb*>(img.scanLine(int(ty + r))) + tx;
+                for (uint32_t x = 0; x < nw; ++x)
+                    out[x] = fromTiffRgba(in[x]);
+            }
+        }
+    return true;
+}
+
+// ---------------------------------------------------------------- memory source
+
+struct MemTiff {
+    const QByteArray* data;
+    toff_t pos = 0;
+};
+
+tmsize_t memRead(thandle_t h, void* buf, tmsize_t size)
+{
+    auto* m = static_cast<MemTiff*>(h);
+    const toff_t len = toff_t(m->data->size());
+    if (m->pos >= len)
+        return 0;
+    const tmsize_t n = tmsize_t(std::min<toff_t>(toff_t(size), len - m->pos));
+    std::memcpy(buf, m->data->constData() + m->pos, size_t(n));
+    m->pos += toff_t(n);
+    return n;
+}
+tmsize_t memWrite(thandle_t, void*, tmsize_t) { return 0; }
+toff_t memSeek(thandle_t h, toff_t off, int whence)
+{
+    auto* m = static_cast<MemTiff*>(h);
+    qint64 base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? qint64(m->pos) : m->data->size();
+    const qint64 target = base + qint64(off);
+    if (target < 0)
+        return toff_t(-1);
+    m->pos = toff_t(target);
+    return m->pos;
+}
+int memClose(thandle_t h)
+{
+    delete static_cast<MemTiff*>(h);
+    return 0;
+}
+toff_t memSize(thandle_t h) { return toff_t(static_cast<MemTiff*>(h)->data->size()); }
+int memMap(thandle_t, void**, toff_t*) { return 0; }
+void memUnmap(thandle_t, void*, toff_t) {}
+
+} // namespace
+
+TiffOpener tiffFileOpener(const QString& nativePath)
+{
+    const QByteArray name = QFile::encodeName(nativePath);
+    return [name]() -> TIFF* { return TIFFOpen(name.constData(), "r"); };
+}
+
+TiffOpener tiffMemoryOpener(const QByteArray& data)
+{
+    return [&data]() -> TIFF* {
+        auto* mem = new MemTiff{&data, 0};
+        TIFF* t = TIFFClientOpen("memory", "rm", mem, memRead, memWrite, memSeek, memClose, memSize, memMap, memUnmap);
+        if (!t)
+            delete mem; // a failed open does not call the close procedure
+        return t;
+    };
+}
+
+QImage decodeTiff(const TiffOpener& open, QString* error)
+{
+    installTiffHandlers();
+    tiffLastError.clear();
+    TiffPtr tif(open());
+    if (!tif) {
+        setError(error, tiffError(QStringLiteral("Invalid TIFF data")));
+        return {};
+    }
+    TiffInfo info;
+    if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &info.w) || !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &info.h)) {
+        setError(error, tiffError(QStringLiteral("TIFF file without image size")));
+        return {};
+    }
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &info.bps);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &info.spp);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PLANARCONFIG, &info.planar);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &info.compression);
+    if (!TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &info.photometric))
+        info.photometric = info.spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
+    info.tiled = TIFFIsTiled(tif.get());
+    info.jpegAsRgb = info.compression == COMPRESSION_JPEG && info.photometric == PHOTOMETRIC_YCBCR;
+    prepareHandle(tif.get(), info);
+
+    QImage img = allocImage(info.w, info.h, error);
+    if (img.isNull())
+        return {};
+    PagePopulator populate(img);
+    Layout layout;
+    bool ok;
+    if (directLayout(info, &layout)) {
+        const RowConverter conv(layout, info.photometric == PHOTOMETRIC_MINISWHITE);
+        // Strips in parallel need a strip buffer per thread: a file of one strip, or of strips
+        // too large to hold several times, is read row by row instead.
+        const bool fewStrips = !info.tiled && (TIFFNumberOfStrips(tif.get()) < 2 || TIFFStripSize(tif.get()) > (16 << 20));
+        if (!fewStrips)
+            ok = decodeChunks(tif.get(), open, info, conv, img, error);
+        else
+            ok = decodeRows(tif.get(), info, conv, img, error);
+    } else {
+        ok = decodeRgba(tif.get(), info, img, error);
+    }
+    return ok ? img : QImage();
+}
+
+} // namespace rz::loader
