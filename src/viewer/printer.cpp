@@ -33,6 +33,19 @@ QPrinter& CupsPrinterService::Printer()
     return *printer_;
 }
 
+void CupsPrinterService::BeginJob()
+{
+    // A printer newly chosen (or the first job) still has its driver's resolution: note it;
+    // otherwise give the printer back the resolution an earlier layout may have changed.
+    QPrinter& p = Printer();
+    if (p.printerName() != driverPrinter_ || driverResolution_ <= 0) {
+        driverPrinter_ = p.printerName();
+        driverResolution_ = p.resolution();
+    } else {
+        p.setResolution(driverResolution_);
+    }
+}
+
 QStringList CupsPrinterService::DefaultPrinterCommand(const QString& name)
 {
     return {QStringLiteral("lpoptions"), QStringLiteral("-d"), name};

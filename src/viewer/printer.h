@@ -22,7 +22,9 @@ public:
     virtual ~PrinterService() = default;
     // The program's printer object: prints and previews go to it.
     virtual QPrinter& Printer() = 0;
-    // Called before each print job sent to Printer() (the spy points the job at a new file).
+    // Called before each print job (or preview) sent to Printer(): the desktop service gives
+    // the printer back the driver's own resolution (a layout asks for another one only when
+    // its print quality is set); the spy points the job at a new file.
     virtual void BeginJob() {}
     // Makes the named printer the user's default printer; false when it could not be set.
     virtual bool SetDefaultPrinter(const QString& name) = 0;
@@ -37,6 +39,7 @@ public:
     CupsPrinterService();
     ~CupsPrinterService() override;
     QPrinter& Printer() override;
+    void BeginJob() override;
     bool SetDefaultPrinter(const QString& name) override;
 
     // The program and arguments that set the default printer (lpoptions -d <name>).
@@ -44,6 +47,8 @@ public:
 
 private:
     std::unique_ptr<QPrinter> printer_;
+    QString driverPrinter_;     // the printer whose own resolution driverResolution_ is
+    int driverResolution_ = 0;
 };
 
 // Test spy: every job goes to "<folder>/job-<n>.pdf" (PDF format); with `fault` set the

@@ -362,6 +362,7 @@ void TViewerOutput::CapturePrintClick()
     // picture engine); only a render on the printer itself is a print.
     bool fault = false;
     bool printed = false;
+    printers().BeginJob();
     QPrinter& printer = printers().Printer();
     layout.SetupPrinter(printer);
     dialogs().PrintPreview(&printer, [&](QPrinter* p) {

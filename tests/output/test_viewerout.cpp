@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "viewer/docx.h"
+#include "viewer/print_layouts.h"
 
 using namespace rz;
 using namespace rz::test;
@@ -146,7 +147,8 @@ TEST_F(ViewerOut, CaptureLogRowOnlyWhenThePreviewPrinted)
     preview.printFromPreview = true;
     out.CapturePrintClick();
     EXPECT_EQ(CountRows("c_prnlog"), 1);
-    EXPECT_EQ(PdfPageCount(dir.filePath("print/preview.pdf")), 1);
+    ASSERT_EQ(spyPrinter->jobs.size(), 2); // one job per preview, printed by the second
+    EXPECT_EQ(PdfPageCount(spyPrinter->jobs[1]), 1);
     setDialogs(&dlg);
 }
 
@@ -544,6 +546,23 @@ TEST_F(ViewerOut, DefaultPrinterChange)
     EXPECT_TRUE(spyPrinter->defaults.isEmpty());
     EXPECT_EQ(CupsPrinterService::DefaultPrinterCommand("Office Laser"),
               QStringList({"lpoptions", "-d", "Office Laser"}));
+}
+
+TEST(PrinterService, QualityZeroKeepsTheDriversResolution)
+{
+    // A print quality asked by one layout does not stay with the printer for the next job.
+    CupsPrinterService cups;
+    QPrinter& p = cups.Printer();
+    cups.BeginJob();
+    const int driver = p.resolution();
+    Tprint_w asked;
+    asked.PrintQuality = driver == 300 ? 600 : 300;
+    asked.SetupPrinter(p);
+    EXPECT_EQ(p.resolution(), asked.PrintQuality);
+    cups.BeginJob();
+    Tprint_w quality0;
+    quality0.SetupPrinter(p);
+    EXPECT_EQ(p.resolution(), driver);
 }
 
 TEST_F(ViewerOut, HwpButtonsExportNothing)
