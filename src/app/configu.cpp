@@ -24,13 +24,6 @@ namespace rz {
 
 QWidget* config = nullptr;
 
-QWidget* CreateConfigWindow()
-{
-    auto* w = new Tconfig(&config);
-    config = w;
-    return w;
-}
-
 namespace {
 
 const QString kFolderTitle = QStringLiteral("디렉토리를 선택하세요...");
@@ -127,9 +120,15 @@ Tconfig::Tconfig(QWidget** slot) : TWorkWindow(slot)
         IniFile ini(IniPath());
         ini.WriteString(section, key, value);
     };
-    auto writeFlag = [](const QString& section, const QString& key, QCheckBox* box) {
-        IniFile ini(IniPath());
-        ini.WriteFlag(section, key, box->isChecked());
+    // A group of one check box, written "1" or "0".
+    auto checkGroup = [&](const QString& caption, const QString& name, const QString& text,
+                          const QString& section, const QString& key) {
+        QCheckBox* box = check(name, text);
+        group(caption, {box}, name, [=] {
+            IniFile ini(IniPath());
+            ini.WriteFlag(section, key, box->isChecked());
+        });
+        return box;
     };
     // A folder group: edit, "폴더변경", "적용".
     auto folderGroup = [&](const QString& caption, QLineEdit* e, const QString& section, const QString& key) {
@@ -158,21 +157,20 @@ Tconfig::Tconfig(QWidget** slot) : TWorkWindow(slot)
               ini.WriteString("viewer", "ckscale", QString::number(ScaleCombo1->currentIndex()));
               ini.WriteString("viewer", "idnscale", QString::number(idnscale->currentIndex()));
           });
-    memock = check("memock", QStringLiteral(" 바탕화면 현황 출력"));
-    group(QStringLiteral("바탕화면 설정"), {memock}, "memock", [=, this] { writeFlag("public", "memock", memock); });
-    ckview = check("ckview", QStringLiteral(" 측량결과도 미리보기"));
-    group(QStringLiteral("등록/수정시 이미지 미리보기 설정"), {ckview}, "ckview",
-          [=, this] { writeFlag("ck", "view", ckview); });
-    stdck = check("stdck", QStringLiteral(" 프로그램 시작시 통합검색 자동 시작"));
-    group(QStringLiteral("시작 설정"), {stdck}, "stdck", [=, this] { writeFlag("public", "stdck", stdck); });
+    memock = checkGroup(QStringLiteral("바탕화면 설정"), "memock", QStringLiteral(" 바탕화면 현황 출력"),
+                        "public", "memock");
+    ckview = checkGroup(QStringLiteral("등록/수정시 이미지 미리보기 설정"), "ckview",
+                        QStringLiteral(" 측량결과도 미리보기"), "ck", "view");
+    stdck = checkGroup(QStringLiteral("시작 설정"), "stdck", QStringLiteral(" 프로그램 시작시 통합검색 자동 시작"),
+                       "public", "stdck");
     page->addStretch(1);
 
     // 출력 설정
     newPage(QStringLiteral("출력 설정"));
-    ckcolor = check("ckcolor", QStringLiteral(" 문서 및 도면 컬러 출력"));
-    group(QStringLiteral("흑백 / 컬러 출력 설정"), {ckcolor}, "ckcolor", [=, this] { writeFlag("print", "color", ckcolor); });
-    cksize = check("cksize", QStringLiteral(" 도면 용지 크기에 맞춤"));
-    group(QStringLiteral("도면 출력 설정"), {cksize}, "cksize", [=, this] { writeFlag("print", "psize", cksize); });
+    ckcolor = checkGroup(QStringLiteral("흑백 / 컬러 출력 설정"), "ckcolor", QStringLiteral(" 문서 및 도면 컬러 출력"),
+                         "print", "color");
+    cksize = checkGroup(QStringLiteral("도면 출력 설정"), "cksize", QStringLiteral(" 도면 용지 크기에 맞춤"),
+                        "print", "psize");
     prnq = edit("prnq");
     group(QStringLiteral("프린터 기본 품질"), {prnq}, "prnq", [=, this] { write("print", "prnqrt", prnq->text()); });
     prntxt = edit("prntxt");
@@ -198,25 +196,25 @@ Tconfig::Tconfig(QWidget** slot) : TWorkWindow(slot)
           "marker", [=, this] { write("viewer", "marker", marker->text()); });
     page->addStretch(1);
 
-    // 이동결의서, 환지계획서, 측량결과도
-    newPage(QStringLiteral("이동결의서"));
-    idnsave = edit("idnsave");
-    folderGroup(QStringLiteral("이동결의서 저장 폴더"), idnsave, "idn", "savedir");
-    idnre = edit("idnre", true);
-    folderGroup(QStringLiteral("이동결의서 복구 폴더"), idnre, "idn", "redir");
-    page->addStretch(1);
-    newPage(QStringLiteral("환지계획서"));
-    hzsave = edit("hzsave");
-    folderGroup(QStringLiteral("환지계획서 저장 폴더"), hzsave, "hz", "savedir");
-    hzre = edit("hzre", true);
-    folderGroup(QStringLiteral("환지계획서 복구 폴더"), hzre, "hz", "redir");
-    page->addStretch(1);
-    newPage(QStringLiteral("측량결과도"));
-    cksave = edit("cksave");
-    folderGroup(QStringLiteral("측량결과도 저장 폴더"), cksave, "ck", "savedir");
-    ckre = edit("ckre", true);
-    folderGroup(QStringLiteral("측량결과도 복구 폴더"), ckre, "ck", "redir");
-    page->addStretch(1);
+    // 이동결의서, 환지계획서, 측량결과도: a storage folder and a read-only restore folder each.
+    const struct {
+        const char* title;
+        const char* kind;
+        QLineEdit** save;
+        QLineEdit** re;
+    } kindPages[] = {{"이동결의서", "idn", &idnsave, &idnre},
+                     {"환지계획서", "hz", &hzsave, &hzre},
+                     {"측량결과도", "ck", &cksave, &ckre}};
+    for (const auto& k : kindPages) {
+        const QString title = QString::fromUtf8(k.title);
+        const QString kind = QString::fromLatin1(k.kind);
+        newPage(title);
+        *k.save = edit(kind + QStringLiteral("save"));
+        folderGroup(title + QStringLiteral(" 저장 폴더"), *k.save, kind, "savedir");
+        *k.re = edit(kind + QStringLiteral("re"), true);
+        folderGroup(title + QStringLiteral(" 복구 폴더"), *k.re, kind, "redir");
+        page->addStretch(1);
+    }
 
     // 프로그램연동
     newPage(QStringLiteral("프로그램연동"));
@@ -274,7 +272,13 @@ void Tconfig::FormCreate()
         ckcolor->setChecked(ReadPrintColor(ini));
         cksize->setChecked(ReadPrintPsize(ini));
         prnq->setText(ReadPrnQrtConfig(ini));
-        filedrive->setEditText(ReadNetDrive(ini));
+        // The stored drive is shown even when it is none of the list's letters.
+        const QString drive = ReadNetDrive(ini);
+        const int item = filedrive->findText(drive, Qt::MatchExactly);
+        if (item >= 0)
+            filedrive->setCurrentIndex(item);
+        else
+            filedrive->setEditText(drive);
         filefolder->setText(ReadServerDir(ini));
         cardsave->setText(ReadSaveDir(ini, kKindCard));
         cardre->setText(ReadReDir(ini, kKindCard));

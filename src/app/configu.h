@@ -71,8 +71,7 @@ private:
     QMap<QString, std::function<void()>> apply_;
 };
 
-// Global `config` and its factory (the window registry creates it by class name).
+// Global `config` (the window registry creates the window by class name).
 extern QWidget* config;
-QWidget* CreateConfigWindow();
 
 } // namespace rz

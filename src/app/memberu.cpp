@@ -24,13 +24,6 @@ namespace rz {
 
 QWidget* member = nullptr;
 
-QWidget* CreateMemberWindow()
-{
-    auto* w = new Tmember(&member);
-    member = w;
-    return w;
-}
-
 namespace {
 
 const QString kChief = QStringLiteral("담당관리자");
@@ -229,21 +222,33 @@ void Tmember::sgridClick()
                                 : -1);
 }
 
-bool Tmember::idTakenByOther(const QString& id, int exceptCode) const
+bool Tmember::refuseTakenId(int exceptCode)
 {
+    // Equality, not a pattern: a typed "%" or "_" matches only itself.
     Query& q = module->TempQuery;
     q.Close();
     q.Clear();
     q.AddLine("select xcode from c_member ");
     q.AddLine(" where xid = :aa");
-    q.Param("aa", id);
+    q.Param("aa", mid->text());
     q.Open();
-    while (!q.Eof()) {
-        if (q.AsInteger("xcode") != exceptCode)
+    for (; !q.Eof(); q.Next()) {
+        if (q.AsInteger("xcode") != exceptCode) {
+            dialogs().Message(kMsgIdTaken);
+            mid->setFocus();
+            mid->selectAll();
             return true;
-        q.Next();
+        }
     }
     return false;
+}
+
+Query& Tmember::statement()
+{
+    Query& e = module->ExeQuery;
+    e.Close();
+    e.Clear();
+    return e;
 }
 
 void Tmember::InsertClick()
@@ -257,17 +262,11 @@ void Tmember::InsertClick()
         mpower->setFocus();
         return;
     }
-    if (idTakenByOther(mid->text(), -1)) {
-        dialogs().Message(kMsgIdTaken);
-        mid->setFocus();
-        mid->selectAll();
+    if (refuseTakenId(-1))
         return;
-    }
     if (!dialogs().Question(QStringLiteral("입력한 사용자들 등록하겠습니까?")))
         return;
-    Query& e = module->ExeQuery;
-    e.Close();
-    e.Clear();
+    Query& e = statement();
     e.AddLine("insert into c_member(xname, xid, xpass, xmark, xtel, xpower) values (:aa, :bb, :cc, :dd, :ee, :ff)");
     e.Param("aa", mname->text());
     e.Param("bb", mid->text());
@@ -317,17 +316,11 @@ void Tmember::UpdateClick()
             return;
         }
     }
-    if (idTakenByOther(mid->text(), selectedCode())) {
-        dialogs().Message(kMsgIdTaken);
-        mid->setFocus();
-        mid->selectAll();
+    if (refuseTakenId(selectedCode()))
         return;
-    }
     if (!dialogs().Question(QStringLiteral("선택한 사용자들 수정하겠습니까?")))
         return;
-    Query& e = module->ExeQuery;
-    e.Close();
-    e.Clear();
+    Query& e = statement();
     e.AddLine("update c_member set ");
     if (mpass->text().isEmpty()) {
         e.AddLine(" xname = :aa, xid = :bb, xmark = :dd, xtel = :ee, xpower = :ff ");
@@ -363,9 +356,7 @@ void Tmember::DeleteClick()
     }
     if (!dialogs().Question(QStringLiteral("선택한 사용자들 삭제하겠습니까?")))
         return;
-    Query& e = module->ExeQuery;
-    e.Close();
-    e.Clear();
+    Query& e = statement();
     e.AddLine("delete from c_member ");
     e.AddLine(" where xcode = :aa");
     e.Param("aa", selectedCode());

@@ -13,6 +13,7 @@ class QPushButton;
 
 namespace rz {
 
+class Query;
 class StringGrid;
 
 class Tmember : public TWorkWindow {
@@ -55,14 +56,17 @@ private:
     bool hasSelectedMember() const;
     int selectedCode() const;
     int selectedLevel() const;
-    bool idTakenByOther(const QString& id, int exceptCode) const;
+    // The id in mid belongs to a member other than exceptCode: shows the message, selects
+    // the id and returns true.
+    bool refuseTakenId(int exceptCode);
+    // ExeQuery, closed and cleared for the next statement.
+    static Query& statement();
     int selRow_ = 1;
     bool shown_ = false;
     QHash<int, int> levels_; // xpower by xcode of the listed rows
 };
 
-// Global `member` and its factory.
+// Global `member` (the window registry creates the window by class name).
 extern QWidget* member;
-QWidget* CreateMemberWindow();
 
 } // namespace rz

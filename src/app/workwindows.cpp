@@ -90,16 +90,13 @@ QWidget* CreateWorkWindow(const QString& className)
     const WorkWindowInfo* info = FindWorkWindow(className);
     if (!info)
         return nullptr;
-    QWidget*& slot = placeholderGlobals()[className];
-    auto* w = new TPlaceholderWindow(*info, &slot);
-    slot = w;
-    return w;
+    return CreateUnderGlobal<TPlaceholderWindow>(placeholderGlobals()[className], *info);
 }
 
 void RegisterShellWindows()
 {
-    RegisterWindow(QStringLiteral("Tconfig"), [] { return CreateConfigWindow(); });
-    RegisterWindow(QStringLiteral("Tmember"), [] { return CreateMemberWindow(); });
+    RegisterWindow(QStringLiteral("Tconfig"), [] { return CreateUnderGlobal<Tconfig>(config); });
+    RegisterWindow(QStringLiteral("Tmember"), [] { return CreateUnderGlobal<Tmember>(member); });
 }
 
 } // namespace rz

@@ -4,6 +4,7 @@
 // window protocol, so that the tool bar and the protocol are complete).
 #include <QString>
 #include <QWidget>
+#include <utility>
 
 #include "app/core/workwindow.h"
 
@@ -28,6 +29,16 @@ QWidget* CreateWorkWindow(const QString& className);
 
 // Registers the shell's own windows (Tconfig, Tmember) with the window registry.
 void RegisterShellWindows();
+
+// Creates a window of class W (constructed from args and the address of its global) and
+// stores it in the global, which the window clears when it is freed.
+template <class W, class... Args>
+QWidget* CreateUnderGlobal(QWidget*& global, Args&&... args)
+{
+    auto* w = new W(std::forward<Args>(args)..., &global);
+    global = w;
+    return w;
+}
 
 class TPlaceholderWindow : public TWorkWindow {
     Q_OBJECT

@@ -48,12 +48,15 @@ TLotEntry::TLotEntry(const TLotEntryConfig& config, QWidget* parent)
     xjuso3->setObjectName(p + "xjuso3");
     xjuso4 = new QLineEdit(this);
     xjuso4->setObjectName(p + "xjuso4");
+    // Typing stops at four characters (digits only in the number edits of the bound kinds).
+    // The limit is a validator, not the edit's maximum length: that would also cut the texts
+    // set from code, and F1 on "9999" would show "1000" instead of "10000".
+    const QString typed = (config_.digitsOnly ? QStringLiteral("[0-9]{0,%1}") : QStringLiteral(".{0,%1}"))
+                              .arg(kNumberMax);
     for (QLineEdit* e : {xjuso3, xjuso4}) {
-        e->setMaxLength(kNumberMax);
         e->setToolTip(QStringLiteral("최대 숫자 4자리"));
         e->setMaximumWidth(60);
-        if (config_.digitsOnly)
-            e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(typed), e));
         e->installEventFilter(this);
     }
 

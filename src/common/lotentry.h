@@ -93,7 +93,7 @@ public:
     QComboBox* xjuso1; // town: editable, at most 5 typed characters (a village code)
     QComboBox* xjuso2; // village: chosen from the list only (every key but Enter discarded)
     QCheckBox* san;    // "산"
-    QLineEdit* xjuso3; // main number, at most 4 characters, hint "최대 숫자 4자리"
+    QLineEdit* xjuso3; // main number, at most 4 typed characters, hint "최대 숫자 4자리"
     QLineEdit* xjuso4; // sub-number, likewise
 
     // Enter in the sub-number focuses nextField (when set) and then runs onSubNumberEnter.

@@ -56,7 +56,9 @@ TEST_F(LotEntryTest, FirstShowListsTheFirstTownsVillages)
     EXPECT_EQ(lot->xjuso1->currentText(), QStringLiteral("새별읍"));
     EXPECT_EQ(Items(lot->xjuso2).size(), 4);
     EXPECT_EQ(lot->xjuso2->currentText(), QStringLiteral("중앙리"));
-    EXPECT_EQ(lot->xjuso3->maxLength(), 4);
+    for (const char* digit : {"1", "2", "3", "4", "5"})
+        Key(lot->xjuso3, Qt::Key_0 + (digit[0] - '0'), digit);
+    EXPECT_EQ(lot->xjuso3->text(), "1234") << "typing stops at four characters";
     EXPECT_EQ(lot->xjuso3->toolTip(), QStringLiteral("최대 숫자 4자리"));
     EXPECT_EQ(lot->san->text(), QStringLiteral("산"));
     EXPECT_EQ(lot->xjuso1->objectName(), "xjuso1");
@@ -186,6 +188,9 @@ TEST_F(LotEntryTest, KeyVariants)
     EXPECT_EQ(lot->xjuso4->text(), "1");
     lot->HandleStepKey(Qt::Key_F3);
     EXPECT_EQ(lot->xjuso4->text(), "");
+    lot->xjuso3->setText("9999");
+    lot->HandleStepKey(Qt::Key_F1);
+    EXPECT_EQ(lot->xjuso3->text(), "10000") << "a stepped number is never cut to four digits";
     EXPECT_FALSE(lot->HandleStepKey(Qt::Key_F5)) << "F5 belongs to the window in variant A";
 
     TLotEntryConfig bcfg;
