@@ -119,14 +119,10 @@ Tcard_insert::Tcard_insert(QWidget* parent) : TCardWindow(&card_insert, parent)
     ll->addLayout(lh);
 
     // ---- actions ----
-    auto* actions = new QGroupBox(QStringLiteral("실행"), this);
-    auto* al = new QHBoxLayout(actions);
-    suiButton18 = MakeCardButton(actions, "suiButton18", QStringLiteral("등록"));
-    suiButton26 = MakeCardButton(actions, "suiButton26", QStringLiteral("신규"), QStringLiteral("새로 시작"));
-    suiButton1 = MakeCardButton(actions, "suiButton1", QStringLiteral("닫기"));
-    al->addWidget(suiButton18);
-    al->addWidget(suiButton26);
-    al->addWidget(suiButton1);
+    suiButton18 = MakeCardButton(this, "suiButton18", QStringLiteral("등록"));
+    suiButton26 = MakeCardButton(this, "suiButton26", QStringLiteral("신규"), QStringLiteral("새로 시작"));
+    suiButton1 = MakeCardButton(this, "suiButton1", QStringLiteral("닫기"));
+    QGroupBox* actions = ButtonPanel(this, QStringLiteral("실행"), {suiButton18, suiButton26, suiButton1});
 
     // ---- viewer ----
     ImgView = new TDocumentViewer(TViewerKind::CardInsert, this);

@@ -61,24 +61,11 @@ Tcard_select::Tcard_select(QWidget* parent)
     FRckBack = edit->back;
     KeyLot = relot;   // the number keys act on the edit side
 
-    auto* actions = new QGroupBox(QStringLiteral("실행"), this);
-    auto* al = new QHBoxLayout(actions);
-    suiButton2 = MakeCardButton(actions, "suiButton2", QStringLiteral("수정"));
-    suiButton26 = MakeCardButton(actions, "suiButton26", QStringLiteral("복구"), QStringLiteral("입력 폴더로 복구"));
-    suiButton1 = MakeCardButton(actions, "suiButton1", QStringLiteral("닫기"));
-    al->addWidget(suiButton2);
-    al->addWidget(suiButton26);
-    al->addWidget(suiButton1);
-
-    QWidget* viewerPanel = BuildRegisterViewerPanel(ImgView, this);
-    auto* left = new QVBoxLayout;
-    left->addWidget(SearchPanel());
-    left->addWidget(resultPanel, 1);
-    left->addWidget(edit);
-    left->addWidget(actions);
-    auto* top = new QHBoxLayout(this);
-    top->addLayout(left, 2);
-    top->addWidget(viewerPanel, 5);
+    suiButton2 = MakeCardButton(this, "suiButton2", QStringLiteral("수정"));
+    suiButton26 = MakeCardButton(this, "suiButton26", QStringLiteral("복구"), QStringLiteral("입력 폴더로 복구"));
+    suiButton1 = MakeCardButton(this, "suiButton1", QStringLiteral("닫기"));
+    QGroupBox* actions = ButtonPanel(this, QStringLiteral("실행"), {suiButton2, suiButton26, suiButton1});
+    LayOut({edit, actions}, BuildRegisterViewerPanel(ImgView, this));
     resize(1280, 860);
 
     MakeEnterMovesOn(rejuso8, nullptr, [this] { (FRckIndex() == 0 ? FRckFront : FRckBack)->setFocus(); });

@@ -33,31 +33,22 @@ Tcard_view::Tcard_view(QWidget* parent) : TCardSearchWindow(Kind::View, &card_vi
     helpTopic = QStringLiteral("3_7_h.htm");
 
     // ---- print panel and export buttons ----
-    auto* printPanel = new QGroupBox(this);
-    auto* pl = new QHBoxLayout(printPanel);
-    suiButton13 = MakeCardButton(printPanel, "suiButton13", QStringLiteral("출력"), QStringLiteral("프린터 출력"));
-    CheckBox1 = new QCheckBox(QStringLiteral("수정출력"), printPanel);
+    suiButton13 = MakeCardButton(this, "suiButton13", QStringLiteral("출력"), QStringLiteral("프린터 출력"));
+    CheckBox1 = new QCheckBox(QStringLiteral("수정출력"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setToolTip(QStringLiteral("수정된 이미지 출력"));
-    oneck = new QCheckBox(QStringLiteral("낱장 출력"), printPanel);
+    oneck = new QCheckBox(QStringLiteral("낱장 출력"), this);
     oneck->setObjectName(QStringLiteral("oneck"));
     oneck->setToolTip(QStringLiteral("낱장으로 출력"));
-    suiButton15 = MakeCardButton(printPanel, "suiButton15", QStringLiteral("프린터변경"), QStringLiteral("기본 프린터 변경"));
-    pl->addWidget(suiButton13);
-    pl->addWidget(CheckBox1);
-    pl->addWidget(oneck);
-    pl->addWidget(suiButton15);
-
-    auto* exportPanel = new QGroupBox(this);
-    auto* xl = new QHBoxLayout(exportPanel);
-    suiButton7 = MakeCardButton(exportPanel, "suiButton7", QStringLiteral("캡쳐 출력"), QStringLiteral("화면 캡쳐 출력"));
-    suiButton11 = MakeCardButton(exportPanel, "suiButton11", QStringLiteral("Word"), QStringLiteral("MicroSoft Word로 보내기"));
-    suiButton12 = MakeCardButton(exportPanel, "suiButton12", QStringLiteral("캡쳐 저장"), QStringLiteral("화면 캡쳐 저장"));
-    suiButton10 = MakeCardButton(exportPanel, "suiButton10", QStringLiteral("캡쳐 Word"),
-                             QStringLiteral("화면 캡쳐 MicroSoft Word로 보내기"));
-    suiButton1 = MakeCardButton(exportPanel, "suiButton1", QStringLiteral("닫기"));
-    for (QPushButton* b : {suiButton7, suiButton11, suiButton12, suiButton10, suiButton1})
-        xl->addWidget(b);
+    suiButton15 = MakeCardButton(this, "suiButton15", QStringLiteral("프린터변경"), QStringLiteral("기본 프린터 변경"));
+    QGroupBox* printPanel = ButtonPanel(this, QString(), {suiButton13, CheckBox1, oneck, suiButton15});
+    suiButton7 = MakeCardButton(this, "suiButton7", QStringLiteral("캡쳐 출력"), QStringLiteral("화면 캡쳐 출력"));
+    suiButton11 = MakeCardButton(this, "suiButton11", QStringLiteral("Word"), QStringLiteral("MicroSoft Word로 보내기"));
+    suiButton12 = MakeCardButton(this, "suiButton12", QStringLiteral("캡쳐 저장"), QStringLiteral("화면 캡쳐 저장"));
+    suiButton10 = MakeCardButton(this, "suiButton10", QStringLiteral("캡쳐 Word"),
+                                 QStringLiteral("화면 캡쳐 MicroSoft Word로 보내기"));
+    suiButton1 = MakeCardButton(this, "suiButton1", QStringLiteral("닫기"));
+    QGroupBox* exportPanel = ButtonPanel(this, QString(), {suiButton7, suiButton11, suiButton12, suiButton10, suiButton1});
 
     // ---- viewer panel "이미지 뷰어" with its tool strip ----
     auto* viewerPanel = new QGroupBox(QStringLiteral("이미지 뷰어"), this);
@@ -99,14 +90,7 @@ Tcard_view::Tcard_view(QWidget* parent) : TCardSearchWindow(Kind::View, &card_vi
     }
     ImgView->SetCheckBox1(CheckBox1);
 
-    auto* left = new QVBoxLayout;
-    left->addWidget(SearchPanel());
-    left->addWidget(resultPanel, 1);
-    left->addWidget(printPanel);
-    left->addWidget(exportPanel);
-    auto* top = new QHBoxLayout(this);
-    top->addLayout(left, 2);
-    top->addWidget(viewerPanel, 5);
+    LayOut({printPanel, exportPanel}, viewerPanel);
     resize(1280, 900);
 
     // ---- output block ----

@@ -217,6 +217,15 @@ QPushButton* MakeCardButton(QWidget* parent, const char* name, const QString& ca
     return b;
 }
 
+QGroupBox* ButtonPanel(QWidget* parent, const QString& title, const QList<QWidget*>& buttons)
+{
+    auto* panel = new QGroupBox(title, parent);
+    auto* row = new QHBoxLayout(panel);
+    for (QWidget* b : buttons)
+        row->addWidget(b);
+    return panel;
+}
+
 void OnClick(QAbstractButton* button, std::function<void()> fn)
 {
     QObject::connect(button, &QAbstractButton::clicked, button, [fn] { Guard(fn); });

@@ -78,6 +78,8 @@ void ColourRow(StringGrid* grid, int row, const QColor& color);
 // A push button with the designer's component name, caption and hint.
 QPushButton* MakeCardButton(QWidget* parent, const char* name, const QString& caption,
                             const QString& hint = QString());
+// A group box with the buttons (or other controls) side by side; they are moved into it.
+QGroupBox* ButtonPanel(QWidget* parent, const QString& title, const QList<QWidget*>& buttons);
 // A click runs fn inside Guard.
 void OnClick(QAbstractButton* button, std::function<void()> fn);
 

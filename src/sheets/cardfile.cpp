@@ -60,6 +60,19 @@ QString MoveToFreeName(const QString& from, const QString& root, const QString& 
     throw Error(MoveFailedText(from, StoreFile(root, folder + name)));
 }
 
+// Moves a file to prefix + a time-stamped name (CardTimeName) built afresh, with a new time and
+// new numbers, until it is free.
+QString MoveToFreshName(const QString& from, const QString& root, const QString& folder,
+                        const QString& prefix, const TCardRandom& random)
+{
+    auto fresh = [&](const QString&) {
+        const int r1 = random();
+        const int r2 = random();
+        return prefix + CardTimeName(Now(), r1, r2);
+    };
+    return MoveToFreeName(from, root, folder, fresh(QString()), fresh);
+}
+
 // Moves a file back after its row could not be written; returns the text that tells where
 // the file is now.
 QString MoveBack(const QString& movedTo, const QString& original)
@@ -134,12 +147,11 @@ void MakeStoreFolder(const QString& root, const QString& folder)
 
 // ---- Statements ---------------------------------------------------------------------------
 
-void InsertCardRow(Query& exe, const TCardFace& face)
+namespace {
+
+// :aa .. :hh of the insert and the update: the row's columns from xcode to name.
+void BindCardColumns(Query& exe, const TCardFace& face)
 {
-    exe.Close();
-    exe.Clear();
-    exe.AddLine(QStringLiteral("insert into c_cardfile(xcode, gubun, juso1, juso2, juso3, frck, path, name) "));
-    exe.AddLine(QStringLiteral(" values (:aa, :bb, :cc, :dd, :ee, :ff, :gg, :hh)"));
     exe.Param(QStringLiteral("aa"), Text(face.xcode));
     exe.Param(QStringLiteral("bb"), face.gubun);
     exe.Param(QStringLiteral("cc"), Text(face.juso1));
@@ -148,6 +160,17 @@ void InsertCardRow(Query& exe, const TCardFace& face)
     exe.Param(QStringLiteral("ff"), face.frck);
     exe.Param(QStringLiteral("gg"), Text(face.path));
     exe.Param(QStringLiteral("hh"), Text(face.name));
+}
+
+} // namespace
+
+void InsertCardRow(Query& exe, const TCardFace& face)
+{
+    exe.Close();
+    exe.Clear();
+    exe.AddLine(QStringLiteral("insert into c_cardfile(xcode, gubun, juso1, juso2, juso3, frck, path, name) "));
+    exe.AddLine(QStringLiteral(" values (:aa, :bb, :cc, :dd, :ee, :ff, :gg, :hh)"));
+    BindCardColumns(exe, face);
     exe.ExecSQL();
 }
 
@@ -158,14 +181,7 @@ void UpdateCardRow(Query& exe, const TCardFace& face)
     exe.AddLine(QStringLiteral("update c_cardfile set xcode = :aa, gubun = :bb, "));
     exe.AddLine(QStringLiteral(" juso1 = :cc, juso2 = :dd, juso3 = :ee, frck = :ff, path = :gg, name = :hh "));
     exe.AddLine(QStringLiteral(" where xbun = :ii"));
-    exe.Param(QStringLiteral("aa"), Text(face.xcode));
-    exe.Param(QStringLiteral("bb"), face.gubun);
-    exe.Param(QStringLiteral("cc"), Text(face.juso1));
-    exe.Param(QStringLiteral("dd"), Text(face.juso2));
-    exe.Param(QStringLiteral("ee"), Text(face.juso3));
-    exe.Param(QStringLiteral("ff"), face.frck);
-    exe.Param(QStringLiteral("gg"), Text(face.path));
-    exe.Param(QStringLiteral("hh"), Text(face.name));
+    BindCardColumns(exe, face);
     exe.Param(QStringLiteral("ii"), face.xbun);
     exe.ExecSQL();
     if (exe.RowsAffected() == 0)
@@ -227,47 +243,36 @@ int NumberOf(const QString& digits)
     return digits.isEmpty() ? 0 : StrToInt(digits);
 }
 
-// Same main number, higher sub-number (up) or lower (down); `columns` is the select list.
-bool SameMainStep(Query& q, const QString& columns, bool up, const QString& xcode,
-                  const QString& juso1, const QString& juso2, const QString& prefix)
+// One step of the lot arrows on the lots of a village, select list `columns`:
+// sameMain: the same main number with a higher (up) or lower (down) sub-number; else a higher
+// or lower main number. Parameters as the statements name them: the compared number (bound as
+// an integer), then :aa the village, the main number as text when sameMain, the prefix last.
+bool OpenLotStep(Query& q, const QString& columns, bool sameMain, bool up, const QString& xcode,
+                 const QString& juso1, const QString& juso2, const QString& prefix)
 {
+    const QString number = sameMain ? QStringLiteral("juso2") : QStringLiteral("juso1");
+    const QString numberParam = sameMain ? QStringLiteral("cc") : QStringLiteral("bb");
+    const QString prefixParam = sameMain ? QStringLiteral("dd") : QStringLiteral("cc");
+    const QString cast = QStringLiteral("CAST(%1 AS INTEGER)").arg(number);
     q.Close();
     q.Clear();
     q.AddLine(QStringLiteral("select %1 from c_cardfile ").arg(columns));
-    q.AddLine(up ? QStringLiteral(" where CAST(juso2 AS INTEGER) > :cc ")
-                 : QStringLiteral(" where CAST(juso2 AS INTEGER) < :cc "));
-    q.AddLine(QStringLiteral(" and xcode = :aa and juso1 = :bb "));
+    q.AddLine(QStringLiteral(" where %1 %2 :%3 ").arg(cast, up ? QStringLiteral(">") : QStringLiteral("<"), numberParam));
+    q.AddLine(sameMain ? QStringLiteral(" and xcode = :aa and juso1 = :bb ") : QStringLiteral(" and xcode = :aa "));
     if (!prefix.isEmpty())
-        q.AddLine(QStringLiteral(" and juso3 Like :dd "));
-    q.AddLine(up ? QStringLiteral(" order by CAST(juso2 AS INTEGER)")
-                 : QStringLiteral(" order by CAST(juso2 AS INTEGER) desc"));
-    q.Param(QStringLiteral("cc"), NumberOf(juso2));
+        q.AddLine(QStringLiteral(" and juso3 Like :%1 ").arg(prefixParam));
+    if (sameMain)
+        q.AddLine(up ? QStringLiteral(" order by CAST(juso2 AS INTEGER)")
+                     : QStringLiteral(" order by CAST(juso2 AS INTEGER) desc"));
+    else
+        q.AddLine(up ? QStringLiteral(" order by CAST(juso1 AS INTEGER), CAST(juso2 AS INTEGER)")
+                     : QStringLiteral(" order by CAST(juso1 AS INTEGER) desc, CAST(juso2 AS INTEGER) desc"));
+    q.Param(numberParam, NumberOf(sameMain ? juso2 : juso1));
     q.Param(QStringLiteral("aa"), Text(xcode));
-    q.Param(QStringLiteral("bb"), Text(juso1));
+    if (sameMain)
+        q.Param(QStringLiteral("bb"), Text(juso1));
     if (!prefix.isEmpty())
-        q.Param(QStringLiteral("dd"), prefix + QLatin1Char('%'));
-    q.Open();
-    return !q.Eof();
-}
-
-// Higher main number (up) or lower main number (down).
-bool OtherMainStep(Query& q, const QString& columns, bool up, const QString& xcode,
-                   const QString& juso1, const QString& prefix)
-{
-    q.Close();
-    q.Clear();
-    q.AddLine(QStringLiteral("select %1 from c_cardfile ").arg(columns));
-    q.AddLine(up ? QStringLiteral(" where CAST(juso1 AS INTEGER) > :bb ")
-                 : QStringLiteral(" where CAST(juso1 AS INTEGER) < :bb "));
-    q.AddLine(QStringLiteral(" and xcode = :aa "));
-    if (!prefix.isEmpty())
-        q.AddLine(QStringLiteral(" and juso3 Like :cc "));
-    q.AddLine(up ? QStringLiteral(" order by CAST(juso1 AS INTEGER), CAST(juso2 AS INTEGER)")
-                 : QStringLiteral(" order by CAST(juso1 AS INTEGER) desc, CAST(juso2 AS INTEGER) desc"));
-    q.Param(QStringLiteral("bb"), NumberOf(juso1));
-    q.Param(QStringLiteral("aa"), Text(xcode));
-    if (!prefix.isEmpty())
-        q.Param(QStringLiteral("cc"), prefix + QLatin1Char('%'));
+        q.Param(prefixParam, prefix + QLatin1Char('%'));
     q.Open();
     return !q.Eof();
 }
@@ -279,8 +284,8 @@ bool FindViewNeighbour(Query& q, bool up, const QString& xcode, const QString& j
                        QString& foundJuso2)
 {
     const QString columns = QStringLiteral("juso1, juso2");
-    if (!SameMainStep(q, columns, up, xcode, juso1, juso2, prefix)
-        && !OtherMainStep(q, columns, up, xcode, juso1, prefix))
+    if (!OpenLotStep(q, columns, true, up, xcode, juso1, juso2, prefix)
+        && !OpenLotStep(q, columns, false, up, xcode, juso1, juso2, prefix))
         return false;
     q.First();
     foundJuso1 = q.AsString(QStringLiteral("juso1"));
@@ -387,17 +392,14 @@ TCardFace ModifyCardFace(const QString& saveDir, const TCardFace& current, const
     const QString oldFile = StoreFile(saveDir, current.path + current.name);
     const bool move = folder.compare(current.path, Qt::CaseInsensitive) != 0;
 
+    // The face must still lie where the search found it: another client may have moved it
+    // since, and a row written with the old place would point at nothing.
+    if (!FileExists(oldFile))
+        throw Error(QStringLiteral("수정할 파일을 찾을 수 없습니다! 확인하십시오.\n%1").arg(oldFile));
     if (move) {
         MakeStoreFolder(saveDir, folder);
-        if (!FileExists(oldFile))
-            throw Error(QStringLiteral("수정할 파일을 찾을 수 없습니다! 확인하십시오.\n%1").arg(oldFile));
         out.path = folder;
-        auto freshName = [&random](const QString&) {
-            const int r1 = random();
-            const int r2 = random();
-            return CardTimeName(Now(), r1, r2);
-        };
-        out.name = MoveToFreeName(oldFile, saveDir, folder, freshName(QString()), freshName);
+        out.name = MoveToFreshName(oldFile, saveDir, folder, QString(), random);
     } else {
         out.path = current.path;
         out.name = current.name;
@@ -420,12 +422,7 @@ QString RestoreCardFace(const QString& saveDir, const QString& reDir, const QStr
     const QString from = StoreFile(saveDir, storedPath);
     if (!FileExists(from))
         throw Error(QStringLiteral("복구할 파일을 찾을 수 없습니다! 확인하십시오.\n%1").arg(from));
-    auto freshName = [&random](const QString&) {
-        const int r1 = random();
-        const int r2 = random();
-        return CardRestoreName(Now(), r1, r2);
-    };
-    const QString name = MoveToFreeName(from, reDir, QString(), freshName(QString()), freshName);
+    const QString name = MoveToFreshName(from, reDir, QString(), QStringLiteral("re_"), random);
     try {
         DeleteCardRow(exe, xbun);
     } catch (const std::exception& e) {

@@ -128,8 +128,9 @@ TCardRegisterResult RegisterCardScans(const QString& saveDir, const std::vector<
 // Saves the edited values of a face (xbun, lot, classification, juso3, frck of `edited`).
 // The file is moved (to a new time-stamped name in the modification folder) only when the
 // modification folder differs from the face's folder; otherwise it keeps its place and name.
-// A failed move leaves file and row as they were; a failed update moves the file back.
-// Returns the row as written.
+// A face whose file is no longer where `current` says (another client moved or restored it)
+// raises Error and changes nothing. A failed move leaves file and row as they were; a failed
+// update moves the file back. Returns the row as written.
 TCardFace ModifyCardFace(const QString& saveDir, const TCardFace& current, const TCardFace& edited,
                          Query& exe, const TCardRandom& random = DefaultCardRandom());
 

@@ -106,6 +106,18 @@ TCardSearchWindow::TCardSearchWindow(Kind kind, QWidget** slot, QWidget* parent)
     ygrid->onSelectCell = [this](int c, int r, bool& ok) { ygridSelectCell(c, r, ok); };
 }
 
+void TCardSearchWindow::LayOut(const QList<QWidget*>& below, QWidget* viewerPanel)
+{
+    auto* left = new QVBoxLayout;
+    left->addWidget(searchPanel_);
+    left->addWidget(resultPanel, 1);
+    for (QWidget* w : below)
+        left->addWidget(w);
+    auto* top = new QHBoxLayout(this);
+    top->addLayout(left, 2);
+    top->addWidget(viewerPanel, 5);
+}
+
 const TCardFace* TCardSearchWindow::FaceAt(int row) const
 {
     if (row < 1 || row > int(FFaces.size()))

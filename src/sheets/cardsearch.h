@@ -59,8 +59,9 @@ public:
 protected:
     TCardSearchWindow(Kind kind, QWidget** slot, QWidget* parent);
 
-    // Widgets are made by the constructor; the window lays them out with these panels.
-    QWidget* SearchPanel() const { return searchPanel_; }
+    // Widgets are made by the constructor; the window lays them out: search panel, results and
+    // the window's own panels below them on the left, its viewer panel on the right.
+    void LayOut(const QList<QWidget*>& below, QWidget* viewerPanel);
 
     virtual void ClearResults();
     // Runs after the search fields were checked and before the statement (the modification
