@@ -23,8 +23,9 @@ int main(int argc, char** argv)
     splash->show();
     splash->repaint();
 
+    // The title of the system's message boxes. No display name: the platform would append it
+    // to every window's caption.
     QApplication::setApplicationName(rz::kAppTitle);
-    QApplication::setApplicationDisplayName(rz::kAppTitle);
     QApplication::setQuitOnLastWindowClosed(false);
 
     rz::RegisterShellWindows();

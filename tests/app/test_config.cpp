@@ -156,9 +156,14 @@ TEST_F(ConfigTest, TypingIntoTheDriveListIsDiscarded)
     AddMember("kim", "pw", ulUser);
     m = StartAs("kim", "pw");
     Tconfig* w = Open();
+    EXPECT_EQ(w->filedrive->currentIndex(), w->filedrive->findText("N:")) << "the stored letter is picked";
     QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
     QCoreApplication::sendEvent(w->filedrive, &key);
     EXPECT_EQ(w->filedrive->currentText(), "N:");
+    // The first letter of the list can be picked as any other.
+    w->filedrive->setCurrentIndex(0);
+    w->findChild<QPushButton*>("apply_filedrive")->click();
+    EXPECT_EQ(Ini("public", "net_drive"), "H:");
 }
 
 } // namespace
