@@ -266,6 +266,27 @@ TEST_F(CardModify, MissingFileChangesNothing)
     EXPECT_EQ(Row().juso1, "12");
 }
 
+TEST_F(CardModify, AStaleFaceIsNotSavedOverAnotherClientsMove)
+{
+    // Both clients found the face; the first moves it to another classification.
+    const TCardFace first = ModifyCardFace(a.saveDirSetting(), current, current, a.mod->ExeQuery);
+    TCardFace moved = first;
+    moved.gubun = 113;
+    const TCardFace afterOther = ModifyCardFace(a.saveDirSetting(), first, moved, a.mod->ExeQuery);
+
+    // The second still holds the first place; a save that would not move the file must not
+    // point the row back at that place.
+    TCardFace stale = first;
+    stale.juso3 = "";
+    stale.juso1 = "13";
+    EXPECT_THROW(ModifyCardFace(a.saveDirSetting(), first, stale, a.mod->ExeQuery), Error);
+    const TCardFace row = Row();
+    EXPECT_EQ(row.path, afterOther.path);
+    EXPECT_EQ(row.name, afterOther.name);
+    EXPECT_EQ(row.juso1, "12");
+    EXPECT_TRUE(QFile::exists(Store(a, row.path + row.name)));
+}
+
 TEST_F(CardModify, RestoreTwiceInOneSecondNeverOverwrites)
 {
     ClockAt clock(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)));

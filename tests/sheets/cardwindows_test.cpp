@@ -199,6 +199,45 @@ TEST_F(CardInsertWindow, ClosingStoresTheScanningFolder)
     EXPECT_EQ(IniFile(a.state.FIniPath).ReadString("card", "opendir", ""), a.scanDir + "/");
 }
 
+TEST_F(CardInsertWindow, CancelNewAndNumberKeys)
+{
+    w->juso5->setText("12");
+    Add();
+    Add();
+    ASSERT_EQ(w->yjusogrid->DataRowCount(), 2);
+
+    // 취소 removes the picked row without a question.
+    w->FGridRow = 1;
+    w->suiButton2Click();
+    ASSERT_EQ(w->yjusogrid->DataRowCount(), 1);
+    EXPECT_TRUE(w->yjusogrid->Cell(9, 1).endsWith("/a02.jpg"));
+    EXPECT_TRUE(a.dialogs.questions.isEmpty());
+
+    // Number keys act on the entry's main and sub-number.
+    w->FormKeyDown(Qt::Key_F1);
+    EXPECT_EQ(w->juso5->text(), "13");
+    w->FormKeyDown(Qt::Key_F2);
+    EXPECT_EQ(w->juso6->text(), "1");
+    w->FormKeyDown(Qt::Key_F2);
+    EXPECT_EQ(w->juso6->text(), "2");
+    w->FormKeyDown(Qt::Key_F3);
+    EXPECT_EQ(w->juso6->text(), "");
+
+    // 신규: No keeps everything, Yes starts afresh.
+    w->FRckBack->setChecked(true);
+    a.dialogs.questionAnswers.push_back(false);
+    w->suiButton26Click();
+    EXPECT_EQ(a.dialogs.questions.last(), "신규로 시작하겠습니까?");
+    EXPECT_EQ(w->yjusogrid->DataRowCount(), 1);
+    EXPECT_EQ(w->juso5->text(), "13");
+    w->suiButton26Click();
+    EXPECT_EQ(w->yjusogrid->DataRowCount(), 0);
+    EXPECT_EQ(w->juso5->text(), "");
+    EXPECT_TRUE(w->FRckFront->isChecked());
+    EXPECT_EQ(w->imgname->text(), "a01.jpg");   // the first scan again
+    EXPECT_EQ(w->xjuso2->currentText(), "중앙리"); // the lot's village stays
+}
+
 // ---- modification window ---------------------------------------------------------------------
 
 class CardSelectWindow : public ::testing::Test {
@@ -283,6 +322,123 @@ TEST_F(CardSelectWindow, SearchArrowsEditAndRestore)
     w->rejuso6->clear();
     w->suiButton2Click();
     EXPECT_EQ(a.dialogs.messages.last(), "수정할 항목을 입력하십시오!");
+}
+
+TEST(CardSelectCreation, MissingRestoreFolderIsReportedAtOnce)
+{
+    CardArchive a;
+    a.WriteSettings();
+    QDir(a.restoreDir).removeRecursively();
+    Tcard_select w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(a.dialogs.messages, QStringList{"복구할 디렉토리가 존재하지 않습니다! 환경설정을 확인하십시오."});
+    EXPECT_EQ(w.FReDir, "C:\\");
+}
+
+// ---- view window ---------------------------------------------------------------------------
+
+class CardViewWindow : public ::testing::Test {
+protected:
+    CardArchive a;
+    QTemporaryDir jobs;
+    std::unique_ptr<SpyPrinterService> spy;
+    void SetUp() override
+    {
+        a.WriteSettings();
+        spy = std::make_unique<SpyPrinterService>(jobs.path());
+        setPrinters(spy.get());
+        // Lot 7: a land card and a share list of two faces; lot 8: one page of a bound book.
+        struct Face { const char* j1; int gubun; int frck; QColor color; };
+        const Face faces[] = {{"7", 111, 0, Qt::red}, {"7", 113, 0, Qt::green}, {"7", 113, 1, Qt::blue},
+                              {"8", 121, 0, Qt::gray}};
+        int n = 0;
+        for (const Face& f : faces) {
+            const QString folder = QStringLiteral("31101/%1").arg(f.gubun);
+            const QString name = QStringLiteral("f%1.jpg").arg(n++);
+            QDir().mkpath(a.storeDir + "/" + folder);
+            QImage img(300, 200, QImage::Format_RGB32);
+            img.fill(f.color);
+            img.save(a.storeDir + "/" + folder + "/" + name, "JPG");
+            a.AddRow({0, "31101", f.gubun, f.j1, "", "", f.frck, QStringLiteral("31101\\%1\\").arg(f.gubun), name});
+        }
+    }
+    void TearDown() override { setPrinters(nullptr); }
+};
+
+TEST_F(CardViewWindow, OpensAtTheKindsZoomAndPrintsAShareListBundle)
+{
+    Tcard_view w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.show();
+    w.xjuso3->setText("7");
+    w.suiButton18Click();
+    ASSERT_EQ(w.ygrid->DataRowCount(), 3);
+    EXPECT_EQ(w.resultPanel->title(), "검색된 토지대장 (3건)");
+    EXPECT_TRUE(w.ImgView->IsEmpty());
+    EXPECT_EQ(w.ygrid->Cell(2, 2), "공유지연명부");
+
+    // The list's front at the saved zoom of a 카드 face; with 수정출력 ticked.
+    w.ygrid->SetRow(2);
+    w.ygridDblClick();
+    ASSERT_FALSE(w.ImgView->IsEmpty());
+    EXPECT_EQ(w.ImgView->ZoomItem(), w.FVScale);
+    w.CheckBox1->setChecked(true);
+
+    // No: the selected face alone.
+    a.dialogs.questionAnswers.push_back(false);
+    w.suiButton13Click();
+    EXPECT_EQ(a.dialogs.questions.last(), "선택한 공유지연명부를 한 묶음 출력하겠습니까?");
+    EXPECT_EQ(spy->jobs.size(), 1);
+    EXPECT_TRUE(w.CheckBox1->isChecked());
+
+    // Yes (F9): every face of the list in grid order, each from its stored file.
+    w.FormKeyDown(Qt::Key_F9);
+    EXPECT_EQ(spy->jobs.size(), 3);
+    EXPECT_FALSE(w.CheckBox1->isChecked());
+    EXPECT_EQ(w.FGridRow, 3);
+
+    // 낱장 출력: no question.
+    const int asked = a.dialogs.questions.size();
+    w.FGridRow = 2;
+    w.oneck->setChecked(true);
+    w.suiButton13Click();
+    EXPECT_EQ(spy->jobs.size(), 4);
+    EXPECT_EQ(a.dialogs.questions.size(), asked);
+
+    // One hit opens at once; a 부책 page at "50%".
+    w.xjuso3->setText("8");
+    w.suiButton18Click();
+    ASSERT_EQ(w.ygrid->DataRowCount(), 1);
+    EXPECT_FALSE(w.ImgView->IsEmpty());
+    EXPECT_EQ(w.ImgView->ZoomItem(), 4);
+    EXPECT_EQ(w.ImgView->ScaleCombo()->currentText(), "50%");
+
+    // No hit: an empty grid and a count of 0, no message.
+    a.dialogs.messages.clear();
+    w.xjuso3->setText("9");
+    w.suiButton18Click();
+    EXPECT_EQ(w.ygrid->DataRowCount(), 0);
+    EXPECT_EQ(w.resultPanel->title(), "검색된 토지대장 (0건)");
+    EXPECT_TRUE(a.dialogs.messages.isEmpty());
+
+    // Arrows step over the lots of the village.
+    w.SuiArrowButton2Click();
+    EXPECT_EQ(w.xjuso3->text(), "8");
+    w.SuiArrowButton2Click();
+    EXPECT_EQ(w.xjuso3->text(), "7");
+    EXPECT_EQ(w.ygrid->DataRowCount(), 3);
+}
+
+TEST_F(CardViewWindow, UsersBelowAdministratorSeeNoExportButtons)
+{
+    a.state.FUserLevel = ulUser;
+    Tcard_view w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.show();
+    for (QPushButton* b : {w.suiButton11, w.suiButton10, w.suiButton12, w.suiButton7})
+        EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
+    for (QPushButton* b : {w.suiButton13, w.suiButton15, w.Panel2})
+        EXPECT_FALSE(b->isHidden()) << b->objectName().toStdString();
 }
 
 // ---- the road of one card: register two faces, find them, print a certified copy -------------
