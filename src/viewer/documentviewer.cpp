@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstring>
 
 #include "app/core/mainstate.h"
 #include "platform/errors.h"
@@ -139,6 +140,8 @@ TViewerConfig ViewerConfigFor(TViewerKind kind)
         c.InitialItem = 9;
         if (kind == K::MapInsert)
             c.PopupItems = {"돋보기", "돋보기 취소", "화면 출력"};
+        else
+            c.MagnOnlyMagnificationRepaints = true;
         c.ZoomNextKey = Qt::Key_F10;
         c.ZoomPrevKey = Qt::Key_F11;
         break;
@@ -253,7 +256,8 @@ void TDocumentViewer::buildTools()
         s->setValue(value);
         if (config_.MagnTrackHints)
             s->setToolTip(hint);
-        connect(s, &QSlider::valueChanged, this, [this] { MagnOpacityChange(); });
+        if (!config_.MagnOnlyMagnificationRepaints || std::strcmp(name, "MagnMagnification") == 0)
+            connect(s, &QSlider::valueChanged, this, [this] { MagnOpacityChange(); });
         return s;
     };
     magnMagnification_ = slider("MagnMagnification", 0, 50, 10, QStringLiteral("돋보기 배율 조절"));
@@ -262,7 +266,8 @@ void TDocumentViewer::buildTools()
     magnInterpolate_ = new QCheckBox(config_.MagnInterpolateCaption);
     magnInterpolate_->setObjectName("MagnInterpolate");
     magnInterpolate_->setToolTip(QStringLiteral("돋보기 영역을 부드럽게 필터링"));
-    connect(magnInterpolate_, &QCheckBox::clicked, this, [this] { MagnOpacityChange(); });
+    if (!config_.MagnOnlyMagnificationRepaints)
+        connect(magnInterpolate_, &QCheckBox::clicked, this, [this] { MagnOpacityChange(); });
 
     pnlMagn_ = new QGroupBox(config_.Magnifier == TMagnLayout::M4 ? QStringLiteral("돋보기 조절") : QStringLiteral("돋보기"));
     pnlMagn_->setObjectName("PnlMagn");

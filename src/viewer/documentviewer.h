@@ -77,6 +77,9 @@ struct TViewerConfig {
     TMagnLayout Magnifier = TMagnLayout::None;
     QString MagnInterpolateCaption = QStringLiteral(" 부드럽게");
     bool MagnTrackHints = true;               // the card register/modify windows give none
+    // Only the magnification bar repaints the lenses at once (map modify windows); the other
+    // controls show at the next repaint of the view.
+    bool MagnOnlyMagnificationRepaints = false;
     QStringList PopupItems;                   // captions in order, "-" a separator; empty: none
     int ZoomNextKey = 0;                      // Qt::Key of StepZoom(+1), 0: none (F7 / F10)
     int ZoomPrevKey = 0;                      // Qt::Key of StepZoom(-1), 0: none (F8 / F11)

@@ -548,3 +548,39 @@ TEST_F(ViewerTest, RepaintAtSmallZoomUsesAReducedCopy)
     v.ImageInterpolate()->click();
     EXPECT_EQ(v.RenderView().pixel(c), qRgb(10, 200, 30));
 }
+
+// In the map modify windows only the magnification bar repaints the lenses at once; opacity,
+// rotation and smoothing show at the next repaint. The register windows repaint for all four.
+TEST_F(ViewerTest, MapModifyWindowsRepaintLensesOnlyForMagnification)
+{
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    };
+    for (const TViewerKind kind : {TViewerKind::MapSelect, TViewerKind::MapInsert}) {
+        SCOPED_TRACE(int(kind));
+        TDocumentViewer v(kind);
+        v.resize(300, 200);
+        v.show();
+        v.SetBitmap(rzt::Pattern(400, 300));
+        v.ShowMagnifier();
+        QApplication::processEvents();
+        PaintCounter counter;
+        v.viewport()->installEventFilter(&counter);
+        const bool immediate = kind == TViewerKind::MapInsert;
+        v.MagnOpacity()->setValue(100);
+        v.MagnRotation()->setValue(45);
+        v.MagnInterpolate()->click();
+        QApplication::processEvents();
+        EXPECT_EQ(counter.paints > 0, immediate);
+        v.MagnMagnification()->setValue(30);
+        QApplication::processEvents();
+        EXPECT_GT(counter.paints, 0);
+        v.viewport()->removeEventFilter(&counter);
+    }
+}
