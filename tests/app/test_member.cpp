@@ -1,6 +1,8 @@
 // User window: the chief administrator's rules follow the selected row, ids are unique by
 // equality, passwords are hashes that the window never shows.
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -195,6 +197,31 @@ TEST_F(MemberTest, OrdinaryUserEditsOnlyHisOwnRecord)
     q.Param("aa", QStringLiteral("kim"));
     q.Open();
     EXPECT_EQ(q.AsInteger("xpower"), int(ulUser));
+}
+
+TEST_F(MemberTest, EnterChainAndTheLevelListTakesNoTyping)
+{
+    auto w = Open("boss", ulChiefAdmin);
+    QApplication::setActiveWindow(w.get());
+    auto key = [](QWidget* target, int k, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(target, &press);
+    };
+    const QList<QWidget*> chain = {w->mname, w->mid, w->mpass, w->mlabel, w->mtel, w->mpower};
+    for (int i = 0; i + 1 < chain.size(); ++i) {
+        chain[i]->setFocus();
+        key(chain[i], Qt::Key_Return, "\r");
+        EXPECT_TRUE(chain[i + 1]->hasFocus()) << chain[i]->objectName().toStdString();
+    }
+    w->mid->setEnabled(false);
+    w->mname->setFocus();
+    key(w->mname, Qt::Key_Return, "\r");
+    EXPECT_TRUE(w->mpass->hasFocus()) << "a disabled id is skipped";
+
+    w->mpower->setCurrentIndex(ulUser);
+    key(w->mpower, Qt::Key_1, "1");
+    key(w->mpower, Qt::Key_A, QString::fromUtf8("일"));
+    EXPECT_EQ(w->mpower->currentIndex(), int(ulUser));
 }
 
 TEST_F(MemberTest, UserOfAnUnknownLevelKeepsItAndGetsNoRights)
