@@ -232,19 +232,28 @@ TEST(Connection, ServerAddressThatNamesNoServerFailsQuicklyWithoutSecrets)
     if (!QSqlDatabase::isDriverAvailable("QODBC")
         || !QFile::exists("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so"))
         GTEST_SKIP() << "ODBC driver for FreeTDS not installed";
-    rz::Connection c;
-    QElapsedTimer t;
-    t.start();
-    try {
-        c.Open("0.0.0.0", "Secret#Pw1");
-        FAIL() << "connected to 0.0.0.0";
-    } catch (const Error& e) {
-        EXPECT_FALSE(e.message().isEmpty());
-        EXPECT_FALSE(e.message().contains("Secret#Pw1"));
-        EXPECT_FALSE(e.message().contains("PWD="));
+    // A host and a host with a port (a named instance, "host\\name", is asked of the server's
+    // browser service, which takes the driver's own 16 seconds to give up); a password that
+    // holds the separators of the connection string.
+    for (const char* server : {"0.0.0.0", "0.0.0.0,1433"}) {
+        SCOPED_TRACE(server);
+        for (const char* password : {"Secret#Pw1", "Se;cr}et=1"}) {
+            rz::Connection c;
+            QElapsedTimer t;
+            t.start();
+            try {
+                c.Open(server, password);
+                FAIL() << "connected to " << server;
+            } catch (const Error& e) {
+                EXPECT_FALSE(e.message().isEmpty());
+                EXPECT_FALSE(e.message().contains(password));
+                EXPECT_FALSE(e.message().contains("PWD="));
+                EXPECT_FALSE(e.message().contains("sbuser"));
+            }
+            EXPECT_LT(t.elapsed(), 20000);
+            EXPECT_FALSE(c.Connected());
+        }
     }
-    EXPECT_LT(t.elapsed(), 20000);
-    EXPECT_FALSE(c.Connected());
 }
 
 } // namespace

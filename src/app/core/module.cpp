@@ -62,6 +62,34 @@ QString FreeTdsDriver()
     return QString::fromLatin1(kFreeTdsLibrary);
 }
 
+// An ODBC attribute value in braces, so that ";" or "=" in it cannot start another attribute.
+QString OdbcValue(const QString& value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('}'), QLatin1String("}}"));
+    return QLatin1Char('{') + v + QLatin1Char('}');
+}
+
+// The server as the settings name it: "host" (port 1433), "host,port", or "host\instance"
+// (the port of a named instance is asked of the server's browser service).
+QString FreeTdsConnectString(const QString& dbDir, const QString& password)
+{
+    QString server = dbDir.trimmed();
+    QString port = QStringLiteral("1433");
+    const qsizetype comma = server.lastIndexOf(QLatin1Char(','));
+    if (comma > 0) {
+        port = server.mid(comma + 1).trimmed();
+        server = server.left(comma).trimmed();
+    } else if (server.contains(QLatin1Char('\\'))) {
+        port.clear();
+    }
+    QString s = QStringLiteral("DRIVER=%1;SERVER=%2;").arg(FreeTdsDriver(), OdbcValue(server));
+    if (!port.isEmpty())
+        s += QStringLiteral("PORT=%1;").arg(OdbcValue(port));
+    s += QStringLiteral("DATABASE=RUVA;UID=sbuser;PWD=%1;TDS_Version=7.4").arg(OdbcValue(password));
+    return s;
+}
+
 // The driver's own message; never the connection string or the password.
 QString DriverMessage(const QSqlError& e, const QString& secret = QString(),
                       const QString& connectString = QString())
@@ -156,9 +184,7 @@ void Connection::Open(const QString& dbDir, const QString& dbPassword)
 
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")))
         throw Error(QStringLiteral("The ODBC database driver is not available"));
-    const QString connectString =
-        QStringLiteral("DRIVER=%1;SERVER=%2;PORT=1433;DATABASE=RUVA;UID=sbuser;PWD=%3;TDS_Version=7.4")
-            .arg(FreeTdsDriver(), dbDir, dbPassword);
+    const QString connectString = FreeTdsConnectString(dbDir, dbPassword);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
         db.setDatabaseName(connectString);
