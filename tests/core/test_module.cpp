@@ -232,7 +232,7 @@ TEST(Connection, ServerAddressThatNamesNoServerFailsQuicklyWithoutSecrets)
     if (!QSqlDatabase::isDriverAvailable("QODBC")
         || !QFile::exists("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so"))
         GTEST_SKIP() << "ODBC driver for FreeTDS not installed";
-    // A host and a host with a port (a named instance, "host\\name", is asked of the server's
+    // A host and a host with a port (a named instance, "host\name", is asked of the server's
     // browser service, which takes the driver's own 16 seconds to give up); a password that
     // holds the separators of the connection string.
     for (const char* server : {"0.0.0.0", "0.0.0.0,1433"}) {
