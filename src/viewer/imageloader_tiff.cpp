@@ -236,6 +236,9 @@ bool decodeChunks(TIFF* tif, const TiffOpener& open, const TiffInfo& info, const
         return false;
     }
 
+    // Rows are addressed from the base pointer: QImage::scanLine() is not for several threads.
+    uchar* const bits = img.bits();
+    const qsizetype bpl = img.bytesPerLine();
     const int threads = std::min<qint64>(decodeThreads(qint64(w) * h), chunks);
     std::atomic<uint32_t> next{0};
     SharedError failure;
@@ -268,8 +271,7 @@ bool decodeChunks(TIFF* tif, const TiffOpener& open, const TiffInfo& info, const
                 return;
             }
             for (uint32_t r = 0; r < rows; ++r)
-                conv.convert(buf.get() + tmsize_t(r) * rowBytes,
-                             reinterpret_cast<QRgb*>(img.scanLine(int(y0 + r))) + x0, cols);
+                conv.convert(buf.get() + tmsize_t(r) * rowBytes, reinterpret_cast<QRgb*>(bits + bpl * (y0 + r)) + x0, cols);
         }
     };
     std::vector<std::thread> helpers;
@@ -302,9 +304,11 @@ bool decodeRows(TIFF* tif, const TiffInfo& info, const RowConverter& conv, QImag
         uint32_t y0 = 0, rows = 0;
         std::vector<uchar> data;
     };
+    uchar* const bits = img.bits(); // rows from the base pointer, as in decodeChunks
+    const qsizetype bpl = img.bytesPerLine();
     auto convertBand = [&](const Band& b) {
         for (uint32_t r = 0; r < b.rows; ++r)
-            conv.convert(b.data.data() + tmsize_t(r) * rowBytes, reinterpret_cast<QRgb*>(img.scanLine(int(b.y0 + r))), w);
+            conv.convert(b.data.data() + tmsize_t(r) * rowBytes, reinterpret_cast<QRgb*>(bits + bpl * (b.y0 + r)), w);
     };
 
     if (decodeThreads(qint64(w) * h) < 2) {
