@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
@@ -131,6 +132,10 @@ void QtDialogs::PrintPreview(QPrinter* printer, const std::function<void(QPrinte
                          if (paint)
                              paint(p);
                      });
+    // The preview opens at 800 x 600 with the whole page in view.
+    dialog.resize(800, 600);
+    if (auto* preview = dialog.findChild<QPrintPreviewWidget*>())
+        preview->setZoomMode(QPrintPreviewWidget::FitInView);
     dialog.exec();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QUrl>
 
@@ -36,6 +37,26 @@ public:
         if (!u.isValid() || u.isEmpty())
             return false;
         return QDesktopServices::openUrl(u);
+    }
+
+    // Asks the desktop's MIME database (xdg-mime) for the default application of the
+    // extension's type; no answer, or no xdg-mime at all, means no handler.
+    bool HasHandlerFor(const QString& extension) override
+    {
+        const QString ext = extension.startsWith(QLatin1Char('.')) ? extension.mid(1) : extension;
+        const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + ext,
+                                                               QMimeDatabase::MatchExtension);
+        if (!type.isValid() || type.isDefault())
+            return false;
+        QProcess query;
+        query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type.name()});
+        if (!query.waitForFinished(3000)) {
+            query.kill();
+            query.waitForFinished(1000);
+            return false;
+        }
+        return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0
+            && !query.readAllStandardOutput().trimmed().isEmpty();
     }
 };
 
@@ -102,6 +123,11 @@ bool SpyLauncher::OpenUrl(const QString& url)
 {
     calls.append({QStringLiteral("OpenUrl"), url, {}});
     return result;
+}
+
+bool SpyLauncher::HasHandlerFor(const QString&)
+{
+    return hasHandler; // a question, not a start: not recorded in calls
 }
 
 QStringList SplitCommandLine(const QString& line)

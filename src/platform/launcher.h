@@ -15,6 +15,8 @@ public:
     virtual bool OpenDocument(const QString& path) = 0;
     // Opens a web address with the desktop's handler.
     virtual bool OpenUrl(const QString& url) = 0;
+    // True when the desktop has a handler for documents with this extension (".docx").
+    virtual bool HasHandlerFor(const QString& extension) = 0;
 };
 
 Launcher& launcher();
@@ -26,9 +28,11 @@ public:
     struct Call { QString kind; QString target; QStringList args; };
     QList<Call> calls;
     bool result = true;
+    bool hasHandler = true; // answer of HasHandlerFor()
     bool StartProgram(const QString& program, const QStringList& args) override;
     bool OpenDocument(const QString& path) override;
     bool OpenUrl(const QString& url) override;
+    bool HasHandlerFor(const QString& extension) override;
 };
 
 // Splits a command line of the settings ("C:\Program Files\x.exe" -a b) into program and

@@ -396,12 +396,24 @@ void TViewerOutput::CaptureToWordClick()
         return;
     if (!dialogs().Question(kCaptureWordQuestion))
         return;
+    if (!WordAvailable())
+        return;
     host_.Viewer->repaint();
     CaptureView(TCaptureUse::Word);
     WordInsertPicture(StagingFile());
 }
 
 // ---- Word ----
+
+bool TViewerOutput::WordAvailable()
+{
+    // The word processor is looked for before anything is staged, so that a missing one
+    // costs the user nothing but the warning.
+    if (launcher().HasHandlerFor(QStringLiteral(".docx")))
+        return true;
+    dialogs().Warning(kWordMissingMessage);
+    return false;
+}
 
 void TViewerOutput::WordInsertPicture(const QString& pictureFile)
 {
@@ -418,6 +430,8 @@ void TViewerOutput::ImageToWordClick()
     if (viewerEmpty())
         return;
     if (!dialogs().Question(kImageWordQuestion))
+        return;
+    if (!WordAvailable())
         return;
     const QString file = StoredFile(currentRow());
     if (!FileExists(file)) {

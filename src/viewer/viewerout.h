@@ -163,6 +163,8 @@ public:
     // A new .docx with the picture inline and centred, opened with the desktop's handler;
     // the Word warning when there is none.
     void WordInsertPicture(const QString& pictureFile);
+    // False (after the "Word missing" warning) when no word processor handles .docx files.
+    bool WordAvailable();
 
     // ---- Page prints (land-movement, special-act, non-corporate register views) ----
     void PrintPageClick();          // replotting-plan view: certified copies, page range

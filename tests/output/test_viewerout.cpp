@@ -218,7 +218,20 @@ TEST_F(ViewerOut, WordMissingMissingPageAndFailedStaging)
     out.ImageToWordClick();
     EXPECT_EQ(dlg.calls.last(), "Warning: " + kWordMissingMessage);
 
+    // No handler for .docx at all: the warning comes before anything is staged or written.
     spyLauncher.result = true;
+    spyLauncher.hasHandler = false;
+    spyLauncher.calls.clear();
+    QFile::remove(NativePath(TViewerOutput::StagingFile()));
+    out.ImageToWordClick();
+    EXPECT_EQ(dlg.calls.last(), "Warning: " + kWordMissingMessage);
+    EXPECT_TRUE(spyLauncher.calls.isEmpty());
+    EXPECT_FALSE(QFile::exists(NativePath(TViewerOutput::StagingFile())));
+    out.CaptureToWordClick();
+    EXPECT_EQ(dlg.calls.last(), "Warning: " + kWordMissingMessage);
+    EXPECT_FALSE(QFile::exists(NativePath(TViewerOutput::StagingFile())));
+    spyLauncher.hasHandler = true;
+
     spyLauncher.calls.clear();
     blockStaging();
     out.ImageToWordClick();
