@@ -318,7 +318,7 @@ void SaveBmp(const QString& path, const QImage& image)
 const QList<DemoMember>& DemoMembers()
 {
     static const QList<DemoMember> members = {
-        {"admin", "admin", "김담당", "새별군 민원지적과", "041-730-4100", 0},
+        {"chiefadmin", "chiefadmin", "김담당", "새별군 민원지적과", "041-730-4100", 0},
         {"manager", "manager", "이관리", "새별군 민원지적과", "041-730-4101", 1},
         {"user", "user", "박사용", "새별읍 민원실", "041-730-4102", 2},
     };
@@ -349,9 +349,9 @@ void WriteSettings(const QString& home)
     };
     section("public");
     key("db_dir", DatabasePath(root));
-    key("systemid", "admin");
+    key("systemid", "chiefadmin");
     key("stdck", "0");
-    key("memock", "0");
+    key("memock", "1"); // the chief administrator sees the registration totals
     key("server_dir", ShareFolder(root));
     key("net_drive", kNetDrive);
     key("local_code", "31000");
@@ -466,7 +466,7 @@ void WriteProgramFiles(const QString& home)
 
     const QString notice = QStringLiteral(
         "[공지] 새별군 지적문서 전산화 시스템 시연용 자료입니다.\r\n"
-        " - 시연 계정 : admin / manager / user (비밀번호는 아이디와 같습니다)\r\n"
+        " - 시연 계정 : chiefadmin / manager / user (비밀번호는 아이디와 같습니다)\r\n"
         " - 스캔 이미지는 S:\\<종류>\\scan\\ 폴더에 있습니다.\r\n"
         " - 등록한 자료는 S:\\<종류>\\store\\ 폴더에 보관됩니다.\r\n"
         "문의 : 민원지적과 041-730-4100\r\n");

@@ -14,7 +14,7 @@ void Usage(QTextStream& err)
 {
     err << "usage: revozod-demo [--small] [--threads N] <home-folder>\n"
            "  Creates a demo program folder: revozod.ini, data/revozod.db (schema, code tables,\n"
-           "  members admin/admin, manager/manager, user/user), Lib, Tools, Help, notice.txt and\n"
+           "  members chiefadmin/chiefadmin, manager/manager, user/user), Lib, Tools, Help, notice.txt and\n"
            "  the image store with generated scans under share/.\n"
            "  --small      leave out the two map-sheet-sized scans (10,000 x 7,000 pixels)\n"
            "  --threads N  scan writers in parallel (default: the number of cores)\n"
@@ -68,7 +68,7 @@ int main(int argc, char** argv)
             return 0;
         }
         out << "Done. Start the program with: revozod --home " << options.home << "\n"
-            << "Logins: admin/admin (담당관리자), manager/manager (일반관리자), user/user (일반사용자)\n";
+            << "Logins: chiefadmin/chiefadmin (담당관리자), manager/manager (일반관리자), user/user (일반사용자)\n";
         return 0;
     } catch (const rz::Error& e) {
         err << "revozod-demo: " << e.message() << "\n";

@@ -130,6 +130,7 @@ TEST_F(DemoHome, SettingsHoldEverySectionWithTheDemoValues)
     EXPECT_EQ(ini.ReadString("public", "server_dir", ""), home_ + "/share");
     EXPECT_EQ(ini.ReadString("public", "net_drive", ""), "S:");
     EXPECT_EQ(ini.ReadString("public", "msurl", ""), "no");
+    EXPECT_EQ(ini.ReadString("public", "memock", ""), "1"); // the chief administrator sees the totals
     for (const char* key : {"systemid", "stdck", "memock", "local_code", "cadurl", "vpurl"})
         EXPECT_NE(ini.ReadString("public", key, "<absent>"), "<absent>") << key;
     EXPECT_EQ(ini.ReadInteger("viewer", "cardscale", -1), 5);
@@ -185,7 +186,7 @@ TEST_F(DemoHome, DatabaseHasEveryTableTheMembersAndTheCodes)
     // Members of the three levels, with Argon2id hashes that verify; no plain password stored.
     const auto members = db.Rows("select xid, xpass, xpower from c_member order by xpower");
     ASSERT_EQ(members.size(), 3);
-    const QStringList ids = {"admin", "manager", "user"};
+    const QStringList ids = {"chiefadmin", "manager", "user"};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(members[i][0].toString(), ids[i]);
         EXPECT_EQ(members[i][2].toInt(), i);
