@@ -55,6 +55,7 @@ Tmember::Tmember(QWidget** slot) : TWorkWindow(slot)
     sgrid->ClearRows();
     sgrid->onSelectCell = [this](int, int row, bool&) { selRow_ = row; };
     sgrid->onClick = [this] { Guard([this] { sgridClick(); }); };
+    sgrid->setMinimumHeight(180); // room for several members without scrolling at once
     listLay->addWidget(sgrid);
     DeleteButton = new QPushButton(QStringLiteral("삭제"), listBox);
     DeleteButton->setObjectName(QStringLiteral("DeleteButton"));
@@ -117,7 +118,8 @@ Tmember::Tmember(QWidget** slot) : TWorkWindow(slot)
     connect(DeleteButton, &QPushButton::clicked, this, [this] { Guard([this] { DeleteClick(); }); });
     connect(CloseButton, &QPushButton::clicked, this, [this] { Guard([this] { CloseClick(); }); });
 
-    resize(560, 520);
+    // Wide enough for the grid's columns beside its scroll bar, tall enough for its rows.
+    resize(600, 640);
     FormCreate();
 }
 
@@ -157,6 +159,10 @@ void Tmember::FillGrid()
                 item->setBackground(QColor(255, 255, 247));
         q.Next();
     }
+    // Refilling puts the grid's cursor on the first row; the selected row follows it, so that
+    // 수정 and 삭제 act on the row the user sees marked, never on whatever row now stands at the
+    // old index.
+    selRow_ = sgrid->Row();
     for (QLineEdit* e : {mname, mid, mpass, mlabel, mtel})
         e->clear();
     mpower->setCurrentIndex(mpower->findText(QStringLiteral("일반사용자")));

@@ -168,6 +168,31 @@ TEST_F(MemberTest, DeleteRefusesTheChief)
     EXPECT_EQ(w->sgrid->DataRowCount(), 2);
 }
 
+TEST_F(MemberTest, AfterARefillTheButtonsActOnTheMarkedRow)
+{
+    auto w = Open("boss", ulChiefAdmin);
+    Pick(*w, "kim");
+    w->DeleteClick();
+    ASSERT_EQ(RowOf(*w, "kim"), -1);
+    // The grid marks its first row again (the chief); "lee" now stands at kim's old index.
+    ASSERT_EQ(w->sgrid->Row(), 1);
+    ASSERT_EQ(w->sgrid->Cell(2, 2), "lee");
+    w->DeleteClick();
+    EXPECT_EQ(dlg.messages.last(), QStringLiteral("관리자의 계정은 삭제할 수 없습니다! 담당자와 상의하십시오."));
+    EXPECT_NE(RowOf(*w, "lee"), -1) << "the member at the old index is not deleted";
+
+    // The same after an update: the fields typed next go to the marked row.
+    Pick(*w, "lee");
+    w->mtel->setText("1");
+    w->UpdateClick();
+    ASSERT_EQ(w->sgrid->Row(), 1);
+    w->mname->setText(QStringLiteral("가대표"));
+    w->mid->setText("boss");
+    w->mpower->setCurrentIndex(ulChiefAdmin);
+    w->UpdateClick();
+    EXPECT_EQ(w->sgrid->Cell(2, RowOf(*w, "lee")), "lee") << "lee was not renamed to boss";
+}
+
 TEST_F(MemberTest, OrdinaryUserEditsOnlyHisOwnRecord)
 {
     auto w = Open("kim", ulUser);

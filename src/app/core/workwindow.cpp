@@ -56,8 +56,12 @@ QWidget* OpenWorkWindow(QWidget* w)
         if (QWidget* m = main->MainWidget())
             m->setEnabled(false);
     }
-    if (w)
+    if (w) {
         w->show();
+        // The disabled main window cannot keep the keyboard: the new window takes it.
+        w->raise();
+        w->activateWindow();
+    }
     return w;
 }
 
