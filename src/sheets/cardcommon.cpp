@@ -212,6 +212,9 @@ QPushButton* MakeCardButton(QWidget* parent, const char* name, const QString& ca
 {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
+    // Enter on a focused button presses it, as the Enter chains of the windows end on their
+    // action buttons (추가, 검색); outside a dialog Qt's buttons ignore Enter otherwise.
+    b->setAutoDefault(true);
     if (!hint.isEmpty())
         b->setToolTip(hint);
     return b;

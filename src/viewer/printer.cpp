@@ -28,6 +28,24 @@ CupsPrinterService::~CupsPrinterService() = default;
 
 QPrinter& CupsPrinterService::Printer()
 {
+    // A job that could not start (no printer, printer fault) leaves Qt's print engine
+    // "active" with nothing painting on it, and such a printer refuses every later change
+    // and job. Between jobs it is replaced by a fresh printer object on the same printer.
+    if (printer_ && !printer_->paintingActive()
+        && (printer_->printerState() == QPrinter::Active || printer_->printerState() == QPrinter::Error)) {
+        const QString name = printer_->printerName();
+        const QPrinter::OutputFormat format = printer_->outputFormat();
+        const QString file = printer_->outputFileName();
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        if (format == QPrinter::PdfFormat) {
+            printer_->setOutputFormat(QPrinter::PdfFormat);
+            printer_->setOutputFileName(file);
+        } else if (!name.isEmpty()) {
+            printer_->setPrinterName(name);
+        }
+        driverPrinter_.clear();
+        driverResolution_ = 0;
+    }
     if (!printer_)
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     return *printer_;
