@@ -3,7 +3,9 @@
 // the end-to-end road of one card from the scanning folder to a certified copy on paper.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -236,6 +238,19 @@ TEST_F(CardInsertWindow, CancelNewAndNumberKeys)
     EXPECT_TRUE(w->FRckFront->isChecked());
     EXPECT_EQ(w->imgname->text(), "a01.jpg");   // the first scan again
     EXPECT_EQ(w->xjuso2->currentText(), "중앙리"); // the lot's village stays
+}
+
+// The Enter chain ends on 추가: Enter on the focused button adds the scan, as a click does.
+TEST_F(CardInsertWindow, EnterOnTheFocusedAddButtonAdds)
+{
+    w->juso5->setText("12");
+    w->suiButton4->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w->suiButton4, &enter);
+    EXPECT_EQ(w->yjusogrid->DataRowCount(), 1);
+    QKeyEvent keypad(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier);
+    QApplication::sendEvent(w->suiButton4, &keypad);
+    EXPECT_EQ(w->yjusogrid->DataRowCount(), 2);
 }
 
 // ---- modification window ---------------------------------------------------------------------
