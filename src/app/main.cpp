@@ -42,6 +42,9 @@ int main(int argc, char** argv)
     if (QScreen* screen = QGuiApplication::primaryScreen())
         mainWindow->setGeometry(screen->availableGeometry());
     mainWindow->show();
+    // Its first activation decides whether the start ends (no database, no member, cancel);
+    // ask for it rather than wait for a window manager to give it.
+    mainWindow->activateWindow();
     const int rc = app.exec();
 
     if (rz::start)
