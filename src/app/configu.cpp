@@ -93,6 +93,7 @@ Tconfig::Tconfig(QWidget** slot) : TWorkWindow(slot)
             lay->addWidget(c);
         auto* b = new QPushButton(QStringLiteral("적용"), box);
         b->setObjectName(QStringLiteral("apply_") + name);
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // the same size in every group
         lay->addWidget(b);
         apply_.insert(name, std::move(apply));
         connect(b, &QPushButton::clicked, this, [this, name] { Guard([this, name] { Apply(name); }); });
@@ -302,11 +303,14 @@ void Tconfig::Apply(const QString& group)
 
 void Tconfig::PickFolder(QLineEdit* edit)
 {
-    QString path = dialogs().PickFolder(kFolderTitle, QString());
+    // The browser starts at the top of the file system, not in the program's working folder.
+    QString path = dialogs().PickFolder(kFolderTitle, QStringLiteral("/"));
     if (path.isEmpty())
         return;
+    // A folder ends with its separator: a backslash for a Windows-form path, a slash for a
+    // native one (the folder browser answers with native paths), never a mix of both.
     if (!path.endsWith(QLatin1Char('\\')) && !path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('\\');
+        path += path.startsWith(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('\\');
     edit->setText(path);
 }
 

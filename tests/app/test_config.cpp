@@ -87,6 +87,11 @@ TEST_F(ConfigTest, EachApplyWritesItsGroupOnly)
     dlg.fileAnswers.push_back("E:\\scan\\redo");
     Click(w, "pick_cardre");
     EXPECT_EQ(w->cardre->text(), "E:\\scan\\redo\\");
+    dlg.fileAnswers.push_back("/srv/archive/redo"); // a native path ends with a slash
+    Click(w, "pick_cardre");
+    EXPECT_EQ(w->cardre->text(), "/srv/archive/redo/");
+    dlg.fileAnswers.push_back("E:\\scan\\redo");
+    Click(w, "pick_cardre");
     dlg.fileAnswers.push_back(""); // cancelled: unchanged
     Click(w, "pick_cardre");
     EXPECT_EQ(w->cardre->text(), "E:\\scan\\redo\\");
