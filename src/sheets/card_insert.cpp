@@ -144,10 +144,10 @@ Tcard_insert::Tcard_insert(QWidget* parent) : TCardWindow(&card_insert, parent)
 
     // ---- events ----
     connect(DriveComboBox1, &QComboBox::activated, this, [this](int i) {
-        Guard([&] { SetFolder(DriveComboBox1->itemData(i).toString()); });
+        Guard([&] { FolderChosen(DriveComboBox1->itemData(i).toString()); });
     });
     connect(DirectoryListBox1, &QListWidget::itemActivated, this, [this](QListWidgetItem* it) {
-        Guard([&] { SetFolder(it->data(Qt::UserRole).toString()); });
+        Guard([&] { FolderChosen(it->data(Qt::UserRole).toString()); });
     });
     // A pick by mouse or keyboard changes the current row (changes made by the window itself
     // are silent); a click on the scan already picked shows it again only when it is not shown.
@@ -201,6 +201,13 @@ void Tcard_insert::SetFolder(const QString& folder)
             DriveComboBox1->addItem(letter.toLower() + QStringLiteral(" [") + mapped + QLatin1Char(']'), mapped);
     }
     RefreshFiles(0);
+}
+
+void Tcard_insert::FolderChosen(const QString& folder)
+{
+    SetFolder(folder);
+    SelectFileRow(-1);
+    FileListBox1Click();
 }
 
 void Tcard_insert::RefreshFiles(int selectRow)

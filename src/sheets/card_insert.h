@@ -70,6 +70,9 @@ public:
     // The scanning folder (native path) and its lists.
     QString CurrentFolder() const { return folder_; }
     void SetFolder(const QString& folder);
+    // The user opens another folder (drive box or folder list): no scan of it is picked yet,
+    // so the scan of the old folder is no longer shown nor offered to 추가.
+    void FolderChosen(const QString& folder);
     int FRckIndex() const;
     void SetFRckIndex(int index);
 

@@ -253,6 +253,33 @@ TEST_F(CardInsertWindow, EnterOnTheFocusedAddButtonAdds)
     EXPECT_EQ(w->yjusogrid->DataRowCount(), 2);
 }
 
+// Opening another folder picks none of its scans: the old folder's scan is neither shown nor
+// listed by 추가, which asks for a scan until one of the new folder is picked.
+TEST_F(CardInsertWindow, AnotherFolderPicksNoScanUntilOneIsClicked)
+{
+    ASSERT_EQ(w->imgname->text(), "a01.jpg");
+    const QString other = QDir(a.scanDir).filePath("other");
+    ASSERT_TRUE(QDir().mkpath(other));
+    QImage img(50, 30, QImage::Format_RGB32);
+    img.fill(Qt::yellow);
+    ASSERT_TRUE(img.save(QDir(other).filePath("b01.jpg"), "JPG"));
+
+    w->FolderChosen(other);
+    EXPECT_EQ(w->FileListBox1->count(), 1);
+    EXPECT_TRUE(w->FileListBox1->selectedItems().isEmpty());
+    EXPECT_TRUE(w->pathname->text().isEmpty());
+    EXPECT_TRUE(w->imgname->text().isEmpty());
+    EXPECT_TRUE(w->ImgView->IsEmpty());
+    w->juso5->setText("12");
+    Add();
+    EXPECT_EQ(Last(), "등록할 서류를 선택하십시오!");
+    EXPECT_EQ(w->yjusogrid->DataRowCount(), 0);
+
+    w->FileListBox1->setCurrentRow(0);
+    EXPECT_EQ(w->imgname->text(), "b01.jpg");
+    EXPECT_FALSE(w->ImgView->IsEmpty());
+}
+
 // ---- modification window ---------------------------------------------------------------------
 
 class CardSelectWindow : public ::testing::Test {
