@@ -195,8 +195,14 @@ void Tmember::showEvent(QShowEvent* e)
 void Tmember::changeEvent(QEvent* e)
 {
     TWorkWindow::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+    // The name field takes the focus when the window first becomes active. Later activations
+    // come back from the window's own message boxes or from a click into one of its fields:
+    // the handler or the click has placed the focus already, and moving it to the name field
+    // would send what the user types next (a password, say) into the wrong field.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && !activated_) {
+        activated_ = true;
         FormActivate();
+    }
 }
 
 void Tmember::SelectRow(int row)

@@ -63,6 +63,7 @@ private:
     static Query& statement();
     int selRow_ = 1;
     bool shown_ = false;
+    bool activated_ = false;
     QHash<int, int> levels_; // xpower by xcode of the listed rows
 };
 

@@ -249,6 +249,21 @@ TEST_F(MemberTest, EnterChainAndTheLevelListTakesNoTyping)
     EXPECT_EQ(w->mpower->currentIndex(), int(ulUser));
 }
 
+TEST_F(MemberTest, OnlyTheFirstActivationMovesTheFocusToTheName)
+{
+    auto w = Open("boss", ulChiefAdmin);
+    QApplication::setActiveWindow(w.get());
+    EXPECT_TRUE(w->mname->hasFocus());
+    // A message box took the activation; the user clicks into the password field and the
+    // window becomes active again: the focus stays where the user put it.
+    QWidget box;
+    box.show();
+    QApplication::setActiveWindow(&box);
+    w->mpass->setFocus();
+    QApplication::setActiveWindow(w.get());
+    EXPECT_TRUE(w->mpass->hasFocus());
+}
+
 TEST_F(MemberTest, UserOfAnUnknownLevelKeepsItAndGetsNoRights)
 {
     db.Exec("UPDATE c_member SET xpower = 3 WHERE xid = 'lee'");
