@@ -334,7 +334,12 @@ void Tconfig::ApplyDrive()
     const QString drive = filedrive->currentText();
     if (ReadNetDrive(ini) == drive)
         return; // the stored drive: nothing is written
-    cksave->setText(drive + cksave->text().mid(2));
+    // The ck folder moves to the new letter when it names a drive ("H:\ck\" becomes
+    // "N:\ck\"); a native folder names none and stays as it is (cutting its first two
+    // characters would name a folder that does not exist).
+    const QString ck = cksave->text();
+    if (ck.size() >= 2 && ck.at(0).isLetter() && ck.at(1) == QLatin1Char(':'))
+        cksave->setText(drive + ck.mid(2));
     ini.WriteString("public", "net_drive", drive);
     ini.WriteString("public", "server_dir", filefolder->text());
     ini.WriteString("ck", "savedir", cksave->text());

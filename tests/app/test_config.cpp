@@ -140,6 +140,15 @@ TEST_F(ConfigTest, DriveChangeRewritesShareAndCkFolderAndReleasesOwnMapping)
     EXPECT_EQ(m->FNetDrive, "Q:");
     EXPECT_TRUE(m->FCkDirOk);
     EXPECT_FALSE(m->FCardDirOk) << "the card folder keeps its old drive";
+
+    // A native ck folder names no drive: it is written unchanged with the new drive.
+    SetIni("ck", "savedir", "/srv/archive/ck/");
+    w = Open();
+    w->filedrive->setCurrentIndex(w->filedrive->findText("R:"));
+    Click(w, "apply_filedrive");
+    EXPECT_EQ(Ini("public", "net_drive"), "R:");
+    EXPECT_EQ(Ini("ck", "savedir"), "/srv/archive/ck/");
+    w->close();
 }
 
 TEST_F(ConfigTest, DriveChangeLeavesAForeignMappingOfTheOldLetter)
