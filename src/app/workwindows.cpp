@@ -1,6 +1,7 @@
 #include "app/workwindows.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <map>
 
@@ -80,6 +81,11 @@ TPlaceholderWindow::TPlaceholderWindow(const WorkWindowInfo& info, QWidget** slo
     auto* label = new QLabel(info.caption, this);
     label->setAlignment(Qt::AlignCenter);
     lay->addWidget(label);
+    // A close button of its own, so the window can be closed where no window manager gives one.
+    auto* close = new QPushButton(QStringLiteral("닫기"), this);
+    close->setObjectName(QStringLiteral("suiButton1"));
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    lay->addWidget(close, 0, Qt::AlignRight);
     resize(480, 320);
 }
 

@@ -120,7 +120,15 @@ QString QtDialogs::PickFolder(const QString& caption, const QString& dir)
 
 bool QtDialogs::PrinterSetup(QPrinter* printer)
 {
+    // The printer set-up picks a printer and its options; it prints nothing itself, so its
+    // accept button says so.
     QPrintDialog dialog(printer, parentWindow());
+    dialog.setWindowTitle(QStringLiteral("프린터 설정"));
+    dialog.setOptions(dialog.options() & ~QAbstractPrintDialog::PrintPageRange
+                      & ~QAbstractPrintDialog::PrintSelection & ~QAbstractPrintDialog::PrintCurrentPage);
+    if (auto* box = dialog.findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok))
+            ok->setText(QStringLiteral("확인"));
     return dialog.exec() == QDialog::Accepted;
 }
 

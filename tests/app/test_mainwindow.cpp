@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPushButton>
 #include <QToolButton>
 
 #include "app/shellrules.h"
@@ -131,8 +132,12 @@ TEST_F(MainWindowTest, OneWorkingWindowAtATime)
     m->ToolButtonClick("ToolButton34");
     QWidget* ck = PlaceholderInstance("Tck_view");
     ASSERT_NE(ck, nullptr);
-    ck->close();
+    auto* closeButton = ck->findChild<QPushButton*>("suiButton1"); // its own 닫기
+    ASSERT_NE(closeButton, nullptr);
+    closeButton->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(PlaceholderInstance("Tck_view"), nullptr);
+    EXPECT_TRUE(m->isEnabled());
 
     // The kind editor from the menu.
     m->N5Click();
