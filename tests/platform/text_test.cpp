@@ -13,7 +13,7 @@ TEST(Cp949, ByteLengths)
 {
     struct Case { QString text; int bytes; };
     const Case cases[] = {
-        {"", 0}, {"abc", 3}, {"토지대장", 8}, {"1/500 지번", 10}, {QString(QChar(0x1F600)), 1},
+        {"", 0}, {"abc", 3}, {"토지대장", 8}, {"1/500 지번", 10}, {QString::fromUcs4(U"\U0001F600"), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
