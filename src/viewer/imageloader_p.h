@@ -11,9 +11,10 @@ struct tiff;
 
 namespace rz::loader {
 
-// Largest picture we try to allocate (pixels); beyond it the file is refused instead of
-// asking for tens of gigabytes because of a corrupt header.
-constexpr qint64 kMaxPixels = qint64(1) << 31;
+// Largest picture we try to allocate: 2^29 pixels (2 GB as a 32-bit bitmap, e.g. an A0 sheet
+// scanned at 600 dpi); beyond it the file is refused instead of asking for many gigabytes
+// because of a corrupt header.
+constexpr qint64 kMaxPixels = qint64(1) << 29;
 
 // Pictures of at least this many pixels are decoded with helper threads (when the machine has
 // more than one core); smaller ones are not worth a thread.
