@@ -224,8 +224,8 @@ TEST(ImageLoader, BrokenInputsGiveAnError)
     EXPECT_TRUE(LoadImageFile(dir.filePath("missing.jpg"), &error).isNull());
     EXPECT_TRUE(error.contains("missing.jpg"));
 
-    // A header that claims 30,000 x 30,000 pixels (900 million) is refused by its size before any memory is
-    // asked for, whatever follows it.
+    // A header that claims 30,000 x 30,000 pixels (900 million) is refused by its size before
+    // any memory is asked for, whatever follows it.
     QByteArray jpgHuge = jpg;
     const int sof = jpg.indexOf("\xFF\xC0");
     jpgHuge[sof + 5] = '\x75', jpgHuge[sof + 6] = '\x30', jpgHuge[sof + 7] = '\x75', jpgHuge[sof + 8] = '\x30';
