@@ -410,7 +410,10 @@ bool bmpTruncated(const QByteArray& head, qint64 fileSize, QString* error)
     if (compression != 0 && compression != 3)
         return false;
     const qint64 rowSize = ((std::abs(w) * bpp + 31) / 32) * 4;
-    if (qint64(offBits) + rowSize * std::abs(h) > fileSize) {
+    // Rows beyond what any file could hold are "truncated" too (and the product cannot overflow).
+    const qint64 rows = std::abs(h);
+    if ((rows > 0 && rowSize > (fileSize - qint64(offBits)) / rows + 1)
+        || qint64(offBits) + rowSize * rows > fileSize) {
         setError(error, QStringLiteral("Bitmap file is truncated"));
         return true;
     }

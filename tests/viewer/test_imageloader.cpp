@@ -188,6 +188,9 @@ TEST(ImageLoader, BrokenInputsGiveAnError)
     tifBadIfd[4] = '\xFF', tifBadIfd[5] = '\xFF', tifBadIfd[6] = '\xFF', tifBadIfd[7] = '\x7F';
     QByteArray bmpHuge = bmp;
     bmpHuge[18] = '\xFF', bmpHuge[19] = '\xFF', bmpHuge[20] = '\xFF', bmpHuge[21] = '\x7F';
+    QByteArray bmpOverflow = bmpHuge; // row size times rows beyond 64 bits
+    bmpOverflow[22] = '\xFF', bmpOverflow[23] = '\xFF', bmpOverflow[24] = '\xFF', bmpOverflow[25] = '\x7F';
+    bmpOverflow[28] = '\xFF', bmpOverflow[29] = '\xFF';
 
     const std::vector<std::pair<const char*, QByteArray>> cases = {
         {"empty", QByteArray()},
@@ -203,6 +206,7 @@ TEST(ImageLoader, BrokenInputsGiveAnError)
         {"PNG header only", png.left(60)},
         {"BMP cut", bmp.left(80)},
         {"BMP of impossible size", bmpHuge},
+        {"BMP whose size overflows", bmpOverflow},
         {"GIF garbage", gif},
         {"JP2 signature then garbage", QByteArray("\0\0\0\x0CjP  \r\n\x87\n", 12) + QByteArray(100, '\x55')},
         {"J2K codestream garbage", QByteArray("\xFF\x4F\xFF\x51", 4) + QByteArray(100, '\x00')},
