@@ -13,8 +13,8 @@
 #include <cstring>
 
 #include "app/core/mainstate.h"
+#include "app/core/settings.h"
 #include "platform/errors.h"
-#include "platform/ini.h"
 #include "platform/paths.h"
 #include "viewer/imageloader.h"
 
@@ -176,18 +176,15 @@ TViewerConfig ViewerConfigFor(TViewerKind kind)
 QString DefaultMarkerFile(TViewerKind kind)
 {
     const QString appDir = main ? main->FAppDir : QString();
-    QString def;
+    const IniFile ini(main ? main->FIniPath : QString());
     switch (kind) {
     case TViewerKind::CardView:
-    case TViewerKind::HzView: def = appDir + "\\Tools\\NameMarker01.bmp"; break;
-    case TViewerKind::IdnView: def = appDir + "Tools\\NameMarker01.bmp"; break;
-    case TViewerKind::BbView: def = appDir + "Tools\\NameMarker07.bmp"; break;
+    case TViewerKind::HzView: return ReadMarkerCardView(ini, appDir);
+    case TViewerKind::IdnView: return ReadMarkerIdnView(ini, appDir);
+    case TViewerKind::BbView: return ReadMarkerBbView(ini, appDir);
     case TViewerKind::TjbView: return appDir + "Tools\\NameMarker07.bmp";
     default: return {};
     }
-    if (!main || main->FIniPath.isEmpty())
-        return def;
-    return IniFile(main->FIniPath).ReadString("viewer", "marker", def);
 }
 
 // ------------------------------------------------------------------ construction

@@ -13,11 +13,11 @@
 #include <QWidget>
 
 #include "app/core/mainstate.h"
+#include "app/core/settings.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/grid.h"
-#include "platform/ini.h"
 #include "platform/launcher.h"
 #include "platform/paths.h"
 #include "viewer/docx.h"
@@ -340,11 +340,11 @@ void TViewerOutput::CapturePrintClick()
     if (viewerEmpty())
         return;
     const IniFile ini(main->FIniPath);
-    const bool color = ini.ReadFlagNot0("print", "color", "0");
+    const bool color = ReadPrintColor(ini);
     const bool quality = host_.Window == TOutputWindow::IdnView
         || host_.Window == TOutputWindow::TjbView || host_.Window == TOutputWindow::BbView;
-    const int prnqrt = quality ? ini.ReadInteger("print", "prnqrt", 300) : 0;
-    const bool prnlog = host_.Window == TOutputWindow::HzView && ini.ReadFlagIs1("print", "prnlog", "0");
+    const int prnqrt = quality ? ReadPrnQrt(ini) : 0;
+    const bool prnlog = host_.Window == TOutputWindow::HzView && ReadPrnLog(ini);
 
     const QImage capture = CaptureView(TCaptureUse::Print);
     const bool disable = host_.Window != TOutputWindow::HzView && host_.Window != TOutputWindow::TotalView;

@@ -5,11 +5,11 @@
 #include <QImageWriter>
 
 #include "app/core/mainstate.h"
+#include "app/core/settings.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/grid.h"
-#include "platform/ini.h"
 #include "platform/launcher.h"
 #include "platform/paths.h"
 #include "viewer/documentviewer.h"
@@ -29,8 +29,8 @@ void TViewerOutput::SendToMicroStation()
     const QString what = wd ? QStringLiteral("세부측량원도") : QStringLiteral("측량결과도");
     if (!dialogs().Question(QStringLiteral("선택한 %1를 MicroStation으로 연결하겠습니까?").arg(what)))
         return;
-    const QString msurl = IniFile(main->FIniPath).ReadString("public", "msurl", QStringLiteral("no"));
-    if (msurl == QLatin1String("no") || msurl.isEmpty()) {
+    const QString msurl = ReadMsUrl(IniFile(main->FIniPath));
+    if (!IsMsUrlSet(msurl)) {
         dialogs().Message(kMsurlMissingMessage);
         return;
     }

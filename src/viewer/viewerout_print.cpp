@@ -6,12 +6,12 @@
 #include <QWidget>
 
 #include "app/core/mainstate.h"
+#include "app/core/settings.h"
 #include "common/c8lib.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/grid.h"
-#include "platform/ini.h"
 #include "viewer/documentviewer.h"
 #include "viewer/print_layouts.h"
 #include "viewer/viewerout.h"
@@ -66,10 +66,10 @@ void TViewerOutput::PrintPageClick()
     const IniFile ini(main->FIniPath);
     if (host_.Window != TOutputWindow::HzView) {
         TPrintSettings s;
-        s.color = ini.ReadFlagNot0("print", "color", "0");
-        s.psize = ini.ReadFlagNot0("print", "psize", "0");
-        s.prnlog = ini.ReadFlagIs1("print", "prnlog", "0");
-        s.prnqrt = ini.ReadInteger("print", "prnqrt", 300);
+        s.color = ReadPrintColor(ini);
+        s.psize = ReadPrintPsize(ini);
+        s.prnlog = ReadPrnLog(ini);
+        s.prnqrt = ReadPrnQrt(ini);
         PrintPage(currentRow(), s);
         return;
     }
@@ -110,20 +110,20 @@ TCertSettings TViewerOutput::ReadCertSettings() const
     const IniFile ini(main->FIniPath);
     TCertSettings s;
     if (host_.Window == TOutputWindow::CardView) {
-        s.labelck = ini.ReadFlagNot0("card", "labelck", "1");
-        s.frame = ini.ReadFlagNot0("card", "frame", "1");
-        s.prtlabel = ini.ReadString("card", "prtlabel", QStringLiteral("새별군수"));
-        s.color = ini.ReadFlagNot0("print", "color", "0");
+        s.labelck = ReadLabelckCardView(ini);
+        s.frame = ReadFrameCardView(ini);
+        s.prtlabel = ReadPrtLabelCardView(ini);
+        s.color = ReadPrintColor(ini);
         s.prnqrt = 0;
         return s;
     }
-    s.labelck = ini.ReadFlagNot0("card", "labelck", "0");
-    s.frame = ini.ReadFlagNot0("card", "frame", "0");
-    s.prtlabel = ini.ReadString("card", "prtlabel", QString());
-    s.color = ini.ReadFlagNot0("print", "color", "0");
-    s.psize = ini.ReadFlagNot0("print", "psize", "0");
-    s.prnqrt = ini.ReadInteger("print", "prnqrt", 300);
-    s.prnlog = ini.ReadFlagIs1("print", "prnlog", "0");
+    s.labelck = ReadLabelckHzView(ini);
+    s.frame = ReadFrameHzView(ini);
+    s.prtlabel = ReadPrtLabelHzView(ini);
+    s.color = ReadPrintColor(ini);
+    s.psize = ReadPrintPsize(ini);
+    s.prnqrt = ReadPrnQrt(ini);
+    s.prnlog = ReadPrnLog(ini);
     return s;
 }
 
@@ -194,8 +194,8 @@ void TViewerOutput::printShownMap(bool fromViewer)
     if (viewerEmpty() || !host_.List || host_.List->RowCount() <= 2)
         return;
     const IniFile ini(main->FIniPath);
-    const bool color = ini.ReadFlagNot0("print", "color", "0");
-    const bool psize = ini.ReadFlagNot0("print", "psize", "0");
+    const bool color = ReadPrintColor(ini);
+    const bool psize = ReadPrintPsize(ini);
     const TShownMap shown = shownMap();
     const bool sheetOrBack = !shown.attachment || shown.back;
     if (sheetOrBack && !dialogs().Question(kLargePrintQuestion))
@@ -221,8 +221,7 @@ void TViewerOutput::PrintSplitA4()
 {
     if (viewerEmpty())
         return;
-    const IniFile ini(main->FIniPath);
-    const bool color = ini.ReadFlagNot0("print", "color", "0");
+    const bool color = ReadPrintColor(IniFile(main->FIniPath));
     const QSize size = A4PieceSize(host_.ImageDpi ? host_.ImageDpi() : 0.0);
     const QPoint click = host_.ClickPoint ? host_.ClickPoint() : QPoint();
     const QImage piece = CutA4Piece(host_.Viewer->Bitmap(), A4PieceRect(click, size), size);
