@@ -20,12 +20,6 @@ QString StoreFile(const QString& root, const QString& relative)
     return NativePath(root + relative);
 }
 
-// Text parameters are never NULL: an empty number or name is stored and compared as "".
-QString Text(const QString& s)
-{
-    return s.isNull() ? QStringLiteral("") : s;
-}
-
 QString MoveFailedText(const QString& from, const QString& to)
 {
     return QStringLiteral("파일을 옮길 수 없습니다! 확인하십시오.\n%1\n→ %2")
@@ -152,14 +146,14 @@ namespace {
 // :aa .. :hh of the insert and the update: the row's columns from xcode to name.
 void BindCardColumns(Query& exe, const TCardFace& face)
 {
-    exe.Param(QStringLiteral("aa"), Text(face.xcode));
+    exe.Param(QStringLiteral("aa"), face.xcode);
     exe.Param(QStringLiteral("bb"), face.gubun);
-    exe.Param(QStringLiteral("cc"), Text(face.juso1));
-    exe.Param(QStringLiteral("dd"), Text(face.juso2));
-    exe.Param(QStringLiteral("ee"), Text(face.juso3));
+    exe.Param(QStringLiteral("cc"), face.juso1);
+    exe.Param(QStringLiteral("dd"), face.juso2);
+    exe.Param(QStringLiteral("ee"), face.juso3);
     exe.Param(QStringLiteral("ff"), face.frck);
-    exe.Param(QStringLiteral("gg"), Text(face.path));
-    exe.Param(QStringLiteral("hh"), Text(face.name));
+    exe.Param(QStringLiteral("gg"), face.path);
+    exe.Param(QStringLiteral("hh"), face.name);
 }
 
 } // namespace
@@ -213,9 +207,9 @@ void OpenCardSearch(Query& q, const QString& xcode, const QString& juso1, const 
     } else {
         q.AddLine(QStringLiteral(" order by gubun, frck"));
     }
-    q.Param(QStringLiteral("aa"), Text(xcode));
-    q.Param(QStringLiteral("bb"), Text(juso1));
-    q.Param(QStringLiteral("cc"), Text(juso2));
+    q.Param(QStringLiteral("aa"), xcode);
+    q.Param(QStringLiteral("bb"), juso1);
+    q.Param(QStringLiteral("cc"), juso2);
     if (!prefix.isEmpty())
         q.Param(QStringLiteral("dd"), prefix + QLatin1Char('%'));
     q.Open();
@@ -268,9 +262,9 @@ bool OpenLotStep(Query& q, const QString& columns, bool sameMain, bool up, const
         q.AddLine(up ? QStringLiteral(" order by CAST(juso1 AS INTEGER), CAST(juso2 AS INTEGER)")
                      : QStringLiteral(" order by CAST(juso1 AS INTEGER) desc, CAST(juso2 AS INTEGER) desc"));
     q.Param(numberParam, NumberOf(sameMain ? juso2 : juso1));
-    q.Param(QStringLiteral("aa"), Text(xcode));
+    q.Param(QStringLiteral("aa"), xcode);
     if (sameMain)
-        q.Param(QStringLiteral("bb"), Text(juso1));
+        q.Param(QStringLiteral("bb"), juso1);
     if (!prefix.isEmpty())
         q.Param(prefixParam, prefix + QLatin1Char('%'));
     q.Open();
@@ -310,7 +304,7 @@ bool FindSelectNeighbour(Query& q, bool up, const QString& xcode, const QString&
     if (!prefix.isEmpty())
         q.AddLine(QStringLiteral(" and juso3 Like :cc "));
     q.AddLine(QStringLiteral(" order by CAST(juso1 AS INTEGER) desc, CAST(juso2 AS INTEGER) desc"));
-    q.Param(QStringLiteral("aa"), Text(xcode));
+    q.Param(QStringLiteral("aa"), xcode);
     q.Param(QStringLiteral("bb"), main);
     if (!prefix.isEmpty())
         q.Param(QStringLiteral("cc"), prefix + QLatin1Char('%'));
