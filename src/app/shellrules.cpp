@@ -13,6 +13,7 @@
 #include "platform/ini.h"
 #include "platform/password.h"
 #include "platform/paths.h"
+#include "viewer/handover.h"
 
 namespace rz {
 
@@ -321,11 +322,11 @@ void ReadNoticeLines(const QString& path, const std::function<void(const QString
 QStringList ExitFiles(const QString& appDir)
 {
     return {
-        QStringLiteral("C:\\QuorLink01.jpg"),
-        QStringLiteral("C:\\QuorLink01.jgw"),
-        QStringLiteral("C:\\QuorLink01.txt"),
-        QStringLiteral("C:\\QuorLink01.mvba"),
-        QStringLiteral("C:\\cadlinkscrip.scr"),
+        kHandoverJpg,
+        kHandoverJgw,
+        kHandoverKeyin,
+        kHandoverMvba,
+        kHandoverScript,
         appDir + QStringLiteral("Tools\\imgtemp.bmp"),
         appDir + QStringLiteral("Lib\\temp.jpg"),
         appDir + QStringLiteral("Lib\\TifTem.bmp"),
