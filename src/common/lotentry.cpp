@@ -186,7 +186,7 @@ void TLotEntry::ResolveTypedCode()
     code.toLongLong(&isNumber);
     if (code.size() != 5 || !isNumber) {
         clearVillages();
-        focusAndSelect(xjuso1);
+        FocusAndSelect(xjuso1);
         return;
     }
     resolving_ = true;
@@ -201,7 +201,7 @@ void TLotEntry::ResolveTypedCode()
     const QString village = GetRidongName(code, 2);
     if (village == kUnregistered) {
         xjuso2->setCurrentIndex(-1);
-        focusAndSelect(xjuso1);
+        FocusAndSelect(xjuso1);
         return;
     }
     xjuso2->setCurrentIndex(xjuso2->findText(village, Qt::MatchExactly));
@@ -234,8 +234,10 @@ void TLotEntry::VillageChosen()
         onVillageChosen();
 }
 
-void TLotEntry::focusAndSelect(QWidget* w)
+void FocusAndSelect(QWidget* w)
 {
+    if (!w)
+        return;
     w->setFocus(Qt::OtherFocusReason);
     if (auto* c = qobject_cast<QComboBox*>(w)) {
         if (c->lineEdit())
@@ -318,12 +320,12 @@ std::optional<TLotAddress> TLotEntry::ReadLot()
     }
     if (IsNotNumber(xjuso3->text())) {
         dialogs().Message(kMsgMainNotNumber);
-        focusAndSelect(xjuso3);
+        FocusAndSelect(xjuso3);
         return std::nullopt;
     }
     if (!sub.isEmpty() && IsNotNumber(sub)) {
         dialogs().Message(kMsgSubNotNumber);
-        focusAndSelect(xjuso4);
+        FocusAndSelect(xjuso4);
         return std::nullopt;
     }
     TLotAddress a;

@@ -158,11 +158,14 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    void focusAndSelect(QWidget* w);
     void clearVillages();
     TLotEntryConfig config_;
     bool shown_ = false;
     bool resolving_ = false;
 };
+
+// Focus on a line edit or an editable combo with its text selected (the windows' Enter chains
+// and their checks' failures); any other widget only takes the focus.
+void FocusAndSelect(QWidget* w);
 
 } // namespace rz

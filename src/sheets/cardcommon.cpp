@@ -196,17 +196,6 @@ void ColourRow(StringGrid* grid, int row, const QColor& color)
     grid->SetRowColor(row, color);
 }
 
-void FocusAndSelect(QWidget* w)
-{
-    if (!w)
-        return;
-    w->setFocus();
-    if (auto* e = qobject_cast<QLineEdit*>(w))
-        e->selectAll();
-    else if (auto* c = qobject_cast<QComboBox*>(w); c && c->lineEdit())
-        c->lineEdit()->selectAll();
-}
-
 QPushButton* MakeCardButton(QWidget* parent, const char* name, const QString& caption,
                             const QString& hint)
 {

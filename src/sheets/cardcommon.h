@@ -83,9 +83,6 @@ QGroupBox* ButtonPanel(QWidget* parent, const QString& title, const QList<QWidge
 // A click runs fn inside Guard.
 void OnClick(QAbstractButton* button, std::function<void()> fn);
 
-// Focus and select the text of a line edit or an editable combo.
-void FocusAndSelect(QWidget* w);
-
 // The lot entry group of a card window: text lot numbers, card town and village lists,
 // number keys of variant A, no "산" box. Its widgets are placed by the window.
 TLotEntry* NewCardLotEntry(QWidget* parent, const QString& addressMessage);
