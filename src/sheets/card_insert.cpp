@@ -363,7 +363,7 @@ void Tcard_insert::suiButton4Click()
                                        juso4->currentText(), juso5->text(), juso6->text(), juso7->text(),
                                        entry->FaceText(), source, xcode,
                                        QString::number(code3)});
-    ColourRow(yjusogrid, row, ListedRowColor());
+    yjusogrid->SetRowColor(row, ListedRowColor());
     yjusogrid->SetRow(row);
     FGridRow = row;
     FAdding = false;

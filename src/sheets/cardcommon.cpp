@@ -14,7 +14,6 @@
 #include "common/lotentry.h"
 #include "platform/cp949.h"
 #include "platform/errors.h"
-#include "platform/grid.h"
 #include "sheets/cardfile.h"
 #include "viewer/documentviewer.h"
 
@@ -189,11 +188,6 @@ void MakeEnterOnlyList(QComboBox* box, QWidget* next)
 void MakeEnterMovesOn(QWidget* field, QWidget* next, std::function<void()> onEnter)
 {
     field->installEventFilter(new EnterFilter(field, next, false, std::move(onEnter)));
-}
-
-void ColourRow(StringGrid* grid, int row, const QColor& color)
-{
-    grid->SetRowColor(row, color);
 }
 
 QPushButton* MakeCardButton(QWidget* parent, const char* name, const QString& caption,

@@ -21,7 +21,6 @@ class QWidget;
 
 namespace rz {
 
-class StringGrid;
 class TDocumentViewer;
 class TLotEntry;
 
@@ -73,7 +72,6 @@ void MakeEnterMovesOn(QWidget* field, QWidget* next, std::function<void()> onEnt
 // Colours from the designer's BGR values: $F7FFFF listed scans, $DFFFFF search results.
 inline QColor ListedRowColor() { return QColor(0xFF, 0xFF, 0xF7); }
 inline QColor ResultRowColor() { return QColor(0xFF, 0xFF, 0xDF); }
-void ColourRow(StringGrid* grid, int row, const QColor& color);
 
 // A push button with the designer's component name, caption and hint.
 QPushButton* MakeCardButton(QWidget* parent, const char* name, const QString& caption,

@@ -194,7 +194,7 @@ void TCardSearchWindow::suiButton18Click()
         ygrid->SetRow(row);   // selected in turn; the grid is not ready, so nothing loads
     }
     for (int r = 1; r <= ygrid->RowCount() - 2; ++r)
-        ColourRow(ygrid, r, ResultRowColor());
+        ygrid->SetRowColor(r, ResultRowColor());
     FResultsReady = true;
     const int count = int(faces.size());
     AfterSearch(count);   // the view window opens a single hit at once
