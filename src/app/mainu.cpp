@@ -365,12 +365,7 @@ void Tmain::FormActivate()
         close();
         return;
     }
-    Guard([] {
-        for (Query* q : {&module->TempQuery, &module->TempQuery2, &module->ExeQuery,
-                         &module->PrnQuery, &module->FuncQuery})
-            if (q->Active())
-                q->Close();
-    });
+    Guard([] { module->CloseAll(); });
     if (FAutoStart) {
         FAutoStart = false;
         Guard([this] { ToolButton18Click(); });
