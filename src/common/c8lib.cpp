@@ -20,7 +20,6 @@ namespace {
 
 const QString kNoDataM = QStringLiteral("자료없음");   // names of most tables
 const QString kNoDataS = QStringLiteral("자료없슴");   // c_zimok and the card classification
-const QString kUnregistered = QStringLiteral("미등록");
 
 using Params = std::initializer_list<std::pair<const char*, QVariant>>;
 

@@ -40,8 +40,9 @@ int GetMemberCodeByName(const QString& name);       // 0 (xname Like)
 // ---- regions (c_umgu, c_zipcode) ----------------------------------------------------------
 int GetUmguCode(const QString& umguName);           // 0
 // part 1: the town name of the village code; any other part (2): the village name.
-// "미등록" without a row. A code that is not a whole number raises the conversion error.
+// kUnregistered without a row. A code that is not a whole number raises the conversion error.
 QString GetRidongName(const QString& code, int part);
+inline const QString kUnregistered = QStringLiteral("미등록");
 QString GetRidongCode(const QString& umguName, const QString& ridongName); // "00000"
 
 // ---- kind tables --------------------------------------------------------------------------

@@ -23,6 +23,8 @@
 #include <functional>
 #include <optional>
 
+#include "common/c8lib.h"
+
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -68,7 +70,6 @@ inline const QString kMsgAddressSelect = QStringLiteral("주소를 선택하십�
 inline const QString kMsgRegionSelect = QStringLiteral("지역을 선택하십시오!");
 inline const QString kMsgMainNotNumber = QStringLiteral("본번이 숫자가 아닙니다! 확인하십시오.");
 inline const QString kMsgSubNotNumber = QStringLiteral("부번이 숫자가 아닙니다! 확인하십시오.");
-inline const QString kUnregistered = QStringLiteral("미등록");
 
 struct TLotEntryConfig {
     LotStorage storage = LotStorage::Text;

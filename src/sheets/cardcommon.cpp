@@ -26,9 +26,6 @@ namespace rz {
 
 namespace {
 
-const QString kMainNotNumber = QStringLiteral("본번이 숫자가 아닙니다! 확인하십시오.");
-const QString kSubNotNumber = QStringLiteral("부번이 숫자가 아닙니다! 확인하십시오.");
-
 // Building-name rules of a classification; the texts differ between 등록 and 수정.
 TCardCheck CheckBuilding(const TCardEntry& e, const QString& notBuilding, const QString& needName)
 {
@@ -43,9 +40,9 @@ TCardCheck CheckBuilding(const TCardEntry& e, const QString& notBuilding, const 
 TCardCheck CheckDigits(const QString& juso1, const QString& juso2)
 {
     if (IsNotNumber(juso1))
-        return {kMainNotNumber, TCardField::MainNumber};
+        return {kMsgMainNotNumber, TCardField::MainNumber};
     if (IsNotNumber(juso2))
-        return {kSubNotNumber, TCardField::SubNumber};
+        return {kMsgSubNotNumber, TCardField::SubNumber};
     return {};
 }
 
@@ -118,7 +115,7 @@ TCardCheck CheckCardSearch(const QString& village, const QString& juso1, const Q
                            bool needMainNumber)
 {
     if (village.isEmpty() || (needMainNumber && juso1.isEmpty()))
-        return {QStringLiteral("주소를 선택하십시오!"), TCardField::Town};
+        return {kMsgAddressSelect, TCardField::Town};
     return CheckDigits(juso1, juso2);
 }
 

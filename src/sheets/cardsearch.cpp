@@ -216,7 +216,7 @@ void TCardSearchWindow::SuiArrowButton2Click()
 void TCardSearchWindow::Arrow(bool up)
 {
     if (lot->VillageText().isEmpty()) {
-        dialogs().Message(QStringLiteral("주소를 선택하십시오!"));
+        dialogs().Message(kMsgAddressSelect);
         xjuso1->setFocus();
         return;
     }
