@@ -26,7 +26,7 @@ QWidget* member = nullptr;
 
 namespace {
 
-const QString kChief = QStringLiteral("담당관리자");
+const QString kChief = GetPowerName(ulChiefAdmin);
 const QString kMsgOneChief = QStringLiteral("담당관리자는 한명 이상 등록할 수 없습니다! 확인하십시오.");
 const QString kMsgIdTaken = QStringLiteral("이미 등록된 아이디입니다! 확인하십시오.");
 
@@ -78,7 +78,8 @@ Tmember::Tmember(QWidget** slot) : TWorkWindow(slot)
     mname = line("mname", 20, QStringLiteral("최대 한글 10자리"));
     mpower = new QComboBox(editBox);
     mpower->setObjectName(QStringLiteral("mpower"));
-    mpower->addItems({kChief, QStringLiteral("일반관리자"), QStringLiteral("일반사용자")});
+    // The list index is the level: 담당관리자, 일반관리자, 일반사용자.
+    mpower->addItems({GetPowerName(ulChiefAdmin), GetPowerName(ulAdmin), GetPowerName(ulUser)});
     mpower->setToolTip(QStringLiteral("사용자 권한"));
     mpower->installEventFilter(this);
     mlabel = line("mlabel", 50, QStringLiteral("최대 한글 25자리"));
@@ -165,7 +166,7 @@ void Tmember::FillGrid()
     selRow_ = sgrid->Row();
     for (QLineEdit* e : {mname, mid, mpass, mlabel, mtel})
         e->clear();
-    mpower->setCurrentIndex(mpower->findText(QStringLiteral("일반사용자")));
+    mpower->setCurrentIndex(mpower->findText(GetPowerName(ulUser)));
 }
 
 void Tmember::FormShow()
