@@ -338,7 +338,7 @@ void Tconfig::ApplyDrive()
     // "N:\ck\"); a native folder names none and stays as it is (cutting its first two
     // characters would name a folder that does not exist).
     const QString ck = cksave->text();
-    if (ck.size() >= 2 && ck.at(0).isLetter() && ck.at(1) == QLatin1Char(':'))
+    if (HasDrivePrefix(ck))
         cksave->setText(drive + ck.mid(2));
     ini.WriteString("public", "net_drive", drive);
     ini.WriteString("public", "server_dir", filefolder->text());

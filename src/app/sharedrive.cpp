@@ -9,11 +9,6 @@ namespace rz {
 
 namespace {
 
-bool HasDrivePrefix(const QString& s)
-{
-    return s.size() >= 2 && s.at(1) == QLatin1Char(':') && s.at(0).isLetter() && s.at(0).unicode() < 128;
-}
-
 // Unescapes the octal escapes of a mount table field ("\040" for a blank).
 QString UnescapeMountField(const QString& field)
 {

@@ -26,12 +26,6 @@ bool driveLetter(const QString& drive, QChar* letter)
     return true;
 }
 
-bool hasDrivePrefix(const QString& path)
-{
-    return path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).unicode() < 0x80
-        && path.at(0).isLetter();
-}
-
 bool isSeparator(QChar c)
 {
     return c == QLatin1Char('\\') || c == QLatin1Char('/');
@@ -45,6 +39,12 @@ QString withoutTrailingSeparators(QString folder)
 }
 
 } // namespace
+
+bool HasDrivePrefix(const QString& path)
+{
+    return path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).unicode() < 0x80
+        && path.at(0).isLetter();
+}
 
 DriveTable& DriveTable::instance()
 {
@@ -109,7 +109,7 @@ QString NativePath(const QString& path)
     QString p = path;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
 
-    if (hasDrivePrefix(path)) {
+    if (HasDrivePrefix(path)) {
         const QChar letter = path.at(0).toUpper();
         QString rest = p.mid(2);
         if (!rest.isEmpty() && !rest.startsWith(QLatin1Char('/')))
@@ -135,7 +135,7 @@ QString JoinPath(const QString& folder, const QString& name)
 {
     if (folder.isEmpty())
         return name;
-    const QChar sep = (folder.contains(QLatin1Char('\\')) || hasDrivePrefix(folder))
+    const QChar sep = (folder.contains(QLatin1Char('\\')) || HasDrivePrefix(folder))
         ? QLatin1Char('\\')
         : QLatin1Char('/');
     qsizetype end = folder.size();

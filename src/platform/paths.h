@@ -34,6 +34,8 @@ private:
     QString cdrive_;
 };
 
+// True when the path starts with a drive letter ("H:", "h:\card\"); only A to Z count.
+bool HasDrivePrefix(const QString& path);
 // Native path of a Windows-form or native path string.
 QString NativePath(const QString& path);
 // Joins folder and name with exactly one separator, keeping the folder's style ("\" or "/").

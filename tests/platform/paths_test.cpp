@@ -81,6 +81,11 @@ TEST_F(PathsTest, NameParts)
     EXPECT_EQ(rz::JoinPath("H:\\card\\", "\\a.jpg"), "H:\\card\\a.jpg");
     EXPECT_EQ(rz::JoinPath("/srv/store", "a.jpg"), "/srv/store/a.jpg");
     EXPECT_EQ(rz::JoinPath("", "a.jpg"), "a.jpg");
+    EXPECT_TRUE(rz::HasDrivePrefix("H:\\ck\\"));
+    EXPECT_TRUE(rz::HasDrivePrefix("n:"));
+    EXPECT_FALSE(rz::HasDrivePrefix("/srv/ck/"));
+    EXPECT_FALSE(rz::HasDrivePrefix("?:"));
+    EXPECT_FALSE(rz::HasDrivePrefix(QStringLiteral("가:\\ck")));
 }
 
 TEST_F(PathsTest, ForceDirectoriesCreatesEveryLevel)
