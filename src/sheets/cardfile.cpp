@@ -1,5 +1,8 @@
 #include "sheets/cardfile.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "app/core/module.h"
 #include "common/c8lib.h"
 #include "platform/clock.h"
@@ -65,6 +68,58 @@ QString MoveToFreshName(const QString& from, const QString& root, const QString&
         return prefix + CardTimeName(Now(), r1, r2);
     };
     return MoveToFreeName(from, root, folder, fresh(QString()), fresh);
+}
+
+// The folder (relative, with backslashes and a trailing backslash) and name of a file that
+// lies under the store root; false for a file elsewhere. Both are compared as canonical paths,
+// so that a scanning folder reached through a link into the store is seen as the store.
+bool StoreRelative(const QString& root, const QString& file, QString& folder, QString& name)
+{
+    const QString rootPath = QFileInfo(NativePath(root)).canonicalFilePath();
+    const QString filePath = QFileInfo(NativePath(file)).canonicalFilePath();
+    if (rootPath.isEmpty() || filePath.isEmpty())
+        return false;
+    const QString prefix = rootPath.endsWith(QLatin1Char('/')) ? rootPath : rootPath + QLatin1Char('/');
+    if (!filePath.startsWith(prefix))
+        return false;
+    const QString relative = filePath.mid(prefix.size());
+    const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+    name = relative.mid(slash + 1);
+    folder = slash < 0 ? QString() : relative.left(slash + 1);
+    folder.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return true;
+}
+
+// True when a c_cardfile row names folder + name of the store.
+bool CardRowNames(Query& q, const QString& folder, const QString& name)
+{
+    q.Close();
+    q.Clear();
+    q.AddLine(QStringLiteral("select xbun from c_cardfile "));
+    q.AddLine(QStringLiteral(" where path = :aa and name = :bb"));
+    q.Param(QStringLiteral("aa"), folder);
+    q.Param(QStringLiteral("bb"), name);
+    q.Open();
+    const bool found = !q.Eof();
+    q.Close();
+    return found;
+}
+
+// True when row xbun still names the stored file folderAndName (path + name). Another client
+// may have modified or restored the face since the search, and a later registration may have
+// put another face under its old name: acting then would move that other face.
+bool CardRowStillAt(Query& q, int xbun, const QString& folderAndName)
+{
+    q.Close();
+    q.Clear();
+    q.AddLine(QStringLiteral("select path, name from c_cardfile "));
+    q.AddLine(QStringLiteral(" where xbun = :aa"));
+    q.Param(QStringLiteral("aa"), xbun);
+    q.Open();
+    const bool same = !q.Eof()
+        && (q.AsString(QStringLiteral("path")) + q.AsString(QStringLiteral("name"))) == folderAndName;
+    q.Close();
+    return same;
 }
 
 // Moves a file back after its row could not be written; returns the text that tells where
@@ -134,7 +189,11 @@ void MakeStoreFolder(const QString& root, const QString& folder)
         const QString native = StoreFile(root, sofar);
         if (DirExists(native))
             continue;
-        if (!ForceDirectories(native) || !DirExists(native))
+        // One level only: a store root that is missing (an unmounted share, a moved folder)
+        // is never made anew on the local disk, where the scans would be hidden from every
+        // other client and from this one once the share is back.
+        QDir().mkdir(native);
+        if (!DirExists(native))
             throw Error(QStringLiteral("Unable to create directory %1").arg(native));
     }
 }
@@ -343,6 +402,12 @@ TCardFace RegisterCardScan(const QString& saveDir, const TCardScan& scan, Query&
     if (!FileExists(scan.source))
         throw Error(QStringLiteral("등록할 파일을 찾을 수 없습니다! 확인하십시오.\n%1")
                         .arg(NativePath(scan.source)));
+    // A scanning folder inside the store lists stored faces: moving one would leave its row
+    // pointing at nothing.
+    QString storedFolder, storedName;
+    if (StoreRelative(saveDir, scan.source, storedFolder, storedName)
+        && CardRowNames(exe, storedFolder, storedName))
+        throw Error(QStringLiteral("이미 등록된 서류입니다! 확인하십시오.\n%1").arg(NativePath(scan.source)));
     MakeStoreFolder(saveDir, face.path);
     face.name = MoveToFreeName(
         scan.source, saveDir, face.path,
@@ -390,6 +455,8 @@ TCardFace ModifyCardFace(const QString& saveDir, const TCardFace& current, const
     // since, and a row written with the old place would point at nothing.
     if (!FileExists(oldFile))
         throw Error(QStringLiteral("수정할 파일을 찾을 수 없습니다! 확인하십시오.\n%1").arg(oldFile));
+    if (!CardRowStillAt(exe, current.xbun, current.path + current.name))
+        throw Error(QStringLiteral("수정할 서류가 없습니다! 다시 검색하십시오."));
     if (move) {
         MakeStoreFolder(saveDir, folder);
         out.path = folder;
@@ -416,6 +483,8 @@ QString RestoreCardFace(const QString& saveDir, const QString& reDir, const QStr
     const QString from = StoreFile(saveDir, storedPath);
     if (!FileExists(from))
         throw Error(QStringLiteral("복구할 파일을 찾을 수 없습니다! 확인하십시오.\n%1").arg(from));
+    if (!CardRowStillAt(exe, xbun, storedPath))
+        throw Error(QStringLiteral("복구할 서류가 없습니다! 다시 검색하십시오."));
     const QString name = MoveToFreshName(from, reDir, QString(), QStringLiteral("re_"), random);
     try {
         DeleteCardRow(exe, xbun);

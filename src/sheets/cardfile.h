@@ -68,7 +68,8 @@ using TCardRandom = std::function<int()>;
 TCardRandom DefaultCardRandom();
 
 // Creates the missing levels of the relative folder under root, one level at a time; raises
-// Error when a level cannot be created.
+// Error when a level cannot be created. The root itself is never created: a missing root
+// fails at its first level.
 void MakeStoreFolder(const QString& root, const QString& folder);
 
 // ---- Statements -----------------------------------------------------------------------
@@ -111,7 +112,8 @@ struct TCardScan {
 };
 
 // Moves one scan into the store under its registration name and inserts its row. Raises Error
-// when the folder cannot be made, the scan cannot be moved (nothing is written then) or the
+// when the scan is a stored face that a row already names (a scanning folder inside the
+// store), the folder cannot be made, the scan cannot be moved (nothing is written then) or the
 // row cannot be inserted (the scan is moved back to its source first). Returns the row
 // written (xbun not known).
 TCardFace RegisterCardScan(const QString& saveDir, const TCardScan& scan, Query& exe,
@@ -128,14 +130,15 @@ TCardRegisterResult RegisterCardScans(const QString& saveDir, const std::vector<
 // Saves the edited values of a face (xbun, lot, classification, juso3, frck of `edited`).
 // The file is moved (to a new time-stamped name in the modification folder) only when the
 // modification folder differs from the face's folder; otherwise it keeps its place and name.
-// A face whose file is no longer where `current` says (another client moved or restored it)
-// raises Error and changes nothing. A failed move leaves file and row as they were; a failed
+// A face whose file is no longer where `current` says, or whose row no longer names that file
+// (another client moved or restored it), raises Error and changes nothing. A failed move leaves file and row as they were; a failed
 // update moves the file back. Returns the row as written.
 TCardFace ModifyCardFace(const QString& saveDir, const TCardFace& current, const TCardFace& edited,
                          Query& exe, const TCardRandom& random = DefaultCardRandom());
 
 // Moves a face's file to the restore folder under a new "re_" name (never over an existing
-// file) and deletes its row. A failed move leaves the row in place; a failed delete moves the
+// file) and deletes its row. A row that is gone or names another file than storedPath (a
+// stale search) raises Error and nothing moves. A failed move leaves the row in place; a failed delete moves the
 // file back. Returns the restore name.
 QString RestoreCardFace(const QString& saveDir, const QString& reDir, const QString& storedPath,
                         int xbun, Query& exe, const TCardRandom& random = DefaultCardRandom());

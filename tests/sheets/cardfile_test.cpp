@@ -178,6 +178,44 @@ TEST(CardRegister, UnwritableFolderEndsBeforeTheMove)
     EXPECT_EQ(a.CountRows(), 0);
 }
 
+TEST(CardRegister, AMissingStoreRootIsNeverMadeAnew)
+{
+    // The store's share is not there: registering must not build the store on the local disk.
+    CardArchive a;
+    QDir(a.storeDir).removeRecursively();
+    const QString scan = a.MakeScan("x.jpg");
+    TCardScan s{scan, "31101", 111, "1", "", "", "앞면"};
+    EXPECT_THROW(RegisterCardScan(a.saveDirSetting(), s, a.mod->ExeQuery), Error);
+    EXPECT_TRUE(QFile::exists(scan));
+    EXPECT_FALSE(QFileInfo::exists(a.storeDir));
+    EXPECT_EQ(a.CountRows(), 0);
+}
+
+TEST(CardRegister, AStoredFaceIsNotRegisteredAgain)
+{
+    // A scanning folder inside the store lists stored faces; registering one would move it
+    // away from the row that names it.
+    CardArchive a;
+    TCardScan s{a.MakeScan("x.jpg"), "31101", 111, "1", "", "", "앞면"};
+    const TCardFace stored = RegisterCardScan(a.saveDirSetting(), s, a.mod->ExeQuery);
+    const QString storedFile = Store(a, stored.path + stored.name);
+    TCardScan again{storedFile, "31101", 111, "2", "", "", "앞면"};
+    try {
+        RegisterCardScan(a.saveDirSetting(), again, a.mod->ExeQuery);
+        FAIL() << "a stored face was registered again";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().startsWith("이미 등록된 서류입니다!")) << e.message().toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(storedFile));
+    EXPECT_EQ(a.CountRows(), 1);
+
+    // A scan in the store that no row names is a scan like any other.
+    Touch(Store(a, "scan\\loose.jpg"));
+    TCardScan loose{Store(a, "scan\\loose.jpg"), "31101", 111, "3", "", "", "앞면"};
+    RegisterCardScan(a.saveDirSetting(), loose, a.mod->ExeQuery);
+    EXPECT_EQ(a.CountRows(), 2);
+}
+
 class CardModify : public ::testing::Test {
 protected:
     CardArchive a;
@@ -285,6 +323,30 @@ TEST_F(CardModify, AStaleFaceIsNotSavedOverAnotherClientsMove)
     EXPECT_EQ(row.name, afterOther.name);
     EXPECT_EQ(row.juso1, "12");
     EXPECT_TRUE(QFile::exists(Store(a, row.path + row.name)));
+}
+
+TEST_F(CardModify, AStaleSearchNeverTakesTheFaceNowUnderItsOldName)
+{
+    // Another client modified the face (its file left the registration folder) and a new face
+    // of the same lot was then registered under the old name. This client's search still
+    // lists the old place: neither 수정 nor 복구 may move the new face.
+    const TCardFace moved = ModifyCardFace(a.saveDirSetting(), current, current, a.mod->ExeQuery);
+    TCardScan newer{a.MakeScan("newer.jpg"), "31101", 111, "12", "", "", "앞면"};
+    const TCardFace other = RegisterCardScan(a.saveDirSetting(), newer, a.mod->ExeQuery);
+    ASSERT_EQ(other.path + other.name, current.path + current.name);
+    const QByteArray otherData = Contents(Store(a, other.path + other.name));
+
+    TCardFace stale = current;
+    stale.juso1 = "13";
+    EXPECT_THROW(ModifyCardFace(a.saveDirSetting(), current, stale, a.mod->ExeQuery), Error);
+    EXPECT_THROW(RestoreCardFace(a.saveDirSetting(), a.reDirSetting(), current.path + current.name,
+                                 current.xbun, a.mod->ExeQuery), Error);
+    EXPECT_EQ(Contents(Store(a, other.path + other.name)), otherData);
+    EXPECT_TRUE(QDir(a.restoreDir).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(a.CountRows(), 2);
+    const TCardFace row = Row();
+    EXPECT_EQ(row.path + row.name, moved.path + moved.name);
+    EXPECT_EQ(row.juso1, "12");
 }
 
 TEST_F(CardModify, RestoreTwiceInOneSecondNeverOverwrites)
