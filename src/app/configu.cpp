@@ -11,8 +11,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/core/mainstate.h"
-#include "app/core/settings.h"
+#include "core/mainstate.h"
+#include "core/settings.h"
 #include "app/mainu.h"
 #include "app/sharedrive.h"
 #include "platform/dialogs.h"

@@ -3,7 +3,7 @@
 // only that group; "닫기" makes the main window read its settings again and closes.
 #include <QMap>
 
-#include "app/core/workwindow.h"
+#include "core/workwindow.h"
 
 class QCheckBox;
 class QComboBox;

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QScreen>
 
-#include "app/core/module.h"
+#include "core/module.h"
 #include "app/mainu.h"
 #include "app/shellrules.h"
 #include "app/startu.h"

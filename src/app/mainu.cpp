@@ -13,9 +13,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/core/module.h"
-#include "app/core/settings.h"
-#include "app/core/workwindow.h"
+#include "core/module.h"
+#include "core/settings.h"
+#include "core/workwindow.h"
 #include "app/sharedrive.h"
 #include "app/shellrules.h"
 #include "app/startu.h"

@@ -12,7 +12,7 @@
 #include <QPointer>
 #include <QStringList>
 
-#include "app/core/mainstate.h"
+#include "core/mainstate.h"
 
 class QLabel;
 class QMenu;

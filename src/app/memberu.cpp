@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/core/mainstate.h"
-#include "app/core/module.h"
+#include "core/mainstate.h"
+#include "core/module.h"
 #include "app/mainu.h"
 #include "common/c8lib.h"
 #include "platform/cp949.h"

@@ -5,7 +5,7 @@
 // password field takes a new password (empty on 수정 keeps the stored one).
 #include <QHash>
 
-#include "app/core/workwindow.h"
+#include "core/workwindow.h"
 
 class QComboBox;
 class QLineEdit;

@@ -6,8 +6,8 @@
 #include <QVariant>
 #include <optional>
 
-#include "app/core/module.h"
-#include "app/core/settings.h"
+#include "core/module.h"
+#include "core/settings.h"
 #include "common/c8lib.h"
 #include "platform/cp949.h"
 #include "platform/ini.h"

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "app/core/mainstate.h"
+#include "core/mainstate.h"
 
 namespace rz {
 

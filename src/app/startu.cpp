@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QScreen>
 
-#include "app/core/mainstate.h"
+#include "core/mainstate.h"
 
 namespace rz {
 

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "app/configu.h"
-#include "app/core/windowregistry.h"
+#include "core/windowregistry.h"
 #include "app/memberu.h"
 
 namespace rz {

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <utility>
 
-#include "app/core/workwindow.h"
+#include "core/workwindow.h"
 
 namespace rz {
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <utility>
 
-#include "app/core/module.h"
+#include "core/module.h"
 #include "platform/clock.h"
 #include "platform/cp949.h"
 #include "platform/errors.h"

@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
-#include "app/core/module.h"
+#include "core/module.h"
 #include "common/c8lib.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"

@@ -14,9 +14,9 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "app/core/mainstate.h"
-#include "app/core/module.h"
-#include "app/core/settings.h"
+#include "core/mainstate.h"
+#include "core/module.h"
+#include "core/settings.h"
 #include "common/c8lib.h"
 #include "common/lotentry.h"
 #include "platform/cp949.h"

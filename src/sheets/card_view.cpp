@@ -10,8 +10,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "app/core/mainstate.h"
-#include "app/core/settings.h"
+#include "core/mainstate.h"
+#include "core/settings.h"
 #include "common/lotentry.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"

@@ -9,7 +9,7 @@
 #include <QShortcut>
 #include <QShowEvent>
 
-#include "app/core/module.h"
+#include "core/module.h"
 #include "common/c8lib.h"
 #include "common/lotentry.h"
 #include "platform/cp949.h"

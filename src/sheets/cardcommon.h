@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "app/core/workwindow.h"
+#include "core/workwindow.h"
 
 class QAbstractButton;
 class QComboBox;

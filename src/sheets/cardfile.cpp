@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/core/module.h"
+#include "core/module.h"
 #include "common/c8lib.h"
 #include "platform/clock.h"
 #include "platform/errors.h"

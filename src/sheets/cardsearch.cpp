@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/core/module.h"
+#include "core/module.h"
 #include "common/c8lib.h"
 #include "common/lotentry.h"
 #include "platform/cp949.h"

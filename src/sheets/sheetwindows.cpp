@@ -1,6 +1,6 @@
 #include "sheets/sheetwindows.h"
 
-#include "app/core/windowregistry.h"
+#include "core/windowregistry.h"
 #include "sheets/card_insert.h"
 #include "sheets/card_select.h"
 #include "sheets/card_view.h"

@@ -12,8 +12,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/core/mainstate.h"
-#include "app/core/settings.h"
+#include "core/mainstate.h"
+#include "core/settings.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "viewer/imageloader.h"

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <cmath>
 
-#include "app/core/mainstate.h"
+#include "core/mainstate.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/paths.h"

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "app/core/module.h"
+#include "core/module.h"
 #include "common/c8lib.h"
 #include "platform/cp949.h"
 #include "platform/errors.h"

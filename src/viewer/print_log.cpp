@@ -1,7 +1,7 @@
 #include "viewer/print_log.h"
 
-#include "app/core/mainstate.h"
-#include "app/core/module.h"
+#include "core/mainstate.h"
+#include "core/module.h"
 #include "common/c8lib.h"
 #include "platform/clock.h"
 #include "platform/errors.h"

@@ -12,8 +12,8 @@
 #include <QPrinter>
 #include <QWidget>
 
-#include "app/core/mainstate.h"
-#include "app/core/settings.h"
+#include "core/mainstate.h"
+#include "core/settings.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/files.h"

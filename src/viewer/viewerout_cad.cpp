@@ -4,8 +4,8 @@
 #include <QFileInfo>
 #include <QImageWriter>
 
-#include "app/core/mainstate.h"
-#include "app/core/settings.h"
+#include "core/mainstate.h"
+#include "core/settings.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/files.h"

@@ -5,8 +5,8 @@
 #include <QProgressBar>
 #include <QWidget>
 
-#include "app/core/mainstate.h"
-#include "app/core/settings.h"
+#include "core/mainstate.h"
+#include "core/settings.h"
 #include "common/c8lib.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/core/module.h"
+#include "core/module.h"
 #include "app/mainu.h"
 #include "app/sharedrive.h"
 #include "app/workwindows.h"

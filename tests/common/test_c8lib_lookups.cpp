@@ -4,7 +4,7 @@
 #include <QFile>
 #include <functional>
 
-#include "app/core/module.h"
+#include "core/module.h"
 #include "common/c8lib.h"
 #include "platform/errors.h"
 #include "support/testdb.h"

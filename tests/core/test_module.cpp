@@ -7,8 +7,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include "app/core/mainstate.h"
-#include "app/core/module.h"
+#include "core/mainstate.h"
+#include "core/module.h"
 #include "platform/errors.h"
 #include "support/testdb.h"
 

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "app/core/settings.h"
+#include "core/settings.h"
 #include "platform/errors.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <QKeyEvent>
 #include <QPointer>
 
-#include "app/core/mainstate.h"
-#include "app/core/workwindow.h"
+#include "core/mainstate.h"
+#include "core/workwindow.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/launcher.h"

@@ -19,8 +19,8 @@
 
 #include <memory>
 
-#include "app/core/mainstate.h"
-#include "app/core/module.h"
+#include "core/mainstate.h"
+#include "core/module.h"
 #include "platform/dialogs.h"
 #include "platform/grid.h"
 #include "platform/ini.h"

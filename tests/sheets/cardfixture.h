@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/core/mainstate.h"
-#include "app/core/module.h"
+#include "core/mainstate.h"
+#include "core/module.h"
 #include "platform/dialogs.h"
 #include "sheets/cardfile.h"
 

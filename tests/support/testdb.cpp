@@ -4,7 +4,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include "app/core/module.h"
+#include "core/module.h"
 #include "platform/errors.h"
 
 namespace rz::test {

@@ -7,7 +7,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
-#include "app/core/mainstate.h"
+#include "core/mainstate.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "viewer/documentviewer.h"

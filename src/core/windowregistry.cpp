@@ -1,4 +1,4 @@
-#include "app/core/windowregistry.h"
+#include "core/windowregistry.h"
 
 #include <QHash>
 

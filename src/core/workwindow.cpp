@@ -1,9 +1,9 @@
-#include "app/core/workwindow.h"
+#include "core/workwindow.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 
-#include "app/core/mainstate.h"
+#include "core/mainstate.h"
 #include "platform/errors.h"
 #include "platform/launcher.h"
 #include "platform/paths.h"

@@ -1,4 +1,4 @@
-#include "app/core/mainstate.h"
+#include "core/mainstate.h"
 
 namespace rz {
 

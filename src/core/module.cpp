@@ -1,4 +1,4 @@
-#include "app/core/module.h"
+#include "core/module.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +8,7 @@
 #include <QSqlRecord>
 #include <atomic>
 
-#include "app/core/mainstate.h"
+#include "core/mainstate.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 
