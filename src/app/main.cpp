@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/fonts.h"
 #include "sheets/sheetwindows.h"
+#include "books/bookwindows.h"
 
 int main(int argc, char** argv)
 {
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
 
     rz::RegisterShellWindows();
     rz::RegisterSheetWindows();
+    rz::RegisterBookWindows();
 
     rz::Tmodule module;
     rz::module = &module;

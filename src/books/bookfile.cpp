@@ -1,0 +1,852 @@
+#include "books/bookfile.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlError>
+
+#include "common/c8lib.h"
+#include "core/module.h"
+#include "platform/clock.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace rz {
+
+namespace {
+
+// Attempts at a free name before giving up (each draws new numbers or a new time).
+constexpr int kMaxNameAttempts = 10000;
+
+TBookKindInfo MakeInfo(TBookKind kind)
+{
+    TBookKindInfo k;
+    k.kind = kind;
+    const QStringList allExt = {".JPG", ".jpg", ".TIF", ".tif", ".BMP", ".bmp"};
+    switch (kind) {
+    case TBookKind::Idn:
+        k.code = "idn";
+        k.kindName = QStringLiteral("이동결의서");
+        k.kindTable = "c_idnkind";
+        k.pageTables = {"c_idnfile", "c_idnbefor", "c_idnafter", "c_idnown"};
+        k.bookDeleteOrder = {"c_idnbook", "c_idnfile", "c_idnown", "c_idnbefor", "c_idnafter"};
+        k.registerExtensions = allExt;
+        k.insertCaption = QStringLiteral("이동결의서 등록 및 대기");
+        k.selectCaption = QStringLiteral("이동결의서 입력 및 수정");
+        k.viewCaption = QStringLiteral("이동결의서 조회");
+        break;
+    case TBookKind::Hz:
+        k.code = "hz";
+        k.kindName = QStringLiteral("환지계획서");
+        k.kindTable = "c_hzkind";
+        k.pageTables = {"c_hzfile", "c_hzbefor", "c_hzafter", "c_hzown"};
+        k.bookDeleteOrder = {"c_hzbook", "c_hzfile", "c_hzown", "c_hzbefor", "c_hzafter"};
+        k.folderRule = TBookFolderRule::YearZone;
+        k.registerName = TBookNameRule::Stamped;
+        k.registerExtensions = {".JPG", ".jpg", ".BMP", ".bmp"};
+        k.insertCaption = QStringLiteral("환지계획서 등록 및 대기");
+        k.selectCaption = QStringLiteral("환지계획서 입력 및 수정");
+        k.viewCaption = QStringLiteral("환지계획서 조회");
+        break;
+    case TBookKind::Tjb:
+        k.code = "tjb";
+        k.kindName = QStringLiteral("전산화문서");
+        k.kindTable = "c_tjbkind";
+        k.pathColumn = "fpath";
+        k.nameColumn = "fname";
+        k.pageTables = {"c_tjbfile", "c_tjbbefor", "c_tjbafter", "c_tjbown", "c_tjbjuso"};
+        k.bookDeleteOrder = {"c_tjbbook", "c_tjbfile", "c_tjbjuso"};
+        k.folderRule = TBookFolderRule::DateBook;
+        k.registerExtensions = allExt;
+        k.insertCaption = QStringLiteral("특별조치법보증서류 등록 및 대기");
+        k.selectCaption = QStringLiteral("특별조치법보증서류 입력 및 수정");
+        k.viewCaption = QStringLiteral("특별조치법보증서류 조회");
+        break;
+    case TBookKind::Bb:
+        k.code = "bb";
+        k.kindName = QStringLiteral("비법인등록대장");
+        k.kindTable = "c_bbkind";
+        k.kindColumn = "bkind";
+        k.pathColumn = "fpath";
+        k.nameColumn = "fname";
+        k.pageTables = {"c_bbfile", "c_bbinfor"};
+        k.bookDeleteOrder = {"c_bbbook", "c_bbfile", "c_bbinfor"};
+        k.padInsertedPage = true;
+        k.registerExtensions = allExt;
+        k.insertCaption = QStringLiteral("비법인등록대장 등록 및 대기");
+        k.selectCaption = QStringLiteral("비법인등록대장 입력 및 수정");
+        k.viewCaption = QStringLiteral("비법인등록대장 조회");
+        break;
+    }
+    if (k.kindColumn.isEmpty())
+        k.kindColumn = "xkind";
+    if (k.pathColumn.isEmpty())
+        k.pathColumn = "path";
+    if (k.nameColumn.isEmpty())
+        k.nameColumn = "name";
+    k.bookTable = "c_" + k.code + "book";
+    k.fileTable = "c_" + k.code + "file";
+    k.insertClass = "T" + k.code + "_insert";
+    k.selectClass = "T" + k.code + "_select";
+    k.viewClass = "T" + k.code + "_view";
+    k.bookOutQuestion = QStringLiteral("선택한 %1 한 권을 복구하겠습니까?").arg(k.kindName);
+    return k;
+}
+
+// Book columns written at registration, in the order of the kind's insert.
+QStringList BookColumns(TBookKind kind)
+{
+    switch (kind) {
+    case TBookKind::Tjb:
+        return {"sdate", "kname", "scode", "bname", "regcode", "iuser", "idate", "itime"};
+    case TBookKind::Hz:
+        return {"sdate", "edate", "zname", "xarea", "jbct", "jact", "obct", "oact",
+                "regcode", "iuser", "idate", "itime"};
+    default:
+        return {"sdate", "kname", "bname", "regcode", "iuser", "idate", "itime"};
+    }
+}
+
+QVariant BookValue(const TBookRow& b, const QString& column)
+{
+    if (column == "sdate") return b.sdate;
+    if (column == "kname") return b.kname;
+    if (column == "bname") return b.bname;
+    if (column == "scode") return b.scode;
+    if (column == "edate") return b.edate;
+    if (column == "zname") return b.zname;
+    if (column == "xarea") return b.xarea;
+    if (column == "jbct") return b.jbct;
+    if (column == "jact") return b.jact;
+    if (column == "obct") return b.obct;
+    if (column == "oact") return b.oact;
+    if (column == "regcode") return b.regcode;
+    if (column == "iuser") return b.iuser;
+    if (column == "idate") return b.idate;
+    return b.itime;
+}
+
+// Parameter names :aa, :bb, ... of the i-th value.
+QString ParamName(int i)
+{
+    const QChar c(QLatin1Char(char('a' + i)));
+    return QString(c) + c;
+}
+
+// Runs an insert of the named columns with the values given, in order.
+void InsertNamed(Query& exe, const QString& table, const QStringList& columns,
+                 const QList<QVariant>& values)
+{
+    QStringList params;
+    for (int i = 0; i < columns.size(); ++i)
+        params << QLatin1Char(':') + ParamName(i);
+    exe.Close();
+    exe.Clear();
+    exe.AddLine(QStringLiteral("insert into %1(%2) ").arg(table, columns.join(QStringLiteral(", "))));
+    exe.AddLine(QStringLiteral(" values (%1)").arg(params.join(QStringLiteral(", "))));
+    for (int i = 0; i < values.size(); ++i)
+        exe.Param(ParamName(i), values[i]);
+    exe.ExecSQL();
+}
+
+void ExecBookPage(Query& exe, const QString& first, const QString& where, int xcode, int fcode)
+{
+    exe.Close();
+    exe.Clear();
+    exe.AddLine(first);
+    exe.AddLine(where);
+    exe.Param(QStringLiteral("aa"), xcode);
+    exe.Param(QStringLiteral("bb"), fcode);
+    exe.ExecSQL();
+}
+
+QString StoreNative(const QString& root, const QString& relative)
+{
+    return NativePath(root + relative);
+}
+
+QString MoveFailedText(const QString& from, const QString& to)
+{
+    return QStringLiteral("파일을 옮길 수 없습니다! 확인하십시오.\n%1\n→ %2")
+        .arg(NativePath(from), NativePath(to));
+}
+
+QString ErrorText(const std::exception& e)
+{
+    if (auto* err = dynamic_cast<const Error*>(&e))
+        return err->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+// Creates the missing levels of the relative folder under root, one at a time; the root
+// itself is never made (a missing share must not be replaced by a local folder).
+void MakeBookFolder(const QString& root, const QString& folder)
+{
+    const QStringList levels = folder.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    QString sofar;
+    for (const QString& level : levels) {
+        sofar += level + QLatin1Char('\\');
+        const QString native = StoreNative(root, sofar);
+        if (DirExists(native))
+            continue;
+        QDir().mkdir(native);
+        if (!DirExists(native))
+            throw Error(QStringLiteral("Unable to create directory %1").arg(native));
+    }
+}
+
+// One store write: the rows in one transaction on the data module's connection and a journal
+// of the files moved, so that a failure undoes both. Commit() ends it; anything else (an
+// exception) rolls back and moves the files back in reverse order.
+class TBookWrite {
+public:
+    TBookWrite()
+    {
+        if (!module)
+            throw Error(QStringLiteral("No database connection"));
+        module->ExeQuery.Close();
+        db_ = module->QuorDB.db();
+        if (!db_.transaction())
+            throw Error(db_.lastError().text());
+    }
+    ~TBookWrite()
+    {
+        if (!done_)
+            Undo();
+    }
+    TBookWrite(const TBookWrite&) = delete;
+    TBookWrite& operator=(const TBookWrite&) = delete;
+
+    // Moves a file (checked, never replacing); raises Error naming both paths on failure.
+    void Move(const QString& from, const QString& to)
+    {
+        if (!MoveFileNoReplace(from, to))
+            throw Error(MoveFailedText(from, to));
+        moves_.push_back({from, to});
+    }
+    // Moves a file to the first free name of the folder that nextName gives, starting with
+    // first; a name taken by another client between the test and the move is passed over.
+    QString MoveToFree(const QString& from, const QString& root, const QString& folder,
+                       QString name, const std::function<QString()>& nextName)
+    {
+        for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+            const QString target = StoreNative(root, folder + name);
+            if (FileExists(target)) {
+                name = nextName();
+                continue;
+            }
+            if (MoveFileNoReplace(from, target)) {
+                moves_.push_back({from, target});
+                return name;
+            }
+            if (!FileExists(target) || !FileExists(from))
+                throw Error(MoveFailedText(from, target));
+            name = nextName();
+        }
+        throw Error(MoveFailedText(from, StoreNative(root, folder + name)));
+    }
+    void Commit()
+    {
+        module->ExeQuery.Close();
+        if (!db_.commit()) {
+            const QString text = db_.lastError().text();
+            throw Error(text);
+        }
+        done_ = true;
+    }
+
+private:
+    void Undo()
+    {
+        done_ = true;
+        module->ExeQuery.Close();
+        db_.rollback();
+        for (auto it = moves_.rbegin(); it != moves_.rend(); ++it)
+            MoveFileNoReplace(it->second, it->first);
+    }
+    QSqlDatabase db_;
+    std::vector<std::pair<QString, QString>> moves_;
+    bool done_ = false;
+};
+
+// Runs a unit; an error raised inside is raised again after the undo, its text kept.
+template <typename F>
+auto RunUnit(F&& body)
+{
+    try {
+        TBookWrite unit;
+        if constexpr (std::is_void_v<decltype(body(unit))>) {
+            body(unit);
+            unit.Commit();
+        } else {
+            auto result = body(unit);
+            unit.Commit();
+            return result;
+        }
+    } catch (const Error&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw Error(ErrorText(e));
+    }
+}
+
+int RandomPair()
+{
+    return RandomWithDigits(100, 2);
+}
+
+// Restore name for a file taken out: "re_" + name, or when that is taken "re_" + the name
+// without its extension + "_" + two random pairs + the extension.
+std::function<QString()> RestoreNames(const QString& storedName)
+{
+    return [storedName] {
+        const QString ext = ExtractFileExt(storedName);
+        const QString base = storedName.left(storedName.size() - ext.size());
+        const int r1 = RandomPair();
+        const int r2 = RandomPair();
+        return QStringLiteral("re_") + base + QLatin1Char('_') + QString::number(r1) + QString::number(r2) + ext;
+    };
+}
+
+// True when the page row (xcode, fcode) still names folder + name.
+bool PageRowStillAt(TBookKind kind, Query& q, const TBookPage& page)
+{
+    const TBookKindInfo& k = BookKindInfo(kind);
+    q.Close();
+    q.Clear();
+    q.AddLine(QStringLiteral("select %1, %2 from %3 ").arg(k.pathColumn, k.nameColumn, k.fileTable));
+    q.AddLine(QStringLiteral(" where xcode = :aa and fcode = :bb"));
+    q.Param(QStringLiteral("aa"), page.xcode);
+    q.Param(QStringLiteral("bb"), page.fcode);
+    q.Open();
+    const bool same = !q.Eof() && q.AsString(k.pathColumn) == page.path && q.AsString(k.nameColumn) == page.name;
+    q.Close();
+    return same;
+}
+
+} // namespace
+
+const TBookKindInfo& BookKindInfo(TBookKind kind)
+{
+    static const TBookKindInfo infos[] = {MakeInfo(TBookKind::Idn), MakeInfo(TBookKind::Hz),
+                                          MakeInfo(TBookKind::Tjb), MakeInfo(TBookKind::Bb)};
+    return infos[int(kind)];
+}
+
+const std::vector<TBookKind>& BookKinds()
+{
+    static const std::vector<TBookKind> kinds = {TBookKind::Idn, TBookKind::Hz, TBookKind::Tjb,
+                                                 TBookKind::Bb};
+    return kinds;
+}
+
+// ---- naming -------------------------------------------------------------------------------
+
+QString RegCodeOf(const QDateTime& at, int r1, int r2, int r3)
+{
+    return at.toString(QStringLiteral("yyMMddHHmmss")) + QString::number(r1) + QString::number(r2)
+        + QString::number(r3);
+}
+
+QString NewRegCode()
+{
+    const QDateTime at = Now();
+    const int r1 = RandomNonZero(999);
+    const int r2 = RandomNonZero(999);
+    const int r3 = RandomNonZero(99);
+    return RegCodeOf(at, r1, r2, r3);
+}
+
+QString BookFolder(TBookKind kind, const QString& sdate, int xcode, const QString& zone)
+{
+    if (BookKindInfo(kind).folderRule == TBookFolderRule::YearZone)
+        return sdate + QLatin1Char('\\') + zone + QLatin1Char('\\');
+    return sdate + QLatin1Char('\\') + QString::number(xcode) + QLatin1Char('\\');
+}
+
+QString RegisterPageName(int xcode, int k, const QString& scanName, bool taken, int r1, int r2)
+{
+    const QString stem = QString::number(xcode) + QLatin1Char('_') + ZeroPad(QString::number(k), 3);
+    const QString tail = scanName.right(4);
+    if (!taken)
+        return stem + tail;
+    return stem + QLatin1Char('_') + QString::number(r1) + QString::number(r2) + tail;
+}
+
+QString StampedPageName(int xcode, int page, bool pad, const QDateTime& at, int r1, int r2)
+{
+    const QString n = pad ? ZeroPad(QString::number(page), 3) : QString::number(page);
+    return QString::number(xcode) + QLatin1Char('_') + n + QLatin1Char('_')
+        + at.toString(QStringLiteral("yyMMddHHmmss")) + QString::number(r1) + QString::number(r2)
+        + QStringLiteral(".jpg");
+}
+
+QString RestoreFileName(const QString& storedName)
+{
+    return QStringLiteral("re_") + storedName;
+}
+
+bool IsImageFileName(TBookKind kind, const QString& name)
+{
+    return BookKindInfo(kind).registerExtensions.contains(name.right(4));
+}
+
+// ---- statements ---------------------------------------------------------------------------
+
+void InsertBookRow(TBookKind kind, Query& exe, const TBookRow& book)
+{
+    const QStringList columns = BookColumns(kind);
+    QList<QVariant> values;
+    for (const QString& c : columns)
+        values << BookValue(book, c);
+    InsertNamed(exe, BookKindInfo(kind).bookTable, columns, values);
+}
+
+std::vector<int> BookNumbersOfToken(TBookKind kind, Query& q, const QString& token)
+{
+    const TBookKindInfo& k = BookKindInfo(kind);
+    q.Close();
+    q.Clear();
+    q.AddLine(kind == TBookKind::Hz ? QStringLiteral("select * from c_hzbook ")
+                                    : QStringLiteral("select xcode from %1 ").arg(k.bookTable));
+    q.AddLine(QStringLiteral(" where regcode = :aa"));
+    q.Param(QStringLiteral("aa"), token);
+    q.Open();
+    std::vector<int> numbers;
+    for (; !q.Eof(); q.Next())
+        numbers.push_back(q.AsInteger(QStringLiteral("xcode")));
+    q.Close();
+    return numbers;
+}
+
+void InsertPageRow(TBookKind kind, Query& exe, const TBookPage& p)
+{
+    const TBookKindInfo& k = BookKindInfo(kind);
+    switch (kind) {
+    case TBookKind::Idn:
+        InsertNamed(exe, k.fileTable, {"xcode", "fcode", "xkind", "gkind", "path", "name"},
+                    {p.xcode, p.fcode, p.kind, p.gkind, p.path, p.name});
+        break;
+    case TBookKind::Hz:
+        InsertNamed(exe, k.fileTable,
+                    {"xcode", "fcode", "xkind", "zcode1", "zcode2", "ct1", "ct2", "path", "name"},
+                    {p.xcode, p.fcode, p.kind, p.zcode1, p.zcode2, p.ct1, p.ct2, p.path, p.name});
+        break;
+    case TBookKind::Tjb:
+        InsertNamed(exe, k.fileTable, {"xcode", "fcode", "jcode", "xkind", "fpath", "fname"},
+                    {p.xcode, p.fcode, p.jcode, p.kind, p.path, p.name});
+        break;
+    case TBookKind::Bb:
+        InsertNamed(exe, k.fileTable, {"xcode", "fcode", "bkind", "fpath", "fname"},
+                    {p.xcode, p.fcode, p.kind, p.path, p.name});
+        break;
+    }
+}
+
+void OpenBook(TBookKind kind, Query& q, int xcode)
+{
+    q.Close();
+    q.Clear();
+    q.AddLine(QStringLiteral("select * from %1 ").arg(BookKindInfo(kind).bookTable));
+    q.AddLine(QStringLiteral(" where xcode = :aa"));
+    q.Param(QStringLiteral("aa"), xcode);
+    q.Open();
+}
+
+void OpenBookPages(TBookKind kind, Query& q, int xcode)
+{
+    q.Close();
+    q.Clear();
+    q.AddLine(QStringLiteral("select * from %1 ").arg(BookKindInfo(kind).fileTable));
+    q.AddLine(QStringLiteral(" where xcode = :aa "));
+    q.AddLine(QStringLiteral(" order by fcode"));
+    q.Param(QStringLiteral("aa"), xcode);
+    q.Open();
+}
+
+TBookRow ReadBookRow(TBookKind kind, const Query& q)
+{
+    TBookRow b;
+    b.xcode = q.AsInteger(QStringLiteral("xcode"));
+    b.sdate = q.AsString(QStringLiteral("sdate"));
+    b.regcode = q.AsString(QStringLiteral("regcode"));
+    b.iuser = q.AsInteger(QStringLiteral("iuser"));
+    b.idate = q.AsString(QStringLiteral("idate"));
+    b.itime = q.AsString(QStringLiteral("itime"));
+    if (kind == TBookKind::Hz) {
+        b.edate = q.AsString(QStringLiteral("edate"));
+        b.zname = q.AsString(QStringLiteral("zname"));
+        b.xarea = q.AsFloat(QStringLiteral("xarea"));
+        b.jbct = q.AsInteger(QStringLiteral("jbct"));
+        b.jact = q.AsInteger(QStringLiteral("jact"));
+        b.obct = q.AsInteger(QStringLiteral("obct"));
+        b.oact = q.AsInteger(QStringLiteral("oact"));
+    } else {
+        b.kname = q.AsString(QStringLiteral("kname"));
+        b.bname = q.AsString(QStringLiteral("bname"));
+        if (kind == TBookKind::Tjb)
+            b.scode = q.AsInteger(QStringLiteral("scode"));
+    }
+    return b;
+}
+
+TBookPage ReadBookPage(TBookKind kind, const Query& q)
+{
+    const TBookKindInfo& k = BookKindInfo(kind);
+    TBookPage p;
+    p.xcode = q.AsInteger(QStringLiteral("xcode"));
+    p.fcode = q.AsInteger(QStringLiteral("fcode"));
+    p.kind = q.AsInteger(k.kindColumn);
+    p.path = q.AsString(k.pathColumn);
+    p.name = q.AsString(k.nameColumn);
+    switch (kind) {
+    case TBookKind::Idn:
+        p.gkind = q.AsInteger(QStringLiteral("gkind"));
+        break;
+    case TBookKind::Hz:
+        p.zcode1 = q.AsInteger(QStringLiteral("zcode1"));
+        p.zcode2 = q.AsInteger(QStringLiteral("zcode2"));
+        p.ct1 = q.AsInteger(QStringLiteral("ct1"));
+        p.ct2 = q.AsInteger(QStringLiteral("ct2"));
+        break;
+    case TBookKind::Tjb:
+        p.jcode = q.AsInteger(QStringLiteral("jcode"));
+        break;
+    case TBookKind::Bb:
+        break;
+    }
+    return p;
+}
+
+std::vector<TBookPage> LoadBookPages(TBookKind kind, Query& q, int xcode)
+{
+    OpenBookPages(kind, q, xcode);
+    std::vector<TBookPage> pages;
+    for (; !q.Eof(); q.Next())
+        pages.push_back(ReadBookPage(kind, q));
+    q.Close();
+    return pages;
+}
+
+bool LoadBook(TBookKind kind, Query& q, int xcode, TBookRow& book)
+{
+    OpenBook(kind, q, xcode);
+    const bool found = !q.Eof();
+    if (found)
+        book = ReadBookRow(kind, q);
+    q.Close();
+    return found;
+}
+
+std::vector<int> LoadWaitingBooks(TBookKind kind, Query& q, int userLevel, int memberCode)
+{
+    const TBookKindInfo& k = BookKindInfo(kind);
+    q.Close();
+    q.Clear();
+    if (kind == TBookKind::Hz) {
+        q.AddLine(QStringLiteral("select xcode from c_hzfile "));
+        q.AddLine(QStringLiteral(" where xkind = :aa "));
+        q.AddLine(QStringLiteral(" group by xcode order by xcode"));
+        q.Param(QStringLiteral("aa"), KindWaiting);
+    } else {
+        const QString f = k.fileTable;
+        const QString b = k.bookTable;
+        q.AddLine(QStringLiteral("select %1.xcode from %1, %2 ").arg(f, b));
+        q.AddLine(QStringLiteral(" where %1.%2 = :aa ").arg(f, k.kindColumn));
+        // Joined on the book key whatever the level: without it a chief administrator's list
+        // would multiply every waiting page by every book.
+        q.AddLine(QStringLiteral(" and %1.xcode = %2.xcode ").arg(b, f));
+        if (userLevel != 0)
+            q.AddLine(QStringLiteral(" and %1.iuser = :bb ").arg(b));
+        q.AddLine(QStringLiteral(" group by %1.xcode order by %1.xcode").arg(f));
+        q.Param(QStringLiteral("aa"), KindWaiting);
+        if (userLevel != 0)
+            q.Param(QStringLiteral("bb"), memberCode);
+    }
+    q.Open();
+    std::vector<int> books;
+    for (; !q.Eof(); q.Next())
+        books.push_back(q.AsInteger(QStringLiteral("xcode")));
+    q.Close();
+    return books;
+}
+
+void ShiftPagesUp(TBookKind kind, Query& exe, int xcode, int from)
+{
+    const QStringList tables = BookKindInfo(kind).pageTables;
+    for (int i = 0; i < tables.size(); ++i) {
+        if (i == 0) {
+            // The page table in two steps: never two rows of one number in between.
+            ExecBookPage(exe, QStringLiteral("update %1 set fcode = -(fcode + 1) ").arg(tables[i]),
+                         QStringLiteral(" where xcode = :aa and fcode >= :bb"), xcode, from);
+            ExecBookPage(exe, QStringLiteral("update %1 set fcode = -fcode ").arg(tables[i]),
+                         QStringLiteral(" where xcode = :aa and fcode < :bb"), xcode, 0);
+        } else {
+            ExecBookPage(exe, QStringLiteral("update %1 set fcode = fcode + 1 ").arg(tables[i]),
+                         QStringLiteral(" where xcode = :aa and fcode >= :bb"), xcode, from);
+        }
+    }
+}
+
+void ShiftPagesDown(TBookKind kind, Query& exe, int xcode, int after)
+{
+    const QStringList tables = BookKindInfo(kind).pageTables;
+    for (int i = 0; i < tables.size(); ++i) {
+        if (i == 0) {
+            ExecBookPage(exe, QStringLiteral("update %1 set fcode = -(fcode - 1) ").arg(tables[i]),
+                         QStringLiteral(" where xcode = :aa and fcode > :bb"), xcode, after);
+            ExecBookPage(exe, QStringLiteral("update %1 set fcode = -fcode ").arg(tables[i]),
+                         QStringLiteral(" where xcode = :aa and fcode < :bb"), xcode, 0);
+        } else {
+            ExecBookPage(exe, QStringLiteral("update %1 set fcode = fcode - 1 ").arg(tables[i]),
+                         QStringLiteral(" where xcode = :aa and fcode > :bb"), xcode, after);
+        }
+    }
+}
+
+void DeletePageRows(TBookKind kind, Query& exe, int xcode, int fcode)
+{
+    for (const QString& t : BookKindInfo(kind).pageTables)
+        ExecBookPage(exe, QStringLiteral("delete from %1 ").arg(t),
+                     QStringLiteral(" where xcode = :aa and fcode = :bb"), xcode, fcode);
+}
+
+void DeleteBookRows(TBookKind kind, Query& exe, int xcode)
+{
+    for (const QString& t : BookKindInfo(kind).bookDeleteOrder) {
+        exe.Close();
+        exe.Clear();
+        exe.AddLine(QStringLiteral("delete from %1 ").arg(t));
+        exe.AddLine(QStringLiteral(" where xcode = :aa"));
+        exe.Param(QStringLiteral("aa"), xcode);
+        exe.ExecSQL();
+    }
+}
+
+// ---- store writes -------------------------------------------------------------------------
+
+QString LastPageText()
+{
+    return QStringLiteral("최소 한 장의 서류는 존재해야합니다! 우측의 한 권 복구를 실행하십시오");
+}
+
+QString ReadBackFailedText(const QString& token)
+{
+    return QStringLiteral("데이터베이스 중복 등록/검색 오류입니다! 담당자와 상의하십오\r\n오류코드 : ") + token;
+}
+
+int RegisterBook(TBookKind kind, const QString& saveDir, TBookRow book, int memberCode,
+                 const std::vector<TBookScan>& scans, const QString& zone,
+                 const TBookProgress& progress)
+{
+    const TBookKindInfo& k = BookKindInfo(kind);
+    const QString token = NewRegCode();
+    const QDateTime at = Now();
+    book.regcode = token;
+    book.iuser = memberCode;
+    book.idate = at.toString(QStringLiteral("yyyyMMdd"));
+    book.itime = at.toString(QStringLiteral("HHmm"));
+    if (progress)
+        progress(0);
+    return RunUnit([&](TBookWrite& unit) {
+        Query& exe = module->ExeQuery;
+        InsertBookRow(kind, exe, book);
+        const std::vector<int> found = BookNumbersOfToken(kind, module->TempQuery, token);
+        if (found.size() != 1)
+            throw Error(ReadBackFailedText(token));
+        const int xcode = found.front();
+        const int n = int(scans.size());
+        for (int i = 0; i < n; ++i) {
+            const int page = i + 1;
+            const TBookScan& scan = scans[size_t(i)];
+            const QString folder = BookFolder(kind, book.sdate, xcode, zone);
+            MakeBookFolder(saveDir, folder);
+            const QString source = scan.folder + scan.name;
+            QString name;
+            if (k.registerName == TBookNameRule::Padded) {
+                name = unit.MoveToFree(source, saveDir, folder, RegisterPageName(xcode, page, scan.name, false),
+                                       [&] {
+                                           const int r1 = RandomPair();
+                                           const int r2 = RandomPair();
+                                           return RegisterPageName(xcode, page, scan.name, true, r1, r2);
+                                       });
+            } else {
+                auto fresh = [&] {
+                    const int r1 = RandomPair();
+                    const int r2 = RandomPair();
+                    return StampedPageName(xcode, page, false, Now(), r1, r2);
+                };
+                name = unit.MoveToFree(source, saveDir, folder, fresh(), fresh);
+            }
+            TBookPage p;
+            p.xcode = xcode;
+            p.fcode = page;
+            p.kind = KindWaiting;
+            p.path = folder;
+            p.name = name;
+            InsertPageRow(kind, exe, p);
+            if (progress)
+                progress(page * 100 / n);
+        }
+        return xcode;
+    });
+}
+
+int PageAddPosition(int requested, int selectedPage, int last)
+{
+    if (requested != 0)
+        return requested <= last ? requested : last + 1;
+    if (selectedPage > 0)
+        return selectedPage;
+    return last + 1;
+}
+
+TBookPage AddBookPage(TBookKind kind, const QString& saveDir, int xcode, int position,
+                      const QString& source, int kindCode)
+{
+    const TBookKindInfo& k = BookKindInfo(kind);
+    TBookRow book;
+    if (!LoadBook(kind, module->TempQuery, xcode, book))
+        throw Error(ReadBackFailedText(QString::number(xcode)));
+    if (!FileExists(NativePath(source)))
+        throw Error(MoveFailedText(source, saveDir));
+    return RunUnit([&](TBookWrite& unit) {
+        Query& exe = module->ExeQuery;
+        ShiftPagesUp(kind, exe, xcode, position);
+        const QString folder = BookFolder(kind, book.sdate, xcode, book.zname);
+        MakeBookFolder(saveDir, folder);
+        auto fresh = [&] {
+            const int r1 = RandomPair();
+            const int r2 = RandomPair();
+            return StampedPageName(xcode, position, k.padInsertedPage, Now(), r1, r2);
+        };
+        TBookPage p;
+        p.xcode = xcode;
+        p.fcode = position;
+        p.kind = kindCode;
+        p.path = folder;
+        p.name = unit.MoveToFree(source, saveDir, folder, fresh(), fresh);
+        InsertPageRow(kind, exe, p);
+        return p;
+    });
+}
+
+QString TakeOutPage(TBookKind kind, const QString& saveDir, const QString& reDir, int xcode,
+                    const TBookPage& page)
+{
+    TBookPage stored = page;
+    stored.xcode = xcode;
+    if (LoadBookPages(kind, module->TempQuery, xcode).size() < 2)
+        throw Error(LastPageText());
+    if (!PageRowStillAt(kind, module->TempQuery, stored))
+        throw Error(QStringLiteral("다른 사용자가 서류를 변경하였습니다! 다시 검색하십시오.\n%1")
+                        .arg(NativePath(stored.StoredFile(saveDir))));
+    return RunUnit([&](TBookWrite& unit) {
+        Query& exe = module->ExeQuery;
+        const QString name = unit.MoveToFree(NativePath(stored.StoredFile(saveDir)), reDir, QString(),
+                                             RestoreFileName(stored.name), RestoreNames(stored.name));
+        DeletePageRows(kind, exe, xcode, stored.fcode);
+        ShiftPagesDown(kind, exe, xcode, stored.fcode);
+        return name;
+    });
+}
+
+int TakeOutBook(TBookKind kind, const QString& saveDir, const QString& reDir, int xcode,
+                const TBookProgress& progress)
+{
+    const std::vector<TBookPage> pages = LoadBookPages(kind, module->TempQuery, xcode);
+    return RunUnit([&](TBookWrite& unit) {
+        const int n = int(pages.size());
+        for (int i = 0; i < n; ++i) {
+            const TBookPage& p = pages[size_t(i)];
+            unit.MoveToFree(NativePath(p.StoredFile(saveDir)), reDir, QString(), RestoreFileName(p.name),
+                            RestoreNames(p.name));
+            if (progress)
+                progress((i + 1) * 100 / n);
+        }
+        DeleteBookRows(kind, module->ExeQuery, xcode);
+        return n;
+    });
+}
+
+int EditBook(TBookKind kind, const QString& saveDir, const TBookRow& edited, const QString& zone)
+{
+    const TBookKindInfo& k = BookKindInfo(kind);
+    const int xcode = edited.xcode;
+    TBookRow stored;
+    if (!LoadBook(kind, module->TempQuery, xcode, stored))
+        throw Error(ReadBackFailedText(QString::number(xcode)));
+    bool newFolder = edited.sdate != stored.sdate;
+    if (kind == TBookKind::Hz)
+        newFolder = newFolder || zone.trimmed() != stored.zname;
+    const std::vector<TBookPage> pages = LoadBookPages(kind, module->TempQuery, xcode);
+    if (newFolder && pages.empty())
+        throw Error(ReadBackFailedText(QString::number(xcode)));
+    return RunUnit([&](TBookWrite& unit) {
+        Query& exe = module->ExeQuery;
+        int moved = 0;
+        if (newFolder) {
+            const QString folder = BookFolder(kind, edited.sdate, xcode, zone);
+            MakeBookFolder(saveDir, folder);
+            for (const TBookPage& p : pages) {
+                const QString target = StoreNative(saveDir, folder + p.name);
+                // A name already taken in the new folder: that page stays where it is, and its
+                // row keeps naming it there.
+                if (p.path == folder || FileExists(target))
+                    continue;
+                unit.Move(NativePath(p.StoredFile(saveDir)), target);
+                exe.Close();
+                exe.Clear();
+                exe.AddLine(QStringLiteral("update %1 set %2 = :aa ").arg(k.fileTable, k.pathColumn));
+                exe.AddLine(QStringLiteral(" where xcode = :bb and fcode = :cc and %1 = :dd").arg(k.nameColumn));
+                exe.Param(QStringLiteral("aa"), folder);
+                exe.Param(QStringLiteral("bb"), xcode);
+                exe.Param(QStringLiteral("cc"), p.fcode);
+                exe.Param(QStringLiteral("dd"), p.name);
+                exe.ExecSQL();
+                if (exe.RowsAffected() != 1)
+                    throw Error(MoveFailedText(p.StoredFile(saveDir), target));
+                ++moved;
+            }
+        }
+        exe.Close();
+        exe.Clear();
+        switch (kind) {
+        case TBookKind::Hz:
+            exe.AddLine(QStringLiteral("update c_hzbook set sdate = :aa, edate = :bb, zname = :cc, xarea = :dd, "));
+            exe.AddLine(QStringLiteral(" jbct = :ee, jact = :ff, obct = :gg, oact = :hh "));
+            exe.AddLine(QStringLiteral(" where xcode = :ii"));
+            exe.Param(QStringLiteral("aa"), edited.sdate);
+            exe.Param(QStringLiteral("bb"), edited.edate);
+            exe.Param(QStringLiteral("cc"), edited.zname);
+            exe.Param(QStringLiteral("dd"), edited.xarea);
+            exe.Param(QStringLiteral("ee"), edited.jbct);
+            exe.Param(QStringLiteral("ff"), edited.jact);
+            exe.Param(QStringLiteral("gg"), edited.obct);
+            exe.Param(QStringLiteral("hh"), edited.oact);
+            exe.Param(QStringLiteral("ii"), xcode);
+            break;
+        case TBookKind::Tjb:
+            exe.AddLine(QStringLiteral("update c_tjbbook set sdate = :aa, kname = :bb, scode = :cc, bname = :dd "));
+            exe.AddLine(QStringLiteral(" where xcode = :ee"));
+            exe.Param(QStringLiteral("aa"), edited.sdate);
+            exe.Param(QStringLiteral("bb"), edited.kname);
+            exe.Param(QStringLiteral("cc"), edited.scode);
+            exe.Param(QStringLiteral("dd"), edited.bname);
+            exe.Param(QStringLiteral("ee"), xcode);
+            break;
+        default:
+            exe.AddLine(QStringLiteral("update %1 set sdate = :aa, kname = :bb, bname = :cc ").arg(k.bookTable));
+            exe.AddLine(QStringLiteral(" where xcode = :dd"));
+            exe.Param(QStringLiteral("aa"), edited.sdate);
+            exe.Param(QStringLiteral("bb"), edited.kname);
+            exe.Param(QStringLiteral("cc"), edited.bname);
+            exe.Param(QStringLiteral("dd"), xcode);
+            break;
+        }
+        exe.ExecSQL();
+        return moved;
+    });
+}
+
+} // namespace rz

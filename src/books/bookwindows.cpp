@@ -1,0 +1,11 @@
+#include "books/bookwindows.h"
+
+#include "core/windowregistry.h"
+
+namespace rz {
+
+void RegisterBookWindows()
+{
+}
+
+} // namespace rz

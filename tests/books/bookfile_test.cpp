@@ -1,0 +1,309 @@
+// Naming rules, statements and store writes of the book unit, on every kind.
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "bookfixture.h"
+#include "books/bookfile.h"
+#include "core/module.h"
+#include "platform/errors.h"
+#include "platform/paths.h"
+#include "support/testdb.h"
+
+using namespace rz;
+using namespace rz::test;
+
+namespace {
+
+QStringList FilesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+TEST(BookNaming, TokenIsTheMomentAndThreeDraws)
+{
+    BookArchive a;
+    a.draws = {7, 12, 3};
+    EXPECT_EQ(NewRegCode(), QStringLiteral("0612201530157123"));
+    a.draws = {0, 1, 0, 1, 1};   // zero draws are drawn again
+    EXPECT_EQ(NewRegCode(), QStringLiteral("061220153015111"));
+    a.draws = {998, 998, 98};
+    const QString longest = NewRegCode();
+    EXPECT_EQ(longest.size(), 20);
+    EXPECT_EQ(longest, QStringLiteral("06122015301599899898"));
+}
+
+TEST(BookNaming, FoldersAndNames)
+{
+    EXPECT_EQ(BookFolder(TBookKind::Idn, "2006", 123), QStringLiteral("2006\\123\\"));
+    EXPECT_EQ(BookFolder(TBookKind::Bb, "2006", 123), QStringLiteral("2006\\123\\"));
+    EXPECT_EQ(BookFolder(TBookKind::Tjb, "20061220", 123), QStringLiteral("20061220\\123\\"));
+    EXPECT_EQ(BookFolder(TBookKind::Hz, "2006", 123, "동부 "), QStringLiteral("2006\\동부 \\"));
+
+    EXPECT_EQ(RegisterPageName(123, 1, "a.jpg", false), QStringLiteral("123_001.jpg"));
+    EXPECT_EQ(RegisterPageName(123, 2, "b.JPG", true, 43, 87), QStringLiteral("123_002_4387.JPG"));
+    const QDateTime at(QDate(2006, 12, 20), QTime(15, 30, 15));
+    EXPECT_EQ(StampedPageName(123, 7, false, at, 43, 87), QStringLiteral("123_7_0612201530154387.jpg"));
+    EXPECT_EQ(StampedPageName(123, 4, true, at, 43, 87), QStringLiteral("123_004_0612201530154387.jpg"));
+    EXPECT_EQ(RestoreFileName("123_001.jpg"), QStringLiteral("re_123_001.jpg"));
+
+    EXPECT_TRUE(IsImageFileName(TBookKind::Idn, "a.TIF"));
+    EXPECT_FALSE(IsImageFileName(TBookKind::Idn, "a.Jpg"));
+    EXPECT_FALSE(IsImageFileName(TBookKind::Hz, "a.tif"));
+    EXPECT_TRUE(IsImageFileName(TBookKind::Hz, "a.bmp"));
+
+    EXPECT_EQ(PageAddPosition(0, 3, 5), 3);
+    EXPECT_EQ(PageAddPosition(9, 3, 5), 6);
+    EXPECT_EQ(PageAddPosition(5, 0, 5), 5);
+    EXPECT_EQ(PageAddPosition(0, 0, 5), 6);
+}
+
+TEST(BookRegister, IdnBookStoresPagesInListOrder)
+{
+    BookArchive a;
+    const int xcode = a.Register(TBookKind::Idn, {"a.jpg", "b.JPG", "c.tif"});
+    const QString folder = QStringLiteral("2006\\%1\\").arg(xcode);
+    EXPECT_EQ(a.Rows(QString("select fcode, xkind, gkind, path, name from c_idnfile where xcode = %1 order by fcode").arg(xcode)),
+              QStringList({QString("1|0|0|%1|%2_001.jpg").arg(folder).arg(xcode),
+                           QString("2|0|0|%1|%2_002.JPG").arg(folder).arg(xcode),
+                           QString("3|0|0|%1|%2_003.tif").arg(folder).arg(xcode)}));
+    EXPECT_EQ(FilesIn(a.Stored(folder)).size(), 3);
+    EXPECT_TRUE(FilesIn(a.scanDir).isEmpty());
+    EXPECT_EQ(a.Rows(QString("select sdate, kname, bname, iuser, idate, itime from c_idnbook where xcode = %1").arg(xcode)),
+              QStringList({QStringLiteral("2006|K-1|서류|1|20061220|1530")}));
+    // The book waits.
+    EXPECT_EQ(LoadWaitingBooks(TBookKind::Idn, module->TempQuery, 0, 1), std::vector<int>({xcode}));
+}
+
+TEST(BookRegister, TakenNameGetsRandomPairs)
+{
+    BookArchive a;
+    // Book numbers are known in advance on a fresh table: the first book is 1.
+    QDir().mkpath(a.Stored("2006\\1\\"));
+    QFile f(a.Stored("2006\\1\\1_002.JPG"));
+    f.open(QIODevice::WriteOnly);
+    f.write("x");
+    f.close();
+    a.draws = {5, 5, 5, 43, 87};
+    const int xcode = a.Register(TBookKind::Idn, {"a.jpg", "b.JPG"});
+    ASSERT_EQ(xcode, 1);
+    EXPECT_EQ(a.Rows("select name from c_idnfile where fcode = 2"), QStringList({"1_002_4387.JPG"}));
+}
+
+TEST(BookRegister, EachKindWritesItsOwnColumns)
+{
+    BookArchive a;
+    struct Case {
+        TBookKind kind;
+        QString sdate;
+        QString pageQuery;
+        QString expected;   // first page row (%1 = book)
+    };
+    const Case cases[] = {
+        {TBookKind::Hz, "2006", "select fcode, xkind, zcode1, zcode2, ct1, ct2, path from c_hzfile", "1|0|0|0|0|0|2006\\지구\\"},
+        {TBookKind::Tjb, "20061220", "select fcode, xkind, jcode, fpath from c_tjbfile", "1|0|0|20061220\\%1\\"},
+        {TBookKind::Bb, "2006", "select fcode, bkind, fpath, fname from c_bbfile", "1|0|2006\\%1\\|%1_001.jpg"},
+    };
+    for (const Case& c : cases) {
+        a.draws = {43, 87};
+        const int xcode = a.Register(c.kind, {"p1.jpg", "p2.jpg"}, c.sdate);
+        const QStringList rows = a.Rows(c.pageQuery + QString(" where xcode = %1 order by fcode").arg(xcode));
+        ASSERT_EQ(rows.size(), 2) << BookKindInfo(c.kind).code.toStdString();
+        EXPECT_EQ(rows[0], QString(c.expected).replace("%1", QString::number(xcode)));
+    }
+    // hz names carry the time stamp and two pairs.
+    const QStringList hzNames = a.Rows("select name from c_hzfile order by fcode");
+    EXPECT_TRUE(hzNames[0].startsWith("1_1_061220153015")) << hzNames[0].toStdString();
+    EXPECT_TRUE(hzNames[0].endsWith(".jpg"));
+    // tjb book row keeps its sequence number column.
+    EXPECT_EQ(a.Count("select count(*) from c_tjbbook where scode = 0"), 1);
+}
+
+TEST(BookRegister, FailedMoveLeavesNoRowAndEveryScanInPlace)
+{
+    BookArchive a;
+    std::vector<TBookScan> scans;
+    for (int i = 1; i <= 6; ++i) {
+        const QString n = QString("s%1.jpg").arg(i);
+        a.MakeScan(n);
+        scans.push_back({a.scanDir, n});
+    }
+    // The fifth scan vanishes before its move.
+    QFile::remove(a.scanDir + "s5.jpg");
+    TBookRow book;
+    book.sdate = "2006";
+    book.bname = "x";
+    try {
+        RegisterBook(TBookKind::Idn, a.saveDir(), book, 1, scans);
+        FAIL() << "registration reported success";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains("s5.jpg")) << e.message().toStdString();
+    }
+    EXPECT_EQ(a.Count("select count(*) from c_idnbook"), 0);
+    EXPECT_EQ(a.Count("select count(*) from c_idnfile"), 0);
+    EXPECT_EQ(FilesIn(a.scanDir), QStringList({"s1.jpg", "s2.jpg", "s3.jpg", "s4.jpg", "s6.jpg"}));
+    // A retry after the scan is back stores one book with every page.
+    a.MakeScan("s5.jpg");
+    const int xcode = RegisterBook(TBookKind::Idn, a.saveDir(), book, 1, scans);
+    EXPECT_EQ(a.Count("select count(*) from c_idnbook"), 1);
+    EXPECT_EQ(a.Count(QString("select count(*) from c_idnfile where xcode = %1").arg(xcode)), 6);
+}
+
+TEST(BookRegister, ReadBackOfTwoRowsFailsWithTheToken)
+{
+    BookArchive a;
+    a.draws = {7, 12, 3};
+    a.db->Exec("insert into c_idnbook(sdate, regcode) values ('2006', '0612201530157123')");
+    a.MakeScan("a.jpg");
+    TBookRow book;
+    book.sdate = "2006";
+    try {
+        RegisterBook(TBookKind::Idn, a.saveDir(), book, 1, {{a.scanDir, "a.jpg"}});
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), ReadBackFailedText("0612201530157123"));
+    }
+    EXPECT_EQ(a.Count("select count(*) from c_idnbook"), 1);   // only the other client's row
+    EXPECT_TRUE(QFile::exists(a.scanDir + "a.jpg"));
+}
+
+namespace {
+
+// A book of five pages with rows hanging on pages 2 to 5.
+int FivePageIdnBook(BookArchive& a)
+{
+    const int x = a.Register(TBookKind::Idn, {"1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg"});
+    for (int p = 2; p <= 5; ++p) {
+        a.db->Exec(QString("insert into c_idnown(xcode, fcode, oname, oreg) values (%1, %2, 'o%2', '')").arg(x).arg(p));
+        a.db->Exec(QString("insert into c_idnbefor(xcode, fcode, zipcode, san, juso1, juso2) values (%1, %2, '41110', 0, %2, 0)").arg(x).arg(p));
+    }
+    return x;
+}
+
+} // namespace
+
+TEST(BookPages, AddInTheMiddleRenumbersEveryTable)
+{
+    BookArchive a;
+    const int x = FivePageIdnBook(a);
+    // A unique page key must not trip while the later pages move up.
+    a.db->Exec("create unique index ux_idnfile_page on c_idnfile (xcode, fcode)");
+    const QString src = a.MakeScan("new.bmp");
+    a.draws = {43, 87};
+    const TBookPage p = AddBookPage(TBookKind::Idn, a.saveDir(), x, 3, src, 2);
+    EXPECT_EQ(p.fcode, 3);
+    EXPECT_EQ(p.name, QString("%1_3_0612201530154387.jpg").arg(x));
+    EXPECT_TRUE(QFile::exists(a.Stored(p.path + p.name)));
+    EXPECT_EQ(a.Rows(QString("select fcode, xkind from c_idnfile where xcode = %1 order by fcode").arg(x)),
+              QStringList({"1|0", "2|0", "3|2", "4|0", "5|0", "6|0"}));
+    EXPECT_EQ(a.Rows(QString("select fcode, oname from c_idnown where xcode = %1 order by fcode").arg(x)),
+              QStringList({"2|o2", "4|o3", "5|o4", "6|o5"}));
+    EXPECT_EQ(a.Rows(QString("select fcode, juso1 from c_idnbefor where xcode = %1 order by fcode").arg(x)),
+              QStringList({"2|2", "4|3", "5|4", "6|5"}));
+}
+
+TEST(BookPages, AddedTjbPageKeepsItsKindOutOfTheReceiptNumber)
+{
+    BookArchive a;
+    const int x = a.Register(TBookKind::Tjb, {"1.jpg"}, "20061220");
+    AddBookPage(TBookKind::Tjb, a.saveDir(), x, 2, a.MakeScan("n.jpg"), 4);
+    EXPECT_EQ(a.Rows(QString("select fcode, xkind, jcode from c_tjbfile where xcode = %1 and fcode = 2").arg(x)),
+              QStringList({"2|4|0"}));
+}
+
+TEST(BookPages, TakeOutClosesTheGapAndAFailedMoveChangesNothing)
+{
+    BookArchive a;
+    const int x = FivePageIdnBook(a);
+    a.db->Exec("create unique index ux_idnfile_page on c_idnfile (xcode, fcode)");
+    std::vector<TBookPage> pages = LoadBookPages(TBookKind::Idn, module->TempQuery, x);
+    const QString restored = TakeOutPage(TBookKind::Idn, a.saveDir(), a.reDir(), x, pages[1]);
+    EXPECT_EQ(restored, "re_" + pages[1].name);
+    EXPECT_TRUE(QFile::exists(a.restoreDir + "/" + restored));
+    EXPECT_EQ(a.Rows(QString("select fcode, oname from c_idnown where xcode = %1 order by fcode").arg(x)),
+              QStringList({"2|o3", "3|o4", "4|o5"}));
+    EXPECT_EQ(a.Count(QString("select count(*) from c_idnfile where xcode = %1").arg(x)), 4);
+
+    // Taking out the same file again puts it beside, never over, the first.
+    pages = LoadBookPages(TBookKind::Idn, module->TempQuery, x);
+    QFile::copy(a.Stored(pages[0].path + pages[0].name), a.restoreDir + "/re_" + pages[0].name);
+    const QString second = TakeOutPage(TBookKind::Idn, a.saveDir(), a.reDir(), x, pages[0]);
+    EXPECT_NE(second, "re_" + pages[0].name);
+    EXPECT_TRUE(second.startsWith("re_"));
+
+    // A page whose file vanished: no row changes.
+    pages = LoadBookPages(TBookKind::Idn, module->TempQuery, x);
+    QFile::remove(a.Stored(pages[1].path + pages[1].name));
+    const QStringList before = a.Rows("select * from c_idnfile order by fcode");
+    EXPECT_THROW(TakeOutPage(TBookKind::Idn, a.saveDir(), a.reDir(), x, pages[1]), Error);
+    EXPECT_EQ(a.Rows("select * from c_idnfile order by fcode"), before);
+
+    // A stale list (the row names another file now) moves nothing.
+    TBookPage stale = pages[2];
+    stale.name = "other.jpg";
+    EXPECT_THROW(TakeOutPage(TBookKind::Idn, a.saveDir(), a.reDir(), x, stale), Error);
+    EXPECT_TRUE(QFile::exists(a.Stored(pages[2].path + pages[2].name)));
+}
+
+TEST(BookPages, TakeOutBookMovesBackOnFailure)
+{
+    BookArchive a;
+    const int x = FivePageIdnBook(a);
+    const std::vector<TBookPage> pages = LoadBookPages(TBookKind::Idn, module->TempQuery, x);
+    // The fourth page's file is gone: the three moved before go back, no row is deleted.
+    const QString fourth = a.Stored(pages[3].path + pages[3].name);
+    QFile::rename(fourth, fourth + ".away");
+    EXPECT_THROW(TakeOutBook(TBookKind::Idn, a.saveDir(), a.reDir(), x), Error);
+    EXPECT_TRUE(FilesIn(a.restoreDir).isEmpty());
+    EXPECT_EQ(a.Count("select count(*) from c_idnfile"), 5);
+    EXPECT_EQ(a.Count("select count(*) from c_idnbook"), 1);
+    QFile::rename(fourth + ".away", fourth);
+
+    std::vector<int> progress;
+    EXPECT_EQ(TakeOutBook(TBookKind::Idn, a.saveDir(), a.reDir(), x, [&](int p) { progress.push_back(p); }), 5);
+    EXPECT_EQ(progress, std::vector<int>({20, 40, 60, 80, 100}));
+    EXPECT_EQ(FilesIn(a.restoreDir).size(), 5);
+    for (const QString t : {"c_idnbook", "c_idnfile", "c_idnown", "c_idnbefor"})
+        EXPECT_EQ(a.Count(QString("select count(*) from %1").arg(t)), 0) << t.toStdString();
+}
+
+TEST(BookEdit, NewYearMovesPagesButNeverRewritesAPageThatStayed)
+{
+    BookArchive a;
+    const int x = a.Register(TBookKind::Idn, {"1.jpg", "2.jpg", "3.jpg"});
+    // Page 2's name is already taken in the new folder.
+    const QString newFolder = QString("2005\\%1\\").arg(x);
+    QDir().mkpath(a.Stored(newFolder));
+    QFile f(a.Stored(newFolder + QString("%1_002.jpg").arg(x)));
+    f.open(QIODevice::WriteOnly);
+    f.close();
+    TBookRow edited;
+    edited.xcode = x;
+    edited.sdate = "2005";
+    edited.kname = "K";
+    edited.bname = "새 제목";
+    EXPECT_EQ(EditBook(TBookKind::Idn, a.saveDir(), edited), 2);
+    EXPECT_EQ(a.Rows(QString("select fcode, path from c_idnfile where xcode = %1 order by fcode").arg(x)),
+              QStringList({QString("1|%1").arg(newFolder), QString("2|2006\\%1\\").arg(x), QString("3|%1").arg(newFolder)}));
+    for (const TBookPage& p : LoadBookPages(TBookKind::Idn, module->TempQuery, x))
+        EXPECT_TRUE(QFile::exists(a.Stored(p.path + p.name))) << p.fcode;
+    EXPECT_EQ(a.Rows(QString("select sdate, bname from c_idnbook where xcode = %1").arg(x)), QStringList({"2005|새 제목"}));
+
+    // Title only: nothing moves.
+    edited.bname = "다시";
+    EXPECT_EQ(EditBook(TBookKind::Idn, a.saveDir(), edited), 0);
+}
+
+TEST(BookWaiting, LevelDecidesWhoseBooksAreListed)
+{
+    BookArchive a;
+    const int mine = a.Register(TBookKind::Bb, {"1.jpg"});
+    a.state.FMemberCode = 2;
+    const int theirs = a.Register(TBookKind::Bb, {"2.jpg"});
+    EXPECT_EQ(LoadWaitingBooks(TBookKind::Bb, module->TempQuery, 0, 1), std::vector<int>({mine, theirs}));
+    EXPECT_EQ(LoadWaitingBooks(TBookKind::Bb, module->TempQuery, 1, 1), std::vector<int>({mine}));
+    a.db->Exec(QString("update c_bbfile set bkind = 3 where xcode = %1").arg(mine));
+    EXPECT_EQ(LoadWaitingBooks(TBookKind::Bb, module->TempQuery, 0, 1), std::vector<int>({theirs}));
+}
