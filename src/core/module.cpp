@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -213,6 +214,87 @@ void Connection::Close()
     QSqlDatabase::removeDatabase(name_);
     name_.clear();
     sqlite_ = false;
+    inTransaction_ = false;
+}
+
+void Connection::Begin()
+{
+    if (inTransaction_)
+        throw Error(QStringLiteral("A transaction is already open on this connection"));
+    QSqlDatabase db = this->db();
+    if (!db.isOpen())
+        throw Error(QStringLiteral("Connection is not open"));
+    if (sqlite_) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            throw Error(DriverMessage(q.lastError()));
+    } else if (!db.transaction()) {
+        throw Error(DriverMessage(db.lastError()));
+    }
+    inTransaction_ = true;
+}
+
+void Connection::Commit()
+{
+    if (!inTransaction_)
+        throw Error(QStringLiteral("No transaction is open on this connection"));
+    QSqlDatabase db = this->db();
+    if (!db.isOpen())
+        throw Error(QStringLiteral("Connection is not open"));
+    if (sqlite_) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("COMMIT")))
+            throw Error(DriverMessage(q.lastError()));
+    } else if (!db.commit()) {
+        throw Error(DriverMessage(db.lastError()));
+    }
+    inTransaction_ = false;
+}
+
+bool Connection::Rollback()
+{
+    if (!inTransaction_)
+        return true;
+    inTransaction_ = false;
+    QSqlDatabase db = this->db();
+    if (!db.isOpen())
+        return false;
+    if (sqlite_) {
+        QSqlQuery q(db);
+        // SQLite may have ended the transaction itself after a failed statement.
+        return q.exec(QStringLiteral("ROLLBACK")) || !db.driver()->hasFeature(QSqlDriver::Transactions)
+            || q.lastError().databaseText().contains(QLatin1String("no transaction"), Qt::CaseInsensitive);
+    }
+    return db.rollback();
+}
+
+// ---------------------------------------------------------------------------------------
+// Transaction
+
+Transaction::Transaction(Connection& conn) : conn_(conn)
+{
+    conn_.Begin();
+}
+
+Transaction::~Transaction()
+{
+    Rollback();
+}
+
+void Transaction::Commit()
+{
+    if (done_)
+        throw Error(QStringLiteral("The transaction has already ended"));
+    conn_.Commit();
+    done_ = true;
+}
+
+bool Transaction::Rollback()
+{
+    if (done_)
+        return true;
+    done_ = true;
+    return conn_.Rollback();
 }
 
 bool Connection::Connected() const
@@ -315,6 +397,11 @@ QSqlQuery RunStatement(const Connection& conn, const QString& text,
 
 void Query::Open()
 {
+    Open(-1);
+}
+
+void Query::Open(int maxRows)
+{
     Close();
     {
         QSqlQuery q = RunStatement(conn_, Text(), params_);
@@ -323,7 +410,7 @@ void Query::Open()
         const QSqlRecord rec = q.record();
         for (int i = 0; i < rec.count(); ++i)
             fields_.append(rec.fieldName(i));
-        while (q.next()) {
+        while ((maxRows < 0 || static_cast<int>(rows_.size()) < maxRows) && q.next()) {
             std::vector<QVariant> row;
             row.reserve(rec.count());
             for (int i = 0; i < rec.count(); ++i)

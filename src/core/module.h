@@ -27,11 +27,42 @@ public:
     QSqlDatabase db() const;
     QString name() const { return name_; }
 
+    // Transactions. Statements commit one by one unless a transaction is open. Begin() opens
+    // one (on SQLite it takes the write lock at once, so that two clients never deadlock on
+    // upgrading a read lock); a second Begin() while one is open raises Error: transactions do
+    // not nest. Commit() raises Error with the driver's message when the engine refuses (the
+    // transaction may then still be open: roll it back). Rollback() never raises; it returns
+    // false when the engine reported a failure (the engine then drops the transaction itself
+    // when the connection is lost).
+    void Begin();
+    void Commit();
+    bool Rollback();
+    bool InTransaction() const { return inTransaction_; }
+
     ~Connection();
 
 private:
     QString name_;
     bool sqlite_ = false;
+    bool inTransaction_ = false;
+};
+
+// Scoped transaction: begins on construction and rolls back on destruction unless Commit()
+// was called and succeeded.
+class Transaction {
+public:
+    explicit Transaction(Connection& conn);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void Commit();                 // raises as Connection::Commit; a failed commit stays open
+    bool Rollback();               // rolls back now (done at most once)
+    bool Done() const { return done_; }
+
+private:
+    Connection& conn_;
+    bool done_ = false;
 };
 
 class Query {
@@ -47,6 +78,9 @@ public:
     void Param(const QString& name, const QVariant& value);
 
     void Open();     // runs a statement that returns rows and fetches it whole
+    // Runs a statement that returns rows and fetches at most maxRows of them (the engine may
+    // stop producing the rest): for "the first row of an ordered list" reads.
+    void Open(int maxRows);
     void ExecSQL();  // runs insert, update or delete; returns nothing
     int RowsAffected() const { return rowsAffected_; }
 

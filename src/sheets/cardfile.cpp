@@ -17,12 +17,6 @@ namespace {
 // Attempts at a free name before giving up (each attempt draws new numbers or a new time).
 constexpr int kMaxNameAttempts = 10000;
 
-// Native path of root + a relative store path ("41110\\3\\x.jpg").
-QString StoreFile(const QString& root, const QString& relative)
-{
-    return NativePath(root + relative);
-}
-
 QString MoveFailedText(const QString& from, const QString& to)
 {
     return QStringLiteral("파일을 옮길 수 없습니다! 확인하십시오.\n%1\n→ %2")
@@ -68,26 +62,6 @@ QString MoveToFreshName(const QString& from, const QString& root, const QString&
         return prefix + CardTimeName(Now(), r1, r2);
     };
     return MoveToFreeName(from, root, folder, fresh(QString()), fresh);
-}
-
-// The folder (relative, with backslashes and a trailing backslash) and name of a file that
-// lies under the store root; false for a file elsewhere. Both are compared as canonical paths,
-// so that a scanning folder reached through a link into the store is seen as the store.
-bool StoreRelative(const QString& root, const QString& file, QString& folder, QString& name)
-{
-    const QString rootPath = QFileInfo(NativePath(root)).canonicalFilePath();
-    const QString filePath = QFileInfo(NativePath(file)).canonicalFilePath();
-    if (rootPath.isEmpty() || filePath.isEmpty())
-        return false;
-    const QString prefix = rootPath.endsWith(QLatin1Char('/')) ? rootPath : rootPath + QLatin1Char('/');
-    if (!filePath.startsWith(prefix))
-        return false;
-    const QString relative = filePath.mid(prefix.size());
-    const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
-    name = relative.mid(slash + 1);
-    folder = slash < 0 ? QString() : relative.left(slash + 1);
-    folder.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    return true;
 }
 
 // True when a c_cardfile row names folder + name of the store.
@@ -178,24 +152,6 @@ QString CardRestoreName(const QDateTime& at, int r1, int r2)
 TCardRandom DefaultCardRandom()
 {
     return [] { return RandomNonZero(100); };
-}
-
-void MakeStoreFolder(const QString& root, const QString& folder)
-{
-    const QStringList levels = folder.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-    QString sofar;
-    for (const QString& level : levels) {
-        sofar += level + QLatin1Char('\\');
-        const QString native = StoreFile(root, sofar);
-        if (DirExists(native))
-            continue;
-        // One level only: a store root that is missing (an unmounted share, a moved folder)
-        // is never made anew on the local disk, where the scans would be hidden from every
-        // other client and from this one once the share is back.
-        QDir().mkdir(native);
-        if (!DirExists(native))
-            throw Error(QStringLiteral("Unable to create directory %1").arg(native));
-    }
 }
 
 // ---- Statements ---------------------------------------------------------------------------

@@ -13,6 +13,8 @@
 #include <functional>
 #include <vector>
 
+#include "core/imagestore.h"
+
 namespace rz {
 
 class Query;
@@ -67,10 +69,7 @@ QString CardRestoreName(const QDateTime& at, int r1, int r2);
 using TCardRandom = std::function<int()>;
 TCardRandom DefaultCardRandom();
 
-// Creates the missing levels of the relative folder under root, one level at a time; raises
-// Error when a level cannot be created. The root itself is never created: a missing root
-// fails at its first level.
-void MakeStoreFolder(const QString& root, const QString& folder);
+// Folders of the store are made by MakeStoreFolder (core/imagestore.h).
 
 // ---- Statements -----------------------------------------------------------------------
 

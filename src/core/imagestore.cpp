@@ -1,0 +1,306 @@
+#include "core/imagestore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+#include "core/module.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace rz {
+
+namespace {
+
+std::function<void(int)>& SleepFunction()
+{
+    static std::function<void(int)> sleep;
+    return sleep;
+}
+
+const TStoreHooks*& Hooks()
+{
+    static const TStoreHooks* hooks = nullptr;
+    return hooks;
+}
+
+void Pause()
+{
+    if (SleepFunction())
+        SleepFunction()(kStoreNamePauseMs);
+    else
+        QThread::msleep(kStoreNamePauseMs);
+}
+
+QString MoveFailedText(const QString& from, const QString& to)
+{
+    return QStringLiteral("파일을 옮길 수 없습니다! 확인하십시오.\n%1\n→ %2")
+        .arg(NativePath(from), NativePath(to));
+}
+
+QString NoFreeNameText(const QString& root, const QString& folder)
+{
+    return QStringLiteral("빈 파일 이름을 찾을 수 없습니다! 확인하십시오.\n%1")
+        .arg(StoreFile(root, folder));
+}
+
+bool NameTaken(const QString& root, const QString& folder, const QString& name,
+               const TRowHolds& holds)
+{
+    return FileExists(StoreFile(root, folder + name)) || (holds && holds(folder, name));
+}
+
+} // namespace
+
+QString StoreErrorText(const std::exception& e)
+{
+    if (auto* err = dynamic_cast<const Error*>(&e))
+        return err->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+void SetStoreSleep(std::function<void(int ms)> sleep)
+{
+    SleepFunction() = std::move(sleep);
+}
+
+void SetStoreHooks(const TStoreHooks* hooks)
+{
+    Hooks() = hooks;
+}
+
+TRowHolds RowHoldsIn(Query& q, const TStoreTable& t)
+{
+    // Table and column names are the caller's fixed texts; the values are bound.
+    const QString sql = QStringLiteral("select count(*) as n from %1 where %2 = :aa and %3 = :bb")
+                            .arg(t.table, t.folderColumn, t.nameColumn);
+    return [&q, sql](const QString& folder, const QString& name) {
+        q.Close();
+        q.Clear();
+        q.AddLine(sql);
+        q.Param(QStringLiteral("aa"), folder);
+        q.Param(QStringLiteral("bb"), name);
+        q.Open();
+        const bool held = q.AsInteger(QStringLiteral("n")) > 0;
+        q.Close();
+        return held;
+    };
+}
+
+QString StoreFile(const QString& root, const QString& relative)
+{
+    return NativePath(root + relative);
+}
+
+void MakeStoreFolder(const QString& root, const QString& folder)
+{
+    const QStringList levels = folder.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    QString sofar;
+    for (const QString& level : levels) {
+        sofar += level + QLatin1Char('\\');
+        const QString native = StoreFile(root, sofar);
+        if (DirExists(native))
+            continue;
+        // One level only: a store root that is missing (an unmounted share, a moved folder)
+        // is never made anew on the local disk, where the scans would be hidden from every
+        // other client and from this one once the share is back.
+        QDir().mkdir(native);
+        if (!DirExists(native))
+            throw Error(QStringLiteral("Unable to create directory %1").arg(native));
+    }
+}
+
+bool StoreRelative(const QString& root, const QString& file, QString& folder, QString& name)
+{
+    const QString rootPath = QFileInfo(NativePath(root)).canonicalFilePath();
+    const QString filePath = QFileInfo(NativePath(file)).canonicalFilePath();
+    if (rootPath.isEmpty() || filePath.isEmpty())
+        return false;
+    const QString prefix = rootPath.endsWith(QLatin1Char('/')) ? rootPath : rootPath + QLatin1Char('/');
+    if (!filePath.startsWith(prefix))
+        return false;
+    const QString relative = filePath.mid(prefix.size());
+    const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+    name = relative.mid(slash + 1);
+    folder = slash < 0 ? QString() : relative.left(slash + 1);
+    folder.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return true;
+}
+
+bool StoredFileHeld(const QString& root, const QString& file, const TRowHolds& holds)
+{
+    QString folder, name;
+    return StoreRelative(root, file, folder, name) && holds && holds(folder, name);
+}
+
+// ---------------------------------------------------------------------------------------
+// TStoreUnit
+
+TStoreUnit::TStoreUnit(Connection& conn) : conn_(conn)
+{
+    conn_.Begin();
+}
+
+TStoreUnit::~TStoreUnit()
+{
+    if (state_ == State::Open)
+        Undo();
+}
+
+QString TStoreUnit::FreeName(const QString& root, const QString& folder, const QString& first,
+                             const TNextName& next, const TRowHolds& holds)
+{
+    QString name = first;
+    for (int attempt = 0; attempt < kStoreNameAttempts; ++attempt) {
+        if (!NameTaken(root, folder, name, holds))
+            return name;
+        name = next(name);
+    }
+    throw Error(NoFreeNameText(root, folder));
+}
+
+void TStoreUnit::Exec(Query& q, int expectedRows, const std::function<void(Query&)>& statement,
+                      const QString& notFoundText)
+{
+    if (state_ != State::Open)
+        throw Error(QStringLiteral("The store action has already ended"));
+    try {
+        statement(q);
+    } catch (const std::exception& e) {
+        Fail(StoreErrorText(e));
+    }
+    const int rows = q.RowsAffected();
+    if (rows != expectedRows) {
+        Fail(!notFoundText.isEmpty()
+                 ? notFoundText
+                 : QStringLiteral("저장되지 않았습니다! 다시 검색하십시오. (%1건 중 %2건 반영)")
+                       .arg(expectedRows)
+                       .arg(rows));
+    }
+}
+
+void TStoreUnit::Move(const QString& from, const QString& to)
+{
+    if (state_ != State::Open)
+        throw Error(QStringLiteral("The store action has already ended"));
+    if (Hooks() && Hooks()->beforeMove)
+        Hooks()->beforeMove(from, to);
+    if (!MoveFileNoReplace(from, to))
+        Fail(MoveFailedText(from, to));
+    moves_.push_back({NativePath(from), NativePath(to)});
+}
+
+QString TStoreUnit::MoveToFreeName(const QString& from, const QString& root, const QString& folder,
+                                   const QString& first, const TNextName& next,
+                                   const TRowHolds& holds)
+{
+    if (state_ != State::Open)
+        throw Error(QStringLiteral("The store action has already ended"));
+    QString name = first;
+    for (int attempt = 0; attempt < kStoreNameAttempts; ++attempt) {
+        if (attempt > 0)
+            Pause();
+        bool taken = false;
+        try {
+            taken = NameTaken(root, folder, name, holds);
+        } catch (const std::exception& e) {
+            Fail(StoreErrorText(e));
+        }
+        if (!taken) {
+            const QString target = StoreFile(root, folder + name);
+            if (Hooks() && Hooks()->beforeMove)
+                Hooks()->beforeMove(from, target);
+            if (MoveFileNoReplace(from, target)) {
+                moves_.push_back({NativePath(from), target});
+                return name;
+            }
+            if (!FileExists(from))
+                Fail(MoveFailedText(from, target));
+            // Taken by another client between the test and the move.
+        }
+        name = next(name);
+    }
+    Fail(NoFreeNameText(root, folder));
+}
+
+void TStoreUnit::Commit(const TStoreReread& reread)
+{
+    if (state_ != State::Open)
+        throw Error(QStringLiteral("The store action has already ended"));
+    try {
+        if (Hooks() && Hooks()->beforeCommit)
+            Hooks()->beforeCommit();
+    } catch (const std::exception& e) {
+        Fail(StoreErrorText(e));
+    }
+    try {
+        conn_.Commit();
+        if (Hooks() && Hooks()->afterCommit)
+            Hooks()->afterCommit();
+        state_ = State::Committed;
+        return;
+    } catch (const std::exception& e) {
+        const QString cause = StoreErrorText(e);
+        // The commit may or may not have taken effect: end whatever is left of the
+        // transaction, then ask the database where the rows are before moving anything.
+        conn_.Rollback();
+        TStoreOutcome outcome;
+        try {
+            if (!reread)
+                throw Error(QStringLiteral("no re-read"));
+            outcome = reread();
+        } catch (const std::exception&) {
+            state_ = State::Undone;
+            throw Error(cause + QLatin1Char('\n')
+                        + QStringLiteral("저장 여부를 확인할 수 없습니다. 파일은 옮긴 위치에 있습니다:")
+                        + Places());
+        }
+        if (outcome == TStoreOutcome::Written) {
+            state_ = State::Committed;
+            return;
+        }
+        Fail(cause);
+    }
+}
+
+QString TStoreUnit::Abort(const QString& cause)
+{
+    if (state_ != State::Open)
+        return cause;
+    return cause + Undo();
+}
+
+void TStoreUnit::Fail(const QString& cause)
+{
+    throw Error(cause + Undo());
+}
+
+QString TStoreUnit::Places() const
+{
+    QString text;
+    for (const Moved& m : moves_)
+        text += QLatin1Char('\n') + m.to;
+    return text;
+}
+
+// Rolls back, then moves every file back, last move first. Returns the text that tells where
+// the files are now (empty when nothing had moved).
+QString TStoreUnit::Undo()
+{
+    state_ = State::Undone;
+    conn_.Rollback();
+    QString text;
+    for (auto it = moves_.rbegin(); it != moves_.rend(); ++it) {
+        if (MoveFileNoReplace(it->to, it->from))
+            text += QLatin1Char('\n')
+                + QStringLiteral("파일은 원래 위치로 되돌렸습니다: %1").arg(it->from);
+        else
+            text += QLatin1Char('\n')
+                + QStringLiteral("파일을 되돌리지 못했습니다. 파일 위치: %1").arg(it->to);
+    }
+    moves_.clear();
+    return text;
+}
+
+} // namespace rz

@@ -1,0 +1,144 @@
+#pragma once
+// Image store unit: how every kind (cards, map sheets, books) puts scans into its store, moves
+// them within it and out of it, so that a row and its file change together or not at all.
+//
+// A stored file lies at root + folder + name, where root is the kind's store setting (Windows
+// form, ending with a backslash), folder is relative to it and ends with a backslash, and the
+// row holds folder and name. The rules:
+//   * A name is free only when neither a file nor a row holds it (TRowHolds asks the table;
+//     each file table also has a unique index on its folder and name columns, so the database
+//     itself refuses a second row on one file).
+//   * Files are moved, never copied or rewritten, and a move never replaces a file.
+//   * One action is one TStoreUnit: one transaction, any number of statements (each with the
+//     exact number of rows it must affect, keyed by the values the caller read: "where xbun =
+//     :aa and path = :bb and name = :cc") and any number of moves. Commit() commits. Any
+//     failure - a statement error, a wrong row count, a failed move, a failed commit, an
+//     exception of the caller's own - rolls the transaction back and moves every moved file
+//     back, last move first. After an error whose effect is unknown (a failed commit, a lost
+//     reply) the caller's re-read decides whether the rows were written: the files then stay
+//     where the rows say, or go back.
+//   * Every failure raises Error whose text says what failed and where the files are now.
+//
+// A card face is one move and one statement; a map sheet or book bundle (several files and
+// several rows, renumbering included) uses the same unit with N moves and N statements:
+//
+//     TStoreUnit unit(module->QuorDB);
+//     MakeStoreFolder(root, folder);                       // before or inside the unit
+//     const QString name = unit.MoveToFreeName(scan, root, folder, first, next, holds);
+//     unit.Exec(module->ExeQuery, 1, [&](Query& q) { /* insert naming folder + name */ });
+//     unit.Commit([&] { return /* re-read: is the new row there? */; });
+//
+// Between the steps the caller may do its own work; an exception it raises leaves the unit
+// uncommitted, and the destructor undoes everything (use Abort() to get the text that says
+// where the files are). The unit runs on the window thread; Sleep() between name attempts is
+// injectable for tests.
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace rz {
+
+class Connection;
+class Query;
+
+// True when a row of the kind's table holds folder + name.
+using TRowHolds = std::function<bool(const QString& folder, const QString& name)>;
+
+// A file table's folder and name columns, for RowHoldsIn().
+struct TStoreTable {
+    QString table;        // e.g. "c_cardfile"
+    QString folderColumn; // e.g. "path" or "fpath"
+    QString nameColumn;   // e.g. "name" or "fname"
+};
+// A TRowHolds that asks table on q: "select count(*) ... where folder = :aa and name = :bb".
+TRowHolds RowHoldsIn(Query& q, const TStoreTable& table);
+
+// Native path of root + a relative store path (folder + name).
+QString StoreFile(const QString& root, const QString& relative);
+
+// Creates the missing levels of folder under root, one level at a time; raises Error when a
+// level cannot be created. The root itself is never created: a missing root (an unmounted
+// share) fails at its first level instead of hiding scans on the local disk.
+void MakeStoreFolder(const QString& root, const QString& folder);
+
+// The folder (relative, backslashes, trailing backslash) and name of a file lying under root;
+// false for a file elsewhere. Compared as canonical paths, so a folder reached through a link
+// into the store counts as the store.
+bool StoreRelative(const QString& root, const QString& file, QString& folder, QString& name);
+// True when file lies under root and a row holds it (a stored file, not a loose scan).
+bool StoredFileHeld(const QString& root, const QString& file, const TRowHolds& holds);
+
+// Next candidate name after `previous` was taken.
+using TNextName = std::function<QString(const QString& previous)>;
+
+// Attempts of a free-name search before it gives up with an error.
+inline constexpr int kStoreNameAttempts = 1000;
+// Pause between attempts, so a clock-based sequence moves on instead of spinning.
+inline constexpr int kStoreNamePauseMs = 1;
+// Replaces the pause (tests install a function that does not sleep); empty restores it.
+void SetStoreSleep(std::function<void(int ms)> sleep);
+
+// Points where tests inject another client or a fault; every hook is empty in the program.
+struct TStoreHooks {
+    std::function<void(const QString& from, const QString& to)> beforeMove;
+    std::function<void()> beforeCommit;
+    std::function<void()> afterCommit;   // raising here stands for a lost commit reply
+};
+void SetStoreHooks(const TStoreHooks* hooks);
+
+// What a re-read after an error of unknown effect found.
+enum class TStoreOutcome { Written, NotWritten };
+// Re-reads the row(s) after an unknown outcome; raises when it cannot tell.
+using TStoreReread = std::function<TStoreOutcome()>;
+
+class TStoreUnit {
+public:
+    // Begins a transaction on conn (raises Error when one is already open).
+    explicit TStoreUnit(Connection& conn);
+    // Undoes everything unless committed or aborted.
+    ~TStoreUnit();
+    TStoreUnit(const TStoreUnit&) = delete;
+    TStoreUnit& operator=(const TStoreUnit&) = delete;
+
+    // Runs statement(q) (which sets up and executes one statement on q) and requires exactly
+    // expectedRows affected rows; otherwise undoes and raises Error (notFoundText for a wrong
+    // count when given, else a generic text).
+    void Exec(Query& q, int expectedRows, const std::function<void(Query&)>& statement,
+              const QString& notFoundText = QString());
+    // Moves from to exactly `to` without replacing; on failure undoes and raises Error.
+    void Move(const QString& from, const QString& to);
+    // Moves from into root + folder under the first free name of first, next(first), ...
+    // (free: no file, and no row when holds is given). A move that fails while the source is
+    // still there counts the name as taken. Gives up with Error after kStoreNameAttempts.
+    // Returns the name used.
+    QString MoveToFreeName(const QString& from, const QString& root, const QString& folder,
+                           const QString& first, const TNextName& next, const TRowHolds& holds);
+    // Commits. When the commit fails, rolls back and asks reread whether the rows were written
+    // anyway: Written keeps the files and returns normally; NotWritten undoes and raises; a
+    // reread that raises leaves the files where they are and raises with their places.
+    void Commit(const TStoreReread& reread);
+    // Undoes everything now; returns cause + the text that says where the files are.
+    QString Abort(const QString& cause);
+
+    bool Committed() const { return state_ == State::Committed; }
+
+    // A free name as MoveToFreeName would choose it, without moving (no retry on a race).
+    static QString FreeName(const QString& root, const QString& folder, const QString& first,
+                            const TNextName& next, const TRowHolds& holds);
+
+private:
+    enum class State { Open, Committed, Undone };
+    [[noreturn]] void Fail(const QString& cause);
+    QString Undo();
+    QString Places() const;
+
+    Connection& conn_;
+    State state_ = State::Open;
+    struct Moved { QString from, to; };
+    std::vector<Moved> moves_;
+};
+
+// The text of an exception as the user sees it.
+QString StoreErrorText(const std::exception& e);
+
+} // namespace rz

@@ -1,0 +1,354 @@
+// Transactions of the data module and the image store unit: free names asked of disk and
+// table, no-replace moves, and the undo of every move and statement of an action that fails.
+//
+// Commit failures are made with a deferred foreign key (SQLite checks it at COMMIT); a lost
+// commit reply with the afterCommit hook.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/imagestore.h"
+#include "core/module.h"
+#include "platform/errors.h"
+#include "platform/paths.h"
+#include "support/testdb.h"
+
+namespace rz {
+namespace {
+
+class StoreTest : public ::testing::Test {
+protected:
+    test::TestDb db{false};
+    QTemporaryDir dir;
+    QString root;   // store root, native, ending with "/"
+    QString scans;  // a scanning folder outside the store
+    int pauses = 0;
+    Query& exe = module->ExeQuery;
+
+    void SetUp() override
+    {
+        root = dir.filePath("store") + "/";
+        scans = dir.filePath("scan") + "/";
+        QDir().mkpath(root);
+        QDir().mkpath(scans);
+        SetStoreSleep([this](int) { ++pauses; });
+    }
+    void TearDown() override
+    {
+        SetStoreSleep({});
+        SetStoreHooks(nullptr);
+    }
+
+    QString MakeFile(const QString& path, const QByteArray& data = "scan")
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        return path;
+    }
+    static QByteArray Read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    int Count(const QString& sql)
+    {
+        Query q(module->QuorDB);
+        q.AddLine(sql);
+        q.Open();
+        return q.AsInteger("n");
+    }
+    static void Insert(Query& q, const QString& path, const QString& name)
+    {
+        q.Close();
+        q.Clear();
+        q.AddLine("insert into c_cardfile(xcode, gubun, juso1, juso2, juso3, frck, path, name) ");
+        q.AddLine(" values ('31101', 111, '1', '', '', 0, :aa, :bb)");
+        q.Param("aa", path);
+        q.Param("bb", name);
+        q.ExecSQL();
+    }
+    TRowHolds Holds() { return RowHoldsIn(module->FuncQuery, {"c_cardfile", "path", "name"}); }
+    static TNextName Plus() { return [](const QString& n) { return n.chopped(4) + "7.jpg"; }; }
+    // A deferred foreign key: the insert succeeds, the commit is refused.
+    void ArmCommitFailure()
+    {
+        db.Exec("PRAGMA foreign_keys = ON");
+        db.Exec("create table t_parent(id integer primary key)");
+        db.Exec("create table t_child(pid integer references t_parent(id) deferrable initially deferred)");
+    }
+    static void BreakCommit(Query& q)
+    {
+        q.Close();
+        q.Clear();
+        q.AddLine("insert into t_child(pid) values (5)");
+        q.ExecSQL();
+    }
+};
+
+TEST_F(StoreTest, TransactionCommitsRollsBackAndRefusesNesting)
+{
+    {
+        Transaction t(module->QuorDB);
+        Insert(exe, "a\\", "1.jpg");
+        EXPECT_THROW(module->QuorDB.Begin(), Error);
+        EXPECT_THROW(Transaction(module->QuorDB), Error);
+        t.Commit();
+    }
+    EXPECT_EQ(Count("select count(*) as n from c_cardfile"), 1);
+    EXPECT_FALSE(module->QuorDB.InTransaction());
+    {
+        Transaction t(module->QuorDB);
+        Insert(exe, "a\\", "2.jpg");
+    } // never committed
+    EXPECT_EQ(Count("select count(*) as n from c_cardfile"), 1);
+    EXPECT_THROW(module->QuorDB.Commit(), Error);
+
+    ArmCommitFailure();
+    {
+        Transaction t(module->QuorDB);
+        Insert(exe, "a\\", "3.jpg");
+        BreakCommit(exe);
+        EXPECT_THROW(t.Commit(), Error);
+    }
+    EXPECT_FALSE(module->QuorDB.InTransaction());
+    EXPECT_EQ(Count("select count(*) as n from c_cardfile"), 1);
+    Transaction again(module->QuorDB); // the connection is usable again
+    again.Commit();
+}
+
+TEST_F(StoreTest, OpenWithRowLimitStopsAfterTheFirstRows)
+{
+    for (int i = 0; i < 5; ++i)
+        Insert(exe, "a\\", QString("%1.jpg").arg(i));
+    Query q(module->QuorDB);
+    q.AddLine("select name from c_cardfile order by name desc");
+    q.Open(1);
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.AsString("name"), "4.jpg");
+    q.Open(0);
+    EXPECT_TRUE(q.Eof());
+}
+
+TEST_F(StoreTest, FreeNameIsNeitherAFileNorARow)
+{
+    MakeStoreFolder(root, "31101\\111\\");
+    MakeFile(root + "31101/111/a.jpg");
+    Insert(exe, "31101\\111\\", "a7.jpg"); // a row whose file is missing still holds its name
+    EXPECT_EQ(TStoreUnit::FreeName(root, "31101\\111\\", "a.jpg", Plus(), Holds()), "a77.jpg");
+    EXPECT_EQ(TStoreUnit::FreeName(root, "31101\\111\\", "a.jpg", Plus(), {}), "a7.jpg");
+
+    const QString scan = MakeFile(scans + "s.jpg", "new");
+    {
+        TStoreUnit unit(module->QuorDB);
+        EXPECT_EQ(unit.MoveToFreeName(scan, root, "31101\\111\\", "a.jpg", Plus(), Holds()),
+                  "a77.jpg");
+        unit.Commit({});
+    }
+    EXPECT_EQ(Read(root + "31101/111/a77.jpg"), "new");
+    EXPECT_EQ(Read(root + "31101/111/a.jpg"), "scan");
+    EXPECT_GE(pauses, 2); // paused between the attempts
+}
+
+TEST_F(StoreTest, NameTakenBetweenTestAndMoveIsPassedOver)
+{
+    MakeStoreFolder(root, "f\\");
+    const QString scan = MakeFile(scans + "s.jpg", "mine");
+    int moves = 0;
+    TStoreHooks hooks;
+    hooks.beforeMove = [&](const QString&, const QString& to) {
+        if (moves++ == 0)
+            MakeFile(to, "theirs"); // another client takes the free name first
+    };
+    SetStoreHooks(&hooks);
+    TStoreUnit unit(module->QuorDB);
+    EXPECT_EQ(unit.MoveToFreeName(scan, root, "f\\", "a.jpg", Plus(), Holds()), "a7.jpg");
+    unit.Commit({});
+    EXPECT_EQ(Read(root + "f/a.jpg"), "theirs");
+    EXPECT_EQ(Read(root + "f/a7.jpg"), "mine");
+}
+
+TEST_F(StoreTest, FreeNameSearchGivesUpAfterItsBound)
+{
+    MakeStoreFolder(root, "f\\");
+    MakeFile(root + "f/a.jpg");
+    const QString scan = MakeFile(scans + "s.jpg");
+    TStoreUnit unit(module->QuorDB);
+    try {
+        unit.MoveToFreeName(scan, root, "f\\", "a.jpg", [](const QString& n) { return n; }, {});
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains("빈 파일 이름")) << e.message().toStdString();
+    }
+    EXPECT_EQ(pauses, kStoreNameAttempts - 1);
+    EXPECT_TRUE(QFile::exists(scan));
+    EXPECT_THROW(unit.Commit({}), Error); // the unit has ended
+}
+
+// A bundle: three files moved in a chain and two statements; any failure puts every file back
+// where it was, last move first, and leaves no row.
+TEST_F(StoreTest, FailureUndoesEveryMoveInReverseAndEveryStatement)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TStoreUnit&, Query&)> fail;
+    };
+    const std::vector<Case> cases = {
+        {"statement raises", [](TStoreUnit& u, Query& q) {
+             u.Exec(q, 1, [](Query& q) {
+                 q.Close();
+                 q.Clear();
+                 q.AddLine("insert into no_such_table(x) values (1)");
+                 q.ExecSQL();
+             });
+         }},
+        {"statement affects no row", [](TStoreUnit& u, Query& q) {
+             u.Exec(q, 1, [](Query& q) {
+                 q.Close();
+                 q.Clear();
+                 q.AddLine("delete from c_cardfile where path = 'nowhere'");
+                 q.ExecSQL();
+             });
+         }},
+        {"statement affects too many rows", [](TStoreUnit& u, Query& q) {
+             u.Exec(q, 1, [](Query& q) {
+                 q.Close();
+                 q.Clear();
+                 q.AddLine("update c_cardfile set juso3 = 'x'");
+                 q.ExecSQL();
+             });
+         }},
+        {"move fails", [this](TStoreUnit& u, Query&) { u.Move(scans + "gone.jpg", root + "x.jpg"); }},
+        {"caller's own error", [](TStoreUnit&, Query&) { throw Error("own"); }},
+        {"commit refused", [](TStoreUnit& u, Query& q) {
+             BreakCommit(q);
+             u.Commit([] { return TStoreOutcome::NotWritten; });
+         }},
+    };
+    ArmCommitFailure();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString a = MakeFile(scans + "a.jpg", "A");
+        const QString b = MakeFile(scans + "b.jpg", "B");
+        {
+            TStoreUnit unit(module->QuorDB);
+            try {
+                unit.Move(b, scans + "c.jpg");  // b -> c
+                unit.Move(a, scans + "b.jpg");  // a -> b (only free once b has moved)
+                unit.Exec(exe, 1, [](Query& q) { Insert(q, "f\\", "1.jpg"); });
+                unit.Exec(exe, 1, [](Query& q) { Insert(q, "f\\", "2.jpg"); });
+                c.fail(unit, exe);
+                FAIL() << "no error";
+            } catch (const Error& e) {
+                EXPECT_FALSE(unit.Committed());
+                const QString text = unit.Abort(e.message());
+                EXPECT_FALSE(text.contains("되돌리지 못했습니다")) << text.toStdString();
+            }
+        }
+        EXPECT_EQ(Read(a), "A");
+        EXPECT_EQ(Read(b), "B");
+        EXPECT_FALSE(QFile::exists(scans + "c.jpg"));
+        EXPECT_EQ(Count("select count(*) as n from c_cardfile"), 0);
+        EXPECT_FALSE(module->QuorDB.InTransaction());
+        QFile::remove(a);
+        QFile::remove(b);
+    }
+}
+
+TEST_F(StoreTest, UnitDestroyedWithoutCommitUndoes)
+{
+    const QString a = MakeFile(scans + "a.jpg", "A");
+    {
+        TStoreUnit unit(module->QuorDB);
+        unit.Move(a, root + "a.jpg");
+        unit.Exec(exe, 1, [](Query& q) { Insert(q, "", "a.jpg"); });
+    }
+    EXPECT_EQ(Read(a), "A");
+    EXPECT_FALSE(QFile::exists(root + "a.jpg"));
+    EXPECT_EQ(Count("select count(*) as n from c_cardfile"), 0);
+}
+
+// After a commit whose outcome is unknown the re-read decides where the file belongs.
+TEST_F(StoreTest, UnknownCommitOutcomeFollowsTheReread)
+{
+    struct Case {
+        const char* what;
+        bool refuse;          // the commit is refused (else: committed, but the reply is lost)
+        int reread;           // 0 written, 1 not written, 2 cannot tell
+        bool fileInStore;
+        bool raises;
+    };
+    const Case cases[] = {
+        {"lost reply, row there", false, 0, true, false},
+        {"refused, row absent", true, 1, false, true},
+        {"lost reply, cannot tell", false, 2, true, true},
+    };
+    ArmCommitFailure();
+    TStoreHooks hooks;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString a = MakeFile(scans + "a.jpg", "A");
+        hooks.afterCommit = c.refuse ? std::function<void()>() : [] { throw Error("connection lost"); };
+        SetStoreHooks(&hooks);
+        bool raised = false;
+        {
+            TStoreUnit unit(module->QuorDB);
+            unit.Move(a, root + "a.jpg");
+            unit.Exec(exe, 1, [](Query& q) { Insert(q, "", "a.jpg"); });
+            if (c.refuse)
+                BreakCommit(exe);
+            try {
+                unit.Commit([&] {
+                    if (c.reread == 2)
+                        throw Error("no reply");
+                    // The caller's re-read: is the row there?
+                    return Count("select count(*) as n from c_cardfile where name = 'a.jpg'") == 1
+                        ? TStoreOutcome::Written
+                        : TStoreOutcome::NotWritten;
+                });
+            } catch (const Error& e) {
+                raised = true;
+                if (c.reread == 2) {
+                    EXPECT_TRUE(e.message().contains(NativePath(root + "a.jpg")))
+                        << e.message().toStdString();
+                }
+            }
+        }
+        SetStoreHooks(nullptr);
+        EXPECT_EQ(raised, c.raises);
+        EXPECT_EQ(QFile::exists(root + "a.jpg"), c.fileInStore);
+        EXPECT_EQ(QFile::exists(a), !c.fileInStore);
+        EXPECT_EQ(Count("select count(*) as n from c_cardfile"), c.refuse ? 0 : 1);
+        db.Exec("delete from c_cardfile");
+        QFile::remove(root + "a.jpg");
+        QFile::remove(a);
+    }
+}
+
+TEST_F(StoreTest, StoreRelativeAndFolders)
+{
+    QString folder, name;
+    const QString inside = MakeFile(root + "31101/111/x.jpg");
+    ASSERT_TRUE(StoreRelative(root, inside, folder, name));
+    EXPECT_EQ(folder, "31101\\111\\");
+    EXPECT_EQ(name, "x.jpg");
+    EXPECT_FALSE(StoreRelative(root, MakeFile(scans + "y.jpg"), folder, name));
+    // A scanning folder reached through a link into the store is the store.
+    ASSERT_TRUE(QFile::link(root + "31101", dir.filePath("link")));
+    EXPECT_TRUE(StoreRelative(root, dir.filePath("link/111/x.jpg"), folder, name));
+    EXPECT_FALSE(StoredFileHeld(root, inside, Holds()));
+    Insert(exe, "31101\\111\\", "x.jpg");
+    EXPECT_TRUE(StoredFileHeld(root, dir.filePath("link/111/x.jpg"), Holds()));
+
+    MakeStoreFolder(root, "a\\b\\");
+    EXPECT_TRUE(QDir(root + "a/b").exists());
+    const QString missingRoot = dir.filePath("gone") + "/";
+    EXPECT_THROW(MakeStoreFolder(missingRoot, "a\\b\\"), Error);
+    EXPECT_FALSE(QDir(missingRoot).exists());
+}
+
+} // namespace
+} // namespace rz
