@@ -1,11 +1,16 @@
 #include "books/bookwindows.h"
 
+#include "books/bookinsert.h"
 #include "core/windowregistry.h"
 
 namespace rz {
 
 void RegisterBookWindows()
 {
+    RegisterWindow(QStringLiteral("Tidn_insert"), [] { return new Tidn_insert(&idn_insert); });
+    RegisterWindow(QStringLiteral("Thz_insert"), [] { return new Thz_insert(&hz_insert); });
+    RegisterWindow(QStringLiteral("Ttjb_insert"), [] { return new Ttjb_insert(&tjb_insert); });
+    RegisterWindow(QStringLiteral("Tbb_insert"), [] { return new Tbb_insert(&bb_insert); });
 }
 
 } // namespace rz

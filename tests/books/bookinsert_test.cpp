@@ -1,0 +1,159 @@
+// The book register windows: the folder's scans become the page list, 등록 stores one book.
+#include <QApplication>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+#include "bookfixture.h"
+#include "books/bookcommon.h"
+#include "books/bookinsert.h"
+#include "platform/grid.h"
+#include "support/testdb.h"
+
+using namespace rz;
+using namespace rz::test;
+
+namespace {
+
+struct InsertWindow {
+    explicit InsertWindow(BookArchive& a, TBookKind kind)
+    {
+        a.WriteSettings(kind);
+        switch (kind) {
+        case TBookKind::Idn: w = new Tidn_insert(&slot); break;
+        case TBookKind::Hz: w = new Thz_insert(&slot); break;
+        case TBookKind::Tjb: w = new Ttjb_insert(&slot); break;
+        case TBookKind::Bb: w = new Tbb_insert(&slot); break;
+        }
+        w->show();
+        QApplication::processEvents();
+    }
+    ~InsertWindow()
+    {
+        if (slot)
+            delete w;
+    }
+    QWidget* slot = nullptr;
+    TBookInsert* w = nullptr;
+};
+
+QString LastMessage(const BookArchive& a)
+{
+    return a.dialogs.messages.isEmpty() ? QString() : a.dialogs.messages.last();
+}
+
+} // namespace
+
+TEST(BookInsertWindow, AddsTheFolderAndRegistersOneBook)
+{
+    BookArchive a;
+    a.MakeScan("a.jpg");
+    a.MakeScan("b.Jpg");
+    a.MakeScan("c.tif");
+    InsertWindow iw(a, TBookKind::Idn);
+    TBookInsert* w = iw.w;
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("이동결의서 등록 및 대기"));
+    EXPECT_EQ(w->ListedFiles(), QStringList({"a.jpg", "b.Jpg", "c.tif"}));
+    // A mixed-case extension is listed but never taken.
+    w->ShellListView1->setCurrentRow(1);
+    w->ShellListView1Click();
+    EXPECT_TRUE(w->imgname->text().isEmpty());
+    w->suiButton3Click();
+    ASSERT_EQ(w->fgrid->DataRowCount(), 2);
+    EXPECT_EQ(w->fgrid->Cell(2, 1), "a.jpg");
+    EXPECT_EQ(w->fgrid->Cell(0, 2), "2");
+    EXPECT_EQ(w->fgrid->Cell(2, 2), "c.tif");
+    EXPECT_FALSE(w->suiButton3->isEnabled());
+    // Once more: already prepared.
+    w->ShellListView1->setCurrentRow(0);
+    w->suiButton3Click();
+    EXPECT_EQ(LastMessage(a), QStringLiteral("등록이 이미 준비중입니다! 신규로 시작하십시오."));
+
+    // Required fields.
+    w->f_bname->setText("   ");
+    w->suiButton18Click();
+    EXPECT_EQ(LastMessage(a), QStringLiteral("필수 정보를 입력한 후 등록하십시오!"));
+    w->f_sdate->setText("2006");
+    w->f_kname->setText(" 12 ");
+    w->f_bname->setText(" 결의 ");
+    a.dialogs.questionAnswers = {false};
+    w->suiButton18Click();
+    EXPECT_EQ(a.Count("select count(*) from c_idnbook"), 0);
+
+    w->suiButton18Click();
+    EXPECT_EQ(a.dialogs.questions.last(), QStringLiteral("추가된 한 권을 등록(대기)하겠습니까?"));
+    EXPECT_EQ(LastMessage(a), QStringLiteral("한권의 등록(대기)이 완료되었습니다.\r\n등록코드 : 1"));
+    EXPECT_EQ(a.Rows("select sdate, kname, bname from c_idnbook"), QStringList({"2006|12|결의"}));
+    EXPECT_EQ(a.Rows("select fcode, name from c_idnfile order by fcode"), QStringList({"1|1_001.jpg", "2|1_002.tif"}));
+    EXPECT_EQ(w->fgrid->DataRowCount(), 0);
+    EXPECT_EQ(w->f_bname->text(), " 결의 ");
+    EXPECT_FALSE(w->suiButton3->isEnabled());
+    EXPECT_EQ(w->ListedFiles(), QStringList({"b.Jpg"}));
+}
+
+TEST(BookInsertWindow, EmptyPageListAndCancelRows)
+{
+    BookArchive a;
+    for (const char* n : {"1.jpg", "2.jpg", "3.jpg", "4.jpg"})
+        a.MakeScan(n);
+    InsertWindow iw(a, TBookKind::Bb);
+    TBookInsert* w = iw.w;
+    w->suiButton18Click();
+    EXPECT_EQ(LastMessage(a), QStringLiteral("서류를 추가한 후 등록하십시오!"));
+    w->ShellListView1->setCurrentRow(0);
+    w->suiButton3Click();
+    ASSERT_EQ(w->fgrid->DataRowCount(), 4);
+    w->fgrid->SetRow(2);
+    w->suiButton2Click();
+    EXPECT_EQ(w->fgrid->DataRowCount(), 3);
+    EXPECT_EQ(w->fgrid->Cell(2, 2), "3.jpg");
+    EXPECT_EQ(w->fgrid->Cell(0, 3), "3");
+    // The trailing row removes nothing.
+    w->fgrid->SetRow(w->fgrid->RowCount() - 1);
+    w->suiButton2Click();
+    EXPECT_EQ(w->fgrid->DataRowCount(), 3);
+}
+
+TEST(BookInsertWindow, KindsDifferInFieldsAndAfterRegistration)
+{
+    BookArchive a;
+    a.MakeScan("p.jpg");
+    {
+        InsertWindow iw(a, TBookKind::Tjb);
+        TBookInsert* w = iw.w;
+        EXPECT_EQ(w->f_sdate->text(), "20061220");
+        w->f_sdate->setText("");
+        EXPECT_EQ(MaskedText(w->f_sdate), "00000000");
+        w->ShellListView1->setCurrentRow(0);
+        w->suiButton3Click();
+        w->f_bname->setText("문서");
+        w->suiButton18Click();
+        EXPECT_EQ(LastMessage(a), QStringLiteral("필수 정보를 입력한 후 등록하십시오!"));
+        w->f_sdate->setText("20061220");
+        w->f_scode->setText("7");
+        w->suiButton18Click();
+        EXPECT_EQ(a.Rows("select sdate, scode, bname from c_tjbbook"), QStringList({"20061220|7|문서"}));
+        EXPECT_TRUE(w->suiButton3->isEnabled());
+    }
+    a.MakeScan("q.jpg");
+    a.MakeScan("r.tif");
+    {
+        InsertWindow iw(a, TBookKind::Hz);
+        TBookInsert* w = iw.w;
+        EXPECT_EQ(w->ListedFiles(), QStringList({"q.jpg"}));   // no TIFF for replotting plans
+        w->ShellListView1->setCurrentRow(0);
+        w->suiButton3Click();
+        w->f_zname->setText("동부 ");
+        w->f_edate->setText("0000-00-00");
+        w->suiButton18Click();
+        EXPECT_EQ(a.Rows("select zname, edate, xarea, path from c_hzbook, c_hzfile where c_hzbook.xcode = c_hzfile.xcode"),
+                  QStringList({"동부||0|2006\\동부 \\"}));
+        EXPECT_FALSE(w->suiButton3->isEnabled());
+        a.dialogs.questionAnswers = {true};
+        w->suiButton26Click();
+        EXPECT_TRUE(w->suiButton3->isEnabled());
+        EXPECT_TRUE(w->f_zname->text().isEmpty());
+    }
+}
