@@ -140,6 +140,7 @@ CREATE TABLE c_cardfile (
 CREATE INDEX ix_cardfile_lot ON c_cardfile (xcode, juso1, juso2);
 CREATE INDEX ix_cardfile_gubun ON c_cardfile (gubun, xcode);
 CREATE INDEX ix_cardfile_frck ON c_cardfile (frck);
+CREATE UNIQUE INDEX ux_cardfile_file ON c_cardfile (path, name);
 
 -- ---------------------------------------------------------------------------------------
 -- Map sheets: survey-result maps (ck), detailed-survey master maps (wd),
@@ -168,7 +169,7 @@ CREATE TABLE c_ckfile (
     itime   TEXT
 );
 CREATE INDEX ix_ckfile_xdate ON c_ckfile (xdate, xkind);
-CREATE INDEX ix_ckfile_file ON c_ckfile (path, name);
+CREATE UNIQUE INDEX ix_ckfile_file ON c_ckfile (path, name);
 CREATE INDEX ix_ckfile_iuser ON c_ckfile (iuser, idate);
 
 CREATE TABLE c_ckjuso (
@@ -190,6 +191,7 @@ CREATE TABLE c_ckextfile (
     name  TEXT
 );
 CREATE INDEX ix_ckextfile_xbun ON c_ckextfile (xbun);
+CREATE UNIQUE INDEX ux_ckextfile_file ON c_ckextfile (xbun, name);
 
 CREATE TABLE c_wdfile (
     xbun    INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -213,7 +215,7 @@ CREATE TABLE c_wdfile (
     itime   TEXT
 );
 CREATE INDEX ix_wdfile_xdate ON c_wdfile (xdate, xkind);
-CREATE INDEX ix_wdfile_file ON c_wdfile (path, name);
+CREATE UNIQUE INDEX ix_wdfile_file ON c_wdfile (path, name);
 CREATE INDEX ix_wdfile_iuser ON c_wdfile (iuser, idate);
 
 CREATE TABLE c_wdjuso (
@@ -235,6 +237,7 @@ CREATE TABLE c_wdextfile (
     name  TEXT
 );
 CREATE INDEX ix_wdextfile_xbun ON c_wdextfile (xbun);
+CREATE UNIQUE INDEX ux_wdextfile_file ON c_wdextfile (xbun, name);
 
 CREATE TABLE c_zifile (
     xbun    INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -256,6 +259,7 @@ CREATE TABLE c_zifile (
     itime   TEXT
 );
 CREATE INDEX ix_zifile_file ON c_zifile (fpath, fname, iuser);
+CREATE UNIQUE INDEX ux_zifile_file ON c_zifile (fpath, fname);
 CREATE INDEX ix_zifile_iuser ON c_zifile (iuser, idate);
 
 -- juso1 and juso2 are integers here (0 = no sub-number).
@@ -351,6 +355,7 @@ CREATE TABLE c_idnfile (
 );
 CREATE INDEX ix_idnfile_page ON c_idnfile (xcode, fcode);
 CREATE INDEX ix_idnfile_xkind ON c_idnfile (xkind, xcode);
+CREATE UNIQUE INDEX ux_idnfile_file ON c_idnfile (path, name);
 
 CREATE TABLE c_hzfile (
     xcode   INTEGER,
@@ -365,6 +370,7 @@ CREATE TABLE c_hzfile (
 );
 CREATE INDEX ix_hzfile_page ON c_hzfile (xcode, fcode);
 CREATE INDEX ix_hzfile_xkind ON c_hzfile (xkind, xcode);
+CREATE UNIQUE INDEX ux_hzfile_file ON c_hzfile (path, name);
 
 -- The kind comes before the receipt number, as in the other page tables: a page added later
 -- by position (book, page, kind, 0, folder, name) is stored with its chosen kind and receipt
@@ -379,6 +385,7 @@ CREATE TABLE c_tjbfile (
 );
 CREATE INDEX ix_tjbfile_page ON c_tjbfile (xcode, fcode);
 CREATE INDEX ix_tjbfile_xkind ON c_tjbfile (xkind, xcode);
+CREATE UNIQUE INDEX ux_tjbfile_file ON c_tjbfile (fpath, fname);
 
 CREATE TABLE c_bbfile (
     xcode  INTEGER,
@@ -389,6 +396,7 @@ CREATE TABLE c_bbfile (
 );
 CREATE INDEX ix_bbfile_page ON c_bbfile (xcode, fcode);
 CREATE INDEX ix_bbfile_bkind ON c_bbfile (bkind, xcode);
+CREATE UNIQUE INDEX ux_bbfile_file ON c_bbfile (fpath, fname);
 
 -- Rows that hang on a page (inserted by position).
 CREATE TABLE c_idnbefor (

@@ -14,7 +14,7 @@ protected:
     void addZiRow(int xbun, int xscale, const QString& lbx, const QString& lby)
     {
         db->Exec(QString("insert into c_zifile (xbun, doho, xscale, lbx, lby, fpath, fname) values "
-                         "(%1, 1, %2, '%3', '%4', 'a\\', 'b.jpg')")
+                         "(%1, 1, %2, '%3', '%4', 'a\\', 'b%1.jpg')") // one row per stored file
                      .arg(xbun).arg(xscale).arg(lbx, lby));
     }
 };
