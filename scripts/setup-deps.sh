@@ -13,6 +13,7 @@ PKGS=(
   libsodium-dev libzip-dev libxlsxwriter-dev libdxflib-dev
   googletest libgtest-dev libgmock-dev
   fonts-nanum fontconfig poppler-utils cups-client xdg-utils sqlite3
+  xvfb xauth qt6-translations-l10n
 )
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update

@@ -10,6 +10,7 @@
 #include "app/workwindows.h"
 #include "platform/dialogs.h"
 #include "platform/fonts.h"
+#include "platform/translations.h"
 #include "sheets/sheetwindows.h"
 #include "books/bookwindows.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     rz::RegisterFontSubstitutions();
+    rz::InstallKoreanTranslations();
 
     // The splash is no main window: it may stay on the screen after a failed start.
     auto* splash = new rz::Tstart();

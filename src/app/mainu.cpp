@@ -383,8 +383,22 @@ void Tmain::showEvent(QShowEvent* e)
 void Tmain::changeEvent(QEvent* e)
 {
     QMainWindow::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow() && isEnabled())
-        FormActivate();
+    if (e->type() != QEvent::ActivationChange || !isActiveWindow() || !isEnabled())
+        return;
+    // The activation steps may show a modal box. A box that runs its own loop inside Qt's
+    // activation handling is mapped but never painted on X11 (a solid black box), so the
+    // steps run once that handling has returned; they check the window state again then.
+    if (activationQueued_)
+        return;
+    activationQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            activationQueued_ = false;
+            if (isActiveWindow() && isEnabled())
+                FormActivate();
+        },
+        Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -83,6 +83,7 @@ private:
     bool shown_ = false;
     bool ending_ = false;
     bool activating_ = false;
+    bool activationQueued_ = false;
     bool cleaned_ = false;
     int memoLines_ = 0;
     bool loggedIn_ = false; // the member check found the user

@@ -160,6 +160,7 @@ void Tmember::FillGrid()
                 item->setBackground(QColor(255, 255, 247));
         q.Next();
     }
+    sgrid->WidenColumnsToFit();
     // Refilling puts the grid's cursor on the first row; the selected row follows it, so that
     // 수정 and 삭제 act on the row the user sees marked, never on whatever row now stands at the
     // old index.

@@ -1,7 +1,9 @@
 #include "core/workwindow.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 
 #include "core/mainstate.h"
 #include "platform/errors.h"
@@ -50,6 +52,24 @@ void TWorkWindow::HelpRequested()
     OpenHelp(helpTopic);
 }
 
+void FitToScreen(QWidget* w)
+{
+    const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The frame a window manager adds (title bar, borders) also has to fit.
+    const QRect avail = screen->availableGeometry().adjusted(0, 0, 0, -kFrameAllowance);
+    const QSize size = w->size().boundedTo(avail.size()).expandedTo(w->minimumSizeHint().boundedTo(avail.size()));
+    if (size != w->size())
+        w->resize(size);
+    QRect g = w->geometry();
+    if (!avail.contains(g)) {
+        g.moveLeft(qBound(avail.left(), g.left(), qMax(avail.left(), avail.right() - g.width() + 1)));
+        g.moveTop(qBound(avail.top(), g.top(), qMax(avail.top(), avail.bottom() - g.height() + 1)));
+        w->move(g.topLeft());
+    }
+}
+
 QWidget* OpenWorkWindow(QWidget* w)
 {
     if (main) {
@@ -57,6 +77,7 @@ QWidget* OpenWorkWindow(QWidget* w)
             m->setEnabled(false);
     }
     if (w) {
+        FitToScreen(w);
         w->show();
         // The disabled main window cannot keep the keyboard: the new window takes it.
         w->raise();

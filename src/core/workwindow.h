@@ -32,8 +32,14 @@ private:
     QWidget** slot_;
 };
 
-// Opens a working window under the protocol: disables the main window's widget, shows w
-// modeless. Returns w.
+// Room left below a window for the title bar and frame a window manager adds.
+inline constexpr int kFrameAllowance = 30;
+// Every window fits the screen it opens on: a window asking for more than the screen's
+// available area (less the frame) is made no larger than it, and moved fully onto it.
+void FitToScreen(QWidget* w);
+
+// Opens a working window under the protocol: disables the main window's widget, fits it to
+// the screen, shows w modeless. Returns w.
 QWidget* OpenWorkWindow(QWidget* w);
 
 // The help file: FAppDir + "Help\ridazoza7.chm" (Windows form; "" without a main state).

@@ -2,9 +2,11 @@
 
 #include "platform/errors.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
 
 namespace rz {
 
@@ -72,6 +74,26 @@ void StringGrid::SetColWidth(int col, int width)
     } else {
         setColumnHidden(col, false);
         setColumnWidth(col, width);
+    }
+}
+
+void StringGrid::WidenColumnsToFit()
+{
+    for (int c = 0; c < columnCount(); ++c) {
+        if (isColumnHidden(c))
+            continue;
+        int need = 0;
+        for (int r = 0; r < rowCount(); ++r) {
+            const QTableWidgetItem* it = item(r, c);
+            if (!it || it->text().isEmpty())
+                continue;
+            const QFontMetrics fm(it->font());
+            need = qMax(need, fm.horizontalAdvance(it->text()));
+        }
+        // The cell's margins on both sides and its grid line.
+        need += 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 12;
+        if (need > columnWidth(c))
+            setColumnWidth(c, need);
     }
 }
 

@@ -30,6 +30,9 @@ public:
     void SetHeaders(const QStringList& headers);
     void SetColWidth(int col, int width); // 0 hides the column
     int ColWidth(int col) const;
+    // Widens every shown column whose texts (header included) do not fit, so that no value is
+    // cut; columns are never narrowed and hidden ones stay hidden.
+    void WidenColumnsToFit();
 
     // Empties the list: header row plus one empty trailing row.
     void ClearRows();

@@ -131,6 +131,36 @@ QString NativePath(const QString& path)
     return p;
 }
 
+QString WindowsPath(const QString& native)
+{
+    if (native.isEmpty() || HasDrivePrefix(native) || !native.startsWith(QLatin1Char('/')))
+        return native;
+    const DriveTable& table = DriveTable::instance();
+    QString bestLetter;
+    QString bestFolder;
+    for (char l = 'A'; l <= 'Z'; ++l) {
+        const QString letter(QLatin1Char{l});
+        QString folder = table.FolderOf(letter);
+        if (folder.isEmpty() && l == 'C')
+            folder = table.CDrive();
+        folder = withoutTrailingSeparators(QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        if (folder.isEmpty() || folder == QLatin1String("/"))
+            continue; // a drive on the root would claim every path
+        const bool under = native == folder || native.startsWith(folder + QLatin1Char('/'));
+        if (under && folder.size() > bestFolder.size()) {
+            bestLetter = letter;
+            bestFolder = folder;
+        }
+    }
+    if (bestLetter.isEmpty())
+        return native;
+    QString rest = native.mid(bestFolder.size());
+    rest.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    if (!rest.startsWith(QLatin1Char('\\')))
+        rest.prepend(QLatin1Char('\\'));
+    return bestLetter + QLatin1Char(':') + rest;
+}
+
 QString JoinPath(const QString& folder, const QString& name)
 {
     if (folder.isEmpty())

@@ -38,6 +38,10 @@ private:
 bool HasDrivePrefix(const QString& path);
 // Native path of a Windows-form or native path string.
 QString NativePath(const QString& path);
+// The Windows form of a native path that lies under a mapped drive's folder or the folder of
+// "C:" ("/srv/share/card/scan/" with N: on /srv/share gives "N:\card\scan\"), the longest
+// folder first; any other path is returned unchanged. NativePath() reads both forms.
+QString WindowsPath(const QString& native);
 // Joins folder and name with exactly one separator, keeping the folder's style ("\" or "/").
 QString JoinPath(const QString& folder, const QString& name);
 // True when the native folder of path exists.

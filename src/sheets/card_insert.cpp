@@ -200,6 +200,19 @@ void Tcard_insert::SetFolder(const QString& folder)
         if (!mapped.isEmpty())
             DriveComboBox1->addItem(letter.toLower() + QStringLiteral(" [") + mapped + QLatin1Char(']'), mapped);
     }
+    // The drive shown is the one the folder lies on (the longest drive folder holding it).
+    int drive = 0;
+    qsizetype best = -1;
+    const QString here = QDir::cleanPath(folder_);
+    for (int i = 0; i < DriveComboBox1->count(); ++i) {
+        const QString root = QDir::cleanPath(DriveComboBox1->itemData(i).toString());
+        const bool under = root == QLatin1String("/") || here == root || here.startsWith(root + QLatin1Char('/'));
+        if (under && root.size() > best) {
+            best = root.size();
+            drive = i;
+        }
+    }
+    DriveComboBox1->setCurrentIndex(drive);
     RefreshFiles(0);
 }
 
@@ -456,9 +469,12 @@ void Tcard_insert::suiButton1Click()
 
 bool Tcard_insert::FormCloseQuery()
 {
-    QString folder = folder_;
-    if (folder.length() > 3 && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
+    // Written back in the settings file's own form: the drive letter when the folder lies
+    // on a mapped drive, so that other clients and the next start read the same folder.
+    QString folder = WindowsPath(folder_);
+    const QChar sep = HasDrivePrefix(folder) ? QLatin1Char('\\') : QLatin1Char('/');
+    if (folder.length() > 3 && !folder.endsWith(sep))
+        folder += sep;
     IniFile ini = Settings();
     WriteOpenDir(ini, kKindCard, folder);
     return true;

@@ -19,6 +19,7 @@
 #include "platform/ini.h"
 #include "sheets/cardcommon.h"
 #include "viewer/documentviewer.h"
+#include "viewer/printer.h"
 #include "viewer/viewerout.h"
 
 namespace rz {
@@ -216,6 +217,7 @@ void Tcard_view::suiButton13Click()
 
     if (plan.plainFromFirst && CheckBox1->isChecked())
         CheckBox1->setChecked(false);
+    const TPrintRun run;
     for (size_t i = 0; i < plan.rows.size(); ++i) {
         const int row = plan.rows[i] + 1;
         if (i > 0 && CheckBox1->isChecked())

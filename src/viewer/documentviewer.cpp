@@ -268,6 +268,10 @@ void TDocumentViewer::buildTools()
 
     pnlMagn_ = new QGroupBox(config_.Magnifier == TMagnLayout::M4 ? QStringLiteral("돋보기 조절") : QStringLiteral("돋보기"));
     pnlMagn_->setObjectName("PnlMagn");
+    // It floats over the page in some windows: its own background keeps the scan's lines out
+    // of its labels.
+    pnlMagn_->setAutoFillBackground(true);
+    pnlMagn_->setBackgroundRole(QPalette::Window);
     auto* grid = new QGridLayout(pnlMagn_);
     grid->addWidget(new QLabel(QStringLiteral("배율 :")), 0, 0);
     grid->addWidget(magnMagnification_, 0, 1);

@@ -1,6 +1,9 @@
 #include "viewer/printer.h"
 
+#include "platform/dialogs.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -51,8 +54,54 @@ QPrinter& CupsPrinterService::Printer()
     return *printer_;
 }
 
+void CupsPrinterService::BeginRun()
+{
+    if (runDepth_++ == 0) {
+        runFile_.clear();
+        runFiles_.clear();
+    }
+}
+
+QStringList CupsPrinterService::EndRun()
+{
+    if (runDepth_ == 0 || --runDepth_ > 0)
+        return {};
+    QStringList files = runFiles_;
+    if (printer_ && !runFile_.isEmpty())
+        printer_->setOutputFileName(runFile_); // the next run starts at the user's file again
+    runFile_.clear();
+    runFiles_.clear();
+    return files.size() > 1 ? files : QStringList();
+}
+
+QString CupsPrinterService::RunJobFile(const QString& first, int n)
+{
+    if (n <= 0)
+        return first;
+    const QFileInfo fi(first);
+    const QString suffix = fi.suffix();
+    const QString base = suffix.isEmpty() ? first : first.left(first.size() - suffix.size() - 1);
+    return base + QStringLiteral("-%1").arg(n + 1) + (suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix);
+}
+
 void CupsPrinterService::BeginJob()
 {
+    // Printing to a file: every job of a run would write the file the user chose, so the
+    // second and later jobs go to numbered files beside it.
+    {
+        QPrinter& p = Printer();
+        const bool toFile = !p.outputFileName().isEmpty();
+        if (!toFile || runDepth_ == 0) {
+            runFile_.clear();
+            runFiles_.clear();
+        } else {
+            if (runFiles_.isEmpty())
+                runFile_ = p.outputFileName();
+            const QString file = RunJobFile(runFile_, runFiles_.size());
+            p.setOutputFileName(file);
+            runFiles_ << file;
+        }
+    }
     // A printer newly chosen (or the first job) still has its driver's resolution: note it;
     // otherwise give the printer back the resolution an earlier layout may have changed.
     QPrinter& p = Printer();
@@ -85,6 +134,31 @@ bool CupsPrinterService::SetDefaultPrinter(const QString& name)
         return false;
     }
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// ---- Print runs ----
+
+TPrintRun::TPrintRun() { printers().BeginRun(); }
+
+TPrintRun::~TPrintRun()
+{
+    const QStringList files = printers().EndRun();
+    if (files.isEmpty())
+        return;
+    try {
+        dialogs().Message(PrintRunFilesMessage(files));
+    } catch (...) {
+        // a destructor never throws; the files are written either way
+    }
+}
+
+QString PrintRunFilesMessage(const QStringList& files)
+{
+    QStringList names;
+    for (const QString& f : files)
+        names << QDir::toNativeSeparators(f);
+    return QStringLiteral("인쇄 작업 %1건은 다음 파일에 나누어 저장되었습니다.\n").arg(files.size())
+        + names.join(QStringLiteral("\n"));
 }
 
 // ---- Spy ----

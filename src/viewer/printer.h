@@ -28,7 +28,26 @@ public:
     virtual void BeginJob() {}
     // Makes the named printer the user's default printer; false when it could not be set.
     virtual bool SetDefaultPrinter(const QString& name) = 0;
+    // A print run: the jobs of one user action (a front and its back, a range of pages).
+    // Runs nest; the outermost one counts. Jobs outside a run are runs of their own.
+    virtual void BeginRun() {}
+    // Ends a run; returns the files the run's jobs were written to when they had to go to
+    // more than one file (printing to a file), else an empty list.
+    virtual QStringList EndRun() { return {}; }
 };
+
+// Scoped print run on the program's printer object. When the run's jobs went to several
+// files, the user is told which, at the end of the run.
+class TPrintRun {
+public:
+    TPrintRun();
+    ~TPrintRun();
+    TPrintRun(const TPrintRun&) = delete;
+    TPrintRun& operator=(const TPrintRun&) = delete;
+};
+
+// The message naming the files of a run printed to several files.
+QString PrintRunFilesMessage(const QStringList& files);
 
 PrinterService& printers();
 void setPrinters(PrinterService* service); // not owned; nullptr restores the CUPS service
@@ -41,14 +60,24 @@ public:
     QPrinter& Printer() override;
     void BeginJob() override;
     bool SetDefaultPrinter(const QString& name) override;
+    void BeginRun() override;
+    QStringList EndRun() override;
 
     // The program and arguments that set the default printer (lpoptions -d <name>).
     static QStringList DefaultPrinterCommand(const QString& name);
+
+    // The file of the n-th job (0-based) of a run printing to `first`: the first job writes
+    // `first`, later ones numbered files beside it ("copy.pdf", "copy-2.pdf", "copy-3.pdf").
+    static QString RunJobFile(const QString& first, int n);
 
 private:
     std::unique_ptr<QPrinter> printer_;
     QString driverPrinter_;     // the printer whose own resolution driverResolution_ is
     int driverResolution_ = 0;
+    // Printing to a file: a run never writes over a file it wrote itself.
+    int runDepth_ = 0;
+    QString runFile_;           // the file the user chose, taken at the run's first job
+    QStringList runFiles_;      // files written by the run's jobs, in order
 };
 
 // Test spy: every job goes to "<folder>/job-<n>.pdf" (PDF format); with `fault` set the

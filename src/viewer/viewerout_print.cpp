@@ -14,6 +14,7 @@
 #include "platform/grid.h"
 #include "viewer/documentviewer.h"
 #include "viewer/print_layouts.h"
+#include "viewer/printer.h"
 #include "viewer/viewerout.h"
 
 namespace rz {
@@ -93,6 +94,7 @@ void TViewerOutput::PrintPageClick()
     }
     const TCertSettings s = ReadCertSettings();
     if (range) {
+        const TPrintRun run;
         for (int r = first; r <= last; ++r) {
             PrintCertifiedCopy(r, s);
             if (host_.suiProgressBar1)

@@ -1,6 +1,8 @@
 // String grid: header row, trailing row, hidden columns and the pick handlers.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -130,6 +132,22 @@ TEST_F(GridFixture, WidthZeroHidesAColumnAndCellsAreReadOnly)
     EXPECT_EQ(grid.editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_FALSE(grid.item(0, 0)->flags() & Qt::ItemIsSelectable);
     EXPECT_TRUE(grid.horizontalHeader()->isHidden());
+}
+
+// A value is never cut ("chiefadmin" in a column laid out for "chiefad..."); a column wide
+// enough keeps its width, a hidden key column stays hidden.
+TEST_F(GridFixture, ColumnsWidenToTheirValues)
+{
+    grid.SetColWidth(0, 30);
+    grid.SetColWidth(1, 400);
+    grid.SetColWidth(2, 0);
+    const QString longId = QStringLiteral("chiefadmin 지적통합관리담당");
+    grid.AddRow({longId, QStringLiteral("1"), QStringLiteral("a very long hidden key value")});
+    grid.WidenColumnsToFit();
+    const QFontMetrics fm(grid.item(1, 0)->font());
+    EXPECT_GT(grid.ColWidth(0), fm.horizontalAdvance(longId));
+    EXPECT_EQ(grid.ColWidth(1), 400);
+    EXPECT_TRUE(grid.isColumnHidden(2));
 }
 
 } // namespace

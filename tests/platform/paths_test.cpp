@@ -71,6 +71,35 @@ TEST_F(PathsTest, NativePathTable)
     EXPECT_FALSE(rz::ForceDirectories("H:\\card\\new\\"));
 }
 
+// Folders written back to the settings file take the drive letter of the drive they lie on,
+// and read back to the same folder.
+TEST_F(PathsTest, WindowsPathTable)
+{
+    auto& drives = rz::DriveTable::instance();
+    ASSERT_TRUE(drives.Map("N:", "/srv/share/"));
+    ASSERT_TRUE(drives.Map("M:", "/srv/share/card"));
+    ASSERT_TRUE(drives.Map("R:", "/"));
+    const QString c = dir.filePath("C");
+    struct Case { QString in; QString out; };
+    const Case cases[] = {
+        {"/srv/share/scan/", "N:\\scan\\"},
+        {"/srv/share", "N:\\"},
+        {"/srv/share/card/41110/", "M:\\41110\\"},  // the longest drive folder wins
+        {"/srv/shared/x/", "/srv/shared/x/"},          // a name prefix is no folder
+        {c + "/scans", "C:\\scans"},
+        {"/home/user/scan/", "/home/user/scan/"},       // a drive on the root claims nothing
+        {"N:\\already\\", "N:\\already\\"},
+        {"relative/x", "relative/x"},
+        {"", ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.in.toStdString());
+        EXPECT_EQ(rz::WindowsPath(k.in), k.out);
+        if (k.in.startsWith('/'))
+            EXPECT_EQ(QDir::cleanPath(rz::NativePath(rz::WindowsPath(k.in))), QDir::cleanPath(k.in));
+    }
+}
+
 TEST_F(PathsTest, NameParts)
 {
     EXPECT_EQ(rz::ExtractFileName("H:\\a\\b\\c.jpg"), "c.jpg");

@@ -2,6 +2,8 @@
 // pan, layers, magnifier, and the view-window tools.
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -268,6 +270,28 @@ TEST_F(ViewerTest, PanByMouse)
     const QPointF c = v.ViewToImage(QPointF(vp->width() / 2.0, vp->height() / 2.0));
     EXPECT_NEAR(c.x(), 1000, 1);
     EXPECT_NEAR(c.y(), 1000, 1);
+}
+
+// The magnifier's panel floats over the page in the card windows: the page must not show
+// through it (a black scan stays out of its face).
+TEST_F(ViewerTest, FloatingMagnifierPanelHidesThePageBehindIt)
+{
+    TDocumentViewer v(TViewerKind::CardView);
+    v.resize(600, 400);
+    QImage black(1200, 800, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    v.SetBitmap(black);
+    QGroupBox* panel = v.PnlMagn();
+    ASSERT_NE(panel, nullptr);
+    panel->setParent(&v);
+    panel->move(4, 4);
+    panel->adjustSize();
+    panel->show();
+    v.show();
+    const QImage shot = v.grab().toImage();
+    const QPoint inside = panel->geometry().bottomRight() - QPoint(3, 3);
+    ASSERT_TRUE(shot.rect().contains(inside));
+    EXPECT_GT(qGray(shot.pixel(inside)), 128) << "the page shows through the panel";
 }
 
 TEST_F(ViewerTest, MagnifierSizeFollowsTheZoom)
