@@ -170,6 +170,26 @@ QString trimRight(QString s)
     return s;
 }
 
+// Text of n bytes at data: UTF-8 when the bytes are valid UTF-8 (what current tools write),
+// else CP949. Only as many bytes as can fill kExifMaxValueChars are decoded; `cut` is set when
+// bytes were left out (the result may then be longer than the bound: the caller cuts it).
+QString textOf(const QByteArray& buf, qint64 data, qint64 n, bool* cut)
+{
+    const qint64 room = qint64(kExifMaxValueChars) * 4; // enough bytes for the bound in either code
+    *cut = n > room;
+    QByteArray bytes = buf.mid(data, *cut ? room : n);
+    if (*cut) {
+        // The cut may split a character: leave out its first bytes before the test.
+        for (int drop = 0; drop <= 3 && drop < bytes.size(); ++drop) {
+            const QByteArray head = bytes.left(bytes.size() - drop);
+            if (IsValidUtf8(head))
+                return QString::fromUtf8(head);
+        }
+        return FromCp949(bytes);
+    }
+    return IsValidUtf8(bytes) ? QString::fromUtf8(bytes) : FromCp949(bytes);
+}
+
 } // namespace
 
 TExif::TExif(const QString& fileName)
@@ -254,26 +274,53 @@ void TExif::ReadExif(const QByteArray& payload)
         // An APP1 segment of another kind (XMP data, ...): it holds no EXIF lines.
         return;
     }
-    const QByteArray tiff = payload.mid(6);
-    if (tiff.size() < 8)
+    tiff_ = payload.mid(6);
+    if (tiff_.size() < 8)
         return;
-    littleEndian_ = !(tiff[0] == 'M' && tiff[1] == 'M');
-    const Reader r{tiff, littleEndian_};
-    ReadIfd(tiff, r.u32(4), kIfd0, 0);
+    littleEndian_ = !(tiff_[0] == 'M' && tiff_[1] == 'M');
+    const Reader r{tiff_, littleEndian_};
+    ReadIfd(0, r.u32(4), kIfd0, 0);
 }
 
-void TExif::ReadIfd(const QByteArray& tiff, qint64 offset, int kind, int depth)
+bool TExif::AddLine(const QString& name, QString value, bool cut)
 {
-    const Reader r{tiff, littleEndian_};
-    if (depth > kMaxDepth || !r.has(offset, 2))
+    if (full_)
+        return false;
+    if (value.size() > kExifMaxValueChars) {
+        value.truncate(kExifMaxValueChars);
+        cut = true;
+    }
+    const qint64 room = kExifMaxTotalChars - total_ - name.size() - 1;
+    if (value.size() > room) {
+        value.truncate(qMax<qint64>(0, room));
+        cut = true;
+        full_ = true;
+    }
+    if (cut)
+        value = trimRight(value) + kExifCutMarker;
+    const QString line = name + '=' + value;
+    total_ += line.size();
+    ExifList.append(line);
+    return !full_;
+}
+
+void TExif::ReadIfd(qint64 base, qint64 offset, int kind, int depth)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const Reader r{tiff_, littleEndian_};
+    const qint64 dir = base + offset;
+    if (full_ || depth > kMaxDepth || !r.has(dir, 2))
         return;
-    const quintptr key = quintptr(tiff.constData() + offset);
-    if (visited_.contains(key))
+    if (visited_.contains(dir))
         return; // a directory that points back at one already read
-    visited_.insert(key);
-    const int count = int(r.u16(offset));
-    for (int e = 0; e < count; ++e) {
-        const qint64 at = offset + 2 + qint64(e) * 12;
+    visited_.insert(dir);
+    const int count = int(r.u16(dir));
+    for (int e = 0; e < count && !full_; ++e) {
+        if (++entries_ > kExifMaxEntries) {
+            full_ = true; // a file built to make the walk endless: keep what was read
+            return;
+        }
+        const qint64 at = dir + 2 + qint64(e) * 12;
         if (!r.has(at, 12))
             break;
         const int tag = int(r.u16(at));
@@ -284,74 +331,96 @@ void TExif::ReadIfd(const QByteArray& tiff, qint64 offset, int kind, int depth)
 
         if (tag == 0x8769 || tag == 0x8825 || tag == 0xA005) {
             const int sub = tag == 0x8769 ? kExifDir : tag == 0x8825 ? kGps : kInterop;
-            ReadIfd(tiff, fieldValue, sub, depth + 1);
+            ReadIfd(base, fieldValue, sub, depth + 1);
             continue;
         }
         if (tag == 0x927C) {
-            ReadNikonNote(tiff, fieldValue, n, depth + 1);
+            ReadNikonNote(base + fieldValue, n, depth + 1);
             continue;
         }
 
         QString text;
+        bool cut = false;
         const int size = typeSize(type);
         if (size > 0) {
             const qint64 total = n * size;
             const bool inField = type != 5 && type != 10 && total <= 4;
-            const qint64 data = inField ? field : qint64(fieldValue);
+            const qint64 data = inField ? field : base + qint64(fieldValue);
             if (!r.has(data, total))
                 continue; // values outside the segment: the entry is skipped
+            // A long list of values stops before the value that would pass the bound.
+            qint64 i = 0;
+            const auto add = [&](const QString& value) {
+                if (text.size() + value.size() > kExifMaxValueChars)
+                    return false;
+                text += value + ' ';
+                return true;
+            };
             bool bad = false;
             switch (type) {
             case 1: case 6:
-                for (qint64 i = 0; i < n; ++i)
-                    text += QString::number(r.u8(data + i)) + ' ';
+                for (; i < n && add(QString::number(r.u8(data + i))); ++i) {}
                 break;
             case 2:
-                text = FromCp949(tiff.mid(data, n)) + ' ';
+                text = textOf(tiff_, data, n, &cut) + ' ';
+                i = n;
                 break;
             case 3: case 8:
-                for (qint64 i = 0; i < n; ++i)
-                    text += QString::number(r.u16(data + 2 * i)) + ' ';
+                for (; i < n && add(QString::number(r.u16(data + 2 * i))); ++i) {}
                 break;
             case 5: case 10:
-                for (qint64 i = 0; i < n && !bad; ++i) {
-                    const qint32 num = qint32(r.u32(data + 8 * i));
-                    const qint32 den = qint32(r.u32(data + 8 * i + 4));
-                    if (den == 0)
+                // RATIONAL is two unsigned 32-bit values, SRATIONAL two signed ones.
+                for (; i < n; ++i) {
+                    const quint32 a = r.u32(data + 8 * i), b = r.u32(data + 8 * i + 4);
+                    const double num = type == 5 ? double(a) : double(qint32(a));
+                    const double den = type == 5 ? double(b) : double(qint32(b));
+                    if (den == 0) {
                         bad = true; // no value to show: the entry is skipped
-                    else
-                        text += QString::number(double(num) / double(den), 'g', 15) + ' ';
+                        break;
+                    }
+                    if (!add(QString::number(num / den, 'g', 15)))
+                        break;
                 }
                 break;
-            case 7:
-                for (qint64 i = 0; i < n; ++i)
-                    text += QStringLiteral("%1").arg(r.u8(data + i), 2, 16, QLatin1Char('0')).toUpper() + ' ';
+            case 7: {
+                // Two hexadecimal digits and a blank per byte, from a table: a long comment
+                // is formatted in one pass.
+                const qint64 shown = qMin<qint64>(n, (kExifMaxValueChars + 1) / 3);
+                text.resize(shown * 3);
+                QChar* out = text.data();
+                for (; i < shown; ++i) {
+                    const uchar b = uchar(tiff_[data + i]);
+                    *out++ = QLatin1Char(kHex[b >> 4]);
+                    *out++ = QLatin1Char(kHex[b & 0x0F]);
+                    *out++ = QLatin1Char(' ');
+                }
                 break;
+            }
             default: // 4, 9, 11, 12: 32-bit values
-                for (qint64 i = 0; i < n; ++i)
-                    text += QString::number(qint32(r.u32(data + 4 * i))) + ' ';
+                for (; i < n && add(QString::number(qint32(r.u32(data + 4 * i)))); ++i) {}
                 break;
             }
             if (bad)
                 continue;
+            cut = cut || i < n;
         }
-        ExifList.append(tagName(kind, tag) + '=' + trimRight(text));
+        AddLine(tagName(kind, tag), trimRight(text), cut);
     }
 }
 
-void TExif::ReadNikonNote(const QByteArray& tiff, qint64 offset, qint64 count, int depth)
+void TExif::ReadNikonNote(qint64 at, qint64 count, int depth)
 {
-    const Reader r{tiff, littleEndian_};
-    if (!r.has(offset, 18) || count < 18)
+    const Reader outer{tiff_, littleEndian_};
+    if (!outer.has(at, 18) || count < 18)
         return;
-    if (tiff.mid(offset, 7) != QByteArray("Nikon\0\x02", 7))
+    if (tiff_.mid(at, 7) != QByteArray("Nikon\0\x02", 7))
         return;
     // The note's own TIFF header starts 10 bytes in; its offsets count from there.
-    const QByteArray note = tiff.mid(offset + 10);
-    const bool outer = littleEndian_;
-    littleEndian_ = !(note[0] == 'M' && note[1] == 'M');
-    ReadIfd(note, 8, kNikon, depth);
-    littleEndian_ = outer;
+    const qint64 base = at + 10;
+    const bool saved = littleEndian_;
+    littleEndian_ = !(tiff_[base] == 'M' && tiff_[base + 1] == 'M');
+    ReadIfd(base, 8, kNikon, depth);
+    littleEndian_ = saved;
 }
 
 void TExif::ReadIptc(const QByteArray& payload)
@@ -362,7 +431,7 @@ void TExif::ReadIptc(const QByteArray& payload)
     if (pos < 0)
         return;
     const Reader r{payload, false};
-    while (r.has(pos, 5) && uchar(payload[pos]) == 0x1C) {
+    while (!full_ && r.has(pos, 5) && uchar(payload[pos]) == 0x1C) {
         const int record = int(r.u8(pos + 1));
         const int dataset = int(r.u8(pos + 2));
         const qint64 len = r.u16(pos + 3);
@@ -375,7 +444,9 @@ void TExif::ReadIptc(const QByteArray& payload)
             name = QStringLiteral("Subfile");
         else
             name = tagText(dataset);
-        ExifList.append(name + '=' + FromCp949(payload.mid(pos + 5, len)));
+        bool cut = false;
+        const QString text = textOf(payload, pos + 5, len, &cut);
+        AddLine(name, text, cut);
         pos += 5 + len;
     }
 }
@@ -384,18 +455,28 @@ int ExifXResolution(const QStringList& lines, bool* found)
 {
     if (found)
         *found = false;
-    for (const QString& line : lines) {
-        if (!line.startsWith(QLatin1String("XResolution=")))
-            continue;
-        bool ok = false;
-        const double v = line.mid(12).trimmed().section(' ', 0, 0).toDouble(&ok);
-        if (!ok || !std::isfinite(v) || std::fabs(v) > 2e9)
-            return 0;
-        if (found)
-            *found = true;
-        return int(std::lround(v));
-    }
-    return 0;
+    const auto valueOf = [&](QLatin1String name, bool* ok) -> double {
+        *ok = false;
+        for (const QString& line : lines)
+            if (line.startsWith(name))
+                return line.mid(name.size()).trimmed().section(' ', 0, 0).toDouble(ok);
+        return 0;
+    };
+    bool ok = false;
+    double dpi = valueOf(QLatin1String("XResolution="), &ok);
+    if (!ok)
+        return 0;
+    bool hasUnit = false;
+    const double unit = valueOf(QLatin1String("ResolutionUnit="), &hasUnit);
+    if (hasUnit && unit == 3)
+        dpi *= 2.54; // per centimetre
+    else if (hasUnit && unit != 2)
+        return 0; // no unit (an aspect ratio only) or an unknown one: no dpi
+    if (!std::isfinite(dpi) || dpi < 0.5 || dpi > 2e9)
+        return 0;
+    if (found)
+        *found = true;
+    return int(std::lround(dpi));
 }
 
 } // namespace rz

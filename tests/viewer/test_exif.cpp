@@ -3,6 +3,7 @@
 
 #include <QTemporaryDir>
 
+#include "platform/cp949.h"
 #include "platform/errors.h"
 #include "viewer/exif.h"
 #include "viewer/mymemorystream.h"
@@ -32,6 +33,7 @@ public:
     }
     QByteArray u32(quint32 v) const { return little_ ? u16(v & 0xFFFF) + u16(v >> 16) : u16(v >> 16) + u16(v & 0xFFFF); }
     QByteArray rational(qint32 n, qint32 d) const { return u32(quint32(n)) + u32(quint32(d)); }
+    QByteArray urational(quint32 n, quint32 d) const { return u32(n) + u32(d); }
     QByteArray header(quint32 ifd0) const { return (little_ ? QByteArray("II") : QByteArray("MM")) + u16(42) + u32(ifd0); }
     // Size of a directory of these entries with its out-of-line values.
     static qint64 size(const QList<Entry>& entries)
@@ -96,34 +98,115 @@ QStringList linesOf(const QByteArray& data)
 
 } // namespace
 
-TEST(Exif, ResolutionRationals)
+// The dpi the map measuring takes from a scan: RATIONAL is unsigned, SRATIONAL signed, the
+// resolution unit counts, and a dpi of 0 or below is no dpi.
+TEST(Exif, ResolutionForMeasuring)
 {
     const struct {
-        qint32 num, den;
+        const char* name;
+        quint16 type;
+        quint32 num, den;
+        int unit; // 0: no ResolutionUnit entry
         const char* line;
         int dpi;
+        bool found;
     } cases[] = {
-        {300, 1, "XResolution=300", 300},
-        {2400, 8, "XResolution=300", 300},
-        {599, 2, "XResolution=299.5", 300}, // the caller gets the rounded value
-        {1, 4, "XResolution=0.25", 0},
-        {-3, 2, "XResolution=-1.5", -2},
+        {"300/1 inch", 5, 300, 1, 2, "XResolution=300", 300, true},
+        {"2400/8 inch", 5, 2400, 8, 2, "XResolution=300", 300, true},
+        {"599/2 rounds", 5, 599, 2, 2, "XResolution=299.5", 300, true},
+        {"numerator above 2^31", 5, 3000000000u, 10000000, 2, "XResolution=300", 300, true},
+        {"no unit entry means inch", 5, 300, 1, 0, "XResolution=300", 300, true},
+        {"11811/100 per cm", 5, 11811, 100, 3, "XResolution=118.11", 300, true},
+        {"72/1 no unit (aspect only)", 5, 72, 1, 1, "XResolution=72", 0, false},
+        {"unknown unit", 5, 300, 1, 7, "XResolution=300", 0, false},
+        {"0/0 is skipped", 5, 0, 0, 2, nullptr, 0, false},
+        {"0/1", 5, 0, 1, 2, "XResolution=0", 0, false},
+        {"1/4 rounds to 0", 5, 1, 4, 2, "XResolution=0.25", 0, false},
+        {"negative SRATIONAL", 10, quint32(-300), 1, 2, "XResolution=-300", 0, false},
+        {"SRATIONAL 600/2", 10, 600, 2, 2, "XResolution=300", 300, true},
+        {"beyond any dpi", 5, 0xFFFFFFFFu, 1, 2, "XResolution=4294967295", 0, false},
     };
     for (bool little : {true, false}) {
         Tiff t(little);
         for (const auto& c : cases) {
-            SCOPED_TRACE(c.line);
-            const QStringList lines = linesOf(exifJpeg(little, {{0x011A, 5, 1, t.rational(c.num, c.den)},
-                                                                {0x0128, 3, 1, t.u16(2)}}));
-            EXPECT_EQ(lines, (QStringList{c.line, "ResolutionUnit=2"}));
-            bool found = false;
+            SCOPED_TRACE(std::string(c.name) + (little ? " II" : " MM"));
+            QList<Entry> entries = {{0x011A, c.type, 1, t.urational(c.num, c.den)}};
+            if (c.unit)
+                entries.append({0x0128, 3, 1, t.u16(quint32(c.unit))});
+            const QStringList lines = linesOf(exifJpeg(little, entries));
+            EXPECT_EQ(lines.value(0), c.line ? QString(c.line) : (c.unit ? QStringLiteral("ResolutionUnit=%1").arg(c.unit) : QString()));
+            bool found = !c.found;
             EXPECT_EQ(ExifXResolution(lines, &found), c.dpi);
-            EXPECT_TRUE(found);
+            EXPECT_EQ(found, c.found);
         }
     }
     bool found = true;
     EXPECT_EQ(ExifXResolution({"YResolution=300"}, &found), 0);
     EXPECT_FALSE(found);
+}
+
+// Values cut at their bound: 100 entries all pointing at one 2 KB block (the shape of a file
+// that made the list grow to hundreds of megabytes) and one long UNDEFINED comment.
+TEST(Exif, OutputIsBounded)
+{
+    Tiff t(true);
+    const int kEntries = 100, kBlock = 2000;
+    QList<Entry> shape;
+    for (int i = 0; i < kEntries; ++i)
+        shape.append({0x9286, 7, kBlock, QByteArray(), 0});
+    const qint64 blockAt = 8 + Tiff::size(shape);
+    for (Entry& e : shape)
+        e.forceOffset = blockAt;
+    QByteArray block(kBlock, 'A');
+    block[0] = '\x0F';
+    const QStringList lines = linesOf(jpeg(app1(t.header(8) + t.ifd(8, shape) + block)));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_LT(lines.size(), kEntries); // the list's bound ends the walk
+    qint64 total = 0;
+    for (const QString& line : lines) {
+        EXPECT_TRUE(line.startsWith("UserComment=0F 41 41 "));
+        EXPECT_TRUE(line.endsWith(kExifCutMarker));
+        EXPECT_LE(line.size(), 12 + kExifMaxValueChars + kExifCutMarker.size());
+        total += line.size();
+    }
+    EXPECT_LE(total, kExifMaxTotalChars + kExifCutMarker.size());
+    EXPECT_GT(total, kExifMaxTotalChars - kExifMaxValueChars);
+
+    // A value within the bound is whole; one byte more and it ends with the marker.
+    const int fits = (kExifMaxValueChars + 1) / 3; // "41 " per byte, the last blank trimmed
+    for (int n : {fits, fits + 1}) {
+        const QStringList one = linesOf(exifJpeg(true, {{0x9286, 7, quint32(n), QByteArray(n, 'A')}}));
+        ASSERT_EQ(one.size(), 1);
+        EXPECT_EQ(one[0].endsWith(kExifCutMarker), n > fits) << n;
+        EXPECT_EQ(one[0].count("41"), fits) << n;
+    }
+    // A long ASCII value is cut the same way.
+    const QStringList text = linesOf(exifJpeg(true, {{0x010E, 2, 20000, QByteArray(20000, 'x')}}));
+    ASSERT_EQ(text.size(), 1);
+    EXPECT_EQ(text[0], "ImageDescription=" + QString(kExifMaxValueChars, 'x') + kExifCutMarker);
+}
+
+// Text values written as UTF-8 are read as UTF-8; other bytes as CP949.
+TEST(Exif, TextEncodings)
+{
+    const QString korean = QStringLiteral("지적도 스캔");
+    const QByteArray utf8 = korean.toUtf8() + '\0';
+    const QByteArray cp949 = ToCp949(korean) + '\0';
+    QByteArray iptc = QByteArray("Photoshop 3.0", 13) + QByteArray(11, '\0');
+    for (const QByteArray& v : {korean.toUtf8(), ToCp949(korean)})
+        iptc += QByteArray("\x1C\x02\x78", 3) + char(v.size() >> 8) + char(v.size() & 0xFF) + v;
+    Tiff t(true);
+    const QByteArray tiff = t.header(8) + t.ifd(8, {{0x010E, 2, quint32(utf8.size()), utf8},
+                                                   {0x013B, 2, quint32(cp949.size()), cp949},
+                                                   {0x9286, 2, quint32(utf8.size()), utf8}});
+    EXPECT_EQ(linesOf(jpeg(app1(tiff) + segment(0xED, iptc))),
+              (QStringList{"ImageDescription=" + korean, "Artist=" + korean, "UserComment=" + korean,
+                           "ImageCaption=" + korean, "ImageCaption=" + korean}));
+    // A long UTF-8 value cut inside a character is still read as UTF-8.
+    const QByteArray longUtf8 = QByteArray("xy") + QStringLiteral("가").repeated(kExifMaxValueChars * 2).toUtf8();
+    const QStringList cut = linesOf(exifJpeg(true, {{0x010E, 2, quint32(longUtf8.size()), longUtf8}}));
+    ASSERT_EQ(cut.size(), 1);
+    EXPECT_EQ(cut[0], "ImageDescription=xy" + QStringLiteral("가").repeated(kExifMaxValueChars - 2) + kExifCutMarker);
 }
 
 TEST(Exif, ValueTypesAndNames)
@@ -267,4 +350,44 @@ TEST(Exif, BrokenInputs)
                                                           QByteArray("\x1C\x02\x05\x00\x03" "abc", 8)));
     for (int n = 0; n <= whole.size(); ++n)
         linesOf(whole.left(n));
+}
+
+// Files built to make the walk endless end at once with what could be read.
+TEST(Exif, HostileDirectories)
+{
+    // Six maker notes, each holding one value and twenty maker-note entries that all point at
+    // the next note: each note is walked once (20^6 walks if a note were walked per entry).
+    Tiff t(true);
+    const int kLevels = 6, kPointers = 20;
+    const QList<Entry> ifd0Shape = {{0x927C, 7, 30, QByteArray(), 0}};
+    const qint64 firstNote = 8 + Tiff::size(ifd0Shape);
+    QList<Entry> noteShape = {{0x0002, 3, 1, t.u16(0)}};
+    for (int p = 0; p < kPointers; ++p)
+        noteShape.append({0x927C, 7, 30, QByteArray(), 0});
+    const qint64 noteSize = 18 + Tiff::size(noteShape);
+    QByteArray tiff = t.header(8) + t.ifd(8, {{0x927C, 7, quint32(noteSize), QByteArray(), firstNote}});
+    QStringList expected;
+    for (int level = 0; level < kLevels; ++level) {
+        QList<Entry> dir = {{0x0002, 3, 1, t.u16(quint32(level))}};
+        for (int p = 0; p < kPointers; ++p)
+            dir.append({0x927C, 7, quint32(noteSize), QByteArray(), noteSize - 10}); // the next note, from this header
+        tiff += QByteArray("Nikon\0\x02\0\0\0", 10) + t.header(8) + t.ifd(8, dir);
+        expected.append(QStringLiteral("ISOSpeed=%1").arg(level));
+    }
+    EXPECT_EQ(linesOf(jpeg(app1(tiff))), expected);
+
+    // Overlapping directories: IFD0 holds 800 values and 200 Exif pointers, each pointer at a
+    // directory that starts inside IFD0 (its count is the spare half of a value's field) and
+    // reads the rest of IFD0 again. The entries read from one file are bounded.
+    const int kValues = 800, kDirs = 200;
+    const int count = kValues + kDirs;
+    QList<Entry> overlap;
+    for (int k = 0; k < kValues; ++k)
+        overlap.append({0x0100, 3, 1, t.u16(1) + t.u16(quint32(count - 1 - k))});
+    for (int k = 0; k < kDirs; ++k)
+        overlap.append({0x8769, 4, 1, t.u32(quint32(8 + 2 + 12 * k + 10))});
+    const QStringList lines = linesOf(jpeg(app1(t.header(8) + t.ifd(8, overlap))));
+    ASSERT_GE(lines.size(), kValues);
+    EXPECT_LE(lines.size(), kExifMaxEntries);
+    EXPECT_EQ(lines.first(), "ImageWidth=1");
 }
