@@ -1,10 +1,9 @@
 #include "books/bookfile.h"
 
 #include <QDir>
-#include <QSqlDatabase>
-#include <QSqlError>
 
 #include "common/c8lib.h"
+#include "core/imagestore.h"
 #include "core/module.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
@@ -15,8 +14,6 @@ namespace rz {
 
 namespace {
 
-// Attempts at a free name before giving up (each draws new numbers or a new time).
-constexpr int kMaxNameAttempts = 10000;
 
 TBookKindInfo MakeInfo(TBookKind kind)
 {
@@ -160,134 +157,22 @@ void ExecBookPage(Query& exe, const QString& first, const QString& where, int xc
     exe.ExecSQL();
 }
 
-QString StoreNative(const QString& root, const QString& relative)
-{
-    return NativePath(root + relative);
-}
-
 QString MoveFailedText(const QString& from, const QString& to)
 {
     return QStringLiteral("파일을 옮길 수 없습니다! 확인하십시오.\n%1\n→ %2")
         .arg(NativePath(from), NativePath(to));
 }
 
-QString ErrorText(const std::exception& e)
+TStoreTable FileTableOf(TBookKind kind)
 {
-    if (auto* err = dynamic_cast<const Error*>(&e))
-        return err->message();
-    return QString::fromLocal8Bit(e.what());
+    const TBookKindInfo& k = BookKindInfo(kind);
+    return {k.fileTable, k.pathColumn, k.nameColumn};
 }
 
-// Creates the missing levels of the relative folder under root, one at a time; the root
-// itself is never made (a missing share must not be replaced by a local folder).
-void MakeBookFolder(const QString& root, const QString& folder)
+// A free name asks the disk and the kind's page table.
+TRowHolds PageHolds(TBookKind kind)
 {
-    const QStringList levels = folder.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-    QString sofar;
-    for (const QString& level : levels) {
-        sofar += level + QLatin1Char('\\');
-        const QString native = StoreNative(root, sofar);
-        if (DirExists(native))
-            continue;
-        QDir().mkdir(native);
-        if (!DirExists(native))
-            throw Error(QStringLiteral("Unable to create directory %1").arg(native));
-    }
-}
-
-// One store write: the rows in one transaction on the data module's connection and a journal
-// of the files moved, so that a failure undoes both. Commit() ends it; anything else (an
-// exception) rolls back and moves the files back in reverse order.
-class TBookWrite {
-public:
-    TBookWrite()
-    {
-        if (!module)
-            throw Error(QStringLiteral("No database connection"));
-        module->ExeQuery.Close();
-        db_ = module->QuorDB.db();
-        if (!db_.transaction())
-            throw Error(db_.lastError().text());
-    }
-    ~TBookWrite()
-    {
-        if (!done_)
-            Undo();
-    }
-    TBookWrite(const TBookWrite&) = delete;
-    TBookWrite& operator=(const TBookWrite&) = delete;
-
-    // Moves a file (checked, never replacing); raises Error naming both paths on failure.
-    void Move(const QString& from, const QString& to)
-    {
-        if (!MoveFileNoReplace(from, to))
-            throw Error(MoveFailedText(from, to));
-        moves_.push_back({from, to});
-    }
-    // Moves a file to the first free name of the folder that nextName gives, starting with
-    // first; a name taken by another client between the test and the move is passed over.
-    QString MoveToFree(const QString& from, const QString& root, const QString& folder,
-                       QString name, const std::function<QString()>& nextName)
-    {
-        for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
-            const QString target = StoreNative(root, folder + name);
-            if (FileExists(target)) {
-                name = nextName();
-                continue;
-            }
-            if (MoveFileNoReplace(from, target)) {
-                moves_.push_back({from, target});
-                return name;
-            }
-            if (!FileExists(target) || !FileExists(from))
-                throw Error(MoveFailedText(from, target));
-            name = nextName();
-        }
-        throw Error(MoveFailedText(from, StoreNative(root, folder + name)));
-    }
-    void Commit()
-    {
-        module->ExeQuery.Close();
-        if (!db_.commit()) {
-            const QString text = db_.lastError().text();
-            throw Error(text);
-        }
-        done_ = true;
-    }
-
-private:
-    void Undo()
-    {
-        done_ = true;
-        module->ExeQuery.Close();
-        db_.rollback();
-        for (auto it = moves_.rbegin(); it != moves_.rend(); ++it)
-            MoveFileNoReplace(it->second, it->first);
-    }
-    QSqlDatabase db_;
-    std::vector<std::pair<QString, QString>> moves_;
-    bool done_ = false;
-};
-
-// Runs a unit; an error raised inside is raised again after the undo, its text kept.
-template <typename F>
-auto RunUnit(F&& body)
-{
-    try {
-        TBookWrite unit;
-        if constexpr (std::is_void_v<decltype(body(unit))>) {
-            body(unit);
-            unit.Commit();
-        } else {
-            auto result = body(unit);
-            unit.Commit();
-            return result;
-        }
-    } catch (const Error&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw Error(ErrorText(e));
-    }
+    return RowHoldsIn(module->FuncQuery, FileTableOf(kind));
 }
 
 int RandomPair()
@@ -297,9 +182,9 @@ int RandomPair()
 
 // Restore name for a file taken out: "re_" + name, or when that is taken "re_" + the name
 // without its extension + "_" + two random pairs + the extension.
-std::function<QString()> RestoreNames(const QString& storedName)
+TNextName RestoreNames(const QString& storedName)
 {
-    return [storedName] {
+    return [storedName](const QString&) {
         const QString ext = ExtractFileExt(storedName);
         const QString base = storedName.left(storedName.size() - ext.size());
         const int r1 = RandomPair();
@@ -648,48 +533,54 @@ int RegisterBook(TBookKind kind, const QString& saveDir, TBookRow book, int memb
     book.itime = at.toString(QStringLiteral("HHmm"));
     if (progress)
         progress(0);
-    return RunUnit([&](TBookWrite& unit) {
-        Query& exe = module->ExeQuery;
-        InsertBookRow(kind, exe, book);
-        const std::vector<int> found = BookNumbersOfToken(kind, module->TempQuery, token);
-        if (found.size() != 1)
-            throw Error(ReadBackFailedText(token));
-        const int xcode = found.front();
-        const int n = int(scans.size());
-        for (int i = 0; i < n; ++i) {
-            const int page = i + 1;
-            const TBookScan& scan = scans[size_t(i)];
-            const QString folder = BookFolder(kind, book.sdate, xcode, zone);
-            MakeBookFolder(saveDir, folder);
-            const QString source = scan.folder + scan.name;
-            QString name;
-            if (k.registerName == TBookNameRule::Padded) {
-                name = unit.MoveToFree(source, saveDir, folder, RegisterPageName(xcode, page, scan.name, false),
-                                       [&] {
-                                           const int r1 = RandomPair();
-                                           const int r2 = RandomPair();
-                                           return RegisterPageName(xcode, page, scan.name, true, r1, r2);
-                                       });
-            } else {
-                auto fresh = [&] {
-                    const int r1 = RandomPair();
-                    const int r2 = RandomPair();
-                    return StampedPageName(xcode, page, false, Now(), r1, r2);
-                };
-                name = unit.MoveToFree(source, saveDir, folder, fresh(), fresh);
-            }
-            TBookPage p;
-            p.xcode = xcode;
-            p.fcode = page;
-            p.kind = KindWaiting;
-            p.path = folder;
-            p.name = name;
-            InsertPageRow(kind, exe, p);
-            if (progress)
-                progress(page * 100 / n);
+    const TRowHolds holds = PageHolds(kind);
+    TStoreUnit unit(module->QuorDB);
+    unit.Exec(module->ExeQuery, 1, [&](Query& q) { InsertBookRow(kind, q, book); });
+    // Read back inside the unit: a failure here rolls the book row back, so a retry never
+    // leaves a second book without pages.
+    const std::vector<int> found = BookNumbersOfToken(kind, module->TempQuery, token);
+    if (found.size() != 1)
+        throw Error(ReadBackFailedText(token));
+    const int xcode = found.front();
+    const int n = int(scans.size());
+    for (int i = 0; i < n; ++i) {
+        const int page = i + 1;
+        const TBookScan& scan = scans[size_t(i)];
+        const QString folder = BookFolder(kind, book.sdate, xcode, zone);
+        MakeStoreFolder(saveDir, folder);
+        const QString source = scan.folder + scan.name;
+        QString first;
+        TNextName next;
+        if (k.registerName == TBookNameRule::Padded) {
+            first = RegisterPageName(xcode, page, scan.name, false);
+            next = [&](const QString&) {
+                const int r1 = RandomPair();
+                const int r2 = RandomPair();
+                return RegisterPageName(xcode, page, scan.name, true, r1, r2);
+            };
+        } else {
+            next = [&](const QString&) {
+                const int r1 = RandomPair();
+                const int r2 = RandomPair();
+                return StampedPageName(xcode, page, false, Now(), r1, r2);
+            };
+            first = next(QString());
         }
-        return xcode;
+        TBookPage p;
+        p.xcode = xcode;
+        p.fcode = page;
+        p.kind = KindWaiting;
+        p.path = folder;
+        p.name = unit.MoveToFreeName(source, saveDir, folder, first, next, holds);
+        unit.Exec(module->ExeQuery, 1, [&](Query& q) { InsertPageRow(kind, q, p); });
+        if (progress)
+            progress(page * 100 / n);
+    }
+    unit.Commit([&] {
+        return BookNumbersOfToken(kind, module->TempQuery, token).size() == 1 ? TStoreOutcome::Written
+                                                                               : TStoreOutcome::NotWritten;
     });
+    return xcode;
 }
 
 int PageAddPosition(int requested, int selectedPage, int last)
@@ -701,6 +592,18 @@ int PageAddPosition(int requested, int selectedPage, int last)
     return last + 1;
 }
 
+namespace {
+
+// Re-read of a page row after an unknown commit: written when (xcode, fcode) names the file.
+TStoreReread PageReread(TBookKind kind, const TBookPage& page)
+{
+    return [kind, page] {
+        return PageRowStillAt(kind, module->TempQuery, page) ? TStoreOutcome::Written : TStoreOutcome::NotWritten;
+    };
+}
+
+} // namespace
+
 TBookPage AddBookPage(TBookKind kind, const QString& saveDir, int xcode, int position,
                       const QString& source, int kindCode)
 {
@@ -710,30 +613,31 @@ TBookPage AddBookPage(TBookKind kind, const QString& saveDir, int xcode, int pos
         throw Error(ReadBackFailedText(QString::number(xcode)));
     if (!FileExists(NativePath(source)))
         throw Error(MoveFailedText(source, saveDir));
-    return RunUnit([&](TBookWrite& unit) {
-        Query& exe = module->ExeQuery;
-        ShiftPagesUp(kind, exe, xcode, position);
-        const QString folder = BookFolder(kind, book.sdate, xcode, book.zname);
-        MakeBookFolder(saveDir, folder);
-        auto fresh = [&] {
-            const int r1 = RandomPair();
-            const int r2 = RandomPair();
-            return StampedPageName(xcode, position, k.padInsertedPage, Now(), r1, r2);
-        };
-        TBookPage p;
-        p.xcode = xcode;
-        p.fcode = position;
-        p.kind = kindCode;
-        p.path = folder;
-        p.name = unit.MoveToFree(source, saveDir, folder, fresh(), fresh);
-        InsertPageRow(kind, exe, p);
-        return p;
-    });
+    const TRowHolds holds = PageHolds(kind);
+    TStoreUnit unit(module->QuorDB);
+    ShiftPagesUp(kind, module->ExeQuery, xcode, position);
+    const QString folder = BookFolder(kind, book.sdate, xcode, book.zname);
+    MakeStoreFolder(saveDir, folder);
+    auto fresh = [&](const QString&) {
+        const int r1 = RandomPair();
+        const int r2 = RandomPair();
+        return StampedPageName(xcode, position, k.padInsertedPage, Now(), r1, r2);
+    };
+    TBookPage p;
+    p.xcode = xcode;
+    p.fcode = position;
+    p.kind = kindCode;
+    p.path = folder;
+    p.name = unit.MoveToFreeName(NativePath(source), saveDir, folder, fresh(QString()), fresh, holds);
+    unit.Exec(module->ExeQuery, 1, [&](Query& q) { InsertPageRow(kind, q, p); });
+    unit.Commit(PageReread(kind, p));
+    return p;
 }
 
 QString TakeOutPage(TBookKind kind, const QString& saveDir, const QString& reDir, int xcode,
                     const TBookPage& page)
 {
+    const TBookKindInfo& k = BookKindInfo(kind);
     TBookPage stored = page;
     stored.xcode = xcode;
     if (LoadBookPages(kind, module->TempQuery, xcode).size() < 2)
@@ -741,32 +645,58 @@ QString TakeOutPage(TBookKind kind, const QString& saveDir, const QString& reDir
     if (!PageRowStillAt(kind, module->TempQuery, stored))
         throw Error(QStringLiteral("다른 사용자가 서류를 변경하였습니다! 다시 검색하십시오.\n%1")
                         .arg(NativePath(stored.StoredFile(saveDir))));
-    return RunUnit([&](TBookWrite& unit) {
-        Query& exe = module->ExeQuery;
-        const QString name = unit.MoveToFree(NativePath(stored.StoredFile(saveDir)), reDir, QString(),
-                                             RestoreFileName(stored.name), RestoreNames(stored.name));
-        DeletePageRows(kind, exe, xcode, stored.fcode);
-        ShiftPagesDown(kind, exe, xcode, stored.fcode);
-        return name;
+    TStoreUnit unit(module->QuorDB);
+    const QString name = unit.MoveToFreeName(NativePath(stored.StoredFile(saveDir)), reDir, QString(),
+                                             RestoreFileName(stored.name), RestoreNames(stored.name), {});
+    // The page row keyed by what was read: another client's change makes it affect no row.
+    unit.Exec(module->ExeQuery, 1, [&](Query& q) {
+        q.Close();
+        q.Clear();
+        q.AddLine(QStringLiteral("delete from %1 ").arg(k.fileTable));
+        q.AddLine(QStringLiteral(" where xcode = :aa and fcode = :bb and %1 = :cc and %2 = :dd")
+                      .arg(k.pathColumn, k.nameColumn));
+        q.Param(QStringLiteral("aa"), xcode);
+        q.Param(QStringLiteral("bb"), stored.fcode);
+        q.Param(QStringLiteral("cc"), stored.path);
+        q.Param(QStringLiteral("dd"), stored.name);
+        q.ExecSQL();
     });
+    DeletePageRows(kind, module->ExeQuery, xcode, stored.fcode);
+    ShiftPagesDown(kind, module->ExeQuery, xcode, stored.fcode);
+    unit.Commit([&] {
+        return PageRowStillAt(kind, module->TempQuery, stored) ? TStoreOutcome::NotWritten : TStoreOutcome::Written;
+    });
+    return name;
 }
 
 int TakeOutBook(TBookKind kind, const QString& saveDir, const QString& reDir, int xcode,
                 const TBookProgress& progress)
 {
     const std::vector<TBookPage> pages = LoadBookPages(kind, module->TempQuery, xcode);
-    return RunUnit([&](TBookWrite& unit) {
-        const int n = int(pages.size());
-        for (int i = 0; i < n; ++i) {
-            const TBookPage& p = pages[size_t(i)];
-            unit.MoveToFree(NativePath(p.StoredFile(saveDir)), reDir, QString(), RestoreFileName(p.name),
-                            RestoreNames(p.name));
-            if (progress)
-                progress((i + 1) * 100 / n);
-        }
-        DeleteBookRows(kind, module->ExeQuery, xcode);
-        return n;
+    TStoreUnit unit(module->QuorDB);
+    const int n = int(pages.size());
+    for (int i = 0; i < n; ++i) {
+        const TBookPage& p = pages[size_t(i)];
+        unit.MoveToFreeName(NativePath(p.StoredFile(saveDir)), reDir, QString(), RestoreFileName(p.name),
+                            RestoreNames(p.name), {});
+        if (progress)
+            progress((i + 1) * 100 / n);
+    }
+    // Every page row read must go: a page added meanwhile by another client ends the action.
+    unit.Exec(module->ExeQuery, n, [&](Query& q) {
+        q.Close();
+        q.Clear();
+        q.AddLine(QStringLiteral("delete from %1 ").arg(BookKindInfo(kind).fileTable));
+        q.AddLine(QStringLiteral(" where xcode = :aa"));
+        q.Param(QStringLiteral("aa"), xcode);
+        q.ExecSQL();
     });
+    DeleteBookRows(kind, module->ExeQuery, xcode);
+    unit.Commit([&] {
+        TBookRow b;
+        return LoadBook(kind, module->TempQuery, xcode, b) ? TStoreOutcome::NotWritten : TStoreOutcome::Written;
+    });
+    return n;
 }
 
 int EditBook(TBookKind kind, const QString& saveDir, const TBookRow& edited, const QString& zone)
@@ -782,71 +712,81 @@ int EditBook(TBookKind kind, const QString& saveDir, const TBookRow& edited, con
     const std::vector<TBookPage> pages = LoadBookPages(kind, module->TempQuery, xcode);
     if (newFolder && pages.empty())
         throw Error(ReadBackFailedText(QString::number(xcode)));
-    return RunUnit([&](TBookWrite& unit) {
-        Query& exe = module->ExeQuery;
-        int moved = 0;
-        if (newFolder) {
-            const QString folder = BookFolder(kind, edited.sdate, xcode, zone);
-            MakeBookFolder(saveDir, folder);
-            for (const TBookPage& p : pages) {
-                const QString target = StoreNative(saveDir, folder + p.name);
-                // A name already taken in the new folder: that page stays where it is, and its
-                // row keeps naming it there.
-                if (p.path == folder || FileExists(target))
-                    continue;
-                unit.Move(NativePath(p.StoredFile(saveDir)), target);
-                exe.Close();
-                exe.Clear();
-                exe.AddLine(QStringLiteral("update %1 set %2 = :aa ").arg(k.fileTable, k.pathColumn));
-                exe.AddLine(QStringLiteral(" where xcode = :bb and fcode = :cc and %1 = :dd").arg(k.nameColumn));
-                exe.Param(QStringLiteral("aa"), folder);
-                exe.Param(QStringLiteral("bb"), xcode);
-                exe.Param(QStringLiteral("cc"), p.fcode);
-                exe.Param(QStringLiteral("dd"), p.name);
-                exe.ExecSQL();
-                if (exe.RowsAffected() != 1)
-                    throw Error(MoveFailedText(p.StoredFile(saveDir), target));
-                ++moved;
-            }
+    TStoreUnit unit(module->QuorDB);
+    Query& exe = module->ExeQuery;
+    int moved = 0;
+    if (newFolder) {
+        const QString folder = BookFolder(kind, edited.sdate, xcode, zone);
+        MakeStoreFolder(saveDir, folder);
+        for (const TBookPage& p : pages) {
+            const QString target = StoreFile(saveDir, folder + p.name);
+            // A name already taken in the new folder: that page stays where it is, and its row
+            // keeps naming it there.
+            if (p.path == folder || FileExists(target))
+                continue;
+            unit.Move(NativePath(p.StoredFile(saveDir)), target);
+            unit.Exec(exe, 1, [&](Query& q) {
+                q.Close();
+                q.Clear();
+                q.AddLine(QStringLiteral("update %1 set %2 = :aa ").arg(k.fileTable, k.pathColumn));
+                q.AddLine(QStringLiteral(" where xcode = :bb and fcode = :cc and %1 = :dd and %2 = :ee")
+                              .arg(k.pathColumn, k.nameColumn));
+                q.Param(QStringLiteral("aa"), folder);
+                q.Param(QStringLiteral("bb"), xcode);
+                q.Param(QStringLiteral("cc"), p.fcode);
+                q.Param(QStringLiteral("dd"), p.path);
+                q.Param(QStringLiteral("ee"), p.name);
+                q.ExecSQL();
+            });
+            ++moved;
         }
-        exe.Close();
-        exe.Clear();
+    }
+    unit.Exec(exe, 1, [&](Query& q) {
+        q.Close();
+        q.Clear();
         switch (kind) {
         case TBookKind::Hz:
-            exe.AddLine(QStringLiteral("update c_hzbook set sdate = :aa, edate = :bb, zname = :cc, xarea = :dd, "));
-            exe.AddLine(QStringLiteral(" jbct = :ee, jact = :ff, obct = :gg, oact = :hh "));
-            exe.AddLine(QStringLiteral(" where xcode = :ii"));
-            exe.Param(QStringLiteral("aa"), edited.sdate);
-            exe.Param(QStringLiteral("bb"), edited.edate);
-            exe.Param(QStringLiteral("cc"), edited.zname);
-            exe.Param(QStringLiteral("dd"), edited.xarea);
-            exe.Param(QStringLiteral("ee"), edited.jbct);
-            exe.Param(QStringLiteral("ff"), edited.jact);
-            exe.Param(QStringLiteral("gg"), edited.obct);
-            exe.Param(QStringLiteral("hh"), edited.oact);
-            exe.Param(QStringLiteral("ii"), xcode);
+            q.AddLine(QStringLiteral("update c_hzbook set sdate = :aa, edate = :bb, zname = :cc, xarea = :dd, "));
+            q.AddLine(QStringLiteral(" jbct = :ee, jact = :ff, obct = :gg, oact = :hh "));
+            q.AddLine(QStringLiteral(" where xcode = :ii"));
+            q.Param(QStringLiteral("aa"), edited.sdate);
+            q.Param(QStringLiteral("bb"), edited.edate);
+            q.Param(QStringLiteral("cc"), edited.zname);
+            q.Param(QStringLiteral("dd"), edited.xarea);
+            q.Param(QStringLiteral("ee"), edited.jbct);
+            q.Param(QStringLiteral("ff"), edited.jact);
+            q.Param(QStringLiteral("gg"), edited.obct);
+            q.Param(QStringLiteral("hh"), edited.oact);
+            q.Param(QStringLiteral("ii"), xcode);
             break;
         case TBookKind::Tjb:
-            exe.AddLine(QStringLiteral("update c_tjbbook set sdate = :aa, kname = :bb, scode = :cc, bname = :dd "));
-            exe.AddLine(QStringLiteral(" where xcode = :ee"));
-            exe.Param(QStringLiteral("aa"), edited.sdate);
-            exe.Param(QStringLiteral("bb"), edited.kname);
-            exe.Param(QStringLiteral("cc"), edited.scode);
-            exe.Param(QStringLiteral("dd"), edited.bname);
-            exe.Param(QStringLiteral("ee"), xcode);
+            q.AddLine(QStringLiteral("update c_tjbbook set sdate = :aa, kname = :bb, scode = :cc, bname = :dd "));
+            q.AddLine(QStringLiteral(" where xcode = :ee"));
+            q.Param(QStringLiteral("aa"), edited.sdate);
+            q.Param(QStringLiteral("bb"), edited.kname);
+            q.Param(QStringLiteral("cc"), edited.scode);
+            q.Param(QStringLiteral("dd"), edited.bname);
+            q.Param(QStringLiteral("ee"), xcode);
             break;
         default:
-            exe.AddLine(QStringLiteral("update %1 set sdate = :aa, kname = :bb, bname = :cc ").arg(k.bookTable));
-            exe.AddLine(QStringLiteral(" where xcode = :dd"));
-            exe.Param(QStringLiteral("aa"), edited.sdate);
-            exe.Param(QStringLiteral("bb"), edited.kname);
-            exe.Param(QStringLiteral("cc"), edited.bname);
-            exe.Param(QStringLiteral("dd"), xcode);
+            q.AddLine(QStringLiteral("update %1 set sdate = :aa, kname = :bb, bname = :cc ").arg(k.bookTable));
+            q.AddLine(QStringLiteral(" where xcode = :dd"));
+            q.Param(QStringLiteral("aa"), edited.sdate);
+            q.Param(QStringLiteral("bb"), edited.kname);
+            q.Param(QStringLiteral("cc"), edited.bname);
+            q.Param(QStringLiteral("dd"), xcode);
             break;
         }
-        exe.ExecSQL();
-        return moved;
+        q.ExecSQL();
     });
+    unit.Commit([&] {
+        TBookRow now;
+        return LoadBook(kind, module->TempQuery, xcode, now) && now.sdate == edited.sdate
+                   && now.kname == edited.kname && now.bname == edited.bname && now.zname == edited.zname
+            ? TStoreOutcome::Written
+            : TStoreOutcome::NotWritten;
+    });
+    return moved;
 }
 
 } // namespace rz
