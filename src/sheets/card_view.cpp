@@ -74,12 +74,20 @@ Tcard_view::Tcard_view(QWidget* parent) : TCardSearchWindow(Kind::View, &card_vi
     suiButton4 = MakeCardButton(strip, "suiButton4", QStringLiteral("흑/백"), QStringLiteral("흑/백 (그레이스케일) 이미지로 변환"));
     auto* rot90 = MakeCardButton(strip, "suiButton8", QStringLiteral("90˚"), QStringLiteral("90도 회전"));
     auto* rot180 = MakeCardButton(strip, "suiButton9", QStringLiteral("180˚"), QStringLiteral("180도 회전"));
-    for (QPushButton* b : {suiButton6, suiButton3, suiButton17, suiButton2, suiButton5, suiButton4, rot90, rot180})
+    // The tools take a second row beneath the zoom box, so that the window keeps every button
+    // on a 1366-pixel screen.
+    for (QPushButton* b : {suiButton6, suiButton3, suiButton17})
         sl->addWidget(b);
-    if (ImgView->BrightPanel())
-        sl->addWidget(ImgView->BrightPanel());
     sl->addStretch(1);
+    auto* tools = new QHBoxLayout;
+    tools->setContentsMargins(0, 0, 0, 0);
+    for (QPushButton* b : {suiButton2, suiButton5, suiButton4, rot90, rot180})
+        tools->addWidget(b);
+    if (ImgView->BrightPanel())
+        tools->addWidget(ImgView->BrightPanel());
+    tools->addStretch(1);
     vl->addWidget(strip);
+    vl->addLayout(tools);
     vl->addWidget(ImgView, 1);
     if (QGroupBox* magn = ImgView->PnlMagn()) {
         // Floating over the top left of the view, hidden at start.

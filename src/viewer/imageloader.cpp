@@ -422,7 +422,9 @@ bool bmpTruncated(const QByteArray& head, qint64 fileSize, QString* error)
 
 QString openError(const QString& path, const QFile& f)
 {
-    return QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString());
+    if (!f.exists())
+        return QStringLiteral("\"%1\" 파일을 열 수 없습니다. 파일이 없습니다.").arg(path);
+    return QStringLiteral("\"%1\" 파일을 열 수 없습니다. %2").arg(path, f.errorString());
 }
 
 } // namespace
@@ -467,7 +469,7 @@ QImage DecodeJpegFile(const QString& nativePath, QString* error)
 {
     FILE* f = std::fopen(QFile::encodeName(nativePath).constData(), "rb");
     if (!f) {
-        setError(error, QStringLiteral("Cannot open file \"%1\"").arg(nativePath));
+        setError(error, QStringLiteral("\"%1\" 파일을 열 수 없습니다.").arg(nativePath));
         return {};
     }
     QImage img = decodeJpeg([f](j_decompress_ptr c) { jpeg_stdio_src(c, f); }, error);
@@ -483,7 +485,7 @@ QImage DecodeTiffFile(const QString& nativePath, QString* error)
 QImage LoadImageData(const QByteArray& data, const QString& name, QString* error)
 {
     if (data.size() < kMinFileSize) {
-        setError(error, QStringLiteral("Stream read error: \"%1\" is too short for a picture").arg(name));
+        setError(error, QStringLiteral("\"%1\" 파일이 너무 짧아 그림으로 읽을 수 없습니다.").arg(name));
         return {};
     }
     QString why;
@@ -507,10 +509,10 @@ QImage LoadImageData(const QByteArray& data, const QString& name, QString* error
         img = decodeQt(&buf, DetectImageFormat(data.left(16)) == TImageFormat::Bmp ? "bmp" : "gif", &why);
         break;
     }
-    case TImageFormat::Unknown: why = QStringLiteral("Unknown picture format"); break;
+    case TImageFormat::Unknown: why = QStringLiteral("그림 파일 형식이 아닙니다."); break;
     }
     if (img.isNull())
-        setError(error, QStringLiteral("\"%1\": %2").arg(name, why.isEmpty() ? QStringLiteral("picture cannot be read") : why));
+        setError(error, QStringLiteral("\"%1\": %2").arg(name, why.isEmpty() ? QStringLiteral("그림을 읽을 수 없습니다.") : why));
     return img;
 }
 
@@ -524,7 +526,7 @@ QImage LoadImageFile(const QString& path, QString* error)
     }
     const QByteArray head = f.read(kMinFileSize);
     if (head.size() < kMinFileSize) {
-        setError(error, QStringLiteral("Stream read error: \"%1\" is too short for a picture").arg(native));
+        setError(error, QStringLiteral("\"%1\" 파일이 너무 짧아 그림으로 읽을 수 없습니다.").arg(native));
         return {};
     }
     QString why;
@@ -551,10 +553,10 @@ QImage LoadImageFile(const QString& path, QString* error)
         const QByteArray all = f.readAll();
         return LoadImageData(all, native, error);
     }
-    case TImageFormat::Unknown: why = QStringLiteral("Unknown picture format"); break;
+    case TImageFormat::Unknown: why = QStringLiteral("그림 파일 형식이 아닙니다."); break;
     }
     if (img.isNull())
-        setError(error, QStringLiteral("\"%1\": %2").arg(native, why.isEmpty() ? QStringLiteral("picture cannot be read") : why));
+        setError(error, QStringLiteral("\"%1\": %2").arg(native, why.isEmpty() ? QStringLiteral("그림을 읽을 수 없습니다.") : why));
     return img;
 }
 

@@ -50,7 +50,7 @@ void TQRImage::LoadFromFile(const QString& path)
     QString error;
     QImage img = LoadImageFile(path, &error);
     if (img.isNull())
-        throw Error(error.isEmpty() ? QStringLiteral("Cannot open file \"%1\".").arg(path) : error);
+        throw Error(error.isEmpty() ? QStringLiteral("\"%1\" 파일을 열 수 없습니다.").arg(path) : error);
     Picture = img;
 }
 

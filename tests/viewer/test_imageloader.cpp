@@ -227,6 +227,18 @@ TEST(ImageLoader, BrokenInputsGiveAnError)
     QString error;
     EXPECT_TRUE(LoadImageFile(dir.filePath("missing.jpg"), &error).isNull());
     EXPECT_TRUE(error.contains("missing.jpg"));
+    // The texts that reach the user's message box are Korean and keep the file's name.
+    EXPECT_TRUE(error.contains(QStringLiteral("파일을 열 수 없습니다"))) << error.toStdString();
+    ASSERT_TRUE(rzt::WriteBytes(dir.filePath("short.jpg"), QByteArray(10, 'x')));
+    QString shortError;
+    EXPECT_TRUE(LoadImageFile(dir.filePath("short.jpg"), &shortError).isNull());
+    EXPECT_TRUE(shortError.contains("short.jpg") && shortError.contains(QStringLiteral("그림으로 읽을 수 없습니다")))
+        << shortError.toStdString();
+    ASSERT_TRUE(rzt::WriteBytes(dir.filePath("text.jpg"), QByteArray(200, 'x')));
+    QString textError;
+    EXPECT_TRUE(LoadImageFile(dir.filePath("text.jpg"), &textError).isNull());
+    EXPECT_TRUE(textError.contains("text.jpg") && textError.contains(QStringLiteral("그림 파일 형식이 아닙니다")))
+        << textError.toStdString();
 
     // A header that claims 30,000 x 30,000 pixels (900 million) is refused by its size before
     // any memory is asked for, whatever follows it.
