@@ -6,7 +6,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 PKGS=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc libqt6opengl6-dev
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc libqt6sql6-psql libqt6opengl6-dev
   libgl-dev
   unixodbc-dev tdsodbc
   libjpeg62-turbo-dev libjpeg-turbo-progs libtiff-dev libtiff-tools libpng-dev zlib1g-dev libopenjp2-7-dev
@@ -14,6 +14,7 @@ PKGS=(
   googletest libgtest-dev libgmock-dev
   fonts-nanum fontconfig poppler-utils cups-client xdg-utils sqlite3
   xvfb xauth qt6-translations-l10n
+  postgresql
 )
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update

@@ -7,6 +7,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QUrl>
+#include <QUrlQuery>
 #include <atomic>
 
 #include "core/mainstate.h"
@@ -89,6 +91,55 @@ QString FreeTdsConnectString(const QString& dbDir, const QString& password)
         s += QStringLiteral("PORT=%1;").arg(OdbcValue(port));
     s += QStringLiteral("DATABASE=RUVA;UID=sbuser;PWD=%1;TDS_Version=7.4").arg(OdbcValue(password));
     return s;
+}
+
+// A PostgreSQL server named by db_dir ("postgresql://[user@]host[:port]/dbname" or
+// "postgres://..."): the settings of the driver, or ok = false when db_dir is another form.
+struct PostgresTarget {
+    bool ok = false;
+    QString host;
+    int port = 5432;
+    QString user;
+    QString database;
+    QString options; // further libpq settings from the URL's query, "key='value'" joined by ";"
+};
+
+// libpq's quoting of a connection setting's value.
+QString ConnInfoValue(const QString& value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    v.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + v + QLatin1Char('\'');
+}
+
+PostgresTarget PostgresTargetOf(const QString& dbDir)
+{
+    PostgresTarget t;
+    const QString text = dbDir.trimmed();
+    if (!text.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+        && !text.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive))
+        return t;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        throw Error(QStringLiteral("The database address is not a valid postgresql:// URL"));
+    t.ok = true;
+    t.host = url.host();
+    t.port = url.port(5432);
+    t.user = url.userName().isEmpty() ? QStringLiteral("sbuser") : url.userName();
+    t.database = url.path().mid(1);
+    if (t.database.isEmpty())
+        t.database = QStringLiteral("RUVA");
+    // Settings such as sslmode pass on to libpq; the password comes from the settings file only.
+    static const QRegularExpression key(QStringLiteral("^[a-z_]+$"));
+    QStringList options{QStringLiteral("connect_timeout=%1").arg(kLoginTimeoutSeconds)};
+    for (const auto& item : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        if (!key.match(item.first).hasMatch() || item.first == QLatin1String("password"))
+            continue;
+        options << item.first + QLatin1Char('=') + ConnInfoValue(item.second);
+    }
+    t.options = options.join(QLatin1Char(';'));
+    return t;
 }
 
 // The driver's own message; never the connection string or the password.
@@ -180,6 +231,32 @@ void Connection::Open(const QString& dbDir, const QString& dbPassword)
         }
         name_ = name;
         sqlite_ = true;
+        postgres_ = false;
+        return;
+    }
+
+    const PostgresTarget pg = PostgresTargetOf(dbDir);
+    if (pg.ok) {
+        if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+            throw Error(QStringLiteral("The PostgreSQL database driver is not available"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            db.setHostName(pg.host);
+            db.setPort(pg.port);
+            db.setUserName(pg.user);
+            db.setDatabaseName(pg.database);
+            db.setPassword(dbPassword);
+            db.setConnectOptions(pg.options);
+            if (!db.open()) {
+                const QString msg = DriverMessage(db.lastError(), dbPassword);
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(name);
+                throw Error(msg);
+            }
+        }
+        name_ = name;
+        sqlite_ = false;
+        postgres_ = true;
         return;
     }
 
@@ -200,6 +277,7 @@ void Connection::Open(const QString& dbDir, const QString& dbPassword)
     }
     name_ = name;
     sqlite_ = false;
+    postgres_ = false;
 }
 
 void Connection::Close()
@@ -214,6 +292,7 @@ void Connection::Close()
     QSqlDatabase::removeDatabase(name_);
     name_.clear();
     sqlite_ = false;
+    postgres_ = false;
     inTransaction_ = false;
 }
 

@@ -16,14 +16,17 @@ namespace rz {
 class Connection {
 public:
     // db_dir naming a file ending .db or .sqlite, or starting "sqlite:", opens the embedded
-    // SQLite database (WAL journal, busy time-out); anything else is a SQL Server host reached
-    // through ODBC with FreeTDS. dbPassword is the account's password from the settings.
-    // Raises Error with the provider's message when the connection fails; the connection
-    // string is never part of the message.
+    // SQLite database (WAL journal, busy time-out); "postgresql://[user@]host[:port]/dbname"
+    // (libpq's URL form; user sbuser and database RUVA when left out) opens a PostgreSQL
+    // server; anything else is a SQL Server host reached through ODBC with FreeTDS.
+    // dbPassword is the account's password from the settings (a password written in the URL
+    // is not used). Raises Error with the driver's message when the connection fails; the
+    // connection string and the password are never part of the message.
     void Open(const QString& dbDir, const QString& dbPassword);
     void Close();
     bool Connected() const;
     bool IsSqlite() const { return sqlite_; }
+    bool IsPostgres() const { return postgres_; }
     QSqlDatabase db() const;
     QString name() const { return name_; }
 
@@ -44,6 +47,7 @@ public:
 private:
     QString name_;
     bool sqlite_ = false;
+    bool postgres_ = false;
     bool inTransaction_ = false;
 };
 

@@ -6,9 +6,11 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "core/mainstate.h"
 #include "core/module.h"
+#include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "support/testdb.h"
 
@@ -17,9 +19,9 @@ using rz::Query;
 
 namespace {
 
-class ModuleTest : public ::testing::Test {
+class ModuleTest : public rz::test::EngineTest {
 protected:
-    rz::test::TestDb db{false};
+    rz::test::TestDb db{GetParam(), false};
     Query& q = rz::module->TempQuery;
 
     void Run(std::initializer_list<QString> lines)
@@ -46,7 +48,7 @@ protected:
     }
 };
 
-TEST_F(ModuleTest, CountWithAliasReturnsOneRowReadByAlias)
+TEST_P(ModuleTest, CountWithAliasReturnsOneRowReadByAlias)
 {
     AddMember("a", "가", 0);
     AddMember("b", "나", 2);
@@ -62,7 +64,7 @@ TEST_F(ModuleTest, CountWithAliasReturnsOneRowReadByAlias)
     EXPECT_EQ(q.AsInteger("xtotal"), 1);
 }
 
-TEST_F(ModuleTest, EmptyResultIsEofAtOnceAndFieldsStillKnown)
+TEST_P(ModuleTest, EmptyResultIsEofAtOnceAndFieldsStillKnown)
 {
     Run({"select * from c_member ", " where xid = :aa and xpass = :bb"});
     q.Param("aa", QString("nobody"));
@@ -75,7 +77,7 @@ TEST_F(ModuleTest, EmptyResultIsEofAtOnceAndFieldsStillKnown)
     EXPECT_THROW(q.AsString("nosuch"), Error);
 }
 
-TEST_F(ModuleTest, NullsReadAsEmptyTextAndZero)
+TEST_P(ModuleTest, NullsReadAsEmptyTextAndZero)
 {
     db.Exec("insert into c_member (xname, xid, xpass, xmark, xtel, xpower) values (NULL, 'n', NULL, NULL, NULL, NULL)");
     Run({"select * from c_member"});
@@ -88,24 +90,32 @@ TEST_F(ModuleTest, NullsReadAsEmptyTextAndZero)
     EXPECT_TRUE(q.AsVariant("xtel").isNull());
 }
 
-TEST_F(ModuleTest, ParameterKinds)
+TEST_P(ModuleTest, ParameterKinds)
 {
-    Run({"select :aa as t, :bb as i, :cc as f, :dd as d, typeof(:cc) as ft, typeof(:aa) as tt"});
+    // SQLite names the type of each bound value; PostgreSQL takes a parameter's type from its
+    // place in the statement, so there the values alone are compared.
+    const bool lite = rz::module->QuorDB.IsSqlite();
+    if (lite)
+        Run({"select :aa as t, :bb as i, :cc as f, :dd as d, typeof(:cc) as ft, typeof(:aa) as tt"});
+    else
+        Run({"select :aa as t, :bb as i, :cc as f, :dd as d"});
     q.Param("aa", QString("0012"));
     q.Param("bb", 42);
     q.Param("cc", true);
     q.Param("dd", 2.5);
     q.Open();
     EXPECT_EQ(q.AsString("t"), "0012"); // text stays text
-    EXPECT_EQ(q.AsString("tt"), "text");
     EXPECT_EQ(q.AsInteger("i"), 42);
     EXPECT_EQ(q.AsInteger("f"), 1);     // a flag binds as the integer 1
-    EXPECT_EQ(q.AsString("ft"), "integer");
     EXPECT_TRUE(q.AsBoolean("f"));
     EXPECT_DOUBLE_EQ(q.AsFloat("d"), 2.5);
+    if (lite) {
+        EXPECT_EQ(q.AsString("tt"), "text");
+        EXPECT_EQ(q.AsString("ft"), "integer");
+    }
 }
 
-TEST_F(ModuleTest, WalkFirstNextAndLastRowStaysCurrentAtEof)
+TEST_P(ModuleTest, WalkFirstNextAndLastRowStaysCurrentAtEof)
 {
     AddMember("a", "가", 0);
     AddMember("b", "나", 1);
@@ -125,14 +135,14 @@ TEST_F(ModuleTest, WalkFirstNextAndLastRowStaysCurrentAtEof)
     EXPECT_EQ(q.AsString("xid"), "a");
 }
 
-TEST_F(ModuleTest, ErrorsRaiseWithTheDriversMessage)
+TEST_P(ModuleTest, ErrorsRaiseWithTheDriversMessage)
 {
     Run({"select * from c_nosuchtable"});
     try {
         q.Open();
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_TRUE(e.message().contains("no such table")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("c_nosuchtable")) << e.message().toStdString();
     }
     EXPECT_FALSE(q.Active());
 
@@ -150,7 +160,7 @@ TEST_F(ModuleTest, ErrorsRaiseWithTheDriversMessage)
     }
 }
 
-TEST_F(ModuleTest, ExecSqlCountsRowsAndLeavesTheQueryClosed)
+TEST_P(ModuleTest, ExecSqlCountsRowsAndLeavesTheQueryClosed)
 {
     AddMember("a", "가", 0);
     AddMember("b", "나", 0);
@@ -167,7 +177,7 @@ TEST_F(ModuleTest, ExecSqlCountsRowsAndLeavesTheQueryClosed)
     EXPECT_EQ(e.Text(), "update c_member set xpower = :aa \n where xpower = :bb");
 }
 
-TEST_F(ModuleTest, CloseAllClosesEveryQuery)
+TEST_P(ModuleTest, CloseAllClosesEveryQuery)
 {
     rz::Tmodule& m = *rz::module;
     for (Query* x : {&m.TempQuery, &m.TempQuery2, &m.FuncQuery, &m.PrnQuery}) {
@@ -184,8 +194,16 @@ TEST_F(ModuleTest, CloseAllClosesEveryQuery)
     }
 }
 
-TEST_F(ModuleTest, SqliteConnectionUsesWalAndWaitsWhenBusy)
+TEST(Connection, SqliteConnectionUsesWalAndWaitsWhenBusy)
 {
+    rz::test::TestDb db(rz::test::Engine::Sqlite, false);
+    Query& q = rz::module->TempQuery;
+    auto Run = [&q](std::initializer_list<QString> lines) {
+        q.Close();
+        q.Clear();
+        for (const QString& l : lines)
+            q.AddLine(l);
+    };
     EXPECT_TRUE(rz::module->QuorDB.IsSqlite());
     EXPECT_TRUE(rz::module->QuorDB.Connected());
     Run({"PRAGMA journal_mode"});
@@ -256,14 +274,103 @@ TEST(Connection, ServerAddressThatNamesNoServerFailsQuicklyWithoutSecrets)
     }
 }
 
+TEST(Connection, PostgresAddressOpensTheServerAndFailuresSayWhyWithoutSecrets)
+{
+    const QString password = "Se;cr'et=1";
+    for (const char* address : {"postgresql://sbuser@127.0.0.1:1/RUVA", "postgres://127.0.0.1:1"}) {
+        SCOPED_TRACE(address);
+        rz::Connection c;
+        QElapsedTimer t;
+        t.start();
+        try {
+            c.Open(address, password);
+            FAIL() << "connected";
+        } catch (const Error& e) {
+            EXPECT_FALSE(e.message().isEmpty());
+            EXPECT_TRUE(e.message().contains("127.0.0.1")) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(password));
+        }
+        EXPECT_LT(t.elapsed(), 10000);
+        EXPECT_FALSE(c.Connected());
+        EXPECT_FALSE(c.IsPostgres());
+    }
+    rz::Connection c;
+    EXPECT_THROW(c.Open("postgresql:///RUVA", ""), Error); // no host
+
+    if (!rz::test::EngineAvailable(rz::test::Engine::Postgres))
+        GTEST_SKIP() << rz::test::SkipMessage(rz::test::Engine::Postgres).toStdString();
+    rz::test::ScratchDb pg(rz::test::Engine::Postgres);
+    c.Open(pg.dbDir, "");
+    EXPECT_TRUE(c.Connected());
+    EXPECT_TRUE(c.IsPostgres());
+    EXPECT_FALSE(c.IsSqlite());
+    QUrl other(pg.dbDir);
+    other.setPath("/" + pg.name + "_none");
+    try {
+        c.Open(other.toString(), password);
+        FAIL() << "connected";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains("does not exist")) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(password));
+    }
+    EXPECT_FALSE(c.Connected());
+}
+
+// The server ends the session (a restart, a network cut): each statement ends with the standard
+// error box showing the driver's message, nothing crashes, and the program still closes.
+TEST(Connection, LostServerSessionGivesTheErrorBoxAndNoCrash)
+{
+    if (!rz::test::EngineAvailable(rz::test::Engine::Postgres))
+        GTEST_SKIP() << rz::test::SkipMessage(rz::test::Engine::Postgres).toStdString();
+    rz::test::TestDb db(rz::test::Engine::Postgres);
+    rz::ScriptedDialogs dlg;
+    rz::Dialogs* previous = &rz::dialogs();
+    rz::setDialogs(&dlg);
+    Query& q = rz::module->TempQuery;
+    q.Close();
+    q.Clear();
+    q.AddLine("select pg_backend_pid() as pid");
+    q.Open();
+    const int pid = q.AsInteger("pid");
+    {
+        rz::Connection admin;
+        admin.Open(rz::test::PostgresServer(), "");
+        Query kill(admin);
+        kill.AddLine("select pg_terminate_backend(:aa) as done");
+        kill.Param("aa", pid);
+        kill.Open();
+        ASSERT_TRUE(kill.AsBoolean("done"));
+    }
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(rz::Guard([&] {
+            q.Close();
+            q.Clear();
+            q.AddLine("select count(*) as n from c_umgu");
+            q.Open();
+        }));
+        EXPECT_FALSE(q.Active());
+    }
+    ASSERT_EQ(dlg.messages.size(), 2);
+    EXPECT_FALSE(dlg.messages[0].trimmed().isEmpty());
+    rz::module->CloseAll();
+    rz::module->QuorDB.Close();
+    EXPECT_FALSE(rz::module->QuorDB.Connected());
+    rz::setDialogs(previous);
+}
+
 } // namespace
 
-TEST_F(ModuleTest, EmptyTextIsStoredAsTextNotNull)
+TEST_P(ModuleTest, EmptyTextIsStoredAsTextNotNull)
 {
-    Run({"select typeof(:aa) as t1, typeof(:bb) as t2"});
-    q.Param("aa", QString());   // a null QString, as an empty edit gives
-    q.Param("bb", QString(""));
+    AddMember("a", QString(), 0); // a null QString, as an empty edit gives
+    AddMember("b", QString(""), 0);
+    Run({"select count(*) as n from c_member where xname = :aa"});
+    q.Param("aa", QString(""));
     q.Open();
-    EXPECT_EQ(q.AsString("t1"), "text");
-    EXPECT_EQ(q.AsString("t2"), "text");
+    EXPECT_EQ(q.AsInteger("n"), 2);
+    Run({"select count(*) as n from c_member where xname is null"});
+    q.Open();
+    EXPECT_EQ(q.AsInteger("n"), 0);
 }
+
+RZ_INSTANTIATE_ENGINES(ModuleTest);

@@ -1,9 +1,14 @@
 #include "support/testdb.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
+#include <atomic>
 
+#include "core/dbscript.h"
 #include "core/module.h"
 #include "platform/errors.h"
 
@@ -24,49 +29,130 @@ void RunSqlScript(Connection& conn, const QString& file)
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         throw Error(QStringLiteral("Cannot read %1").arg(file));
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-    QSqlDatabase db = conn.db();
-    db.transaction();
-    QString statement;
-    auto run = [&] {
-        const QString sql = statement.trimmed();
-        statement.clear();
-        if (sql.isEmpty() || sql == QLatin1String(";"))
-            return;
-        QSqlQuery q(db);
-        if (!q.exec(sql)) {
-            const QString msg = q.lastError().text();
-            db.rollback();
-            throw Error(QStringLiteral("%1: %2\n%3").arg(file, msg, sql));
-        }
-    };
-    for (const QString& line : lines) {
-        if (line.trimmed().startsWith(QLatin1String("--")))
-            continue;
-        statement += line + QLatin1Char('\n');
-        if (line.trimmed().endsWith(QLatin1Char(';')))
-            run();
+    try {
+        RunDbScript(conn, QString::fromUtf8(f.readAll()));
+    } catch (const Error& e) {
+        throw Error(file + QStringLiteral(": ") + e.message());
     }
-    run();
-    db.commit();
 }
 
-TestDb::TestDb(bool withCodes)
+void LoadSchema(Connection& conn, bool withCodes)
 {
-    path = dir_.filePath(QStringLiteral("test.db"));
-    {
+    RunSqlScript(conn, SchemaFile());
+    if (withCodes)
+        RunSqlScript(conn, CodesFile());
+}
+
+const char* EngineName(Engine engine)
+{
+    return engine == Engine::Postgres ? "Postgres" : "Sqlite";
+}
+
+QString PostgresServer()
+{
+    return qEnvironmentVariable("RZ_TEST_PG").trimmed();
+}
+
+bool EngineAvailable(Engine engine)
+{
+    return engine == Engine::Sqlite || !PostgresServer().isEmpty();
+}
+
+QString SkipMessage(Engine engine)
+{
+    if (EngineAvailable(engine))
+        return QString();
+    return QStringLiteral(
+        "PostgreSQL half skipped: RZ_TEST_PG names no server. bash scripts/test.sh starts one; "
+        "by hand: export RZ_TEST_PG=$(bash scripts/pg-cluster.sh start /tmp/rzpg)");
+}
+
+void EngineTest::SetUp()
+{
+    if (!EngineAvailable(GetParam()))
+        GTEST_SKIP() << SkipMessage(GetParam()).toStdString();
+}
+
+namespace {
+
+// Runs one statement on the server's maintenance database.
+void AdminExec(const QString& sql)
+{
+    Connection admin;
+    admin.Open(PostgresServer(), QString());
+    QSqlQuery q(admin.db());
+    if (!q.exec(sql))
+        throw Error(q.lastError().text() + QLatin1Char('\n') + sql);
+}
+
+QString NewDatabaseName()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("rz_t_%1_%2_%3")
+        .arg(QCoreApplication::applicationPid())
+        .arg(++counter)
+        .arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+ScratchDb::ScratchDb(Engine e) : engine(e)
+{
+    if (engine == Engine::Sqlite) {
+        path = dir_.filePath(QStringLiteral("test.db"));
         QFile f(path); // an empty file is an empty SQLite database
-        f.open(QIODevice::WriteOnly);
+        if (!f.open(QIODevice::WriteOnly))
+            throw Error(QStringLiteral("Cannot create %1").arg(path));
+        dbDir = QStringLiteral("sqlite:") + path;
+        available = true;
+        return;
     }
+    if (PostgresServer().isEmpty())
+        return;
+    // Byte order and UTF-8 whatever the server's defaults, as the embedded database sorts.
+    name = NewDatabaseName();
+    AdminExec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' "
+                             "LC_COLLATE 'C' LC_CTYPE 'C'")
+                  .arg(name));
+    QUrl url(PostgresServer());
+    url.setPath(QLatin1Char('/') + name);
+    dbDir = url.toString();
+    available = true;
+}
+
+ScratchDb::~ScratchDb()
+{
+    if (name.isEmpty())
+        return;
+    try {
+        AdminExec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+    } catch (const Error& e) {
+        ADD_FAILURE() << "dropping the test database: " << e.message().toStdString();
+    }
+}
+
+TestDb::TestDb(bool withCodes) : TestDb(Engine::Sqlite, withCodes) {}
+
+TestDb::TestDb(Engine e, bool withCodes)
+    : scratch_(e), engine(e), path(scratch_.path), dbDir(scratch_.dbDir)
+{
     if (!module) {
         module = new Tmodule;
         ownsModule_ = true;
     }
-    module->QuorDB.Open(QStringLiteral("sqlite:") + path, QString());
-    if (QFile::exists(SchemaFile()))
-        RunSqlScript(module->QuorDB, SchemaFile());
-    if (withCodes && QFile::exists(CodesFile()))
-        RunSqlScript(module->QuorDB, CodesFile());
+    if (!scratch_.available)
+        return; // the PostgreSQL half without a server: EngineTest::SetUp skips the test
+    try {
+        module->QuorDB.Open(dbDir, QString());
+        LoadSchema(module->QuorDB, withCodes);
+    } catch (...) {
+        module->QuorDB.Close();
+        if (ownsModule_) {
+            delete module;
+            module = nullptr;
+        }
+        throw;
+    }
 }
 
 TestDb::~TestDb()
