@@ -1,6 +1,7 @@
 #include "books/bookwindows.h"
 
 #include "books/bookinsert.h"
+#include "books/tjbkind.h"
 #include "core/windowregistry.h"
 
 namespace rz {
@@ -11,6 +12,7 @@ void RegisterBookWindows()
     RegisterWindow(QStringLiteral("Thz_insert"), [] { return new Thz_insert(&hz_insert); });
     RegisterWindow(QStringLiteral("Ttjb_insert"), [] { return new Ttjb_insert(&tjb_insert); });
     RegisterWindow(QStringLiteral("Tbb_insert"), [] { return new Tbb_insert(&bb_insert); });
+    RegisterWindow(QStringLiteral("Ttjb_kind"), [] { return new Ttjb_kind(&tjb_kind); });
 }
 
 } // namespace rz
