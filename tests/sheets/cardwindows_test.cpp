@@ -201,6 +201,22 @@ TEST_F(CardInsertWindow, ClosingStoresTheScanningFolder)
     EXPECT_EQ(IniFile(a.state.FIniPath).ReadString("card", "opendir", ""), a.scanDir + "/");
 }
 
+// A scanning folder on a mapped drive goes back to the settings file with the drive's letter,
+// and the drive list shows the drive the folder lies on.
+TEST_F(CardInsertWindow, ScanningFolderOnADriveKeepsTheDriveForm)
+{
+    ASSERT_TRUE(DriveTable::instance().Map(QStringLiteral("T:"), QFileInfo(a.scanDir).path()));
+    w->FolderChosen(a.scanDir);
+    EXPECT_EQ(w->DriveComboBox1->currentData().toString(), QFileInfo(a.scanDir).path());
+    w->FolderChosen(a.storeDir);
+    EXPECT_EQ(w->DriveComboBox1->currentData().toString(), a.storeDir) << "S: holds the store";
+    w->FolderChosen(a.scanDir);
+    w->close();
+    w = nullptr;
+    DriveTable::instance().Unmap(QStringLiteral("T:"));
+    EXPECT_EQ(IniFile(a.state.FIniPath).ReadString("card", "opendir", ""), QStringLiteral("T:\\scan\\"));
+}
+
 TEST_F(CardInsertWindow, CancelNewAndNumberKeys)
 {
     w->juso5->setText("12");
