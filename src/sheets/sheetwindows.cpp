@@ -4,6 +4,7 @@
 #include "sheets/card_insert.h"
 #include "sheets/card_select.h"
 #include "sheets/card_view.h"
+#include "sheets/map_insert.h"
 
 namespace rz {
 
@@ -12,6 +13,9 @@ void RegisterSheetWindows()
     RegisterWindow(QStringLiteral("Tcard_insert"), [] { return new Tcard_insert; });
     RegisterWindow(QStringLiteral("Tcard_select"), [] { return new Tcard_select; });
     RegisterWindow(QStringLiteral("Tcard_view"), [] { return new Tcard_view; });
+    RegisterWindow(QStringLiteral("Tck_insert"), [] { return new Tck_insert; });
+    RegisterWindow(QStringLiteral("Twd_insert"), [] { return new Twd_insert; });
+    RegisterWindow(QStringLiteral("Tzi_insert"), [] { return new Tzi_insert; });
 }
 
 } // namespace rz

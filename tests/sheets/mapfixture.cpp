@@ -1,5 +1,6 @@
 #include "mapfixture.h"
 
+#include <QDir>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -23,6 +24,11 @@ MapArchive::MapArchive()
     q.ExecSQL();
     state.FMemberCode = 12;
     state.FCkDirOk = state.FWdDirOk = state.FZiDirOk = true;
+    // The wait picture the map windows show before every scan.
+    QDir().mkpath(appDir + QStringLiteral("/Lib"));
+    QImage wait(40, 30, QImage::Format_RGB32);
+    wait.fill(Qt::gray);
+    wait.save(appDir + QStringLiteral("/Lib/msg01.jpg"), "JPG");
 }
 
 MapArchive::~MapArchive()
