@@ -1,5 +1,6 @@
 #include "books/bookwindows.h"
 
+#include "books/book_viewwindows.h"
 #include "books/bookinsert.h"
 #include "books/tjbkind.h"
 #include "core/windowregistry.h"
@@ -13,6 +14,7 @@ void RegisterBookWindows()
     RegisterWindow(QStringLiteral("Ttjb_insert"), [] { return new Ttjb_insert(&tjb_insert); });
     RegisterWindow(QStringLiteral("Tbb_insert"), [] { return new Tbb_insert(&bb_insert); });
     RegisterWindow(QStringLiteral("Ttjb_kind"), [] { return new Ttjb_kind(&tjb_kind); });
+    RegisterBookViewWindows();
 }
 
 } // namespace rz
