@@ -3,6 +3,8 @@
 // the level found by the member check.
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QRegularExpression>
 #include <QToolButton>
 
 #include "app/shellrules.h"
@@ -134,47 +136,77 @@ TEST_F(StartTest, PlainPasswordIsAcceptedOnceAndRewrittenAsHash)
 struct LevelCase {
     int level;
     QString caption;
-    bool registerVisible; // 토지대장 등록
-    bool analysisVisible; // 전산화 현황 집계
+    QSet<QString> hidden; // tool components hidden for the level
 };
 
-class LevelTest : public ShellTest, public ::testing::WithParamInterface<LevelCase> {};
+// The tool bar's buttons, every one of which the chief administrator sees.
+const QStringList kToolButtons = {
+    "ToolButton1",  "ToolButton17", "ToolButton18", "ToolButton20", "ToolButton11", "ToolButton44",
+    "ToolButton34", "ToolButton39", "ToolButton6",  "ToolButton16", "ToolButton47", "ToolButton23",
+    "ToolButton26", "ToolButton29", "ToolButton42", "ToolButton46", "ToolButton36", "ToolButton40",
+    "ToolButton33", "ToolButton19", "ToolButton7",  "ToolButton2",  "ToolButton43", "ToolButton48",
+    "ToolButton5",  "ToolButton41", "ToolButton37", "ToolButton10", "ToolButton30", "ToolButton32",
+    "ToolButton24", "ToolButton14", "ToolButton3",  "ToolButton9",  "ToolButton12"};
+
+const QSet<QString> kHiddenBelowChief = {"ToolButton10", "ToolButton30", "ToolButton27", "ToolButton31",
+                                         "ToolButton6", "ToolButton37"};
+const QSet<QString> kHiddenForUsers = kHiddenBelowChief + QSet<QString>{
+    "ToolButton23", "ToolButton26", "ToolButton29", "ToolButton42", "ToolButton36", "ToolButton40",
+    "ToolButton19", "ToolButton7",  "ToolButton2",  "ToolButton43", "ToolButton5",  "ToolButton41",
+    "ToolButton25", "ToolButton35", "ToolButton4",  "ToolButton13"};
+
+class LevelTest : public ShellTest, public ::testing::WithParamInterface<LevelCase> {
+protected:
+    // Tool components (buttons and named separators) not hidden in the window.
+    static QSet<QString> Shown(Tmain& m)
+    {
+        QSet<QString> shown;
+        for (QWidget* w : m.findChildren<QWidget*>(QRegularExpression("^ToolButton\\d+$")))
+            if (!w->isHidden())
+                shown.insert(w->objectName());
+        return shown;
+    }
+};
+
+void PrintTo(const LevelCase& c, std::ostream* os)
+{
+    *os << "level " << c.level;
+}
+
+// The named separators of the tool bar's tabs.
+const QStringList kToolSeparators = {"ToolButton8",  "ToolButton15", "ToolButton21", "ToolButton25",
+                                     "ToolButton35", "ToolButton4",  "ToolButton13", "ToolButton27",
+                                     "ToolButton31", "ToolButton28", "ToolButton22", "ToolButton38"};
 
 TEST_P(LevelTest, ToolButtonsFollowTheLevel)
 {
     const LevelCase c = GetParam();
+    const QSet<QString> all = QSet<QString>(kToolButtons.begin(), kToolButtons.end())
+        + QSet<QString>(kToolSeparators.begin(), kToolSeparators.end());
     WriteStandardIni();
     AddMember("u", "pw", c.level);
     auto m = StartAs("u", "pw");
     m->show();
     EXPECT_EQ(m->userbtn->Caption(), c.caption);
-    auto visible = [&](const char* name) {
-        QWidget* w = m->ToolComponent(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w && !w->isHidden();
-    };
-    EXPECT_EQ(visible("ToolButton23"), c.registerVisible);
-    EXPECT_EQ(visible("ToolButton25"), c.registerVisible);
-    EXPECT_EQ(visible("ToolButton19"), c.registerVisible);
-    EXPECT_EQ(visible("ToolButton10"), c.analysisVisible);
-    EXPECT_EQ(visible("ToolButton30"), c.analysisVisible);
-    EXPECT_EQ(visible("ToolButton27"), c.analysisVisible);
-    EXPECT_EQ(visible("ToolButton6"), c.analysisVisible);
-    EXPECT_EQ(visible("ToolButton37"), c.analysisVisible);
-    // Visible for every level.
-    for (const char* name : {"ToolButton46", "ToolButton33", "ToolButton48", "ToolButton32",
-                             "ToolButton24", "ToolButton1", "ToolButton14", "ToolButton12"})
-        EXPECT_TRUE(visible(name)) << name;
+    const QSet<QString> shown = Shown(*m);
+    const QSet<QString> expected = all - c.hidden;
+    for (const QString& name : expected - shown)
+        ADD_FAILURE() << name.toStdString() << " should be shown";
+    for (const QString& name : shown - expected)
+        ADD_FAILURE() << name.toStdString() << " should be hidden (or is no tool component)";
     m->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, LevelTest,
-    ::testing::Values(LevelCase{0, QStringLiteral("시스템 담당자"), true, true},
-                      LevelCase{1, QStringLiteral("일반 관리자"), true, false},
-                      LevelCase{2, QStringLiteral("일반 사용자"), false, false},
+    ::testing::Values(LevelCase{0, QStringLiteral("시스템 담당자"), {}},
+                      LevelCase{1, QStringLiteral("일반 관리자"), kHiddenBelowChief},
+                      LevelCase{2, QStringLiteral("일반 사용자"), kHiddenForUsers},
                       // An unknown level keeps the waiting caption and gains no rights.
-                      LevelCase{3, QStringLiteral("권한 부여 대기"), false, false}));
+                      LevelCase{3, QStringLiteral("권한 부여 대기"), kHiddenForUsers}),
+    [](const ::testing::TestParamInfo<LevelCase>& info) {
+        return "Level" + std::to_string(info.param.level);
+    });
 
 TEST_F(StartTest, AutoStartOpensTheMovementViewOnce)
 {

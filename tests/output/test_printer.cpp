@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QTemporaryDir>
 
 #include "platform/dialogs.h"
@@ -12,13 +11,11 @@
 
 namespace rz {
 
-// A print to a printer that cannot be opened (no printer installed) must not leave the
-// program's printer object stuck: the preview's "print to file" and the printer set-up that
-// follow still change and use it.
+// A job that cannot start (a printer that does not exist, whatever printers the machine has)
+// must not leave the program's printer object stuck: the
+// preview's "print to file" and the printer set-up that follow still change and use it.
 TEST(CupsPrinter, FailedJobLeavesPrinterUsable)
 {
-    if (!QPrinterInfo::availablePrinters().isEmpty())
-        GTEST_SKIP() << "a printer is installed: a failing job cannot be provoked";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
 
@@ -28,10 +25,9 @@ TEST(CupsPrinter, FailedJobLeavesPrinterUsable)
         QPrinter& p = service.Printer();
         p.setOutputFormat(QPrinter::NativeFormat);
         p.setOutputFileName(QString());
-        p.setPrinterName(QString());
+        p.setPrinterName(QStringLiteral("rz-no-such-printer"));
         QPainter painter;
-        if (painter.begin(&p))
-            GTEST_SKIP() << "the platform printed without a printer";
+        ASSERT_FALSE(painter.begin(&p)) << "the job should not start";
     }
 
     service.BeginJob();

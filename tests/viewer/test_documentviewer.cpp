@@ -367,13 +367,93 @@ TEST_F(ViewerTest, MagnifierPaintsTheViewEnlarged)
     v.MagnOpacity()->setValue(0);
     const QImage through = v.RenderView();
     EXPECT_EQ(through.pixel(c + QPoint(25, 0)), plain.pixel(c + QPoint(25, 0)));
-    // The outer ring is lighter at the top-left, darker at the bottom-right.
-    const QRectF lens = v.ImageToView(v.Layers()[0]->Location.topLeft()).x() >= 0
-                            ? QRectF(v.ImageToView(v.Layers()[0]->Location.topLeft()), QSizeF(320, 320))
-                            : QRectF();
-    if (lens.left() >= 0 && lens.top() >= 0 && lens.right() < through.width() && lens.bottom() < through.height()) {
-        EXPECT_GT(QColor(through.pixel(lens.topLeft().toPoint() + QPoint(10, 0))).red(), 0);
+}
+
+// The lens enlarges M = 10^(position / 50) times about its centre and turns its content
+// clockwise for positive rotations; its outer ring is lighter at the top-left and darker at
+// the bottom-right. A page with a red square at the centre and a green mark to its right,
+// at 100%: each case reads the pixels where the Part's geometry puts them.
+TEST_F(ViewerTest, MagnifierMagnificationAndRotationTable)
+{
+    rzt::TViewerTestWindow w(TViewerKind::HzView);
+    w.resize(1000, 900);
+    w.show();
+    TDocumentViewer& v = *w.ImgView;
+    QImage page(800, 800, QImage::Format_ARGB32);
+    page.fill(qRgb(0, 0, 255));
+    for (int y = 395; y < 405; ++y)
+        for (int x = 395; x < 405; ++x)
+            page.setPixel(x, y, qRgb(255, 0, 0)); // red, 10 px square at the centre
+    for (int y = 396; y < 404; ++y)
+        for (int x = 440; x < 448; ++x)
+            page.setPixel(x, y, qRgb(0, 255, 0)); // green mark 40-48 px right of the centre
+    v.SetBitmap(page);
+    int hundred = -1;
+    for (int i = 0; i < v.ScaleCombo()->count(); ++i)
+        if (v.ScaleCombo()->itemText(i) == QStringLiteral("100%"))
+            hundred = i;
+    ASSERT_GE(hundred, 0);
+    v.SetZoomItem(hundred);
+    ASSERT_DOUBLE_EQ(v.Scale(), 1.0);
+    v.CenterOnImagePoint(400, 400);
+    v.ShowMagnifier();
+    ASSERT_EQ(v.Layers().size(), 1u);
+    v.SelectLayer(nullptr); // no selection frame in the picture
+    const QPointF centre = v.ImageToView(v.Layers()[0]->Location.center());
+    const QRect lens = QRectF(v.ImageToView(v.Layers()[0]->Location.topLeft()),
+                              v.ImageToView(v.Layers()[0]->Location.bottomRight())).toRect();
+    const QImage probe = v.RenderView();
+    ASSERT_TRUE(probe.rect().contains(lens)) << "the whole lens must be in view";
+
+    auto colourAt = [&](const QImage& img, double dx, double dy) {
+        return QColor(img.pixel((centre + QPointF(dx, dy)).toPoint()));
+    };
+    auto red = [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+    auto green = [](QColor c) { return c.green() > 200 && c.red() < 60 && c.blue() < 60; };
+
+    struct Case { int magnification; double m; };
+    for (const Case k : {Case{0, 1.0}, Case{25, 3.1623}, Case{50, 10.0}}) {
+        SCOPED_TRACE(k.magnification);
+        v.MagnMagnification()->setValue(k.magnification);
+        const QImage img = v.RenderView();
+        const double edge = 5 * k.m; // half the red square, enlarged
+        EXPECT_TRUE(red(colourAt(img, edge - 2, 0)));
+        EXPECT_FALSE(red(colourAt(img, edge + 2, 0)));
+        EXPECT_TRUE(red(colourAt(img, 0, edge - 2)));
+        EXPECT_FALSE(red(colourAt(img, 0, edge + 2)));
     }
+
+    // Rotation at magnification 0: the green mark 44 px right of the centre goes below it
+    // (90, a quarter clockwise), above it (-90) or to the left (180).
+    v.MagnMagnification()->setValue(0);
+    struct Turn { int degrees; double dx, dy; };
+    for (const Turn t : {Turn{0, 44, 0}, Turn{90, 0, 44}, Turn{-90, 0, -44}, Turn{180, -44, 0}}) {
+        SCOPED_TRACE(t.degrees);
+        v.MagnRotation()->setValue(t.degrees);
+        const QImage img = v.RenderView();
+        EXPECT_TRUE(green(colourAt(img, t.dx, t.dy)));
+        for (const Turn other : {Turn{0, 44, 0}, Turn{0, 0, 44}, Turn{0, 0, -44}, Turn{0, -44, 0}})
+            if (other.dx != t.dx || other.dy != t.dy)
+                EXPECT_FALSE(green(colourAt(img, other.dx, other.dy)));
+    }
+    v.MagnRotation()->setValue(0);
+
+    // Frame rings over a mid-grey page: the top edge's outer ring is lightened, the bottom
+    // edge's darkened.
+    QImage grey(800, 800, QImage::Format_ARGB32);
+    grey.fill(qRgb(128, 128, 128));
+    v.SetBitmap(grey);
+    v.SetZoomItem(hundred);
+    v.CenterOnImagePoint(400, 400);
+    v.ShowMagnifier();
+    v.SelectLayer(nullptr);
+    const QRect ring = QRectF(v.ImageToView(v.Layers().back()->Location.topLeft()),
+                              v.ImageToView(v.Layers().back()->Location.bottomRight())).toRect();
+    const QImage framed = v.RenderView();
+    EXPECT_GT(qGray(framed.pixel(ring.center().x(), ring.top())), 150);
+    EXPECT_LT(qGray(framed.pixel(ring.center().x(), ring.bottom() - 1)), 110);
+    EXPECT_GT(qGray(framed.pixel(ring.left(), ring.center().y())), 150);
+    EXPECT_LT(qGray(framed.pixel(ring.right() - 1, ring.center().y())), 110);
 }
 
 TEST_F(ViewerTest, RubberBandCtrlResizeAboutTheCentre)
