@@ -102,6 +102,7 @@ public:
     double AsFloat(const QString& field) const;
     QVariant AsVariant(const QString& field) const;
     QStringList FieldNames() const { return fields_; }
+    Connection& connection() const { return conn_; }
 
 private:
     int fieldIndex(const QString& field) const;

@@ -14,95 +14,54 @@ namespace rz {
 
 namespace {
 
-// Attempts at a free name before giving up (each attempt draws new numbers or a new time).
-constexpr int kMaxNameAttempts = 10000;
+const TStoreTable kCardTable{QStringLiteral("c_cardfile"), QStringLiteral("path"),
+                             QStringLiteral("name")};
+const QString kNoFaceToModify = QStringLiteral("수정할 서류가 없습니다! 다시 검색하십시오.");
+const QString kNoFaceToRestore = QStringLiteral("복구할 서류가 없습니다! 다시 검색하십시오.");
 
-QString MoveFailedText(const QString& from, const QString& to)
+// The time-stamped names of modification and restore: a new time and new numbers each time.
+TNextName FreshNames(const QString& prefix, const TCardRandom& random)
 {
-    return QStringLiteral("파일을 옮길 수 없습니다! 확인하십시오.\n%1\n→ %2")
-        .arg(NativePath(from), NativePath(to));
-}
-
-QString ErrorText(const std::exception& e)
-{
-    if (auto* err = dynamic_cast<const Error*>(&e))
-        return err->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
-// Moves a file to the first free name of the sequence that nextName gives (nextName(previous)
-// gives the next candidate; it starts with first). A name taken by another client between the
-// test and the move is simply passed over: the move never replaces a file.
-QString MoveToFreeName(const QString& from, const QString& root, const QString& folder,
-                       QString name, const std::function<QString(const QString&)>& nextName)
-{
-    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
-        const QString target = StoreFile(root, folder + name);
-        if (FileExists(target)) {
-            name = nextName(name);
-            continue;
-        }
-        if (MoveFileNoReplace(from, target))
-            return name;
-        if (!FileExists(target) || !FileExists(from))
-            throw Error(MoveFailedText(from, target));
-        name = nextName(name); // taken meanwhile by someone else
-    }
-    throw Error(MoveFailedText(from, StoreFile(root, folder + name)));
-}
-
-// Moves a file to prefix + a time-stamped name (CardTimeName) built afresh, with a new time and
-// new numbers, until it is free.
-QString MoveToFreshName(const QString& from, const QString& root, const QString& folder,
-                        const QString& prefix, const TCardRandom& random)
-{
-    auto fresh = [&](const QString&) {
+    return [prefix, random](const QString&) {
         const int r1 = random();
         const int r2 = random();
         return prefix + CardTimeName(Now(), r1, r2);
     };
-    return MoveToFreeName(from, root, folder, fresh(QString()), fresh);
 }
 
-// True when a c_cardfile row names folder + name of the store.
-bool CardRowNames(Query& q, const QString& folder, const QString& name)
-{
-    q.Close();
-    q.Clear();
-    q.AddLine(QStringLiteral("select xbun from c_cardfile "));
-    q.AddLine(QStringLiteral(" where path = :aa and name = :bb"));
-    q.Param(QStringLiteral("aa"), folder);
-    q.Param(QStringLiteral("bb"), name);
-    q.Open();
-    const bool found = !q.Eof();
-    q.Close();
-    return found;
-}
-
-// True when row xbun still names the stored file folderAndName (path + name). Another client
-// may have modified or restored the face since the search, and a later registration may have
-// put another face under its old name: acting then would move that other face.
-bool CardRowStillAt(Query& q, int xbun, const QString& folderAndName)
+// The folder and name of row xbun, or false when the row is gone.
+bool ReadCardPlace(Query& q, int xbun, QString& folder, QString& name)
 {
     q.Close();
     q.Clear();
     q.AddLine(QStringLiteral("select path, name from c_cardfile "));
     q.AddLine(QStringLiteral(" where xbun = :aa"));
     q.Param(QStringLiteral("aa"), xbun);
-    q.Open();
-    const bool same = !q.Eof()
-        && (q.AsString(QStringLiteral("path")) + q.AsString(QStringLiteral("name"))) == folderAndName;
+    q.Open(1);
+    const bool found = !q.Eof();
+    if (found) {
+        folder = q.AsString(QStringLiteral("path"));
+        name = q.AsString(QStringLiteral("name"));
+    }
     q.Close();
-    return same;
+    return found;
 }
 
-// Moves a file back after its row could not be written; returns the text that tells where
-// the file is now.
-QString MoveBack(const QString& movedTo, const QString& original)
+// True when row xbun still names folder + name. Another client may have modified or restored
+// the face since the search, and a later registration may have put another face under its old
+// name: acting then would move that other face.
+bool CardRowStillAt(Query& q, int xbun, const QString& folder, const QString& name)
 {
-    if (MoveFileNoReplace(movedTo, original))
-        return QStringLiteral("파일은 원래 위치로 되돌렸습니다: %1").arg(NativePath(original));
-    return QStringLiteral("파일을 되돌리지 못했습니다. 파일 위치: %1").arg(NativePath(movedTo));
+    QString f, n;
+    return ReadCardPlace(q, xbun, f, n) && f == folder && n == name;
+}
+
+// A stored path as the grid holds it (path + name), split at its last backslash.
+void SplitStoredPath(const QString& storedPath, QString& folder, QString& name)
+{
+    const qsizetype slash = storedPath.lastIndexOf(QLatin1Char('\\'));
+    folder = storedPath.left(slash + 1);
+    name = storedPath.mid(slash + 1);
 }
 
 } // namespace
@@ -183,27 +142,30 @@ void InsertCardRow(Query& exe, const TCardFace& face)
     exe.ExecSQL();
 }
 
-void UpdateCardRow(Query& exe, const TCardFace& face)
+void UpdateCardRow(Query& exe, const TCardFace& face, const QString& readPath,
+                   const QString& readName)
 {
     exe.Close();
     exe.Clear();
     exe.AddLine(QStringLiteral("update c_cardfile set xcode = :aa, gubun = :bb, "));
     exe.AddLine(QStringLiteral(" juso1 = :cc, juso2 = :dd, juso3 = :ee, frck = :ff, path = :gg, name = :hh "));
-    exe.AddLine(QStringLiteral(" where xbun = :ii"));
+    exe.AddLine(QStringLiteral(" where xbun = :ii and path = :jj and name = :kk"));
     BindCardColumns(exe, face);
     exe.Param(QStringLiteral("ii"), face.xbun);
+    exe.Param(QStringLiteral("jj"), readPath);
+    exe.Param(QStringLiteral("kk"), readName);
     exe.ExecSQL();
-    if (exe.RowsAffected() == 0)
-        throw Error(QStringLiteral("수정할 서류가 없습니다! 다시 검색하십시오."));
 }
 
-void DeleteCardRow(Query& exe, int xbun)
+void DeleteCardRow(Query& exe, int xbun, const QString& readPath, const QString& readName)
 {
     exe.Close();
     exe.Clear();
     exe.AddLine(QStringLiteral("delete from c_cardfile "));
-    exe.AddLine(QStringLiteral(" where xbun = :aa"));
+    exe.AddLine(QStringLiteral(" where xbun = :aa and path = :bb and name = :cc"));
     exe.Param(QStringLiteral("aa"), xbun);
+    exe.Param(QStringLiteral("bb"), readPath);
+    exe.Param(QStringLiteral("cc"), readName);
     exe.ExecSQL();
 }
 
@@ -358,26 +320,26 @@ TCardFace RegisterCardScan(const QString& saveDir, const TCardScan& scan, Query&
     if (!FileExists(scan.source))
         throw Error(QStringLiteral("등록할 파일을 찾을 수 없습니다! 확인하십시오.\n%1")
                         .arg(NativePath(scan.source)));
+    Query look(exe.connection());
+    const TRowHolds holds = RowHoldsIn(look, kCardTable);
     // A scanning folder inside the store lists stored faces: moving one would leave its row
     // pointing at nothing.
-    QString storedFolder, storedName;
-    if (StoreRelative(saveDir, scan.source, storedFolder, storedName)
-        && CardRowNames(exe, storedFolder, storedName))
+    if (StoredFileHeld(saveDir, scan.source, holds))
         throw Error(QStringLiteral("이미 등록된 서류입니다! 확인하십시오.\n%1").arg(NativePath(scan.source)));
     MakeStoreFolder(saveDir, face.path);
-    face.name = MoveToFreeName(
+
+    TStoreUnit unit(exe.connection());
+    face.name = unit.MoveToFreeName(
         scan.source, saveDir, face.path,
         CardRegisterName(scan.xcode, scan.juso1, face.juso2, scan.faceText),
         [&random](const QString& previous) {
             return previous.chopped(4) + QString::number(random()) + QStringLiteral(".jpg");
-        });
-
-    try {
-        InsertCardRow(exe, face);
-    } catch (const std::exception& e) {
-        throw Error(ErrorText(e) + QLatin1Char('\n')
-                    + MoveBack(StoreFile(saveDir, face.path + face.name), scan.source));
-    }
+        },
+        holds);
+    unit.Exec(exe, 1, [&face](Query& q) { InsertCardRow(q, face); });
+    unit.Commit([&] {
+        return holds(face.path, face.name) ? TStoreOutcome::Written : TStoreOutcome::NotWritten;
+    });
     return face;
 }
 
@@ -389,7 +351,7 @@ TCardRegisterResult RegisterCardScans(const QString& saveDir, const std::vector<
         try {
             RegisterCardScan(saveDir, scan, exe, random);
         } catch (const std::exception& e) {
-            result.error = ErrorText(e);
+            result.error = StoreErrorText(e);
             return result;
         }
         ++result.registered;
@@ -403,6 +365,8 @@ TCardFace ModifyCardFace(const QString& saveDir, const TCardFace& current, const
     TCardFace out = edited;
     out.xbun = current.xbun;
     out.juso2 = CardSubNumber(edited.juso2);
+    out.path = current.path;
+    out.name = current.name;
     const QString folder = CardModifyFolder(edited.xcode, edited.gubun);
     const QString oldFile = StoreFile(saveDir, current.path + current.name);
     const bool move = folder.compare(current.path, Qt::CaseInsensitive) != 0;
@@ -411,43 +375,55 @@ TCardFace ModifyCardFace(const QString& saveDir, const TCardFace& current, const
     // since, and a row written with the old place would point at nothing.
     if (!FileExists(oldFile))
         throw Error(QStringLiteral("수정할 파일을 찾을 수 없습니다! 확인하십시오.\n%1").arg(oldFile));
-    if (!CardRowStillAt(exe, current.xbun, current.path + current.name))
-        throw Error(QStringLiteral("수정할 서류가 없습니다! 다시 검색하십시오."));
-    if (move) {
+    if (move)
         MakeStoreFolder(saveDir, folder);
-        out.path = folder;
-        out.name = MoveToFreshName(oldFile, saveDir, folder, QString(), random);
-    } else {
-        out.path = current.path;
-        out.name = current.name;
-    }
 
-    try {
-        UpdateCardRow(exe, out);
-    } catch (const std::exception& e) {
-        QString text = ErrorText(e);
-        if (move)
-            text += QLatin1Char('\n') + MoveBack(StoreFile(saveDir, out.path + out.name), oldFile);
-        throw Error(text);
+    Query look(exe.connection());
+    TStoreUnit unit(exe.connection());
+    if (!CardRowStillAt(look, current.xbun, current.path, current.name))
+        throw Error(unit.Abort(kNoFaceToModify));
+    if (move) {
+        out.path = folder;
+        out.name = unit.MoveToFreeName(oldFile, saveDir, folder, FreshNames(QString(), random)(QString()),
+                                       FreshNames(QString(), random), RowHoldsIn(look, kCardTable));
     }
+    // Keyed by the place read: another client's change in between affects no row.
+    unit.Exec(exe, 1, [&](Query& q) { UpdateCardRow(q, out, current.path, current.name); },
+              kNoFaceToModify);
+    unit.Commit([&] {
+        QString f, n;
+        if (!ReadCardPlace(look, out.xbun, f, n))
+            return TStoreOutcome::NotWritten;
+        // Without a move the row names the same file either way; its values decide.
+        if (!move)
+            throw Error(QStringLiteral("저장 여부를 확인하십시오."));
+        return f == out.path && n == out.name ? TStoreOutcome::Written : TStoreOutcome::NotWritten;
+    });
     return out;
 }
 
 QString RestoreCardFace(const QString& saveDir, const QString& reDir, const QString& storedPath,
                         int xbun, Query& exe, const TCardRandom& random)
 {
+    QString folder, name;
+    SplitStoredPath(storedPath, folder, name);
     const QString from = StoreFile(saveDir, storedPath);
     if (!FileExists(from))
         throw Error(QStringLiteral("복구할 파일을 찾을 수 없습니다! 확인하십시오.\n%1").arg(from));
-    if (!CardRowStillAt(exe, xbun, storedPath))
-        throw Error(QStringLiteral("복구할 서류가 없습니다! 다시 검색하십시오."));
-    const QString name = MoveToFreshName(from, reDir, QString(), QStringLiteral("re_"), random);
-    try {
-        DeleteCardRow(exe, xbun);
-    } catch (const std::exception& e) {
-        throw Error(ErrorText(e) + QLatin1Char('\n') + MoveBack(StoreFile(reDir, name), from));
-    }
-    return name;
+
+    Query look(exe.connection());
+    TStoreUnit unit(exe.connection());
+    if (!CardRowStillAt(look, xbun, folder, name))
+        throw Error(unit.Abort(kNoFaceToRestore));
+    const QString reName = unit.MoveToFreeName(from, reDir, QString(),
+                                               FreshNames(QStringLiteral("re_"), random)(QString()),
+                                               FreshNames(QStringLiteral("re_"), random), {});
+    unit.Exec(exe, 1, [&](Query& q) { DeleteCardRow(q, xbun, folder, name); }, kNoFaceToRestore);
+    unit.Commit([&] {
+        QString f, n;
+        return ReadCardPlace(look, xbun, f, n) ? TStoreOutcome::NotWritten : TStoreOutcome::Written;
+    });
+    return reName;
 }
 
 // ---- Print plan -----------------------------------------------------------------------------

@@ -74,8 +74,11 @@ TCardRandom DefaultCardRandom();
 // ---- Statements -----------------------------------------------------------------------
 
 void InsertCardRow(Query& exe, const TCardFace& face);
-void UpdateCardRow(Query& exe, const TCardFace& face);   // by face.xbun
-void DeleteCardRow(Query& exe, int xbun);
+// Update and delete are keyed by the row's number and the place read with it, so that a row
+// another client changed in between is not touched (the caller checks the affected rows).
+void UpdateCardRow(Query& exe, const TCardFace& face, const QString& readPath,
+                   const QString& readName);
+void DeleteCardRow(Query& exe, int xbun, const QString& readPath, const QString& readName);
 
 // Rows of one lot, on q: exact text match of village, main and sub-number, and with a
 // building prefix juso3 starting with it. Ordered by juso3, frck with a prefix, else by
