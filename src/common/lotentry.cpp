@@ -118,22 +118,24 @@ QStringList TLotEntry::LoadVillages(int townCode) const
     Query& q = module->TempQuery;
     q.Close();
     q.Clear();
+    // The town code is an integer column: compared with "=", since no engine but SQL Server and
+    // SQLite takes Like on an integer.
     switch (config_.lists) {
     case LotLists::ByCode:
         q.AddLine("select * from c_zipcode ");
-        q.AddLine(" where umgucode like :aa order by xcode");
+        q.AddLine(" where umgucode = :aa order by xcode");
         break;
     case LotLists::ByCodeNames:
         q.AddLine("select ridongname from c_zipcode ");
-        q.AddLine(" where umgucode like :aa order by xcode");
+        q.AddLine(" where umgucode = :aa order by xcode");
         break;
     case LotLists::ByName:
         q.AddLine("select ridongname from c_zipcode ");
-        q.AddLine(" where umgucode like :aa order by ridongname");
+        q.AddLine(" where umgucode = :aa order by ridongname");
         break;
     case LotLists::ByNameInput:
         q.AddLine("select * from c_zipcode ");
-        q.AddLine(" where umgucode like :aa order by ridongname");
+        q.AddLine(" where umgucode = :aa order by ridongname");
         break;
     }
     q.Param("aa", townCode);

@@ -16,7 +16,7 @@
 
 namespace rz::test {
 
-BookArchive::BookArchive()
+BookArchive::BookArchive(Engine engine)
 {
     const QString root = dir.path();
     storeDir = root + QStringLiteral("/store");
@@ -27,7 +27,7 @@ BookArchive::BookArchive()
         QDir().mkpath(d);
     DriveTable::instance().Map(QStringLiteral("S:"), storeDir);
     DriveTable::instance().Map(QStringLiteral("R:"), restoreDir);
-    db = std::make_unique<TestDb>();
+    db = std::make_unique<TestDb>(engine);
     state.FAppDir = appDir;
     state.FIniPath = appDir + QStringLiteral("revozod.ini");
     state.FUserId = QStringLiteral("chiefadmin");

@@ -12,14 +12,13 @@
 #include "books/bookfile.h"
 #include "core/mainstate.h"
 #include "platform/dialogs.h"
+#include "support/testdb.h"
 
 namespace rz::test {
 
-class TestDb;
-
 class BookArchive {
 public:
-    BookArchive();
+    explicit BookArchive(Engine engine = Engine::Sqlite);
     ~BookArchive();
 
     QTemporaryDir dir;

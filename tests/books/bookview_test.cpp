@@ -38,6 +38,7 @@ const QString kZip = QStringLiteral("31101");   // 새별읍 중앙리 of the co
 
 // An archive with books of a kind registered and classified by statements.
 struct Books : BookArchive {
+    using BookArchive::BookArchive;
     void Sql(const QString& sql) { db->Exec(sql); }
     void Lot(const QString& table, int book, int page, int j1, int j2, int san = 0, const QString& zip = kZip)
     {
@@ -79,11 +80,32 @@ QStringList Books_(const std::vector<TBookHit>& hits)
 
 // ---- statements without a window -------------------------------------------------------------
 
-TEST(BookViewSearch, LotSearchFindsTheBooksAndMatchesThePagesOfEachKind)
+namespace {
+class BookViewSearch : public EngineTest {
+protected:
+    std::unique_ptr<Books> archive;
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        archive = std::make_unique<Books>(GetParam());
+    }
+    Books& Fresh()   // a new archive (the old one is closed first)
+    {
+        archive.reset();
+        archive = std::make_unique<Books>(GetParam());
+        return *archive;
+    }
+};
+using BookViewLots = BookViewSearch;
+} // namespace
+
+TEST_P(BookViewSearch, LotSearchFindsTheBooksAndMatchesThePagesOfEachKind)
 {
     for (TBookKind kind : {TBookKind::Idn, TBookKind::Hz, TBookKind::Tjb}) {
         SCOPED_TRACE(BookKindInfo(kind).code.toStdString());
-        Books a;
+        Books& a = Fresh();
         const QString stem = "c_" + BookKindInfo(kind).code;
         const QString before = kind == TBookKind::Tjb ? stem + "juso" : stem + "befor";
         const int b1 = a.Book(kind, 2);
@@ -122,11 +144,11 @@ TEST(BookViewSearch, LotSearchFindsTheBooksAndMatchesThePagesOfEachKind)
     }
 }
 
-TEST(BookViewSearch, PersonSearchByNamePrefixOrResidentNumber)
+TEST_P(BookViewSearch, PersonSearchByNamePrefixOrResidentNumber)
 {
     for (TBookKind kind : {TBookKind::Idn, TBookKind::Hz}) {
         SCOPED_TRACE(BookKindInfo(kind).code.toStdString());
-        Books a;
+        Books& a = Fresh();
         const QString own = "c_" + BookKindInfo(kind).code + "own";
         const int b1 = a.Book(kind, 2);
         const int b2 = a.Book(kind, 2);
@@ -149,9 +171,9 @@ TEST(BookViewSearch, PersonSearchByNamePrefixOrResidentNumber)
     }
 }
 
-TEST(BookViewSearch, BookDataPatternsOfEachKind)
+TEST_P(BookViewSearch, BookDataPatternsOfEachKind)
 {
-    Books a;
+    Books& a = *archive;
     a.Sql("insert into c_hzbook (sdate, zname, regcode) values ('2001', '가람지구', 'r1')");
     a.Sql("insert into c_hzbook (sdate, zname, regcode) values ('2001', '나가지구', 'r2')");
     EXPECT_EQ(SearchBooksByData(TBookKind::Hz, true, QStringLiteral("가")).size(), 1u);   // a prefix
@@ -170,9 +192,9 @@ TEST(BookViewSearch, BookDataPatternsOfEachKind)
               QStringList({"1999|분-17|종중|2", "2003|분-7|마을회|1"}));   // in year order
 }
 
-TEST(BookViewSearch, RegisterEntriesByNameNumberAndResolutionDate)
+TEST_P(BookViewSearch, RegisterEntriesByNameNumberAndResolutionDate)
 {
-    Books a;
+    Books& a = *archive;
     const int v1 = a.Book(TBookKind::Bb, 3);
     const int v2 = a.Book(TBookKind::Bb, 2);
     auto entry = [&](int book, int page, const QString& date, const QString& name, const QString& id) {
@@ -201,9 +223,9 @@ TEST(BookViewSearch, RegisterEntriesByNameNumberAndResolutionDate)
     EXPECT_TRUE(SearchBbByEntry(f).empty());
 }
 
-TEST(BookViewSearch, PagesMemoAndZoomRule)
+TEST_P(BookViewSearch, PagesMemoAndZoomRule)
 {
-    Books a;
+    Books& a = *archive;
     const int b = a.Book(TBookKind::Hz, 2);
     a.Sql(QStringLiteral("update c_hzbook set xarea = 12345.67, jbct = 1234, jact = 56, obct = 0, oact = 7 where xcode = %1").arg(b));
     a.Sql(QStringLiteral("update c_hzfile set xkind = 6, zcode1 = 2, zcode2 = 1, ct1 = 5, ct2 = 0 where xcode = %1 and fcode = 2").arg(b));
@@ -224,7 +246,7 @@ TEST(BookViewSearch, PagesMemoAndZoomRule)
     EXPECT_EQ(PageZoomItem(TBookKind::Bb, "등록대장", s), 4);
 }
 
-TEST(BookViewLots, ArrowsStepToTheNextStoredLot)
+TEST_P(BookViewLots, ArrowsStepToTheNextStoredLot)
 {
     struct Case {
         TBookKind kind;
@@ -244,7 +266,7 @@ TEST(BookViewLots, ArrowsStepToTheNextStoredLot)
     for (const Case& c : cases) {
         SCOPED_TRACE(BookKindInfo(c.kind).code.toStdString() + " " + std::to_string(c.fromMain) + "-" +
                      std::to_string(c.fromSub) + (c.up ? " up" : " down"));
-        Books a;
+        Books& a = Fresh();
         const QString table = c.kind == TBookKind::Tjb ? "c_tjbjuso" : "c_" + BookKindInfo(c.kind).code + "befor";
         for (auto [m, s] : std::vector<std::pair<int, int>>{{100, 15}, {100, 12}, {100, 3}, {99, 7}, {101, 1}})
             a.Lot(table, 1, 1, m, s);
@@ -259,15 +281,18 @@ TEST(BookViewLots, ArrowsStepToTheNextStoredLot)
 
 namespace {
 
-class BookViewWindow : public ::testing::Test {
+class BookViewWindow : public EngineTest {
 protected:
-    Books a;
+    Books a{GetParam()};
     std::unique_ptr<SpyPrinterService> spy;
     QWidget* slot = nullptr;
     TBookView* w = nullptr;
 
     void SetUp() override
     {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
         for (TBookKind k : BookKinds())
             a.WriteSettings(k);
         QDir().mkpath(a.appDir + "Tools");
@@ -322,7 +347,7 @@ protected:
 
 } // namespace
 
-TEST_F(BookViewWindow, LotSearchOpensTheOnlyBookAndListsItsMatchingPages)
+TEST_P(BookViewWindow, LotSearchOpensTheOnlyBookAndListsItsMatchingPages)
 {
     const int b = a.Book(TBookKind::Idn, 5);
     a.Book(TBookKind::Idn, 2);
@@ -356,7 +381,7 @@ TEST_F(BookViewWindow, LotSearchOpensTheOnlyBookAndListsItsMatchingPages)
     EXPECT_FALSE(w->ImgView->IsEmpty());
 }
 
-TEST_F(BookViewWindow, SearchRefusalsAndAFailedSearchKeepTheList)
+TEST_P(BookViewWindow, SearchRefusalsAndAFailedSearchKeepTheList)
 {
     a.Book(TBookKind::Idn, 2, "2005");
     a.Book(TBookKind::Idn, 1, "2005");
@@ -386,7 +411,7 @@ TEST_F(BookViewWindow, SearchRefusalsAndAFailedSearchKeepTheList)
     EXPECT_EQ(w->xgrid->RowCount() - 2, 2);
 }
 
-TEST_F(BookViewWindow, PageStepDropsTheMarkersOfThePageBefore)
+TEST_P(BookViewWindow, PageStepDropsTheMarkersOfThePageBefore)
 {
     for (TBookKind kind : {TBookKind::Idn, TBookKind::Bb, TBookKind::Tjb}) {
         SCOPED_TRACE(BookKindInfo(kind).code.toStdString());
@@ -410,7 +435,7 @@ TEST_F(BookViewWindow, PageStepDropsTheMarkersOfThePageBefore)
     }
 }
 
-TEST_F(BookViewWindow, RangeCertifiedCopiesLogEachPrintedPageWithItsOwnKind)
+TEST_P(BookViewWindow, RangeCertifiedCopiesLogEachPrintedPageWithItsOwnKind)
 {
     IniFile(a.state.FIniPath).WriteString("print", "prnlog", "1");
     const int b = a.Book(TBookKind::Hz, 4);
@@ -450,7 +475,7 @@ TEST_F(BookViewWindow, RangeCertifiedCopiesLogEachPrintedPageWithItsOwnKind)
     EXPECT_EQ(a.Count("select count(*) from c_prnlog"), 2);
 }
 
-TEST_F(BookViewWindow, ResidentNumbersAreShownButNeverLoggedOrInAnErrorText)
+TEST_P(BookViewWindow, ResidentNumbersAreShownButNeverLoggedOrInAnErrorText)
 {
     IniFile(a.state.FIniPath).WriteString("print", "prnlog", "1");
     const int b = a.Book(TBookKind::Hz, 2);
@@ -478,7 +503,7 @@ TEST_F(BookViewWindow, ResidentNumbersAreShownButNeverLoggedOrInAnErrorText)
     EXPECT_FALSE(a.dialogs.messages[0].contains("1234567")) << a.dialogs.messages[0].toStdString();
 }
 
-TEST_F(BookViewWindow, NonCorporateRegisterOpensOnADoubleClickAndHasNoKeys)
+TEST_P(BookViewWindow, NonCorporateRegisterOpensOnADoubleClickAndHasNoKeys)
 {
     const int v1 = a.Book(TBookKind::Bb, 3);
     const int v2 = a.Book(TBookKind::Bb, 2);
@@ -519,7 +544,7 @@ TEST_F(BookViewWindow, NonCorporateRegisterOpensOnADoubleClickAndHasNoKeys)
     EXPECT_EQ(w->bookPanel->width(), before);
 }
 
-TEST_F(BookViewWindow, ARegisteredBookEndToEnd)
+TEST_P(BookViewWindow, ARegisteredBookEndToEnd)
 {
     a.state.FUserLevel = ulUser;
     const int b = a.Book(TBookKind::Idn, 3, "2005");
@@ -549,3 +574,7 @@ TEST_F(BookViewWindow, ARegisteredBookEndToEnd)
     EXPECT_TRUE(QFile::exists(spy->jobs[0]));
     EXPECT_EQ(a.Count("select count(*) from c_prnlog"), 0);   // page prints keep no log
 }
+
+RZ_INSTANTIATE_ENGINES(BookViewSearch);
+RZ_INSTANTIATE_ENGINES(BookViewLots);
+RZ_INSTANTIATE_ENGINES(BookViewWindow);
