@@ -136,7 +136,7 @@ QString GetRidongName(const QString& code, int part)
         town = q.AsInteger(QStringLiteral("umgucode"));
     }
     if (part == 1) {
-        Query& u = Lookup({"select * from c_umgu ", " where xcode Like :aa"}, {{"aa", town}});
+        Query& u = Lookup({"select * from c_umgu ", " where xcode = :aa"}, {{"aa", town}});
         result = TextOr(u, "umguname", kUnregistered);
     }
     return result;

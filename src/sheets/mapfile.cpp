@@ -2,8 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QThread>
 
 #include "common/c8lib.h"
 #include "core/module.h"
@@ -11,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "core/imagestore.h"
 
 namespace rz {
 
@@ -157,51 +156,6 @@ QString MapRestoreName(const QString& storedName)
 QString MapStoredFile(const QString& root, const QString& folder, const QString& name)
 {
     return NativePath(root + folder + name);
-}
-
-namespace {
-
-std::function<void()>& NameWait()
-{
-    static std::function<void()> wait;
-    return wait;
-}
-
-void WaitForNextName()
-{
-    if (NameWait())
-        NameWait()();
-    else
-        QThread::msleep(200);
-}
-
-} // namespace
-
-void SetMapNameWait(std::function<void()> wait)
-{
-    NameWait() = std::move(wait);
-}
-
-QString MoveToFreeMapName(const QString& from, const QString& root, const QString& folder,
-                          const std::function<QString(const QDateTime&)>& nameAt)
-{
-    QString target;
-    for (int attempt = 0; attempt < kMapNameAttempts; ++attempt) {
-        if (attempt > 0)
-            WaitForNextName();   // the stamp changes only with the clock's second
-        const QString name = nameAt(Now());
-        target = MapStoredFile(root, folder, name);
-        if (FileExists(target))
-            continue;
-        if (MoveFileNoReplace(from, target))
-            return name;
-        if (!FileExists(from) || !FileExists(target))
-            throw Error(QStringLiteral("파일을 옮길 수 없습니다! 확인하십시오.\n%1\n→ %2")
-                            .arg(NativePath(from), target));
-        // Another client took the name between the test and the move.
-    }
-    throw Error(QStringLiteral("저장할 파일 이름을 정할 수 없습니다! 잠시 후 다시 하십시오.\n%1\n→ %2")
-                    .arg(NativePath(from), target));
 }
 
 // ---- statements -----------------------------------------------------------------------------
@@ -405,103 +359,7 @@ bool MapRowNamesFile(Query& q, const TMapKindInfo& k, const QString& folder, con
     return found;
 }
 
-bool MapStoreRelative(const QString& root, const QString& file, QString& folder, QString& name)
-{
-    const QString rootPath = QFileInfo(NativePath(root)).canonicalFilePath();
-    const QString filePath = QFileInfo(NativePath(file)).canonicalFilePath();
-    if (rootPath.isEmpty() || filePath.isEmpty())
-        return false;
-    const QString prefix = rootPath.endsWith(QLatin1Char('/')) ? rootPath : rootPath + QLatin1Char('/');
-    if (!filePath.startsWith(prefix))
-        return false;
-    const QString relative = filePath.mid(prefix.size());
-    const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
-    name = relative.mid(slash + 1);
-    folder = slash < 0 ? QString() : relative.left(slash + 1);
-    folder.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    return true;
-}
-
 // ---- registration ---------------------------------------------------------------------------
-
-namespace {
-
-QString ErrorText(const std::exception& e)
-{
-    if (auto* err = dynamic_cast<const Error*>(&e))
-        return err->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
-// One file moved into the store and where it came from.
-struct TMovedFile {
-    QString source;
-    QString stored;
-};
-
-// Moves every moved file back (last first); one line per file telling where it now lies.
-QString MoveFilesBack(const std::vector<TMovedFile>& moved)
-{
-    QStringList lines;
-    for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
-        if (MoveFileNoReplace(it->stored, it->source))
-            lines << QStringLiteral("파일을 원래 위치로 되돌렸습니다: %1").arg(NativePath(it->source));
-        else
-            lines << QStringLiteral("파일을 되돌리지 못했습니다. 파일 위치: %1").arg(it->stored);
-    }
-    return lines.join(QLatin1Char('\n'));
-}
-
-// The rows of a registration in one transaction on the data module's connection.
-class RowTransaction {
-public:
-    explicit RowTransaction(Query&)
-    {
-        db_ = module->QuorDB.db();
-        if (!db_.transaction())
-            throw Error(QStringLiteral("트랜잭션을 시작할 수 없습니다."));
-        open_ = true;
-    }
-    ~RowTransaction()
-    {
-        if (open_)
-            db_.rollback();
-    }
-    void Commit()
-    {
-        if (!db_.commit())
-            throw Error(QStringLiteral("트랜잭션을 완료할 수 없습니다."));
-        open_ = false;
-    }
-
-private:
-    QSqlDatabase db_;
-    bool open_ = false;
-};
-
-void CheckSource(const TMapKindInfo& k, const QString& saveDir, const QString& source, Query& q)
-{
-    if (!FileExists(source))
-        throw Error(QStringLiteral("등록할 파일을 찾을 수 없습니다! 확인하십시오.\n%1").arg(NativePath(source)));
-    // A scanning folder inside the store lists stored files: moving one would leave its row
-    // pointing at nothing.
-    QString folder, name;
-    if (MapStoreRelative(saveDir, source, folder, name) && MapRowNamesFile(q, k, folder, name))
-        throw Error(QStringLiteral("이미 등록된 도면입니다! 확인하십시오.\n%1").arg(NativePath(source)));
-}
-
-void MakeSheetFolder(const QString& saveDir, const QString& folder)
-{
-    const QString native = NativePath(saveDir + folder);
-    if (DirExists(native))
-        return;
-    // One level only: a missing store root (an unmounted share) is never made anew locally.
-    QDir().mkdir(native);
-    if (!DirExists(native))
-        throw Error(QStringLiteral("Unable to create directory %1").arg(native));
-}
-
-} // namespace
 
 TMapRegistered RegisterMapSheet(const TMapKindInfo& k, const QString& saveDir,
                                 const TMapRegistration& r, Query& exe)
@@ -511,32 +369,36 @@ TMapRegistered RegisterMapSheet(const TMapKindInfo& k, const QString& saveDir,
     if (!k.hasAttachments && !r.attachments.empty())
         throw Error(QStringLiteral("%1 has no attachments").arg(k.section));
 
-    CheckSource(k, saveDir, r.frontSource, exe);
+    const TRowHolds holds = [&k, &exe](const QString& folder, const QString& name) {
+        return MapRowNamesFile(exe, k, folder, name);
+    };
+    // A scanning folder inside the store lists stored files: moving one would leave its row
+    // pointing at nothing.
+    QStringList sources{r.frontSource};
     for (const auto& a : r.attachments)
-        CheckSource(k, saveDir, a.source, exe);
+        sources << a.source;
+    for (const QString& source : sources) {
+        if (!FileExists(source))
+            throw Error(QStringLiteral("등록할 파일을 찾을 수 없습니다! 확인하십시오.\n%1").arg(NativePath(source)));
+        if (StoredFileHeld(saveDir, source, holds))
+            throw Error(QStringLiteral("이미 등록된 도면입니다! 확인하십시오.\n%1").arg(NativePath(source)));
+    }
 
     TMapRegistered out;
     out.folder = MapSheetFolder(k, r.sheet.xdate, r.lots.front().xcode);
-    MakeSheetFolder(saveDir, out.folder);
+    MakeStoreFolder(saveDir, out.folder);
 
-    // Files first: a row is written only for a file that lies in the store.
-    std::vector<TMovedFile> moved;
-    try {
-        const int member = r.nameMember;
-        out.frontName = MoveToFreeMapName(r.frontSource, saveDir, out.folder,
-                                          [&](const QDateTime& at) { return MapFrontName(k, at, member); });
-        moved.push_back({r.frontSource, MapStoredFile(saveDir, out.folder, out.frontName)});
-        for (size_t i = 0; i < r.attachments.size(); ++i) {
-            const int kNo = int(i) + 2;
-            const QString name = MoveToFreeMapName(
-                r.attachments[i].source, saveDir, out.folder,
-                [&](const QDateTime& at) { return MapAttachmentName(at, kNo, member); });
-            out.attachmentNames << name;
-            moved.push_back({r.attachments[i].source, MapStoredFile(saveDir, out.folder, name)});
-        }
-    } catch (const std::exception& e) {
-        const QString back = MoveFilesBack(moved);
-        throw Error(ErrorText(e) + (back.isEmpty() ? QString() : QLatin1Char('\n') + back));
+    TStoreUnit unit(module->QuorDB);
+    // Files first: a row is written only for a file that lies in the store. The stamp changes
+    // only with the clock's second, so a taken name is built again after the unit's pause.
+    const int member = r.nameMember;
+    const auto front = [&k, member](const QString&) { return MapFrontName(k, Now(), member); };
+    out.frontName = unit.MoveToFreeName(r.frontSource, saveDir, out.folder, front(QString()), front, holds);
+    for (size_t i = 0; i < r.attachments.size(); ++i) {
+        const int kNo = int(i) + 2;
+        const auto name = [kNo, member](const QString&) { return MapAttachmentName(Now(), kNo, member); };
+        out.attachmentNames << unit.MoveToFreeName(r.attachments[i].source, saveDir, out.folder,
+                                                   name(QString()), name, holds);
     }
 
     TSheetInfo sheet = r.sheet;
@@ -547,34 +409,23 @@ TMapRegistered RegisterMapSheet(const TMapKindInfo& k, const QString& saveDir,
     sheet.idate = now.toString(QStringLiteral("yyyyMMdd"));
     sheet.itime = now.toString(QStringLiteral("HHmm"));
 
-    bool committed = false;
-    try {
-        RowTransaction tx(exe);
-        InsertMapSheet(exe, k, sheet);
-        const std::vector<int> found = ReadBackMapSheet(exe, k, sheet);
-        if (found.size() != 1)
-            throw Error(QStringLiteral("데이터 베이스 오류입니다! 당담자와 상의하십시오."));
-        out.xbun = found.front();
-        for (TMapLot lot : r.lots) {
-            lot.xbun = out.xbun;
-            InsertMapLot(exe, k, lot);
-        }
-        for (size_t i = 0; i < r.attachments.size(); ++i)
-            InsertMapAttachment(exe, k, {out.xbun, r.attachments[i].kind, out.attachmentNames[int(i)]});
-        try {
-            tx.Commit();
-            committed = true;
-        } catch (...) {
-            // A commit of unknown effect: the row decides where the files belong.
-            committed = ReadBackMapSheet(exe, k, sheet).size() == 1;
-            if (!committed)
-                throw;
-        }
-    } catch (const std::exception& e) {
-        if (committed)
-            return out;
-        throw Error(ErrorText(e) + QLatin1Char('\n') + MoveFilesBack(moved));
+    unit.Exec(exe, 1, [&](Query& q) { InsertMapSheet(q, k, sheet); });
+    const std::vector<int> found = ReadBackMapSheet(exe, k, sheet);
+    if (found.size() != 1)
+        throw Error(unit.Abort(QStringLiteral("데이터 베이스 오류입니다! 당담자와 상의하십시오.")));
+    out.xbun = found.front();
+    for (TMapLot lot : r.lots) {
+        lot.xbun = out.xbun;
+        unit.Exec(exe, 1, [&](Query& q) { InsertMapLot(q, k, lot); });
     }
+    for (size_t i = 0; i < r.attachments.size(); ++i) {
+        const TMapAttachment a{out.xbun, r.attachments[i].kind, out.attachmentNames[int(i)]};
+        unit.Exec(exe, 1, [&](Query& q) { InsertMapAttachment(q, k, a); });
+    }
+    unit.Commit([&] {
+        return ReadBackMapSheet(exe, k, sheet).size() == 1 ? TStoreOutcome::Written
+                                                           : TStoreOutcome::NotWritten;
+    });
     return out;
 }
 

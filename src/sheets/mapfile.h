@@ -16,9 +16,9 @@
 //
 // A stored map file lies at savedir + folder + name; ck and wd attachments lie in their
 // bundle's folder. Files are only moved (never rewritten): into the store on registration and
-// out to the restore folder on removal. Moves never replace a file; rows and files change
-// together: a registration writes every row in one transaction after its files were moved, and
-// a failure rolls the rows back and moves every file back where it came from.
+// out to the restore folder on removal. Every write pairing rows with files runs as one unit of
+// the image store (core/imagestore.h): one transaction, no-replace moves, rows keyed by what was
+// read, and on any failure the rows rolled back and every file moved back.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -146,17 +146,6 @@ QString MapRestoreName(const QString& storedName);
 // Native path of a stored file: root + folder + name.
 QString MapStoredFile(const QString& root, const QString& folder, const QString& name);
 
-// Moves `from` into root + folder under the name that name(Now()) builds. A taken name (a file
-// already there, or a no-replace move refused because one appeared meanwhile) waits a moment
-// for the clock and builds the name again; after a bound of attempts, or when the move fails
-// for another reason, raises Error and leaves the source where it was. Returns the name used.
-QString MoveToFreeMapName(const QString& from, const QString& root, const QString& folder,
-                          const std::function<QString(const QDateTime&)>& name);
-// The wait between two attempts of the free-name search (the default sleeps 200 ms); tests
-// install one that moves their clock on. An empty function restores the default.
-void SetMapNameWait(std::function<void()> wait);
-inline constexpr int kMapNameAttempts = 50;
-
 // ---- statements -------------------------------------------------------------------------
 
 // File-row insert of a new sheet (iuser, idate, itime as given in s).
@@ -181,11 +170,6 @@ std::vector<TMapAttachment> ReadMapAttachments(Query& q, const TMapKindInfo& k, 
 // True when a row of the kind's tables names the stored file folder + name (a sheet's front
 // or, for ck and wd, an attachment in that bundle folder).
 bool MapRowNamesFile(Query& q, const TMapKindInfo& k, const QString& folder, const QString& name);
-// Folder (relative, backslashes, trailing backslash) and name of a file that lies under the
-// store root; false for a file elsewhere. Compared as canonical paths, so a scanning folder
-// reached through a link into the store counts as the store.
-bool MapStoreRelative(const QString& root, const QString& file, QString& folder, QString& name);
-
 // ---- registration -----------------------------------------------------------------------
 
 // One sheet as the register window hands it over.
@@ -209,12 +193,13 @@ struct TMapRegistered {
     QStringList attachmentNames;      // in list order
 };
 
-// Registers one sheet as one unit: the sources are checked (present, not a stored file that a
-// row names), the folder is made, the front and then each attachment are moved into it under
-// free names, and then the file row, its read-back (exactly one row), the lot rows and the
-// attachment rows are written in one transaction. Any failure rolls the rows back, moves every
-// moved file back to its source and raises Error telling what failed and where each file now is;
-// nothing of the sheet stays in the store or the tables then.
+// Registers one sheet as one store unit (core/imagestore.h): the sources are checked (present,
+// not a stored file that a row names), the folder is made, the front and then each attachment
+// are moved into it under free names (a taken name waits for the clock's next second), and the
+// file row, its read-back (exactly one row), the lot rows and the attachment rows are written
+// in the unit's transaction. Any failure rolls the rows back, moves every moved file back to its
+// source and raises Error telling what failed and where each file now is; nothing of the sheet
+// stays in the store or the tables then.
 TMapRegistered RegisterMapSheet(const TMapKindInfo& k, const QString& saveDir,
                                 const TMapRegistration& r, Query& exe);
 

@@ -95,13 +95,21 @@ TEST(MapLotChecks, RegistrationChecksInOrder)
     EXPECT_TRUE(CheckMapRegistration(zi, true, {marked}, "0").Ok());   // zi has no year
 }
 
-class MapInsertWindow : public ::testing::Test {
+class MapInsertWindow : public test::EngineTest {
 protected:
-    MapArchive a;
+    std::unique_ptr<MapArchive> arch;
     TMapInsert* w = nullptr;
 
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        arch = std::make_unique<MapArchive>(GetParam());
+    }
     void Open(TMapKind kind)
     {
+        MapArchive& a = *arch;
         a.WriteMapSettings();
         if (kind == TMapKind::Ck)
             w = new Tck_insert;
@@ -112,11 +120,11 @@ protected:
         w->show();
     }
     void TearDown() override { delete w; }
-    QString Last() { return a.dialogs.messages.isEmpty() ? QString() : a.dialogs.messages.last(); }
+    QString Last() { return arch->dialogs.messages.isEmpty() ? QString() : arch->dialogs.messages.last(); }
 
     void ChooseFront(const QString& file)
     {
-        a.dialogs.fileAnswers.push_back(file);
+        arch->dialogs.fileAnswers.push_back(file);
         w->suiButton7Click();
     }
     void AddLot(const QString& code, const QString& j1, const QString& j2, bool forest = false)
@@ -145,8 +153,9 @@ protected:
 // A ck bundle with two lots (one forest), a back side and an attached document, registered
 // through the window: every file in the year folder, every row written, the window reset with
 // year, kind and scale kept.
-TEST_F(MapInsertWindow, CkBundleFromScanningFolderToStore)
+TEST_P(MapInsertWindow, CkBundleFromScanningFolderToStore)
 {
+    MapArchive& a = *arch;
     Open(TMapKind::Ck);
     EXPECT_EQ(w->windowTitle(), "측량결과도 등록");
     ASSERT_TRUE(w->suiPageControl2);
@@ -257,8 +266,9 @@ TEST_F(MapInsertWindow, CkBundleFromScanningFolderToStore)
 }
 
 // A file that fails to load is not kept as the front, and an attachment that fails leaves 추가 off.
-TEST_F(MapInsertWindow, FailedLoadsAreNotKept)
+TEST_P(MapInsertWindow, FailedLoadsAreNotKept)
 {
+    MapArchive& a = *arch;
     Open(TMapKind::Ck);
     const QString broken = a.scanDir + "/broken.jpg";
     QFile f(broken);
@@ -281,8 +291,9 @@ TEST_F(MapInsertWindow, FailedLoadsAreNotKept)
 }
 
 // Cancelling a marked lot strikes its label; cancelling while a marker is pending only drops it.
-TEST_F(MapInsertWindow, CancelStrikesAMarkedLotAndDropsAPendingMarker)
+TEST_P(MapInsertWindow, CancelStrikesAMarkedLotAndDropsAPendingMarker)
 {
+    MapArchive& a = *arch;
     Open(TMapKind::Wd);
     EXPECT_EQ(w->windowTitle(), "세부측량원도 등록");
     QImage white(400, 300, QImage::Format_RGB32);
@@ -313,8 +324,9 @@ TEST_F(MapInsertWindow, CancelStrikesAMarkedLotAndDropsAPendingMarker)
 
 // zi: one panel, no 신규 or attachments; a blank sub-number reads "0", main number 0 refused; the
 // sheet goes into the first lot's village folder.
-TEST_F(MapInsertWindow, ZiSheetIntoTheFirstLotsVillage)
+TEST_P(MapInsertWindow, ZiSheetIntoTheFirstLotsVillage)
 {
+    MapArchive& a = *arch;
     Open(TMapKind::Zi);
     EXPECT_EQ(w->windowTitle(), "지적(임야)도 등록");
     EXPECT_FALSE(w->suiPageControl2);
@@ -336,6 +348,8 @@ TEST_F(MapInsertWindow, ZiSheetIntoTheFirstLotsVillage)
     EXPECT_EQ(QDir(a.Stored("31203")).entryList(QDir::Files), QStringList({"240305140709_12.jpg"}));
     EXPECT_EQ(a.Count("c_zijuso"), 2);
 }
+
+RZ_INSTANTIATE_ENGINES(MapInsertWindow);
 
 } // namespace
 } // namespace rz
