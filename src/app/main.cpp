@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/fonts.h"
 #include "platform/translations.h"
+#include "search/searchwindows.h"
 #include "sheets/sheetwindows.h"
 #include "books/bookwindows.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
 
     rz::RegisterShellWindows();
     rz::RegisterSheetWindows();
+    rz::RegisterSearchWindows();
     rz::RegisterBookWindows();
 
     rz::Tmodule module;
