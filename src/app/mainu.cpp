@@ -298,15 +298,15 @@ void Tmain::login()
         FUserId = kUserIdCancel;
         return;
     }
-    // Between the dialog and the decision of the member check nobody is logged in: an error
-    // there (settings file not writable, member query failing) ends the start as a failed
-    // login does.
-    MemberCheck member;
-    const bool ok = Guard([&] {
+    // An id the settings file cannot take (a read-only file) is shown in the error box and
+    // does not decide the login. Between the dialog and the decision of the member check
+    // nobody is logged in: a failing member query ends the start as a failed login does.
+    Guard([&] {
         IniFile ini(FIniPath);
         WriteSystemId(ini, answer.id);
-        member = CheckMember(answer.id, answer.password);
     });
+    MemberCheck member;
+    const bool ok = Guard([&] { member = CheckMember(answer.id, answer.password); });
     if (!ok || !member.found) {
         FUserId = kUserIdUnknown;
         return;

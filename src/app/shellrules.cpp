@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "common/c8lib.h"
 #include "platform/cp949.h"
+#include "platform/errors.h"
 #include "platform/ini.h"
 #include "platform/password.h"
 #include "platform/paths.h"
@@ -58,14 +59,16 @@ MemberCheck CheckMember(const QString& id, const QString& password)
     q.Param("aa", id);
     q.Open();
     bool rehash = false;
+    bool hashed = false; // a hash was verified: the check took its time
     while (!q.Eof()) {
         const QString stored = q.AsString("xpass");
         bool ok = false;
         if (IsPasswordHash(stored)) {
             ok = VerifyPassword(stored, password);
+            hashed = true;
         } else {
             // A row of the old plain form: accepted once, then kept as a hash.
-            ok = !stored.isEmpty() && stored == password;
+            ok = !stored.isEmpty() && PlainPasswordEquals(stored, password);
             rehash = ok;
         }
         if (ok) {
@@ -77,15 +80,25 @@ MemberCheck CheckMember(const QString& id, const QString& password)
         }
         q.Next();
     }
+    if (!hashed && !rehash)
+        SpendVerifyTime(password); // an unknown id (or a wrong plain one) takes as long as a known one
     if (result.found && rehash) {
-        Query& e = module->ExeQuery;
-        e.Close();
-        e.Clear();
-        e.AddLine("update c_member set xpass = :aa ");
-        e.AddLine(" where xcode = :bb");
-        e.Param("aa", HashPassword(password));
-        e.Param("bb", result.code);
-        e.ExecSQL();
+        // The rewrite may fail where the old row cannot take a hash (a column too short for it,
+        // a read-only database): the password was verified, so the login stands and the row
+        // stays as it was, to be rewritten at a later login.
+        try {
+            Query& e = module->ExeQuery;
+            e.Close();
+            e.Clear();
+            e.AddLine("update c_member set xpass = :aa ");
+            e.AddLine(" where xcode = :bb");
+            e.Param("aa", HashPassword(password));
+            e.Param("bb", result.code);
+            e.ExecSQL();
+        } catch (const Error& e) {
+            qWarning("The plain password of member %d was not rewritten as a hash: %s", result.code,
+                     qUtf8Printable(e.message()));
+        }
     }
     return result;
 }

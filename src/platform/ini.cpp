@@ -9,6 +9,8 @@
 #include <QList>
 #include <QSaveFile>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,37 +18,51 @@ namespace rz {
 
 namespace {
 
+const QByteArray kBom("\xEF\xBB\xBF", 3);
+
 // One line of the file as it stands on the disk (bytes and line end kept, so that lines the
 // program does not change are written back byte for byte) with its decoded meaning.
 struct Line {
     QByteArray raw;
     QByteArray eol;
+    bool cp949 = false; // the line's bytes are not UTF-8
     enum Kind { Other, Section, Key } kind = Other;
     QString name;  // section name or key name
     QString value; // key value, trimmed and unquoted
 };
 
+// A byte-order mark makes the whole file UTF-8. Without one each line is read by itself, as
+// UTF-8 when it is valid UTF-8, else as CP949: files edited by hand mix both, and one stray
+// byte must not change how the other lines read.
 struct Document {
     QList<Line> lines;
-    bool cp949 = false;
+    bool bom = false;
     QByteArray eol = "\n";
+    int cp949Lines = 0; // lines that are not UTF-8
+    int utf8Lines = 0;  // lines of UTF-8 beyond ASCII
 
-    QString decode(const QByteArray& raw) const
+    // Encoding of a line the program writes: a changed line keeps the code its old bytes were
+    // in; a new line (or one of plain ASCII) takes the code most lines of the file use beyond
+    // ASCII, UTF-8 for a file without any.
+    bool cp949For(const Line* old) const
     {
-        return cp949 ? FromCp949(raw) : QString::fromUtf8(raw);
+        if (bom)
+            return false;
+        if (old && old->cp949)
+            return true;
+        if (old && !old->raw.isEmpty() && std::any_of(old->raw.begin(), old->raw.end(), [](char c) { return uchar(c) >= 0x80; }))
+            return false;
+        return cp949Lines > utf8Lines;
     }
-    QByteArray encode(const QString& text) const
+    QByteArray encode(const QString& text, const Line* old) const
     {
-        return cp949 ? ToCp949(text) : text.toUtf8();
+        return cp949For(old) ? ToCp949(text) : text.toUtf8();
     }
 };
 
 void classify(Line& line, const QString& text)
 {
-    QString s = text;
-    if (s.startsWith(QChar(0xFEFF)))
-        s.remove(0, 1);
-    s = s.trimmed();
+    const QString s = text.trimmed();
     if (s.startsWith(QLatin1Char('['))) {
         const qsizetype close = s.indexOf(QLatin1Char(']'));
         line.kind = Line::Section;
@@ -71,7 +87,7 @@ void classify(Line& line, const QString& text)
 Document parse(const QByteArray& bytes)
 {
     Document doc;
-    doc.cp949 = !IsValidUtf8(bytes);
+    doc.bom = bytes.startsWith(kBom);
     bool eolSeen = false;
     qsizetype pos = 0;
     while (pos < bytes.size()) {
@@ -93,7 +109,13 @@ Document parse(const QByteArray& bytes)
             }
             pos = nl + 1;
         }
-        classify(line, doc.decode(line.raw));
+        const QByteArray text = doc.lines.isEmpty() && doc.bom ? line.raw.mid(kBom.size()) : line.raw;
+        line.cp949 = !doc.bom && !IsValidUtf8(text);
+        if (line.cp949)
+            ++doc.cp949Lines;
+        else if (std::any_of(text.begin(), text.end(), [](char c) { return uchar(c) >= 0x80; }))
+            ++doc.utf8Lines;
+        classify(line, line.cp949 ? FromCp949(text) : QString::fromUtf8(text));
         doc.lines.append(line);
     }
     return doc;
@@ -212,24 +234,18 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
     const QFileInfo info(native);
 
     QByteArray bytes;
-    if (info.exists()) {
-        if (info.isDir() || !writable(native) || !readFile(native, &bytes))
-            throw failure;
-    } else if (!writable(info.absolutePath())) {
+    if (info.exists() && (info.isDir() || !readFile(native, &bytes)))
         throw failure;
-    }
 
     Document doc = parse(bytes);
-    if (bytes.isEmpty())
-        doc.cp949 = false; // a new or empty file is written in UTF-8
 
     // A line break inside a value would make lines of its own.
     QString v = value;
     v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
 
-    auto keyLine = [&](const QString& name) {
+    auto keyLine = [&](const QString& name, const Line* old) {
         Line l;
-        l.raw = doc.encode(name + QLatin1Char('=') + v);
+        l.raw = doc.encode(name + QLatin1Char('=') + v, old);
         l.eol = doc.eol;
         l.kind = Line::Key;
         l.name = name;
@@ -241,24 +257,26 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
         qsizetype end = 0;
         const qsizetype k = findKey(doc, header, key, &end);
         if (k >= 0) {
-            Line l = keyLine(doc.lines[k].name);
+            if (doc.lines[k].value == v)
+                return; // already stored: the file is left as it is (it may be read-only)
+            Line l = keyLine(doc.lines[k].name, &doc.lines[k]);
             l.eol = doc.lines[k].eol; // the last line may have none
             doc.lines[k] = l;
         } else {
             if (end == doc.lines.size() && !doc.lines.isEmpty() && doc.lines.back().eol.isEmpty())
                 doc.lines.back().eol = doc.eol;
-            doc.lines.insert(end, keyLine(key));
+            doc.lines.insert(end, keyLine(key, nullptr));
         }
     } else {
         if (!doc.lines.isEmpty() && doc.lines.back().eol.isEmpty())
             doc.lines.back().eol = doc.eol;
         Line h;
-        h.raw = doc.encode(QLatin1Char('[') + section + QLatin1Char(']'));
+        h.raw = doc.encode(QLatin1Char('[') + section + QLatin1Char(']'), nullptr);
         h.eol = doc.eol;
         h.kind = Line::Section;
         h.name = section;
         doc.lines.append(h);
-        doc.lines.append(keyLine(key));
+        doc.lines.append(keyLine(key, nullptr));
     }
 
     QByteArray out;
@@ -267,6 +285,8 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
         out += l.raw + l.eol;
     if (info.exists() && out == bytes)
         return;
+    if (info.exists() ? !writable(native) : !writable(info.absolutePath()))
+        throw failure;
 
     // Written to a temporary file in the same folder and renamed over the old one, so that
     // a failure never leaves half a file; where the folder forbids that, written in place.

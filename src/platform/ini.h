@@ -1,8 +1,10 @@
 #pragma once
 // Settings file with the Windows private-profile behaviour: an absent file or key gives the
 // caller's default; a write creates file, section and key as needed and reaches the disk at
-// once; section and key names are compared without regard to case. The file is read as UTF-8
-// when it is valid UTF-8, else as CP949, and written back in its own encoding (new files UTF-8).
+// once; section and key names are compared without regard to case. A file that starts with a
+// byte-order mark is UTF-8; otherwise each line is read as UTF-8 when it is valid UTF-8, else
+// as CP949. A write changes the bytes of its own line only (new files are UTF-8), and writing
+// the value that is already stored leaves the file untouched.
 // Every call reads the file afresh: nothing is cached, as with the platform functions.
 #include <QString>
 

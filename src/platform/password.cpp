@@ -49,4 +49,28 @@ bool IsPasswordHash(const QString& stored)
     return stored.startsWith(QLatin1String("$argon2id$"));
 }
 
+bool PlainPasswordEquals(const QString& stored, const QString& typed)
+{
+    initSodium();
+    // Digests of equal length, compared whole.
+    const auto digest = [](const QString& text) {
+        const QByteArray bytes = text.toUtf8();
+        QByteArray out(crypto_generichash_BYTES, '\0');
+        crypto_generichash(reinterpret_cast<unsigned char*>(out.data()), size_t(out.size()),
+                           reinterpret_cast<const unsigned char*>(bytes.constData()),
+                           static_cast<unsigned long long>(bytes.size()), nullptr, 0);
+        return out;
+    };
+    const QByteArray a = digest(stored), b = digest(typed);
+    return sodium_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+}
+
+void SpendVerifyTime(const QString& password)
+{
+    // A fixed hash made with HashPassword's cost: computing one here would double the time.
+    static const QString kNoMember = QStringLiteral(
+        "$argon2id$v=19$m=65536,t=2,p=1$0XLvMRXxTQ01A/PpIOBpww$K37UAshL8C/7azPT71ZBKM37OBumIx6jvdHzUy9CqB4");
+    (void)VerifyPassword(kNoMember, password);
+}
+
 } // namespace rz

@@ -9,5 +9,11 @@ QString HashPassword(const QString& password);
 bool VerifyPassword(const QString& stored, const QString& password);
 // True when stored holds a hash (anything else is a plain password of an old row).
 bool IsPasswordHash(const QString& stored);
+// Compares a plain password of an old row with the typed one in a time that does not depend
+// on where they differ.
+bool PlainPasswordEquals(const QString& stored, const QString& typed);
+// Spends the time of one VerifyPassword on a hash of the same cost, for a check that found no
+// hash to verify: the time of a login then does not tell whether its id exists.
+void SpendVerifyTime(const QString& password);
 
 } // namespace rz

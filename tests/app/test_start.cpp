@@ -3,9 +3,13 @@
 // the level found by the member check.
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QSet>
 #include <QRegularExpression>
 #include <QToolButton>
+#include <limits>
+
+#include <sys/stat.h>
 
 #include "app/shellrules.h"
 #include "app/startu.h"
@@ -96,6 +100,29 @@ TEST_F(StartTest, AnErrorBetweenDialogAndCheckEndsAsAFailedLogin)
     EXPECT_EQ(dlg.messages, QStringList{kMsgNoUser});
 }
 
+// A read-only settings file: the id it already holds is no write at all; another id is
+// reported, and the member check still decides the login.
+TEST_F(StartTest, ReadOnlySettingsFileDoesNotDecideTheLogin)
+{
+    WriteStandardIni();
+    SetIni("public", "systemid", "kim");
+    AddMember("kim", "pw", ulUser);
+    AddMember("lee", "pw2", ulAdmin);
+    ASSERT_EQ(::chmod(QFile::encodeName(IniPath()).constData(), 0444), 0);
+    {
+        auto m = StartAs("kim", "pw");
+        EXPECT_EQ(m->FUserId, "kim");
+        EXPECT_TRUE(dlg.messages.isEmpty()) << dlg.messages.join('\n').toStdString();
+    }
+    dlg.clear();
+    auto m = StartAs("lee", "pw2");
+    EXPECT_EQ(m->FUserId, "lee");
+    EXPECT_EQ(m->FUserLevel, int(ulAdmin));
+    EXPECT_EQ(dlg.messages, QStringList{"Unable to write to " + IniPath()});
+    EXPECT_EQ(Ini("public", "systemid"), "kim");
+    ::chmod(QFile::encodeName(IniPath()).constData(), 0644);
+}
+
 TEST_F(StartTest, HashedPasswordLogsInAndSetsTheMemberState)
 {
     WriteStandardIni();
@@ -131,6 +158,44 @@ TEST_F(StartTest, PlainPasswordIsAcceptedOnceAndRewrittenAsHash)
     AddMember("empty", "", ulAdmin, "빈", false);
     auto m2 = StartAs("empty", "");
     EXPECT_EQ(m2->FUserId, kUserIdUnknown);
+}
+
+// The rewrite of a plain password may fail (here a column too short for a hash): the verified
+// login stands and the row keeps its plain password.
+TEST_F(StartTest, PlainPasswordRewriteThatFailsKeepsTheLogin)
+{
+    WriteStandardIni();
+    AddMember("park", "old1", ulAdmin, "박", /*hashed=*/false);
+    db.Exec("CREATE TRIGGER short_pass BEFORE UPDATE OF xpass ON c_member WHEN length(NEW.xpass) > 20 "
+            "BEGIN SELECT RAISE(ABORT, 'value too long for xpass'); END");
+    auto m = StartAs("park", "old1");
+    EXPECT_EQ(m->FUserId, "park");
+    EXPECT_EQ(m->FUserLevel, int(ulAdmin));
+    EXPECT_EQ(StoredPassword("park"), "old1");
+    dlg.clear();
+    m->FormActivate();
+    EXPECT_TRUE(dlg.messages.isEmpty());
+}
+
+// The member check of an unknown id spends the time of a known one, so that the time of a
+// login does not tell which ids exist.
+TEST_F(StartTest, UnknownIdTakesTheTimeOfAKnownOne)
+{
+    AddMember("kim", "pw", ulUser);
+    AddMember("park", "old1", ulUser, "박", /*hashed=*/false);
+    const auto timeOf = [](const QString& id, const QString& pw) {
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer t;
+            t.start();
+            EXPECT_FALSE(CheckMember(id, pw).found);
+            best = std::min(best, t.nsecsElapsed());
+        }
+        return best;
+    };
+    const qint64 known = timeOf("kim", "wrong");
+    EXPECT_GT(timeOf("nobody", "wrong"), known / 3);
+    EXPECT_GT(timeOf("park", "wrong"), known / 3); // a wrong plain password as well
 }
 
 struct LevelCase {

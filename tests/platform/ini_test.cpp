@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -134,6 +136,58 @@ TEST_F(IniTest, Utf8FileStaysUtf8)
     rz::IniFile ini(path());
     ini.WriteString("card", "prtlabel", "동해군수");
     EXPECT_EQ(readAll(path()), QString("[card]\nprtlabel=동해군수\n").toUtf8());
+}
+
+// A byte-order mark means UTF-8 whatever follows; without one each line is read by itself;
+// a write changes the bytes of its own line only.
+TEST_F(IniTest, EncodingIsDecidedPerLine)
+{
+    const QByteArray bom("\xEF\xBB\xBF", 3);
+    const QByteArray stray = "; " + rz::ToCp949("메모") + "\n"; // CP949 comments in a UTF-8 file
+    // Byte-order mark and stray CP949 lines: the section right after the mark is found and
+    // the UTF-8 values read right.
+    const QByteArray withBom = bom + "[public]\ndb_dir=data.db\n" + stray + stray + stray + QString("prtlabel=새별군수\n").toUtf8();
+    writeAll(path(), withBom);
+    rz::IniFile ini(path());
+    EXPECT_EQ(ini.ReadString("public", "db_dir", "0.0.0.0"), "data.db");
+    EXPECT_EQ(ini.ReadString("public", "prtlabel", ""), "새별군수");
+    ini.WriteString("public", "systemid", "홍길동");
+    EXPECT_EQ(readAll(path()), withBom + QString("systemid=홍길동\n").toUtf8());
+
+    // No mark: one CP949 line among UTF-8 lines; each reads in its own code.
+    const QByteArray mixed = QString("[card]\nprtlabel=새별군수\n").toUtf8() + rz::ToCp949("redir=H:\\복구\\\n") +
+                             QString("savedir=H:\\대장\\\n").toUtf8();
+    writeAll(path(), mixed);
+    EXPECT_EQ(ini.ReadString("card", "prtlabel", ""), "새별군수");
+    EXPECT_EQ(ini.ReadString("card", "redir", ""), "H:\\복구\\");
+    EXPECT_EQ(ini.ReadString("card", "savedir", ""), "H:\\대장\\");
+    // A changed line keeps its own code, a new line takes the code of most lines; the other
+    // lines keep their bytes.
+    ini.WriteString("card", "redir", "H:\\휴지통\\");
+    ini.WriteString("card", "prtlabel", "동해군수");
+    ini.WriteString("card", "frame", "테두리");
+    EXPECT_EQ(readAll(path()), QString("[card]\nprtlabel=동해군수\n").toUtf8() + rz::ToCp949("redir=H:\\휴지통\\\n") +
+                                   QString("savedir=H:\\대장\\\nframe=테두리\n").toUtf8());
+    const QByteArray mostlyCp949 = rz::ToCp949("[card]\nprtlabel=새별군수\nlabelck=1\n");
+    writeAll(path(), mostlyCp949);
+    ini.WriteString("card", "labelck", "가");
+    ini.WriteString("card", "frame", "나");
+    EXPECT_EQ(readAll(path()), rz::ToCp949("[card]\nprtlabel=새별군수\nlabelck=가\nframe=나\n"));
+}
+
+// Writing the value a read-only file already holds succeeds and leaves the file alone.
+TEST_F(IniTest, ReadOnlyFileTakesTheValueItHolds)
+{
+    writeAll(path(), "[public]\nsystemid = kim\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0444), 0);
+    const QDateTime before = QFileInfo(path()).lastModified();
+    rz::IniFile ini(path());
+    EXPECT_NO_THROW(ini.WriteString("public", "systemid", "kim"));
+    EXPECT_EQ(readAll(path()), "[public]\nsystemid = kim\n");
+    EXPECT_EQ(QFileInfo(path()).lastModified(), before);
+    EXPECT_THROW(ini.WriteString("public", "systemid", "lee"), rz::Error);
+    EXPECT_THROW(ini.WriteString("public", "stdck", "0"), rz::Error);
+    ::chmod(QFile::encodeName(path()).constData(), 0644);
 }
 
 TEST_F(IniTest, NonNumericIntegerRaisesTheConversionError)

@@ -246,6 +246,15 @@ TEST(Password, HashVerifyAndRecognise)
     EXPECT_FALSE(rz::VerifyPassword("비밀번호1", "비밀번호1")); // a plain password is no hash
     EXPECT_FALSE(rz::IsPasswordHash("1234"));
     EXPECT_FALSE(rz::VerifyPassword("$argon2id$garbage", "x"));
+
+    // Plain passwords of old rows: whole texts, equal or not.
+    const struct { const char* stored; const char* typed; bool equal; } plain[] = {
+        {"old1", "old1", true}, {"old1", "old2", false}, {"old1", "old", false},
+        {"old", "old1", false}, {"", "", true}, {"비밀", "비밀", true}, {"비밀", "비밇", false},
+    };
+    for (const auto& c : plain)
+        EXPECT_EQ(rz::PlainPasswordEquals(QString::fromUtf8(c.stored), QString::fromUtf8(c.typed)), c.equal)
+            << c.stored << " / " << c.typed;
 }
 
 } // namespace
