@@ -9,6 +9,7 @@
 #include "sheets/cardcommon.h"
 
 class QFileSystemModel;
+class QGridLayout;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
@@ -87,7 +88,7 @@ protected:
     void FormClose() override;
 
 private:
-    void buildFields(class QGridLayout* grid);
+    void buildFields(QGridLayout* grid);
     void showFile(const QString& file);
     bool required() const;
     TBookRow bookValues() const;

@@ -1,0 +1,269 @@
+// Page input of the land-movement classify window: page kind, movement kind, applicant and
+// the lots before and after the movement.
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "books/bookclassify.h"
+#include "books/bookcommon.h"
+#include "books/booklots.h"
+#include "books/bookselect.h"
+#include "common/lotentry.h"
+#include "core/module.h"
+#include "platform/cp949.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/grid.h"
+#include "viewer/documentviewer.h"
+
+namespace rz {
+
+namespace {
+
+const QString kNoRegNumber = QStringLiteral("000000-0000000");
+
+class TIdnInputPanel : public TBookPageInput {
+public:
+    explicit TIdnInputPanel(TBookSelect& frame) : TBookPageInput(frame)
+    {
+        setObjectName(QStringLiteral("idnInput"));
+        auto* v = new QVBoxLayout(this);
+        auto* kinds = new QGroupBox(QStringLiteral("서류 종류 입력/수정"), this);
+        kinds->setObjectName(QStringLiteral("suiPanel5"));
+        auto* g = new QGridLayout(kinds);
+        f_xkind = new QComboBox(kinds);
+        f_xkind->setObjectName(QStringLiteral("f_xkind"));
+        f_xkind->setMaxVisibleItems(50);
+        f_gkind = new QComboBox(kinds);
+        f_gkind->setObjectName(QStringLiteral("f_gkind"));
+        f_oname = new QLineEdit(kinds);
+        f_oname->setObjectName(QStringLiteral("f_oname"));
+        f_oname->setToolTip(QStringLiteral("최대 한글 25자리"));
+        LimitCp949Bytes(f_oname, 50);
+        f_oreg = new QLineEdit(kinds);
+        f_oreg->setObjectName(QStringLiteral("f_oreg"));
+        f_oreg->setToolTip(QStringLiteral("주민등록번호 13자리"));
+        MakeZeroFilledField(f_oreg, QStringLiteral("000000-0000000"));
+        f_oreg->setText(kNoRegNumber);
+        suiButton2 = MakeCardButton(kinds, "suiButton2", QStringLiteral("입력"));
+        g->addWidget(new QLabel(QStringLiteral("서류종류 :"), kinds), 0, 0);
+        g->addWidget(f_xkind, 0, 1);
+        g->addWidget(new QLabel(QStringLiteral("이동종목 :"), kinds), 1, 0);
+        g->addWidget(f_gkind, 1, 1);
+        g->addWidget(new QLabel(QStringLiteral("성명 :"), kinds), 2, 0);
+        g->addWidget(f_oname, 2, 1);
+        g->addWidget(new QLabel(QStringLiteral("주민등록번호 :"), kinds), 3, 0);
+        g->addWidget(f_oreg, 3, 1);
+        g->addWidget(suiButton2, 4, 1, Qt::AlignRight);
+        v->addWidget(kinds);
+        suiButton4 = MakeCardButton(this, "suiButton4", QStringLiteral("수정"));
+        v->addWidget(ButtonPanel(this, QStringLiteral("서류 정보 수정"), {suiButton4}));
+        lots = new TBookLotPanel(QStringLiteral("환지계획서 정보 입력/수정"), true, this);
+        lots->afterAdd = lots->lot->xjuso3;
+        v->addWidget(lots, 1);
+
+        MakeEnterOnlyList(f_xkind, suiButton2);
+        MakeEnterOnlyList(f_gkind, f_oname);
+        connect(f_xkind, &QComboBox::activated, this, [this] { Guard([this] { f_xkindChange(); }); });
+        connect(f_gkind, &QComboBox::activated, this, [this] { FocusAndSelect(f_oname); });
+        MakeEnterMovesOn(f_oname, f_oreg, [this] { Guard([this] { f_onameEnter(); }); });
+        MakeEnterMovesOn(f_oreg, lots->lot->xjuso3);
+        OnClick(suiButton2, [this] { Enter(); });
+        OnClick(suiButton4, [this] { Change(); });
+
+        FillKindList(f_xkind, LoadKindTable(QStringLiteral("c_idnkind")));
+        FillKindList(f_gkind, LoadKindTable(QStringLiteral("c_idngubun")));
+        setApplicantEnabled(false);
+    }
+
+    QComboBox* KindList() const override { return f_xkind; }
+
+    void ClearInput() override
+    {
+        lots->ClearLots();
+        f_oname->clear();
+        f_oreg->setText(kNoRegNumber);
+    }
+
+    void PageShown(const TBookPage& page) override
+    {
+        const QString kindName = frame_.CurrentKindName();
+        if (kindName != QStringLiteral("자료없음")) {
+            // The stored kind by its code, whatever its list position.
+            SelectKindCode(f_xkind, page.kind);
+            f_xkindChange();
+        }
+        if (page.kind != KindWaiting && IsIdnApplicantKind(kindName)) {
+            SelectKindCode(f_gkind, page.gkind);
+            Query& q = module->TempQuery;
+            q.Close();
+            q.Clear();
+            q.AddLine(QStringLiteral("select * from c_idnown "));
+            q.AddLine(QStringLiteral(" where xcode = :aa and fcode = :bb"));
+            q.Param(QStringLiteral("aa"), page.xcode);
+            q.Param(QStringLiteral("bb"), page.fcode);
+            q.Open();
+            if (!q.Eof()) {
+                f_oname->setText(q.AsString(QStringLiteral("oname")));
+                const QString reg = FormatIdNo13(q.AsString(QStringLiteral("oreg")));
+                f_oreg->setText(reg.isEmpty() ? kNoRegNumber : reg);
+            }
+            q.Close();
+            std::vector<TBookLot> all = LoadPageLots(module->TempQuery, QStringLiteral("c_idnbefor"), page.xcode, page.fcode, false);
+            const std::vector<TBookLot> after = LoadPageLots(module->TempQuery, QStringLiteral("c_idnafter"), page.xcode, page.fcode, true);
+            all.insert(all.end(), after.begin(), after.end());
+            lots->ShowLots(all);
+        }
+    }
+
+    void f_xkindChange()
+    {
+        if (IsIdnApplicantKind(f_xkind->currentText())) {
+            setApplicantEnabled(true);
+            frame_.ImgView->SetZoomItem(frame_.ImgView->Config().Item100);
+            frame_.ImgView->CenterOnImagePoint(100, 100);
+            SelectKindPosition(f_gkind, 3);
+            f_gkind->setFocus();
+        } else {
+            setApplicantEnabled(false);
+        }
+    }
+
+    void f_onameEnter()
+    {
+        // One stored number for the name fills the field; several people of that name make
+        // the user type the number (no one else's number is filled in).
+        const QStringList numbers = OwnerNumbersByName(module->TempQuery, QStringLiteral("c_idnown"), f_oname->text());
+        if (numbers.size() == 1) {
+            const QString reg = FormatIdNo13(numbers.front());
+            if (!reg.isEmpty())
+                f_oreg->setText(reg);
+        }
+        FocusAndSelect(f_oreg);
+    }
+
+    TIdnInput collect() const
+    {
+        TIdnInput in;
+        in.kind = SelectedKindCode(f_xkind);
+        in.applicantKind = IsIdnApplicantKind(f_xkind->currentText());
+        in.gkind = SelectedKindCode(f_gkind);
+        in.oname = f_oname->text();
+        in.oreg = MaskedText(f_oreg);
+        in.lots = lots->Lots();
+        return in;
+    }
+
+    bool pageShown(const TBookPage* page) const
+    {
+        return page && !page->path.isEmpty() && !page->name.isEmpty() && !frame_.ImgView->IsEmpty();
+    }
+
+    void Enter() override
+    {
+        if (frame_.fgrid->DataRowCount() < 1)
+            return;
+        const TBookPage* page = frame_.CurrentPage();
+        if (!pageShown(page) || f_xkind->currentIndex() < 0 || f_xkind->currentText() == QStringLiteral("자료없음")) {
+            dialogs().Message(QStringLiteral("입력할 서류를 선택하십시오!"));
+            frame_.fgrid->setFocus();
+            return;
+        }
+        if (page->kind != KindWaiting) {
+            dialogs().Message(QStringLiteral("이미 입력된 서류입니다! 확인하십시오."));
+            frame_.fgrid->setFocus();
+            return;
+        }
+        if (!dialogs().Question(QStringLiteral("선택한 서류를 입력하겠습니까?")))
+            return;
+        const TIdnInput in = collect();
+        if (in.applicantKind && in.lots.empty()
+            && !dialogs().Question(QStringLiteral("주소가 입력되지 않았습니다! 입력하겠습니까?")))
+            return;
+        ClassifyIdnPage(*page, in);
+        lots->SetSide(false);
+        frame_.ReloadBook();
+    }
+
+    void Change() override
+    {
+        if (frame_.fgrid->DataRowCount() < 1)
+            return;
+        const TBookPage* page = frame_.CurrentPage();
+        if (!pageShown(page) || page->kind == KindWaiting) {
+            dialogs().Message(QStringLiteral("입력되지 않은 서류입니다! 확인하십시오."));
+            frame_.fgrid->setFocus();
+            return;
+        }
+        if (!dialogs().Question(QStringLiteral("선택한 서류를 수정하겠습니까?")))
+            return;
+        const TBookPage stored = *page;
+        const TIdnInput in = collect();
+        if (in.applicantKind && in.lots.empty()
+            && !dialogs().Question(QStringLiteral("주소가 입력되지 않았습니다! 입력하겠습니까?")))
+            return;
+        ChangeIdnPage(stored, IsIdnApplicantKind(frame_.CurrentKindName()), in);
+        lots->SetSide(false);
+        dialogs().Message(QStringLiteral("수정이 완료되었습니다."));
+        frame_.ReloadBook(stored.fcode);
+    }
+
+    bool FunctionKey(int key) override
+    {
+        int position = -1;
+        switch (key) {
+        case Qt::Key_F1: lots->FlipSide(); return true;
+        case Qt::Key_F2: position = 3; break;
+        case Qt::Key_F3: position = 4; break;
+        case Qt::Key_F4: return true;
+        case Qt::Key_F5: position = 1; break;
+        case Qt::Key_F6: position = 13; break;
+        case Qt::Key_F7: position = 17; break;
+        case Qt::Key_F8: position = 19; break;
+        case Qt::Key_F9: position = 2; break;
+        case Qt::Key_F10: position = 20; break;
+        case Qt::Key_F11: position = 18; break;
+        case Qt::Key_F12:
+            frame_.ShowInputPage();
+            Enter();
+            return true;
+        default: return false;
+        }
+        frame_.ShowInputPage();
+        // A key past the end of the kind list chooses nothing.
+        if (SelectKindPosition(f_xkind, position))
+            f_xkindChange();
+        return true;
+    }
+
+    void setApplicantEnabled(bool on)
+    {
+        for (QWidget* w : {static_cast<QWidget*>(f_gkind), static_cast<QWidget*>(f_oname), static_cast<QWidget*>(f_oreg),
+                           static_cast<QWidget*>(lots->suiButton10), static_cast<QWidget*>(lots->suiButton11),
+                           static_cast<QWidget*>(lots->suiButton3)})
+            w->setEnabled(on);
+    }
+
+    QComboBox* f_xkind;
+    QComboBox* f_gkind;
+    QLineEdit* f_oname;
+    QLineEdit* f_oreg;
+    QPushButton* suiButton2;
+    QPushButton* suiButton4;
+    TBookLotPanel* lots;
+};
+
+} // namespace
+
+TBookPageInput* NewIdnInput(TBookSelect& frame)
+{
+    return new TIdnInputPanel(frame);
+}
+
+} // namespace rz

@@ -1,0 +1,60 @@
+#pragma once
+// The lot panel of the idn and tjb classify windows: a lot entry (town, village, 산, main and
+// sub-number; for idn also the side "이동전"/"이동후"), the buttons 추가, 취소, 수정 and the lot list
+// `jgrid`. The list is held here until 입력 or 수정 writes it; duplicates are found by value.
+#include <QGroupBox>
+#include <vector>
+
+#include "books/bookclassify.h"
+
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace rz {
+
+class StringGrid;
+class TLotEntry;
+
+class TBookLotPanel : public QGroupBox {
+    Q_OBJECT
+public:
+    // withSide: the radio group jusock and the 구분 column (idn).
+    TBookLotPanel(const QString& title, bool withSide, QWidget* parent);
+
+    TLotEntry* lot;             // xjuso1 .. xjuso4, xsan
+    QRadioButton* jusock0 = nullptr;   // "이동전"
+    QRadioButton* jusock1 = nullptr;   // "이동후"
+    QLabel* mjuso;
+    QPushButton* suiButton10;   // 추가
+    QPushButton* suiButton11;   // 취소
+    QPushButton* suiButton3;    // 수정
+    StringGrid* jgrid;
+    int FLotRow = 1;
+    bool FLotsListed = false;
+    // Where the focus goes after 추가 (idn: the main number; tjb: the 입력 button).
+    QWidget* afterAdd = nullptr;
+
+    const std::vector<TBookLot>& Lots() const { return lots_; }
+    // Empties the list and sets main and sub-number to 0.
+    void ClearLots();
+    // Lists stored lots (colour $DFFFFF, each selected as it comes).
+    void ShowLots(const std::vector<TBookLot>& lots);
+    void suiButton10Click();    // 추가
+    void suiButton11Click();    // 취소
+    void suiButton3Click();     // 수정
+    void jgridClick();
+    // F1 of the idn window: flips the side.
+    void FlipSide();
+    void SetSide(bool after);
+    // The lot the fields describe; false (message shown, focus set) when village or main number
+    // is missing.
+    bool EnteredLot(TBookLot& lot);
+
+private:
+    QStringList cells(const TBookLot& l) const;
+    bool withSide_;
+    std::vector<TBookLot> lots_;
+};
+
+} // namespace rz

@@ -1,0 +1,345 @@
+// The classify windows: a waiting book found and opened, pages classified and changed, pages
+// and books maintained, on each kind's own tables.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QKeyEvent>
+#include <gtest/gtest.h>
+
+#include "bookfixture.h"
+#include "books/bookclassify.h"
+#include "books/bookcommon.h"
+#include "platform/errors.h"
+#include "books/booklots.h"
+#include "books/bookselect.h"
+#include "common/c8lib.h"
+#include "common/lotentry.h"
+#include "core/module.h"
+#include "platform/grid.h"
+#include "support/testdb.h"
+#include "viewer/documentviewer.h"
+
+using namespace rz;
+using namespace rz::test;
+
+namespace {
+
+void PressEnter(QWidget* w)
+{
+    QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+QString LastMessage(const BookArchive& a)
+{
+    return a.dialogs.messages.isEmpty() ? QString() : a.dialogs.messages.last();
+}
+
+struct SelectWindow {
+    SelectWindow(BookArchive& a, TBookKind kind)
+    {
+        a.WriteSettings(kind);
+        switch (kind) {
+        case TBookKind::Tjb: w = new Ttjb_select(&slot); break;
+        case TBookKind::Bb: w = new Tbb_select(&slot); break;
+        default: w = new Tidn_select(&slot); break;
+        }
+        w->show();
+        QApplication::processEvents();
+    }
+    ~SelectWindow()
+    {
+        if (slot)
+            delete w;
+    }
+    // Opens a book by its number from the 코드검색 tab.
+    void Open(int book)
+    {
+        w->f_sel->setCurrentIndex(1);
+        w->f_regcode->setEditText(QString::number(book));
+        w->suiButton18Click();
+    }
+    template <typename T>
+    T* Find(const char* name) { return w->findChild<T*>(QString::fromLatin1(name)); }
+    QWidget* slot = nullptr;
+    TBookSelect* w = nullptr;
+};
+
+} // namespace
+
+TEST(BookSelectWindow, OpeningABookShowsItsFirstWaitingPage)
+{
+    BookArchive a;
+    const int x = a.Register(TBookKind::Idn, {"1.jpg", "2.jpg", "3.jpg"});
+    a.db->Exec(QString("update c_idnfile set xkind = 2 where xcode = %1 and fcode = 1").arg(x));
+    SelectWindow sw(a, TBookKind::Idn);
+    TBookSelect* w = sw.w;
+    EXPECT_EQ(w->f_regcode->itemText(0), QString::number(x));
+    sw.Open(x);
+    EXPECT_EQ(w->fgrid->DataRowCount(), 3);
+    EXPECT_EQ(w->fgrid->Cell(1, 1), QStringLiteral("결의서"));
+    EXPECT_EQ(w->fgrid->Cell(3, 1), "v");
+    EXPECT_EQ(w->fgrid->Cell(1, 2), QStringLiteral("자료없음"));
+    EXPECT_EQ(w->FPageRow, 2);
+    EXPECT_FALSE(w->ImgView->IsEmpty());
+    EXPECT_EQ(w->sel->currentIndex(), 1);
+    EXPECT_EQ(w->s_bname->text(), QStringLiteral("서류"));
+
+    // Nothing found.
+    w->f_regcode->setEditText("999");
+    w->suiButton18Click();
+    EXPECT_EQ(LastMessage(a), QStringLiteral("검색한 대장이 존재하지 않습니다."));
+}
+
+TEST(BookSelectWindow, IdnClassifyAndChange)
+{
+    BookArchive a;
+    const int x = a.Register(TBookKind::Idn, {"1.jpg", "2.jpg", "3.jpg"});
+    a.db->Exec("insert into c_idnown(xcode, fcode, oname, oreg) values (99, 1, '김철수', '8001011234567')");
+    SelectWindow sw(a, TBookKind::Idn);
+    TBookSelect* w = sw.w;
+    sw.Open(x);
+    ASSERT_EQ(w->FPageRow, 1);
+    auto* f_xkind = sw.Find<QComboBox>("f_xkind");
+    auto* f_gkind = sw.Find<QComboBox>("f_gkind");
+    auto* f_oname = sw.Find<QLineEdit>("f_oname");
+    auto* f_oreg = sw.Find<QLineEdit>("f_oreg");
+    auto* lots = sw.Find<TBookLotPanel>("p_jibun");
+    ASSERT_TRUE(f_xkind && lots);
+
+    // F2 chooses "신청서" (position 3): applicant fields enabled, movement kind position 3.
+    w->FormKeyDown(Qt::Key_F2);
+    EXPECT_EQ(f_xkind->currentText(), QStringLiteral("신청서"));
+    EXPECT_TRUE(f_oname->isEnabled());
+    EXPECT_EQ(f_gkind->currentText(), QStringLiteral("분할"));
+
+    // One stored number for the name fills it in.
+    f_oname->setText(QStringLiteral("김철수"));
+    PressEnter(f_oname);
+    EXPECT_EQ(f_oreg->text(), "800101-1234567");
+
+    // Lots: "12" and "012" are one lot.
+    lots->lot->xjuso1->setEditText(QStringLiteral("새별읍"));
+    lots->lot->SelectTown();
+    const QString zip = GetRidongCode(lots->lot->TownText(), lots->lot->VillageText());
+    ASSERT_NE(zip, "00000");
+    lots->lot->xjuso3->setText("12");
+    lots->lot->xjuso4->setText("");
+    lots->suiButton10Click();
+    lots->lot->xjuso3->setText("012");
+    lots->suiButton10Click();
+    EXPECT_EQ(LastMessage(a), QStringLiteral("이미 추가된 주소 중복입니다! 확인하십시오."));
+    lots->SetSide(true);
+    lots->lot->xjuso3->setText("13");
+    lots->lot->san->setChecked(true);
+    lots->suiButton10Click();
+    ASSERT_EQ(lots->Lots().size(), 2u);
+
+    w->FormKeyDown(Qt::Key_F12);
+    EXPECT_EQ(a.Rows(QString("select xkind, gkind from c_idnfile where xcode = %1 and fcode = 1").arg(x)),
+              QStringList({"4|4"}));
+    EXPECT_EQ(a.Rows(QString("select oname, oreg from c_idnown where xcode = %1").arg(x)),
+              QStringList({QStringLiteral("김철수|8001011234567")}));
+    EXPECT_EQ(a.Rows(QString("select zipcode, san, juso1, juso2, typeof(juso1), typeof(san) from c_idnbefor where xcode = %1").arg(x)),
+              QStringList({zip + "|0|12|0|integer|integer"}));
+    EXPECT_EQ(a.Rows(QString("select zipcode, san, juso1 from c_idnafter where xcode = %1").arg(x)),
+              QStringList({zip + "|1|13"}));
+    // The reload shows the next waiting page.
+    EXPECT_EQ(w->FPageRow, 2);
+
+    // 입력 on the classified page is refused; back on page 1 its attributes show.
+    w->fgrid->SetRow(1);
+    EXPECT_EQ(f_oname->text(), QStringLiteral("김철수"));
+    EXPECT_EQ(lots->Lots().size(), 2u);
+    w->FormKeyDown(Qt::Key_F12);
+    EXPECT_EQ(LastMessage(a), QStringLiteral("이미 입력된 서류입니다! 확인하십시오."));
+
+    // Changed to a kind without lots: its rows go, gkind 0.
+    SelectKindCode(f_xkind, 2);
+    sw.Find<QPushButton>("suiButton4")->click();
+    EXPECT_EQ(LastMessage(a), QStringLiteral("수정이 완료되었습니다."));
+    EXPECT_EQ(a.Rows(QString("select xkind, gkind from c_idnfile where xcode = %1 and fcode = 1").arg(x)),
+              QStringList({"2|0"}));
+    EXPECT_EQ(a.Count(QString("select count(*) from c_idnown where xcode = %1").arg(x)), 0);
+    EXPECT_EQ(a.Count(QString("select count(*) from c_idnbefor where xcode = %1").arg(x)), 0);
+    EXPECT_EQ(a.Count(QString("select count(*) from c_idnafter where xcode = %1").arg(x)), 0);
+    EXPECT_EQ(w->FPageRow, 1);
+
+    // 수정 of a waiting page is refused.
+    w->fgrid->SetRow(3);
+    sw.Find<QPushButton>("suiButton4")->click();
+    EXPECT_EQ(LastMessage(a), QStringLiteral("입력되지 않은 서류입니다! 확인하십시오."));
+}
+
+TEST(BookSelectWindow, FunctionKeyPastTheListAndSeveralOwners)
+{
+    BookArchive a;
+    // Five kinds only, codes with a gap.
+    a.db->Exec("delete from c_idnkind");
+    for (const char* r : {"(1,'공문')", "(2,'결의서')", "(4,'신청서')", "(5,'토지이동지조서')", "(9,'기타')"})
+        a.db->Exec(QString("insert into c_idnkind(xcode, xname) values %1").arg(r));
+    a.db->Exec("insert into c_idnown(xcode, fcode, oname, oreg) values (98, 1, '이영희', '7001012345678')");
+    a.db->Exec("insert into c_idnown(xcode, fcode, oname, oreg) values (99, 1, '이영희', '7202022345678')");
+    const int x = a.Register(TBookKind::Idn, {"1.jpg", "2.jpg"});
+    a.db->Exec(QString("update c_idnfile set xkind = 9 where xcode = %1 and fcode = 2").arg(x));
+    SelectWindow sw(a, TBookKind::Idn);
+    TBookSelect* w = sw.w;
+    sw.Open(x);
+    auto* f_xkind = sw.Find<QComboBox>("f_xkind");
+    f_xkind->setCurrentIndex(1);
+    w->FormKeyDown(Qt::Key_F6);   // position 13: past the end
+    EXPECT_EQ(f_xkind->currentText(), QStringLiteral("결의서"));
+    w->FormKeyDown(Qt::Key_F3);   // position 4 holds code 9
+    EXPECT_EQ(f_xkind->currentText(), QStringLiteral("기타"));
+    // Page 2's stored kind 9 is shown by its code.
+    f_xkind->setCurrentIndex(0);
+    w->fgrid->SetRow(2);
+    EXPECT_EQ(f_xkind->currentText(), QStringLiteral("기타"));
+
+    w->fgrid->SetRow(1);
+    SelectKindCode(f_xkind, 4);
+    auto* f_oname = sw.Find<QLineEdit>("f_oname");
+    f_oname->setText(QStringLiteral("이영희"));
+    PressEnter(f_oname);
+    EXPECT_EQ(sw.Find<QLineEdit>("f_oreg")->text(), "000000-0000000");
+}
+
+TEST(BookSelectWindow, TjbLotsAndReceiptNumber)
+{
+    BookArchive a;
+    a.db->Exec("insert into c_tjbkind(xname) values ('확인서발급신청서')");
+    const int kindCode = a.Count("select xcode from c_tjbkind where xname = '확인서발급신청서'");
+    const int x = a.Register(TBookKind::Tjb, {"1.jpg", "2.jpg"}, "20081105");
+    SelectWindow sw(a, TBookKind::Tjb);
+    TBookSelect* w = sw.w;
+    // A year search finds the eight-digit date.
+    w->f_sel->setCurrentIndex(0);
+    w->f_sdate->setText("2008");
+    w->suiButton18Click();
+    ASSERT_EQ(w->xgrid->DataRowCount(), 1);
+    EXPECT_EQ(w->fgrid->DataRowCount(), 2);
+    auto* f_xkind = sw.Find<QComboBox>("f_xkind");
+    auto* f_jcode = sw.Find<QLineEdit>("f_jcode");
+    auto* lots = sw.Find<TBookLotPanel>("p_jibun");
+    SelectKindCode(f_xkind, kindCode);
+    f_jcode->setText("17");
+    w->FormKeyDown(Qt::Key_F12);
+    EXPECT_EQ(LastMessage(a), QStringLiteral("부동산 지번 정보를 추가하십시오!"));
+    lots->lot->xjuso1->setEditText(QStringLiteral("새별읍"));
+    lots->lot->SelectTown();
+    lots->lot->xjuso3->setText("5");
+    lots->lot->xjuso4->setText("2");
+    lots->suiButton10Click();
+    const QString zip = lots->Lots().empty() ? QString() : lots->Lots()[0].zipcode;
+    w->FormKeyDown(Qt::Key_F12);
+    EXPECT_EQ(a.Rows(QString("select xkind, jcode from c_tjbfile where xcode = %1 and fcode = 1").arg(x)),
+              QStringList({QString("%1|17").arg(kindCode)}));
+    EXPECT_EQ(a.Rows(QString("select zipcode, san, juso1, juso2 from c_tjbjuso where xcode = %1 and fcode = 1").arg(x)),
+              QStringList({zip + "|0|5|2"}));
+    // Change: lots replaced (here: removed), kind kept by code.
+    w->fgrid->SetRow(1);
+    ASSERT_EQ(lots->Lots().size(), 1u);
+    lots->FLotRow = 1;
+    lots->suiButton11Click();
+    sw.Find<QPushButton>("suiButton4")->click();
+    EXPECT_EQ(a.Count(QString("select count(*) from c_tjbjuso where xcode = %1").arg(x)), 0);
+}
+
+TEST(BookSelectWindow, BbEntryAndChange)
+{
+    BookArchive a;
+    const int x = a.Register(TBookKind::Bb, {"1.jpg", "2.jpg"});
+    SelectWindow sw(a, TBookKind::Bb);
+    TBookSelect* w = sw.w;
+    sw.Open(x);
+    auto* f_bkind = sw.Find<QComboBox>("f_bkind");
+    w->FormKeyDown(Qt::Key_F5);   // 등록대장정리결의서, an entry kind
+    EXPECT_EQ(f_bkind->currentText(), QStringLiteral("등록대장정리결의서"));
+    EXPECT_TRUE(sw.Find<QLineEdit>("f_bdate")->isEnabled());
+    sw.Find<QLineEdit>("f_bname")->setText(QStringLiteral("솔내마을회"));
+    sw.Find<QLineEdit>("f_bid")->setText("123-45");
+    a.dialogs.questionAnswers = {true, true};
+    w->FormKeyDown(Qt::Key_F9);
+    EXPECT_EQ(a.dialogs.questions.last(), QStringLiteral("결의일자가 입력되지 않았습니다! 입력하겠습니까?"));
+    EXPECT_EQ(a.Rows(QString("select bkind from c_bbfile where xcode = %1 and fcode = 1").arg(x)), QStringList({"1"}));
+    EXPECT_EQ(a.Rows(QString("select bdate, bname, bid, bgubun from c_bbinfor where xcode = %1").arg(x)),
+              QStringList({QStringLiteral("00000000|솔내마을회|123-45|1")}));
+    // Back to page 1: the date field shows empty ("0000-00-00").
+    w->fgrid->SetRow(1);
+    EXPECT_EQ(MaskedText(sw.Find<QLineEdit>("f_bdate")), "0000-00-00");
+    // Changed to 기타서류: the entry goes, the page stays classified.
+    SelectKindCode(f_bkind, 8);
+    sw.Find<QPushButton>("suiButton4")->click();
+    EXPECT_EQ(a.Count(QString("select count(*) from c_bbinfor where xcode = %1").arg(x)), 0);
+    EXPECT_EQ(a.Rows(QString("select bkind from c_bbfile where xcode = %1 and fcode = 1").arg(x)), QStringList({"8"}));
+}
+
+TEST(BookSelectWindow, PageAddOutAndBookOut)
+{
+    BookArchive a;
+    const int x = a.Register(TBookKind::Idn, {"1.jpg", "2.jpg", "3.jpg"});
+    SelectWindow sw(a, TBookKind::Idn);
+    TBookSelect* w = sw.w;
+    sw.Open(x);
+    // Page add at the selected page 2.
+    const QString picked = a.MakeScan("new.jpg");
+    a.dialogs.fileAnswers = {picked};
+    w->suiButton13Click();
+    EXPECT_EQ(w->imgname->text(), "new.jpg");
+    w->fgrid->SetRow(2);
+    SelectKindCode(w->s_xkind, 4);
+    w->suiButton12Click();
+    EXPECT_EQ(a.dialogs.questions.last(), QStringLiteral("선택한 서류를2 번으로 추가하겠습니까?"));
+    EXPECT_EQ(LastMessage(a), QStringLiteral("서류가 추가되었습니다. 서류속성입력 및 수정을 선택하여 서류 정보를 입력하십시오."));
+    EXPECT_EQ(a.Rows(QString("select fcode, xkind from c_idnfile where xcode = %1 order by fcode").arg(x)),
+              QStringList({"1|0", "2|4", "3|0", "4|0"}));
+    EXPECT_EQ(w->fgrid->DataRowCount(), 4);
+
+    // Page out of page 3.
+    w->fgrid->SetRow(3);
+    w->suiButton1Click();
+    EXPECT_EQ(LastMessage(a), QStringLiteral("R:\\ 으로 복구가 완료되었습니다."));
+    EXPECT_EQ(a.Count(QString("select count(*) from c_idnfile where xcode = %1").arg(x)), 3);
+
+    // Book out of the opened book only.
+    const int other = a.Register(TBookKind::Idn, {"9.jpg"});
+    w->suiButton26Click();
+    EXPECT_EQ(a.dialogs.questions.last(), QStringLiteral("선택한 이동결의서 한 권을 복구하겠습니까?"));
+    EXPECT_EQ(a.Count(QString("select count(*) from c_idnfile where xcode = %1").arg(x)), 0);
+    EXPECT_EQ(a.Count(QString("select count(*) from c_idnfile where xcode = %1").arg(other)), 1);
+    // No book opened now: nothing happens.
+    const int questions = int(a.dialogs.questions.size());
+    w->suiButton26Click();
+    EXPECT_EQ(int(a.dialogs.questions.size()), questions);
+}
+
+TEST(BookDrawing, WideDrawingIsHalvedAndAFailureLeavesNoOldPicture)
+{
+    BookArchive a;
+    QImage wide(10001, 20, QImage::Format_Grayscale8);
+    wide.fill(128);
+    const QString stored = a.storeDir + "/wide.png";
+    ASSERT_TRUE(wide.save(stored, "PNG"));
+    const QString jpg = ConvertDrawingForDisplay(stored, a.appDir);
+    QImage shown(jpg);
+    EXPECT_EQ(shown.width(), 5000);
+    EXPECT_EQ(shown.height(), 10);
+    EXPECT_TRUE(QFile::exists(a.appDir + "Lib/TifTem.bmp"));
+
+    QImage edge(10000, 20, QImage::Format_Grayscale8);
+    edge.fill(200);
+    edge.save(stored, "PNG");
+    EXPECT_EQ(QImage(ConvertDrawingForDisplay(stored, a.appDir)).width(), 10000);
+
+    QFile bad(a.storeDir + "/bad.jpg");
+    bad.open(QIODevice::WriteOnly);
+    bad.write("not a picture");
+    bad.close();
+    EXPECT_THROW(ConvertDrawingForDisplay(bad.fileName(), a.appDir), Error);
+    EXPECT_FALSE(QFile::exists(a.appDir + "Lib/TifTem.jpg"));
+}
