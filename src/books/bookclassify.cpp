@@ -69,13 +69,13 @@ void InsertOwner(Query& exe, const TBookPage& page, const TIdnInput& in)
 
 } // namespace
 
-bool SameLot(const TBookLot& a, const TBookLot& b)
+bool SameLot(const TPageLot& a, const TPageLot& b)
 {
     return a.zipcode == b.zipcode && a.san == b.san && a.Juso1Int() == b.Juso1Int()
         && a.Juso2Int() == b.Juso2Int() && a.after == b.after;
 }
 
-bool LotListed(const std::vector<TBookLot>& lots, const TBookLot& lot, int except)
+bool LotListed(const std::vector<TPageLot>& lots, const TPageLot& lot, int except)
 {
     for (int i = 0; i < int(lots.size()); ++i)
         if (i != except && SameLot(lots[size_t(i)], lot))
@@ -83,7 +83,7 @@ bool LotListed(const std::vector<TBookLot>& lots, const TBookLot& lot, int excep
     return false;
 }
 
-std::vector<TBookLot> LoadPageLots(Query& q, const QString& table, int xcode, int fcode, bool after)
+std::vector<TPageLot> LoadPageLots(Query& q, const QString& table, int xcode, int fcode, bool after)
 {
     q.Close();
     q.Clear();
@@ -92,9 +92,9 @@ std::vector<TBookLot> LoadPageLots(Query& q, const QString& table, int xcode, in
     q.Param(QStringLiteral("aa"), xcode);
     q.Param(QStringLiteral("bb"), fcode);
     q.Open();
-    std::vector<TBookLot> lots;
+    std::vector<TPageLot> lots;
     for (; !q.Eof(); q.Next()) {
-        TBookLot l;
+        TPageLot l;
         l.zipcode = q.AsString(QStringLiteral("zipcode"));
         l.san = q.AsInteger(QStringLiteral("san")) ? 1 : 0;
         const int j1 = q.AsInteger(QStringLiteral("juso1"));
@@ -106,7 +106,7 @@ std::vector<TBookLot> LoadPageLots(Query& q, const QString& table, int xcode, in
     }
     q.Close();
     // Names after the walk: the lookups share FuncQuery, not q.
-    for (TBookLot& l : lots) {
+    for (TPageLot& l : lots) {
         l.town = GetRidongName(l.zipcode, 1);
         l.village = GetRidongName(l.zipcode, 2);
     }
@@ -114,9 +114,9 @@ std::vector<TBookLot> LoadPageLots(Query& q, const QString& table, int xcode, in
 }
 
 void InsertPageLots(Query& exe, const QString& table, const QString& afterTable, int xcode, int fcode,
-                    const std::vector<TBookLot>& lots)
+                    const std::vector<TPageLot>& lots)
 {
-    for (const TBookLot& l : lots)
+    for (const TPageLot& l : lots)
         Statement(exe,
                   {QStringLiteral("insert into %1(xcode, fcode, zipcode, san, juso1, juso2) ").arg(l.after ? afterTable : table),
                    QStringLiteral(" values (:aa, :bb, :cc, :dd, :ee, :ff)")},
@@ -192,7 +192,7 @@ void ChangeIdnPage(const TBookPage& page, bool storedApplicant, const TIdnInput&
 
 // ---- tjb ------------------------------------------------------------------------------------
 
-void ClassifyTjbPage(const TBookPage& page, int kind, int jcode, const std::vector<TBookLot>& lots, bool change)
+void ClassifyTjbPage(const TBookPage& page, int kind, int jcode, const std::vector<TPageLot>& lots, bool change)
 {
     Transaction t(module->QuorDB);
     Query& exe = module->ExeQuery;
@@ -200,8 +200,8 @@ void ClassifyTjbPage(const TBookPage& page, int kind, int jcode, const std::vect
                   QStringLiteral("xkind = :aa, jcode = :bb"), {{"aa", kind}, {"bb", jcode}});
     if (change)
         DeletePageTable(exe, QStringLiteral("c_tjbjuso"), page.xcode, page.fcode);
-    std::vector<TBookLot> rows = lots;
-    for (TBookLot& l : rows)
+    std::vector<TPageLot> rows = lots;
+    for (TPageLot& l : rows)
         l.after = false;
     InsertPageLots(exe, QStringLiteral("c_tjbjuso"), QStringLiteral("c_tjbjuso"), page.xcode, page.fcode, rows);
     t.Commit();

@@ -19,7 +19,7 @@ namespace rz {
 class Query;
 
 // One lot of a page as the lot list shows it.
-struct TBookLot {
+struct TPageLot {
     QString town;       // town name (list column 0)
     QString village;    // village name
     QString zipcode;    // five-digit village code
@@ -34,17 +34,17 @@ struct TBookLot {
 
 // Two lots are one lot when village, 산 flag, main and sub-number (as numbers: "12" is
 // "012", "" is 0) and side are equal.
-bool SameLot(const TBookLot& a, const TBookLot& b);
+bool SameLot(const TPageLot& a, const TPageLot& b);
 // True when `lot` is already in `lots` (skipping index `except`, the row being changed).
-bool LotListed(const std::vector<TBookLot>& lots, const TBookLot& lot, int except = -1);
+bool LotListed(const std::vector<TPageLot>& lots, const TPageLot& lot, int except = -1);
 
 // Lots of a page from a lot table ("select * from <table> where xcode = :aa and fcode = :bb"),
 // town and village names looked up, numbers "" for 0. `after` is set on every lot read.
-std::vector<TBookLot> LoadPageLots(Query& q, const QString& table, int xcode, int fcode, bool after);
+std::vector<TPageLot> LoadPageLots(Query& q, const QString& table, int xcode, int fcode, bool after);
 // Inserts the lots in order into `table` (before) or `afterTable` (lots with `after`), with
 // their columns named: book, page, zipcode text, san, juso1, juso2 integers.
 void InsertPageLots(Query& exe, const QString& table, const QString& afterTable, int xcode, int fcode,
-                    const std::vector<TBookLot>& lots);
+                    const std::vector<TPageLot>& lots);
 
 // Resident numbers stored for an owner name ("select * from <table> where oname = :aa"),
 // distinct, in the order found, empty numbers left out.
@@ -61,7 +61,7 @@ struct TIdnInput {
     int gkind = 0;           // c_idngubun code (applicant kinds)
     QString oname;           // applicant name (trimmed when stored)
     QString oreg;            // "000000-0000000" form; all zeros stores "" and counts as none
-    std::vector<TBookLot> lots;
+    std::vector<TPageLot> lots;
 };
 
 // 입력: kind (and movement kind, applicant, lots for an applicant kind) of a waiting page.
@@ -76,7 +76,7 @@ void ChangeIdnPage(const TBookPage& page, bool storedApplicant, const TIdnInput&
 // The kind whose pages are not entered without a lot.
 inline const QString kTjbLotKind = QStringLiteral("확인서발급신청서");
 // 입력 (change = false) or 수정 (change = true): kind, receipt number and the page's lots.
-void ClassifyTjbPage(const TBookPage& page, int kind, int jcode, const std::vector<TBookLot>& lots,
+void ClassifyTjbPage(const TBookPage& page, int kind, int jcode, const std::vector<TPageLot>& lots,
                      bool change);
 
 // ---- non-corporate registers (bb) -------------------------------------------------------

@@ -115,8 +115,8 @@ public:
                 f_oreg->setText(reg.isEmpty() ? kNoRegNumber : reg);
             }
             q.Close();
-            std::vector<TBookLot> all = LoadPageLots(module->TempQuery, QStringLiteral("c_idnbefor"), page.xcode, page.fcode, false);
-            const std::vector<TBookLot> after = LoadPageLots(module->TempQuery, QStringLiteral("c_idnafter"), page.xcode, page.fcode, true);
+            std::vector<TPageLot> all = LoadPageLots(module->TempQuery, QStringLiteral("c_idnbefor"), page.xcode, page.fcode, false);
+            const std::vector<TPageLot> after = LoadPageLots(module->TempQuery, QStringLiteral("c_idnafter"), page.xcode, page.fcode, true);
             all.insert(all.end(), after.begin(), after.end());
             lots->ShowLots(all);
         }

@@ -95,7 +95,7 @@ TBookLotPanel::TBookLotPanel(const QString& title, bool withSide, QWidget* paren
     OnClick(suiButton3, [this] { suiButton3Click(); });
 }
 
-QStringList TBookLotPanel::cells(const TBookLot& l) const
+QStringList TBookLotPanel::cells(const TPageLot& l) const
 {
     QStringList c{l.town, l.village, l.san ? kForest : kLand, l.juso1, l.juso2};
     if (withSide_)
@@ -113,12 +113,12 @@ void TBookLotPanel::ClearLots()
     lot->xjuso4->setText(QStringLiteral("0"));
 }
 
-void TBookLotPanel::ShowLots(const std::vector<TBookLot>& lots)
+void TBookLotPanel::ShowLots(const std::vector<TPageLot>& lots)
 {
     FLotsListed = false;
     jgrid->ClearRows();
     lots_.clear();
-    for (const TBookLot& l : lots) {
+    for (const TPageLot& l : lots) {
         lots_.push_back(l);
         const int r = jgrid->AddRow(cells(l));
         jgrid->SetRowColor(r, ResultRowColor());
@@ -139,7 +139,7 @@ void TBookLotPanel::FlipSide()
         SetSide(!jusock1->isChecked());
 }
 
-bool TBookLotPanel::EnteredLot(TBookLot& l)
+bool TBookLotPanel::EnteredLot(TPageLot& l)
 {
     if (lot->VillageText().isEmpty() || lot->xjuso3->text().isEmpty()) {
         dialogs().Message(QStringLiteral("등록할 주소를 입력하십시오!"));
@@ -158,7 +158,7 @@ bool TBookLotPanel::EnteredLot(TBookLot& l)
 
 void TBookLotPanel::suiButton10Click()
 {
-    TBookLot l;
+    TPageLot l;
     if (!EnteredLot(l))
         return;
     if (LotListed(lots_, l)) {
@@ -191,7 +191,7 @@ void TBookLotPanel::suiButton3Click()
 {
     if (FLotRow < 1 || FLotRow > jgrid->DataRowCount() || jgrid->Cell(0, FLotRow).isEmpty())
         return;
-    TBookLot l;
+    TPageLot l;
     if (!EnteredLot(l))
         return;
     // The row itself counts too: a 수정 that changes nothing is refused.
@@ -211,7 +211,7 @@ void TBookLotPanel::jgridClick()
 {
     if (!FLotsListed || FLotRow < 1 || FLotRow > int(lots_.size()) || jgrid->Cell(0, FLotRow).isEmpty())
         return;
-    const TBookLot& l = lots_[size_t(FLotRow - 1)];
+    const TPageLot& l = lots_[size_t(FLotRow - 1)];
     lot->xjuso1->setEditText(l.town);
     lot->SelectTown();
     lot->xjuso2->setCurrentText(l.village);

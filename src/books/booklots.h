@@ -35,11 +35,11 @@ public:
     // Where the focus goes after 추가 (idn: the main number; tjb: the 입력 button).
     QWidget* afterAdd = nullptr;
 
-    const std::vector<TBookLot>& Lots() const { return lots_; }
+    const std::vector<TPageLot>& Lots() const { return lots_; }
     // Empties the list and sets main and sub-number to 0.
     void ClearLots();
     // Lists stored lots (colour $DFFFFF, each selected as it comes).
-    void ShowLots(const std::vector<TBookLot>& lots);
+    void ShowLots(const std::vector<TPageLot>& lots);
     void suiButton10Click();    // 추가
     void suiButton11Click();    // 취소
     void suiButton3Click();     // 수정
@@ -49,12 +49,12 @@ public:
     void SetSide(bool after);
     // The lot the fields describe; false (message shown, focus set) when village or main number
     // is missing.
-    bool EnteredLot(TBookLot& lot);
+    bool EnteredLot(TPageLot& lot);
 
 private:
-    QStringList cells(const TBookLot& l) const;
+    QStringList cells(const TPageLot& l) const;
     bool withSide_;
-    std::vector<TBookLot> lots_;
+    std::vector<TPageLot> lots_;
 };
 
 } // namespace rz
