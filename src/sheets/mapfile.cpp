@@ -322,6 +322,28 @@ std::vector<TMapLot> ReadMapLots(Query& q, const TMapKindInfo& k, int xbun)
     return lots;
 }
 
+std::vector<TMapLot> ReadMapLotList(Query& q, const TMapKindInfo& k, int xbun)
+{
+    Start(q, {QStringLiteral("select * from %1 ").arg(k.lotTable),
+              QStringLiteral(" where xbun = :aa order by xcode, san, juso1, juso2, zimok")});
+    q.Param(QStringLiteral("aa"), xbun);
+    q.Open();
+    std::vector<TMapLot> lots;
+    for (; !q.Eof(); q.Next())
+        lots.push_back(ReadMapLotRow(q));
+    q.Close();
+    return lots;
+}
+
+int UpdateMapScale(Query& exe, const TMapKindInfo& k, int xbun, int scaleIndex)
+{
+    Start(exe, {QStringLiteral("update %1 set xscale =:aa ").arg(k.fileTable), QStringLiteral(" where xbun = :bb")});
+    exe.Param(QStringLiteral("aa"), scaleIndex);
+    exe.Param(QStringLiteral("bb"), xbun);
+    exe.ExecSQL();
+    return exe.RowsAffected();
+}
+
 std::vector<TMapAttachment> ReadMapAttachments(Query& q, const TMapKindInfo& k, int xbun)
 {
     std::vector<TMapAttachment> out;

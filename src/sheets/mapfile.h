@@ -164,6 +164,12 @@ TSheetInfo ReadMapSheetRow(const Query& q, const TMapKindInfo& k);
 TMapLot ReadMapLotRow(const Query& q);
 // The lots of a sheet in stored order (q is left closed).
 std::vector<TMapLot> ReadMapLots(Query& q, const TMapKindInfo& k, int xbun);
+// The lots of a sheet in the order of the windows' lot lists: "select * from <lot table>
+// where xbun = :aa order by xcode, san, juso1, juso2, zimok" (q is left closed).
+std::vector<TMapLot> ReadMapLotList(Query& q, const TMapKindInfo& k, int xbun);
+// The scale change of a zi sheet: "update c_zifile set xscale =:aa where xbun = :bb" on exe.
+// Returns the number of rows changed (0 when no sheet has that number).
+int UpdateMapScale(Query& exe, const TMapKindInfo& k, int xbun, int scaleIndex);
 // The back sides and attachments of a ck or wd bundle, ordered by kind (empty for zi).
 std::vector<TMapAttachment> ReadMapAttachments(Query& q, const TMapKindInfo& k, int xbun);
 
