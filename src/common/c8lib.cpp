@@ -69,12 +69,13 @@ int KindCode(const char* table, const QString& name, bool like = false)
     return IntOr(Lookup({SelectAllFrom(table), where}, {{"aa", name}}), "xcode", 0);
 }
 
-// Lot rows of a map: "select xbun, count(xbun) as xtotal from <table> ", " where xbun Like
-// :aa ", " group by xbun" -> xtotal, 0 (a map without lots has no group row).
+// Lot rows of a map: "select xbun, count(xbun) as xtotal from <table> ", " where xbun =
+// :aa ", " group by xbun" -> xtotal, 0 (a map without lots has no group row). The integer
+// sheet number is compared with "=": LIKE takes text only on PostgreSQL.
 int JusoCount(const char* table, int xbun)
 {
     return IntOr(Lookup({QStringLiteral("select xbun, count(xbun) as xtotal from %1 ").arg(QLatin1String(table)),
-                         " where xbun Like :aa ", " group by xbun"},
+                         " where xbun = :aa ", " group by xbun"},
                         {{"aa", xbun}}),
                  "xtotal", 0);
 }

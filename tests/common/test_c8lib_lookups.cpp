@@ -163,7 +163,7 @@ TEST_F(LookupTest, StatementTextsOfTheLookups)
         {"tjb kind name", [] { GetTjbKindName(1); }, "select * from c_tjbkind \n where xcode = :aa"},
         {"zimok code", [] { GetZimokCode("x"); }, "select * from c_zimok \n where xname Like :aa"},
         {"wd juso count", [] { GetWdJusoCount(1); },
-         "select xbun, count(xbun) as xtotal from c_wdjuso \n where xbun Like :aa \n group by xbun"},
+         "select xbun, count(xbun) as xtotal from c_wdjuso \n where xbun = :aa \n group by xbun"},
         {"ridong code", [] { GetRidongCode("새별읍", "동산리"); },
          "select * from c_zipcode \n where umgucode = :aa and ridongname = :bb"},
     };
