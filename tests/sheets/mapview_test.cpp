@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <memory>
 
 #include "common/lotentry.h"
 #include "mapfixture.h"
@@ -62,15 +63,22 @@ void Click(StringGrid* g, int row)
 QColor Pixel(TDocumentViewer* v, int x, int y) { return QColor::fromRgb(v->Bitmap().pixel(x, y)); }
 bool IsPaper(const QColor& c) { return c.red() > 200 && c.green() > 200 && c.blue() > 200; }
 
-class MapViewTest : public ::testing::Test {
+class MapViewTest : public test::EngineTest {
 protected:
-    MapArchive a;
+    std::unique_ptr<MapArchive> arch;
     QString oldCDrive;
     SpyLauncher spy;
     std::vector<QWidget*> windows;
+    bool started = false;
 
     void SetUp() override
     {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        started = true;
+        arch = std::make_unique<MapArchive>(GetParam());
+        MapArchive& a = *arch;
         a.WriteMapSettings();
         QDir().mkpath(a.appDir + "/Lib");
         test::WriteMapJpeg(a.appDir + "/Lib/msg01.jpg", 40, 30, 0, QColor(0, 0, 0));
@@ -81,10 +89,13 @@ protected:
     }
     void TearDown() override
     {
+        if (!started)
+            return;
         for (QWidget* w : windows)
             delete w;
         setLauncher(nullptr);
         DriveTable::instance().SetCDrive(oldCDrive);
+        arch.reset();
     }
 
     template <class W> W* Open()
@@ -96,6 +107,8 @@ protected:
     }
 
     // A stored sheet with its file, row, lots and attachments; returns its xbun.
+    MapArchive& A() { return *arch; }
+
     int AddSheet(TMapKind kind, const QString& year, int xscale, const std::vector<TMapLot>& lots,
                  int dpi = 300, QSize size = QSize(400, 300), const QList<QPair<int, int>>& ext = {},
                  const QString& remark = QString(), const QString& doho = QStringLiteral("1"))
@@ -112,21 +125,21 @@ protected:
         s.path = (k.hasYear ? year : lots.front().xcode) + "\\";
         s.name = QStringLiteral("s%1.jpg").arg(serial);
         s.iuser = 12;
-        QDir().mkpath(a.Stored(s.path));
-        EXPECT_TRUE(test::WriteMapJpeg(a.Stored(s.path + s.name), size.width(), size.height(), dpi));
-        InsertMapSheet(a.mod->ExeQuery, k, s);
-        const std::vector<int> back = ReadBackMapSheet(a.mod->TempQuery, k, s);
+        QDir().mkpath(A().Stored(s.path));
+        EXPECT_TRUE(test::WriteMapJpeg(A().Stored(s.path + s.name), size.width(), size.height(), dpi));
+        InsertMapSheet(A().mod->ExeQuery, k, s);
+        const std::vector<int> back = ReadBackMapSheet(A().mod->TempQuery, k, s);
         EXPECT_EQ(back.size(), 1u);
         const int xbun = back.front();
         for (TMapLot l : lots) {
             l.xbun = xbun;
-            InsertMapLot(a.mod->ExeQuery, k, l);
+            InsertMapLot(A().mod->ExeQuery, k, l);
         }
         int n = 2;
         for (const auto& [extKind, extDpi] : ext) {
             TMapAttachment at{xbun, extKind, QStringLiteral("s%1_%2.jpg").arg(serial).arg(n++)};
-            EXPECT_TRUE(test::WriteMapJpeg(a.Stored(s.path + at.name), 300, 200, extDpi, QColor(200, 230, 255)));
-            InsertMapAttachment(a.mod->ExeQuery, k, at);
+            EXPECT_TRUE(test::WriteMapJpeg(A().Stored(s.path + at.name), 300, 200, extDpi, QColor(200, 230, 255)));
+            InsertMapAttachment(A().mod->ExeQuery, k, at);
         }
         return xbun;
     }
@@ -144,19 +157,19 @@ protected:
 
     int ScaleOf(int xbun)
     {
-        Query q(a.mod->QuorDB);
+        Query q(A().mod->QuorDB);
         q.AddLine("select xscale from c_zifile where xbun = :aa");
         q.Param("aa", xbun);
         q.Open();
         return q.AsInteger("xscale");
     }
 
-    QString LastMessage() const { return a.dialogs.messages.isEmpty() ? QString() : a.dialogs.messages.last(); }
+    QString LastMessage() { return A().dialogs.messages.isEmpty() ? QString() : A().dialogs.messages.last(); }
 };
 
 // ---- search, year range, shortcut -----------------------------------------------------------
 
-TEST_F(MapViewTest, SearchListsEveryBundleAndTheYearRangeNarrowsIt)
+TEST_P(MapViewTest, SearchListsEveryBundleAndTheYearRangeNarrowsIt)
 {
     const int b1 = AddSheet(TMapKind::Ck, "1998", 4, {Lot("12", "", 50, 50)});
     const int b2 = AddSheet(TMapKind::Ck, "2003", 3, {Lot("12", "", 60, 60), Lot("13", "", 70, 70)});
@@ -200,17 +213,17 @@ TEST_F(MapViewTest, SearchListsEveryBundleAndTheYearRangeNarrowsIt)
     EXPECT_EQ(w->xgrid->DataRowCount(), 0);
     EXPECT_EQ(w->resultPanel->title(), "검색된 측량결과도 (0건)");
 
-    const int before = int(a.dialogs.messages.size());
+    const int before = int(A().dialogs.messages.size());
     w->xjuso3->clear();
     w->suiButton18Click();
     EXPECT_EQ(LastMessage(), "주소를 입력하십시오!");
     w->xjuso3->setText("1a");
     w->suiButton18Click();
     EXPECT_EQ(LastMessage(), "본번이 숫자가 아닙니다! 확인하십시오.");
-    EXPECT_EQ(int(a.dialogs.messages.size()), before + 2);
+    EXPECT_EQ(int(A().dialogs.messages.size()), before + 2);
 }
 
-TEST_F(MapViewTest, OneBundleOpensAtOnceAndTheShortcutKeepsTheShownImage)
+TEST_P(MapViewTest, OneBundleOpensAtOnceAndTheShortcutKeepsTheShownImage)
 {
     const int b = AddSheet(TMapKind::Ck, "2010", 4, {Lot("12", "", 100, 80), Lot("12", "3", 250, 200)}, 300,
                            QSize(400, 300), {{0, 150}, {2, 0}}, QStringLiteral("도근점 3개"));
@@ -252,9 +265,9 @@ TEST_F(MapViewTest, OneBundleOpensAtOnceAndTheShortcutKeepsTheShownImage)
     EXPECT_TRUE(IsPaper(Pixel(w->ImgView, 250, 200)));
 }
 
-TEST_F(MapViewTest, AttachmentsAndTheLotClickBackToTheFront)
+TEST_P(MapViewTest, AttachmentsAndTheLotClickBackToTheFront)
 {
-    a.state.FCardScale = 3;
+    A().state.FCardScale = 3;
     AddSheet(TMapKind::Wd, "1975", 4, {Lot("8", "", 300, 250), Lot("7", "", 30, 40)}, 300, QSize(400, 300),
              {{0, 0}, {1, 0}});
     auto* w = Open<Twd_view>();
@@ -282,7 +295,7 @@ TEST_F(MapViewTest, AttachmentsAndTheLotClickBackToTheFront)
 
 // ---- arrows ---------------------------------------------------------------------------------
 
-TEST_F(MapViewTest, ArrowsStepThroughLotsAsNumbers)
+TEST_P(MapViewTest, ArrowsStepThroughLotsAsNumbers)
 {
     for (TMapKind kind : {TMapKind::Ck, TMapKind::Zi}) {
         const bool zi = kind == TMapKind::Zi;
@@ -308,7 +321,7 @@ TEST_F(MapViewTest, ArrowsStepThroughLotsAsNumbers)
         w->SuiArrowButton2Click();
         EXPECT_EQ(w->xjuso3->text(), "9");
         EXPECT_EQ(w->xjuso4->text(), "0");
-        a.dialogs.messages.clear();
+        A().dialogs.messages.clear();
         w->xjuso2->setCurrentIndex(-1);
         w->xjuso2->clear();
         w->SuiArrowButton1Click();
@@ -316,7 +329,7 @@ TEST_F(MapViewTest, ArrowsStepThroughLotsAsNumbers)
     }
 }
 
-TEST_F(MapViewTest, CadastralSearchTakesBlankSubNumberAsZeroAndRefusesMainZero)
+TEST_P(MapViewTest, CadastralSearchTakesBlankSubNumberAsZeroAndRefusesMainZero)
 {
     const int b = AddSheet(TMapKind::Zi, "", 3, {Lot("45", "0", 10, 10)}, 300, QSize(400, 300), {}, {}, "7");
     auto* w = Open<Tzi_view>();
@@ -339,7 +352,7 @@ TEST_F(MapViewTest, CadastralSearchTakesBlankSubNumberAsZeroAndRefusesMainZero)
 
 // ---- measuring ------------------------------------------------------------------------------
 
-TEST_F(MapViewTest, MeasuringDrawsSegmentsAndReportsTheArea)
+TEST_P(MapViewTest, MeasuringDrawsSegmentsAndReportsTheArea)
 {
     AddSheet(TMapKind::Ck, "2010", 4, {Lot("12", "", 390, 290)});            // 1/1200, 300 dpi
     auto* w = Open<Tck_view>();
@@ -389,7 +402,7 @@ TEST_F(MapViewTest, MeasuringDrawsSegmentsAndReportsTheArea)
     EXPECT_EQ(w->FClickPoint, QPoint(30, 30));
 }
 
-TEST_F(MapViewTest, ResolutionFromWidthAttachmentsAndNoResolution)
+TEST_P(MapViewTest, ResolutionFromWidthAttachmentsAndNoResolution)
 {
     AddSheet(TMapKind::Ck, "2010", 4, {Lot("12", "", 10, 10)}, 0, QSize(1900, 60), {{1, 150}});
     AddSheet(TMapKind::Ck, "2011", 0, {Lot("13", "", 10, 10)}, 0, QSize(3819, 40));
@@ -426,12 +439,12 @@ TEST_F(MapViewTest, ResolutionFromWidthAttachmentsAndNoResolution)
 
 // ---- outputs on the opened sheet ------------------------------------------------------------
 
-TEST_F(MapViewTest, OutputsAndMeasuringWorkOnTheOpenedSheetNotTheSelectedRow)
+TEST_P(MapViewTest, OutputsAndMeasuringWorkOnTheOpenedSheetNotTheSelectedRow)
 {
     AddSheet(TMapKind::Ck, "2001", 4, {Lot("12", "", 10, 10)}, 300, QSize(400, 300));
     AddSheet(TMapKind::Ck, "2002", 1, {Lot("12", "", 10, 10)}, 300, QSize(500, 300));
-    IniFile(a.state.FIniPath).WriteString("public", "msurl", "C:\\ms\\ustation.exe");
-    QFile mvba(a.appDir + "/Lib/QuorLink01.mvba");
+    IniFile(A().state.FIniPath).WriteString("public", "msurl", "C:\\ms\\ustation.exe");
+    QFile mvba(A().appDir + "/Lib/QuorLink01.mvba");
     ASSERT_TRUE(mvba.open(QIODevice::WriteOnly));
     mvba.write("macro");
     mvba.close();
@@ -448,7 +461,7 @@ TEST_F(MapViewTest, OutputsAndMeasuringWorkOnTheOpenedSheetNotTheSelectedRow)
     w->Output().SendToMicroStation();
     QFile jpg(NativePath(kHandoverJpg));
     ASSERT_TRUE(jpg.open(QIODevice::ReadOnly));
-    QFile front(a.Stored(w->xgrid->Cell(6, 1) + w->xgrid->Cell(7, 1)));
+    QFile front(A().Stored(w->xgrid->Cell(6, 1) + w->xgrid->Cell(7, 1)));
     ASSERT_TRUE(front.open(QIODevice::ReadOnly));
     EXPECT_EQ(jpg.readAll(), front.readAll());
     ASSERT_EQ(spy.calls.size(), 1);
@@ -467,9 +480,9 @@ TEST_F(MapViewTest, OutputsAndMeasuringWorkOnTheOpenedSheetNotTheSelectedRow)
     EXPECT_EQ(w->FOpened.row, 1);
 }
 
-TEST_F(MapViewTest, LevelTwoSeesNoCaptureOrHandOverAndClosingWritesMarked)
+TEST_P(MapViewTest, LevelTwoSeesNoCaptureOrHandOverAndClosingWritesMarked)
 {
-    a.state.FUserLevel = ulUser;
+    A().state.FUserLevel = ulUser;
     auto* w = new Tck_view;
     w->show();
     EXPECT_FALSE(w->suiButton2->isVisible());
@@ -483,14 +496,14 @@ TEST_F(MapViewTest, LevelTwoSeesNoCaptureOrHandOverAndClosingWritesMarked)
     txt.close();
     w->close();   // frees itself
     EXPECT_FALSE(QFile::exists(NativePath(kHandoverKeyin)));
-    EXPECT_EQ(IniFile(a.state.FIniPath).ReadString("ck", "marked", "1"), "0");
+    EXPECT_EQ(IniFile(A().state.FIniPath).ReadString("ck", "marked", "1"), "0");
     auto* again = Open<Tck_view>();
     EXPECT_FALSE(again->marked->isChecked());
 }
 
 // ---- scale change ---------------------------------------------------------------------------
 
-TEST_F(MapViewTest, ScaleChangeStoresTheOpenedSheetsScaleAndRefillsTheList)
+TEST_P(MapViewTest, ScaleChangeStoresTheOpenedSheetsScaleAndRefillsTheList)
 {
     const int none = AddSheet(TMapKind::Zi, "", 0, {Lot("45", "0", 10, 10)}, 300, QSize(400, 300), {}, {}, "1");
     const int other = AddSheet(TMapKind::Zi, "", 3, {Lot("45", "0", 10, 10)}, 300, QSize(400, 300), {}, {}, "2");
@@ -503,9 +516,9 @@ TEST_F(MapViewTest, ScaleChangeStoresTheOpenedSheetsScaleAndRefillsTheList)
     ASSERT_EQ(w->FOpened.xbun, none);
     w->xgrid->SetRow(2);                              // another row selected meanwhile
 
-    a.dialogs.questionAnswers = {false};
+    A().dialogs.questionAnswers = {false};
     w->N3Click();
-    EXPECT_EQ(a.dialogs.questions.last(), "축척이 설정되지 않았습니다. 변경하겠습니까?");
+    EXPECT_EQ(A().dialogs.questions.last(), "축척이 설정되지 않았습니다. 변경하겠습니까?");
     EXPECT_FALSE(w->scalepanel->isVisible());
     EXPECT_FALSE(w->FMeasuring);
     w->N3Click();                                     // yes
@@ -529,7 +542,7 @@ TEST_F(MapViewTest, ScaleChangeStoresTheOpenedSheetsScaleAndRefillsTheList)
     EXPECT_TRUE(w->FMeasuring);                       // now it has a scale
 }
 
-TEST_F(MapViewTest, ScaleChangeOfTheOnlySheetRefillsAndAGoneSheetIsReported)
+TEST_P(MapViewTest, ScaleChangeOfTheOnlySheetRefillsAndAGoneSheetIsReported)
 {
     const int b = AddSheet(TMapKind::Zi, "", 0, {Lot("45", "0", 10, 10)});
     auto* w = Open<Tzi_view>();
@@ -543,12 +556,12 @@ TEST_F(MapViewTest, ScaleChangeOfTheOnlySheetRefillsAndAGoneSheetIsReported)
     EXPECT_EQ(w->xgrid->Cell(1, 1), "1/2400");        // no shortcut: the list shows the scale
 
     // The sheet was removed by another client meanwhile: nothing is changed, and it is said.
-    Query q(a.mod->QuorDB);
-    q.AddLine("delete from c_zifile");
-    q.ExecSQL();
+    A().Exec("delete from c_zifile");
     w->suiButton4Click();
     EXPECT_EQ(LastMessage(), kScaleNotStoredMessage);
 }
+
+RZ_INSTANTIATE_ENGINES(MapViewTest);
 
 } // namespace
 } // namespace rz
