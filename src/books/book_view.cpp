@@ -549,6 +549,7 @@ void TBookView::layOut(QWidget* viewerPanel, QWidget* printPanel)
     auto* leftBox = new QWidget(this);
     leftBox->setLayout(left);
     left->setContentsMargins(0, 0, 0, 0);
+    leftBox->setMinimumWidth(cfg_.kind == TBookKind::Bb ? 300 : 440);
     leftBox->setMaximumWidth(cfg_.kind == TBookKind::Bb ? 720 : 470);
     auto* top = new QHBoxLayout(this);
     top->addWidget(leftBox, 0);
@@ -566,6 +567,7 @@ void TBookView::FormCreate()
     output_->Host().SaveDir = FSavedir;
     ClearResults();
     f_sdate->setText(Now().toString(QStringLiteral("yyyy")));
+    ImgView->ScaleCombo()->setCurrentText(QStringLiteral("50%"));
     if (lot && module && module->QuorDB.Connected())
         lot->FillTowns();
 }

@@ -127,8 +127,8 @@ void TBookView::suiButton18Click()
         return;
     const bool person = page == TBookSearchPage::Person;
     if (cfg_.nameCol >= 0) {
-        xgrid->SetColWidth(cfg_.nameCol, person ? cfg_.bookColumns[cfg_.nameCol].width : 0);
-        xgrid->SetColWidth(cfg_.regCol, person ? cfg_.bookColumns[cfg_.regCol].width : 0);
+        xgrid->SetColWidth(cfg_.nameCol, person ? cfg_.nameWidth : 0);
+        xgrid->SetColWidth(cfg_.regCol, person ? cfg_.regWidth : 0);
     }
     std::vector<TBookHit> hits;
     switch (page) {

@@ -120,13 +120,13 @@ TBookViewConfig BookViewConfigFor(TBookKind kind)
         c.bookChoice = yearOr + QStringList{QStringLiteral("분류번호 :")};
         c.lotChoice = {QStringLiteral("이동전"), QStringLiteral("이동후")};
         c.personChoice = person;
-        c.bookColumns = {Col("book", 15), Col("성명", 83), Col("주민등록번호", 93),
+        c.bookColumns = {Col("book", 0), Col("성명", 0), Col("주민등록번호", 0),
                          Col("연도", 38, kCentre), Col("분류번호", 70), Col("서류명칭", 139)};
         c.bookCol = 0;
         c.nameCol = 1;
         c.regCol = 2;
         c.pageColumns = {Col("순번", 40, kRight), Col("문서종류", 93), Col("이동종목", 112),
-                         Col("path", 5), Col("name", 7)};
+                         Col("path", 0), Col("name", 0)};
         c.kindCol = 1;
         c.folderCol = 3;
         c.fileCol = 4;
@@ -143,17 +143,17 @@ TBookViewConfig BookViewConfigFor(TBookKind kind)
         c.bookChoice = yearOr + QStringList{QStringLiteral("지구명칭 :")};
         c.lotChoice = {QStringLiteral("종전"), QStringLiteral("환지")};
         c.personChoice = person;
-        c.bookColumns = {Col("book", 45), Col("성명", 83), Col("주민등록번호", 93),
+        c.bookColumns = {Col("book", 0), Col("성명", 0), Col("주민등록번호", 0),
                          Col("연도", 38, kCentre), Col("준공일자", 70, kCentre), Col("지구명칭", 139)};
         c.bookCol = 0;
         c.nameCol = 1;
         c.regCol = 2;
         c.pageColumns = {Col("순번", 40, kRight), Col("지구", 40, kRight), Col("연번", 40, kRight),
-                         Col("문서종류", 127), Col("path", 5), Col("name", 7)};
+                         Col("문서종류", 127), Col("path", 0), Col("name", 0)};
         c.kindCol = 3;
         c.folderCol = 4;
         c.fileCol = 5;
-        c.matchColumns = {Col("fcode", 40), Col("지구", 40, kRight), Col("연번", 40, kRight)};
+        c.matchColumns = {Col("fcode", 0), Col("지구", 40, kRight), Col("연번", 40, kRight)};
         c.matchPanelCaption = QStringLiteral("소유자 서류");
         c.waitItem = 8;
         c.rangePrint = true;
@@ -169,10 +169,10 @@ TBookViewConfig BookViewConfigFor(TBookKind kind)
         c.openingPage = TBookSearchPage::Lot;
         c.bookChoice = yearOr + QStringList{QStringLiteral("서류명칭 :")};
         c.bookColumns = {Col("시행일자", 55), Col("문서번호", 54), Col("문서순번", 54),
-                         Col("서류명칭", 258), Col("book", 6)};
+                         Col("서류명칭", 258), Col("book", 0)};
         c.bookCol = 4;
         c.pageColumns = {Col("순번", 37, kRight), Col("접수번호", 54), Col("문서종류", 158),
-                         Col("fpath", 2), Col("fname", 2)};
+                         Col("fpath", 0), Col("fname", 0)};
         c.kindCol = 2;
         c.folderCol = 3;
         c.fileCol = 4;
@@ -191,10 +191,10 @@ TBookViewConfig BookViewConfigFor(TBookKind kind)
         c.bookChoice = yearOr + QStringList{QStringLiteral("분류번호 :")};
         c.personChoice = {QStringLiteral("등록명칭 :"), QStringLiteral("등록번호 :")};
         c.nameFieldHint = QStringLiteral("최대 한글 100자리");
-        c.bookColumns = {Col("연도", 33), Col("분류번호", 61), Col("서류명칭", 158), Col("book", 6)};
+        c.bookColumns = {Col("연도", 33), Col("분류번호", 61), Col("서류명칭", 158), Col("book", 0)};
         c.bookCol = 3;
-        c.pageColumns = {Col("순번", 53, kRight), Col("문서종류", 184), Col("file", 5, kCentre),
-                         Col("name", 6)};
+        c.pageColumns = {Col("순번", 53, kRight), Col("문서종류", 184), Col("file", 0, kCentre),
+                         Col("name", 0)};
         c.kindCol = 1;
         c.folderCol = 2;
         c.fileCol = 3;

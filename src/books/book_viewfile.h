@@ -24,6 +24,7 @@ namespace rz {
 // The search pages of f_sel.
 enum class TBookSearchPage { Book, Lot, Person, Entry };
 
+// A list column as the window is created (hidden key columns have width 0).
 struct TGridColumn {
     QString header;
     int width = 0;        // 0: hidden
@@ -51,6 +52,7 @@ struct TBookViewConfig {
     QList<TGridColumn> bookColumns;   // xgrid
     int bookCol = 0;                  // column of the book number
     int nameCol = -1, regCol = -1;    // person search columns (width 0 unless a person search)
+    int nameWidth = 83, regWidth = 93;
     QList<TGridColumn> pageColumns;   // fgrid
     int kindCol = 1, folderCol = 3, fileCol = 4;
     QList<TGridColumn> matchColumns;  // ogrid

@@ -59,10 +59,13 @@ void MakeZeroFilledField(QLineEdit* edit, const QString& mask)
         const qsizetype first = shown.indexOf(kBlank);
         if (first < 0)
             return;
+        // The caret stays where the typing left it: a field whose text was selected and typed
+        // over ("2" then "006") reads as typed, not with the zeros in the way.
+        const int caret = edit->cursorPosition();
         shown.replace(kBlank, QLatin1Char('0'));
         const QSignalBlocker block(edit);
         edit->setText(shown);
-        edit->setCursorPosition(int(first) + 1);
+        edit->setCursorPosition(caret);
     });
 }
 

@@ -14,7 +14,7 @@ namespace rz {
 class TDocumentViewer;
 
 // A masked field of digits (mask "0000", "00000000", "0000-00-00", "000000-0000000"): a blank
-// position left by a deletion becomes "0" at once (the caret just after the first one), so the
+// position left by typing becomes "0" at once (the caret stays where the typing left it), so the
 // field always holds digits. The text reads with MaskedText.
 void MakeZeroFilledField(QLineEdit* edit, const QString& mask);
 // The field's text as shown, blanks (never left for long) read as "0".

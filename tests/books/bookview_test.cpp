@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -59,6 +60,17 @@ struct Books : BookArchive {
     }
     int scanSerial = 0;
 };
+
+// Types text into a widget key by key, as the keyboard does.
+void TypeInto(QWidget* w, const QString& text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &release);
+    }
+}
 
 QStringList Cells(const std::vector<QStringList>& rows)
 {
@@ -357,6 +369,9 @@ TEST_P(BookViewWindow, LotSearchOpensTheOnlyBookAndListsItsMatchingPages)
     Open(TBookKind::Idn);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("이동결의서 조회"));
     EXPECT_EQ(w->f_sel->tabText(w->f_sel->currentIndex()), QStringLiteral("지번검색"));
+    for (auto [grid, col] : std::vector<std::pair<StringGrid*, int>>{{w->xgrid, 0}, {w->xgrid, 1}, {w->xgrid, 2},
+                                                                     {w->fgrid, 3}, {w->fgrid, 4}})
+        EXPECT_EQ(grid->ColWidth(col), 0) << col;   // key columns, and the person columns until a person search
 
     LotSearch(100, 12);
     EXPECT_TRUE(a.dialogs.messages.isEmpty()) << a.dialogs.messages.join(";").toStdString();
@@ -557,7 +572,9 @@ TEST_P(BookViewWindow, ARegisteredBookEndToEnd)
     EXPECT_EQ(w->f_sdate->text(), "2006");           // the clock's year
     w->suiButton18->click();                        // this year's books: none
     EXPECT_EQ(a.dialogs.messages, QStringList{kBookNotFound});
-    w->f_sdate->setText("2005");
+    w->f_sdate->selectAll();
+    TypeInto(w->f_sdate, "2005");                   // typed over the year, keeping no zeros in the way
+    EXPECT_EQ(w->f_sdate->text(), "2005");
     w->suiButton18->click();
     EXPECT_EQ(w->FPageRow, 1);                      // the only book opens on its first page
     const QSize first = w->ImgView->Bitmap().size();
