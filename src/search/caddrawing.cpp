@@ -390,6 +390,14 @@ std::vector<uint32_t> Drawing::Query(const Box& box) const
     std::vector<uint32_t> out;
     if (levels_.empty() || box.Empty())
         return out;
+    if (box.x0 <= extents_.x0 && box.y0 <= extents_.y0 && box.x1 >= extents_.x1 && box.y1 >= extents_.y1) {
+        // The whole drawing is in view: every entity, in file order, without the index.
+        out.reserve(entities.size());
+        for (uint32_t i = 0; i < entities.size(); ++i)
+            if (entities[i].bx1 >= entities[i].bx0)
+                out.push_back(i);
+        return out;
+    }
     const auto meets = [&](float x0, float y0, float x1, float y1) {
         return !(x0 > box.x1 || x1 < box.x0 || y0 > box.y1 || y1 < box.y0);
     };
@@ -451,8 +459,13 @@ namespace {
 struct Bucket {
     QRgb rgb;
     std::vector<QLineF> lines;
-    std::vector<QPointF> points;
+    std::vector<QPoint> points; // whole pixels: the raster engine sets them without a stroker
 };
+
+QPoint Pixel(const QPointF& p)
+{
+    return QPoint(int(std::floor(p.x())), int(std::floor(p.y())));
+}
 
 struct TextJob {
     const Text* text;
@@ -491,13 +504,21 @@ public:
     void Draw(const cad::Entity& e, const QTransform& m, int layer, QRgb byBlock, int depth)
     {
         const QRgb rgb = Resolve(e.color, layer, byBlock);
-        const QRectF sb = m.mapRect(QRectF(QPointF(e.bx0, e.by0), QPointF(e.bx1, e.by1)));
+        QRectF sb;
+        if (m.type() <= QTransform::TxScale) {
+            // Scale and move only (the drawing's own entities): four products, no general map.
+            const double x0 = e.bx0 * m.m11() + m.dx(), x1 = e.bx1 * m.m11() + m.dx();
+            const double y0 = e.by0 * m.m22() + m.dy(), y1 = e.by1 * m.m22() + m.dy();
+            sb = QRectF(QPointF(std::min(x0, x1), std::min(y0, y1)), QPointF(std::max(x0, x1), std::max(y0, y1)));
+        } else {
+            sb = m.mapRect(QRectF(QPointF(e.bx0, e.by0), QPointF(e.bx1, e.by1)));
+        }
         if (!sb.intersects(device_) && !(sb.width() == 0 || sb.height() == 0))
             return;
         const bool tiny = sb.width() < 1.0 && sb.height() < 1.0;
         if (tiny && e.kind != EntityKind::Text) {
             if (sb.intersects(device_) || device_.contains(sb.center()))
-                bucket(rgb).points.push_back(sb.center());
+                bucket(rgb).points.push_back(Pixel(sb.center()));
             return;
         }
         switch (e.kind) {
@@ -509,7 +530,7 @@ public:
             break;
         }
         case EntityKind::Point:
-            bucket(rgb).points.push_back(m.map(QPointF(e.bx0, e.by0)));
+            bucket(rgb).points.push_back(Pixel(m.map(QPointF(e.bx0, e.by0))));
             break;
         case EntityKind::Polyline:
             Polyline(e, m, bucket(rgb));
@@ -538,7 +559,7 @@ public:
             const Text& t = d_.texts[e.data];
             if (t.height * TransformScale(m) < 2.0) {
                 if (device_.contains(sb.center()))
-                    bucket(rgb).points.push_back(m.map(QPointF(t.x, t.y)));
+                    bucket(rgb).points.push_back(Pixel(m.map(QPointF(t.x, t.y))));
             } else {
                 texts_.push_back({&t, m, rgb});
             }
@@ -571,7 +592,7 @@ public:
         const uint32_t n = e.count;
         const uint32_t segs = (e.flags & kClosed) ? n : n - 1;
         if (n == 1) {
-            out.points.push_back(m.map(QPointF(v[0].x, v[0].y)));
+            out.points.push_back(Pixel(m.map(QPointF(v[0].x, v[0].y))));
             return;
         }
         const double scale = TransformScale(m);
@@ -609,13 +630,36 @@ public:
         QPen pen;
         pen.setWidth(0);
         pen.setCosmetic(true);
+        size_t points = 0;
+        for (const Bucket& b : buckets_)
+            points += b.points.size();
+        // Many single pixels (a whole large drawing in view) are set straight into one
+        // transparent picture laid over the view: a pixel each, not a span fill each.
+        const bool dots = points > 20000;
         for (const Bucket& b : buckets_) {
             pen.setColor(QColor(b.rgb));
             p.setPen(pen);
             if (!b.lines.empty())
                 p.drawLines(b.lines.data(), int(b.lines.size()));
-            if (!b.points.empty())
+            if (!b.points.empty() && !dots)
                 p.drawPoints(b.points.data(), int(b.points.size()));
+        }
+        if (dots) {
+            const QRect area = device_.toAlignedRect();
+            QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+            layer.fill(Qt::transparent);
+            const int w = layer.width(), h = layer.height();
+            auto* bits = reinterpret_cast<uint32_t*>(layer.bits());
+            const qsizetype stride = layer.bytesPerLine() / 4;
+            for (const Bucket& b : buckets_) {
+                const uint32_t px = b.rgb | 0xFF000000u;
+                for (const QPoint& pt : b.points) {
+                    const int x = pt.x() - area.left(), y = pt.y() - area.top();
+                    if (unsigned(x) < unsigned(w) && unsigned(y) < unsigned(h))
+                        bits[y * stride + x] = px;
+                }
+            }
+            p.drawImage(area.topLeft(), layer);
         }
         if (texts_.empty())
             return;

@@ -186,6 +186,35 @@ TEST_F(Cad, RenderShowsEachEntityInItsLayersColourAndHidesAHiddenLayer)
     EXPECT_TRUE(Near(Render(h), 80, 160, qRgb(255, 0, 0)));
 }
 
+TEST_F(Cad, AWholeLargeDrawingInViewSetsItsPixels)
+{
+    // 30,000 specks, each far below a pixel: drawn as single pixels in their layer's colour.
+    test::DxfWriter w;
+    w.G(0, "SECTION");
+    w.G(2, "ENTITIES");
+    for (int i = 0; i < 30000; ++i) {
+        const double x = (i % 300) * 10.0 + 5, y = (i / 300) * 10.0 + 5;
+        w.G(0, "LINE");
+        w.G(8, "0");
+        w.G(62, i == 0 ? 3 : 1);
+        w.G(10, x);
+        w.G(20, y);
+        w.G(11, x + 0.01);
+        w.G(21, y + 0.01);
+    }
+    w.G(0, "ENDSEC");
+    w.G(0, "EOF");
+    const QString path = dir.filePath("specks.dxf");
+    ASSERT_TRUE(WriteFile(path, w.out));
+    const int h = Open(path);
+    ASSERT_NE(h, 0) << GetLastErrorCAD().toStdString();
+    SetDefaultColor(h, 0xFFFFFF);
+    const QImage img = Render(h, 300, 100); // 0.1 pixel per unit: 30,000 distinct pixels
+    EXPECT_TRUE(Near(img, 0, 99, qRgb(0, 255, 0), 0));   // the first speck, green, bottom left
+    EXPECT_TRUE(Near(img, 150, 50, qRgb(255, 0, 0), 1)); // a red one in the middle
+    EXPECT_GT(CountNot(img, qRgb(0, 0, 0)), 20000);
+}
+
 TEST_F(Cad, DrawingBoxShowsOnlyItsPart)
 {
     const int h = Open(dxf);
