@@ -171,9 +171,13 @@ TEST_F(ConfigTest, TypingIntoTheDriveListIsDiscarded)
     m = StartAs("kim", "pw");
     Tconfig* w = Open();
     EXPECT_EQ(w->filedrive->currentIndex(), w->filedrive->findText("N:")) << "the stored letter is picked";
-    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
-    QCoreApplication::sendEvent(w->filedrive, &key);
-    EXPECT_EQ(w->filedrive->currentText(), "N:");
+    // "q" names a drive of the list, which a plain list would jump to.
+    ASSERT_GE(w->filedrive->findText("Q:"), 0);
+    for (const char* text : {"q", "Q", "a"}) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QString::fromLatin1(text));
+        QCoreApplication::sendEvent(w->filedrive, &key);
+        EXPECT_EQ(w->filedrive->currentText(), "N:") << text;
+    }
     // The first letter of the list can be picked as any other.
     w->filedrive->setCurrentIndex(0);
     w->findChild<QPushButton*>("apply_filedrive")->click();

@@ -115,6 +115,15 @@ TEST_F(LotEntryTest, VillageListIgnoresLettersAndEnterChainEndsOnTheWindowsField
     Make();
     lot->xjuso2->setFocus();
     const int before = lot->xjuso2->currentIndex();
+    // The first syllable of another village's name, which a plain list would jump to.
+    int other = -1;
+    for (int i = 0; i < lot->xjuso2->count() && other < 0; ++i)
+        if (i != before && lot->xjuso2->itemText(i).at(0) != lot->xjuso2->itemText(before).at(0))
+            other = i;
+    ASSERT_GE(other, 0) << "the fixture needs two villages with different first syllables";
+    const QString initial = lot->xjuso2->itemText(other).left(1);
+    Key(lot->xjuso2, Qt::Key_unknown, initial);
+    EXPECT_EQ(lot->xjuso2->currentIndex(), before) << "typing " << initial.toStdString() << " picked a village";
     Key(lot->xjuso2, Qt::Key_D, "d");
     EXPECT_EQ(lot->xjuso2->currentIndex(), before);
     Enter(lot->xjuso2);

@@ -75,6 +75,9 @@ TEST_F(MainWindowTest, StatisticsBlockOnlyForTheSpecialIdWithThousandsSeparators
     db.Exec("INSERT INTO c_hzfile (xcode, fcode, xkind) VALUES (1, 1, 2)");
     db.Exec("INSERT INTO c_ckfile (doho) VALUES ('1'), ('2')");
     db.Exec("INSERT INTO c_ckextfile (xbun, kind, name) VALUES (1, 1, 'b.jpg')");
+    // 1,234 members: their count is written without separators, unlike the totals above.
+    db.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1233) "
+            "INSERT INTO c_member (xname, xid, xpower) SELECT 'm', 'm' || CAST(i AS VARCHAR(10)), 2 FROM n");
     auto m = StartAs(kStatisticsUserId, "pw");
     const QStringList lines = m->StatusLines();
     const int first = lines.indexOf(QStringLiteral(" 토지대장 등록 합계 : 12,346 면 (앞 : 12,345 면 + 뒤 : 1 면)"));
@@ -90,7 +93,7 @@ TEST_F(MainWindowTest, StatisticsBlockOnlyForTheSpecialIdWithThousandsSeparators
         QStringLiteral(" 지적(임야)도 등록 합계 : 0 면"),
         QStringLiteral(" 세부측량원도 등록 합계 : 0 면 (앞 : 0 면 + 뒤/첨부 : 0 면)"),
         "",
-        QStringLiteral(" 사용자 등록 총 : 1 명"),
+        QStringLiteral(" 사용자 등록 총 : 1234 명"),
     };
     EXPECT_EQ(lines.mid(first), expected);
 

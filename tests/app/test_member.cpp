@@ -59,11 +59,16 @@ protected:
 
 TEST_F(MemberTest, ChiefSeesEveryMemberWithoutPasswords)
 {
+    // Added last, with the last id and the first name: the list goes by name, not by code or id.
+    AddMember("zed", "zedpw", ulUser, QStringLiteral("가가"));
     auto w = Open("boss", ulChiefAdmin);
-    ASSERT_EQ(w->sgrid->DataRowCount(), 3);
-    EXPECT_EQ(w->sgrid->Cell(2, 1), "boss"); // ordered by name
+    ASSERT_EQ(w->sgrid->DataRowCount(), 4);
+    QStringList ids;
+    for (int r = 1; r <= 4; ++r)
+        ids << w->sgrid->Cell(2, r);
+    EXPECT_EQ(ids, (QStringList{"zed", "boss", "kim", "lee"}));
     EXPECT_EQ(w->sgrid->ColWidth(0), 0);
-    for (int r = 1; r <= 3; ++r)
+    for (int r = 1; r <= 4; ++r)
         EXPECT_TRUE(w->sgrid->Cell(3, r).isEmpty()) << "no password is shown";
     EXPECT_EQ(w->sgrid->Cell(6, RowOf(*w, "lee")), QStringLiteral("일반관리자"));
     Pick(*w, "kim");

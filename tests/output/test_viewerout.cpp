@@ -390,9 +390,12 @@ TEST_F(HzRange, RangeWritesOneRowPerPrintedPage)
     psel->setChecked(true);
     pn1->setText("3");
     pn2->setText("5");
+    QList<int> steps;
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) { steps << v; });
     out->PrintPageClick();
     EXPECT_EQ(spyPrinter->jobs.size(), 3);
-    EXPECT_EQ(bar->value(), 100);
+    // After each page: trunc(r x 100 / pn2).
+    EXPECT_EQ(steps, (QList<int>{60, 80, 100}));
     Query& q = PrnLog();
     ASSERT_EQ(q.RecordCount(), 3);
     for (; !q.Eof(); q.Next()) {
