@@ -69,6 +69,20 @@ inline QImage PdfPage(const QString& pdf, const QString& outPrefix)
     return QImage(outPrefix + QStringLiteral(".png"));
 }
 
+// The font names of a PDF (pdffonts), one per embedded or referenced font.
+inline QStringList PdfFonts(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdffonts"), {pdf});
+    p.waitForFinished(30000);
+    QStringList names;
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n');
+    for (int i = 2; i < lines.size(); ++i) // two header lines
+        if (!lines[i].trimmed().isEmpty())
+            names << lines[i].section(' ', 0, 0);
+    return names;
+}
+
 inline int PdfPageCount(const QString& pdf)
 {
     QProcess p;

@@ -1,7 +1,10 @@
 // Page layouts and the placing rules: geometry, fit, stretch rule, A4 piece.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "output_fixture.h"
@@ -237,6 +240,64 @@ TEST(PageRendering, CertifiedCopyMatrixOnPdf)
         const int x = qRound(kBand + 22), y = qRound(kBand + 300);
         EXPECT_EQ(dark(page.pixel(x, y)), m.frameLine);
     }
+}
+
+// The footer's labels: the statement left-aligned, date and issuer right-aligned, the staff
+// box's captions and values centred, all in "바탕" (NanumMyeongjo here), the issuer in bold.
+TEST(PageRendering, CertifiedLabelsAlignmentAndFont)
+{
+    QTemporaryDir tmp;
+    struct Label { const char* name; QRect px; Qt::Alignment align; };
+    const Label labels[] = {
+        {"Label1", QRect(258, 695, 827, 18), Qt::AlignLeft},
+        {"DTLabel", QRect(629, 712, 190, 18), Qt::AlignRight},
+        {"Label2", QRect(258, 733, 593, 24), Qt::AlignRight},
+        {"QRLabel1", QRect(26, 698, 62, 18), Qt::AlignHCenter},
+        {"q_name", QRect(96, 698, 151, 18), Qt::AlignHCenter},
+        {"q_tel", QRect(96, 735, 151, 18), Qt::AlignHCenter},
+    };
+    Tprint_lw lw;
+    QImage white(100, 100, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    lw.QRImage1.Picture = white;
+    lw.SetDecorations(true, true, QStringLiteral("2024년 1월 5일"), QStringLiteral("새별군수"),
+                      QStringLiteral("홍길동"), QStringLiteral("555"));
+    const QString pdf = tmp.filePath("labels.pdf");
+    {
+        QPdfWriter writer(pdf);
+        ASSERT_TRUE(lw.PaintOn(writer));
+    }
+    const QImage page = test::PdfPage(pdf, tmp.filePath("labels"));
+    ASSERT_FALSE(page.isNull());
+    for (const Label& l : labels) {
+        SCOPED_TRACE(l.name);
+        // Dark pixels inside the label's box (its frame lines lie outside it).
+        const QRect r = l.px.translated(qRound(kBand), qRound(kBand)).adjusted(1, 1, -1, -1);
+        int minX = INT_MAX, maxX = -1;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (dark(page.pixel(x, y))) {
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                }
+        ASSERT_GE(maxX, 0) << "nothing printed";
+        if (l.align == Qt::AlignLeft)
+            EXPECT_LT(minX - r.left(), 12);
+        else if (l.align == Qt::AlignRight)
+            EXPECT_LT(r.right() - maxX, 12);
+        else
+            EXPECT_NEAR((minX + maxX) / 2.0, r.center().x(), 4);
+        if (l.align != Qt::AlignHCenter)
+            EXPECT_GT(maxX - minX, 30) << "a short text cannot show its alignment";
+        if (l.align == Qt::AlignLeft)
+            EXPECT_GT(r.right() - maxX, 100);
+        if (l.align == Qt::AlignRight)
+            EXPECT_GT(minX - r.left(), 40);
+    }
+    const QStringList fonts = test::PdfFonts(pdf);
+    EXPECT_TRUE(fonts.filter(QRegularExpression("NanumMyeongjo$")).size() >= 1) << fonts.join(' ').toStdString();
+    EXPECT_TRUE(fonts.filter(QRegularExpression("NanumMyeongjo.*Bold|NanumMyeongjoBold")).size() >= 1)
+        << "the issuer line is bold: " << fonts.join(' ').toStdString();
 }
 
 TEST(PageRendering, PlaceholdersNeverPrint)

@@ -109,6 +109,34 @@ TEST_F(ViewerOut, CapturePrintPreviewsAndLogsInTheReplottingView)
     EXPECT_EQ(coms->currentText(), "500"); // the fee combo is not touched
 }
 
+// The capture print's picture fills the page in the map views and keeps its screen size,
+// centred, everywhere else.
+TEST_F(ViewerOut, CaptureStretchFollowsTheWindow)
+{
+    struct Case { TOutputWindow window; bool stretched; };
+    const Case cases[] = {
+        {TOutputWindow::CkView, true},   {TOutputWindow::WdView, true},  {TOutputWindow::ZiView, true},
+        {TOutputWindow::CardView, false}, {TOutputWindow::IdnView, false}, {TOutputWindow::HzView, false},
+        {TOutputWindow::TjbView, false}, {TOutputWindow::BbView, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.window));
+        TViewerOutputHost h = MakeHost(c.window, 8);
+        TViewerOutput out(h);
+        grid->ClearRows();
+        grid->AddRow({"1", "", "", "", "", "", "x\\", "p1.jpg"});
+        grid->SetRow(1);
+        viewer->SetBitmap(TwoColourPicture(300, 200));
+        out.CapturePrintClick();
+        ASSERT_EQ(spyPrinter->jobs.size(), n + 1);
+        const QImage page = job(n++);
+        ASSERT_EQ(page.size(), QSize(1123, 794));
+        // 16 px inside the band's left edge, halfway down.
+        EXPECT_EQ(qGray(page.pixel(4 + 16, 397)) < 250, c.stretched);
+    }
+}
+
 // The preview as the desktop shows it: the page is rendered in preview mode; the user
 // then closes it, or prints from it.
 struct PreviewDialogs : ScriptedDialogs {
@@ -349,6 +377,10 @@ TEST_F(ViewerOut, CardCertifiedCopyWithDefaults)
     EXPECT_TRUE(text.contains(QStringLiteral("홍길동")));
     EXPECT_TRUE(text.contains(QStringLiteral("555-1234")));
     EXPECT_EQ(job(0).size(), QSize(794, 1123));
+    // A card's copy is stretched over its whole box: printed near the box's left and right
+    // edges, where a picture kept at its own 300 px would leave white.
+    EXPECT_LT(qGray(job(0).pixel(4 + 25 + 8, 500)), 200);
+    EXPECT_LT(qGray(job(0).pixel(4 + 25 + 736 - 8, 500)), 200);
 
     state.FUserId = "nobody";
     out.PrintCertifiedCopy(1, out.ReadCertSettings());
@@ -504,6 +536,8 @@ TEST_F(ViewerOut, MapPrintAsksAndFollowsAttachmentKind)
     out.PrintMapClick();
     ASSERT_EQ(spyPrinter->jobs.size(), 1);
     EXPECT_EQ(job(0).size(), QSize(1123, 794));
+    // The sheet with psize 0: at its own size, centred (white near the band's left edge).
+    EXPECT_EQ(qGray(job(0).pixel(4 + 16, 397)), 255);
 
     attachment = true; // "첨부 서류": no question, fitted (stretched)
     dlg.questions.clear();
@@ -511,6 +545,13 @@ TEST_F(ViewerOut, MapPrintAsksAndFollowsAttachmentKind)
     EXPECT_TRUE(dlg.questions.isEmpty());
     ASSERT_EQ(spyPrinter->jobs.size(), 2);
     EXPECT_EQ(job(1).size(), QSize(794, 1123));
+    EXPECT_LT(qGray(job(1).pixel(4 + 16, 560)), 250) << "an attachment fills its page";
+
+    attachment = false; // the sheet with psize 1: stretched over the page
+    ini().WriteString("print", "psize", "1");
+    out.PrintMapClick();
+    ASSERT_EQ(spyPrinter->jobs.size(), 3);
+    EXPECT_LT(qGray(job(2).pixel(4 + 16, 397)), 250);
 }
 
 TEST_F(ViewerOut, SplitA4PrintsThePieceAtTheMapsScale)
