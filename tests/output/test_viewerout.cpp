@@ -573,24 +573,39 @@ TEST_F(ViewerOut, SplitA4PrintsThePieceAtTheMapsScale)
 
 // ---- Level, printer, HWP, integrated search ----
 
+// Above level 1 each view window hides its exports: page-to-Word, capture-to-Word, capture
+// save and capture print; the three book views also both HWP buttons; the three map views the
+// hand-over button instead of a page-to-Word button. Print buttons, the A4 piece and the
+// printer change stay.
 TEST_F(ViewerOut, ButtonsHiddenAboveLevel1)
 {
-    TViewerOutputHost h = MakeHost(TOutputWindow::IdnView, 5);
-    QStringList names = {"suiButton4", "suiButton7", "suiButton10", "suiButton11", "suiButton12",
-                         "suiButton13", "suiButton14", "suiButton15"};
-    for (const QString& n : names) {
-        auto* b = new QPushButton(n, form.get());
-        b->show();
-        h.Buttons[n] = b;
-    }
-    TViewerOutput out(h);
-    out.ApplyUserLevel(1);
-    for (const QString& n : names)
-        EXPECT_TRUE(h.Buttons[n]->isVisible()) << n.toStdString();
-    out.ApplyUserLevel(2);
-    for (const QString& n : names) {
-        const bool kept = n == "suiButton13" || n == "suiButton15";
-        EXPECT_EQ(h.Buttons[n]->isVisible(), kept) << n.toStdString();
+    const QStringList names = {"suiButton2",  "suiButton3",  "suiButton4",  "suiButton7", "suiButton10",
+                               "suiButton11", "suiButton12", "suiButton13", "suiButton14", "suiButton15"};
+    const QStringList card = {"suiButton11", "suiButton10", "suiButton12", "suiButton7"};
+    const QStringList book = card + QStringList{"suiButton4", "suiButton14"};
+    const QStringList map = {"suiButton7", "suiButton10", "suiButton3", "suiButton2"};
+    struct Case { TOutputWindow window; QStringList hidden; };
+    const Case cases[] = {
+        {TOutputWindow::CardView, card}, {TOutputWindow::HzView, card},  {TOutputWindow::IdnView, book},
+        {TOutputWindow::TjbView, book},  {TOutputWindow::BbView, book},  {TOutputWindow::CkView, map},
+        {TOutputWindow::WdView, map},    {TOutputWindow::ZiView, map},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.window));
+        for (int level : {1, 2}) {
+            TViewerOutputHost h = MakeHost(c.window, 5);
+            for (const QString& n : names) {
+                auto* b = new QPushButton(n, form.get());
+                b->show();
+                h.Buttons[n] = b;
+            }
+            TViewerOutput out(h);
+            out.ApplyUserLevel(level);
+            for (const QString& n : names)
+                EXPECT_EQ(h.Buttons[n]->isVisible(), level == 1 || !c.hidden.contains(n))
+                    << "level " << level << " " << n.toStdString();
+            qDeleteAll(h.Buttons);
+        }
     }
 }
 
