@@ -1,5 +1,7 @@
 #include "platform/password.h"
 
+#include <atomic>
+
 #include "platform/errors.h"
 
 #include <sodium.h>
@@ -31,6 +33,12 @@ QString HashPassword(const QString& password)
     return QString::fromLatin1(out);
 }
 
+namespace {
+std::atomic<long> g_verifications{0};
+}
+
+long PasswordVerifications() { return g_verifications.load(std::memory_order_relaxed); }
+
 bool VerifyPassword(const QString& stored, const QString& password)
 {
     if (!IsPasswordHash(stored))
@@ -40,6 +48,7 @@ bool VerifyPassword(const QString& stored, const QString& password)
     if (hash.size() >= crypto_pwhash_STRBYTES)
         return false;
     const QByteArray pw = password.toUtf8();
+    g_verifications.fetch_add(1, std::memory_order_relaxed);
     return crypto_pwhash_str_verify(hash.constData(), pw.constData(),
                                     static_cast<unsigned long long>(pw.size())) == 0;
 }

@@ -7,6 +7,9 @@ namespace rz {
 QString HashPassword(const QString& password);
 // True when stored is an Argon2id string that matches password.
 bool VerifyPassword(const QString& stored, const QString& password);
+// Number of hash verifications run so far in this process (each costs the hash's full time);
+// lets a test see that a check spends the same work whatever it finds.
+long PasswordVerifications();
 // True when stored holds a hash (anything else is a plain password of an old row).
 bool IsPasswordHash(const QString& stored);
 // Compares a plain password of an old row with the typed one in a time that does not depend

@@ -179,23 +179,19 @@ TEST_F(StartTest, PlainPasswordRewriteThatFailsKeepsTheLogin)
 
 // The member check of an unknown id spends the time of a known one, so that the time of a
 // login does not tell which ids exist.
+// Every failed check runs exactly one full hash verification, whether the id is unknown, the
+// password wrong, or the row still plain: the time taken does not tell which ids exist.
 TEST_F(StartTest, UnknownIdTakesTheTimeOfAKnownOne)
 {
     AddMember("kim", "pw", ulUser);
     AddMember("park", "old1", ulUser, "박", /*hashed=*/false);
-    const auto timeOf = [](const QString& id, const QString& pw) {
-        qint64 best = std::numeric_limits<qint64>::max();
-        for (int i = 0; i < 3; ++i) {
-            QElapsedTimer t;
-            t.start();
-            EXPECT_FALSE(CheckMember(id, pw).found);
-            best = std::min(best, t.nsecsElapsed());
-        }
-        return best;
-    };
-    const qint64 known = timeOf("kim", "wrong");
-    EXPECT_GT(timeOf("nobody", "wrong"), known / 3);
-    EXPECT_GT(timeOf("park", "wrong"), known / 3); // a wrong plain password as well
+    struct Case { const char* id; const char* password; };
+    for (const Case c : {Case{"kim", "wrong"}, Case{"nobody", "wrong"}, Case{"park", "wrong"}}) {
+        SCOPED_TRACE(c.id);
+        const long before = PasswordVerifications();
+        EXPECT_FALSE(CheckMember(c.id, c.password).found);
+        EXPECT_EQ(PasswordVerifications() - before, 1);
+    }
 }
 
 struct LevelCase {
