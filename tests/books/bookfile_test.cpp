@@ -13,6 +13,15 @@
 using namespace rz;
 using namespace rz::test;
 
+class BookRegister : public EngineTest {};
+RZ_INSTANTIATE_ENGINES(BookRegister);
+class BookPages : public EngineTest {};
+RZ_INSTANTIATE_ENGINES(BookPages);
+class BookEdit : public EngineTest {};
+RZ_INSTANTIATE_ENGINES(BookEdit);
+class BookWaiting : public EngineTest {};
+RZ_INSTANTIATE_ENGINES(BookWaiting);
+
 namespace {
 
 QStringList FilesIn(const QString& folder)
@@ -60,9 +69,9 @@ TEST(BookNaming, FoldersAndNames)
     EXPECT_EQ(PageAddPosition(0, 0, 5), 6);
 }
 
-TEST(BookRegister, IdnBookStoresPagesInListOrder)
+TEST_P(BookRegister, IdnBookStoresPagesInListOrder)
 {
-    BookArchive a;
+    BookArchive a(GetParam());
     const int xcode = a.Register(TBookKind::Idn, {"a.jpg", "b.JPG", "c.tif"});
     const QString folder = QStringLiteral("2006\\%1\\").arg(xcode);
     EXPECT_EQ(a.Rows(QString("select fcode, xkind, gkind, path, name from c_idnfile where xcode = %1 order by fcode").arg(xcode)),
@@ -77,9 +86,9 @@ TEST(BookRegister, IdnBookStoresPagesInListOrder)
     EXPECT_EQ(LoadWaitingBooks(TBookKind::Idn, module->TempQuery, 0, 1), std::vector<int>({xcode}));
 }
 
-TEST(BookRegister, TakenNameGetsRandomPairs)
+TEST_P(BookRegister, TakenNameGetsRandomPairs)
 {
-    BookArchive a;
+    BookArchive a(GetParam());
     // Book numbers are known in advance on a fresh table: the first book is 1.
     QDir().mkpath(a.Stored("2006\\1\\"));
     QFile f(a.Stored("2006\\1\\1_002.JPG"));
@@ -92,9 +101,9 @@ TEST(BookRegister, TakenNameGetsRandomPairs)
     EXPECT_EQ(a.Rows("select name from c_idnfile where fcode = 2"), QStringList({"1_002_4387.JPG"}));
 }
 
-TEST(BookRegister, EachKindWritesItsOwnColumns)
+TEST_P(BookRegister, EachKindWritesItsOwnColumns)
 {
-    BookArchive a;
+    BookArchive a(GetParam());
     struct Case {
         TBookKind kind;
         QString sdate;
@@ -121,9 +130,9 @@ TEST(BookRegister, EachKindWritesItsOwnColumns)
     EXPECT_EQ(a.Count("select count(*) from c_tjbbook where scode = 0"), 1);
 }
 
-TEST(BookRegister, FailedMoveLeavesNoRowAndEveryScanInPlace)
+TEST_P(BookRegister, FailedMoveLeavesNoRowAndEveryScanInPlace)
 {
-    BookArchive a;
+    BookArchive a(GetParam());
     std::vector<TBookScan> scans;
     for (int i = 1; i <= 6; ++i) {
         const QString n = QString("s%1.jpg").arg(i);
@@ -151,9 +160,9 @@ TEST(BookRegister, FailedMoveLeavesNoRowAndEveryScanInPlace)
     EXPECT_EQ(a.Count(QString("select count(*) from c_idnfile where xcode = %1").arg(xcode)), 6);
 }
 
-TEST(BookRegister, ReadBackOfTwoRowsFailsWithTheToken)
+TEST_P(BookRegister, ReadBackOfTwoRowsFailsWithTheToken)
 {
-    BookArchive a;
+    BookArchive a(GetParam());
     a.draws = {7, 12, 3};
     a.db->Exec("insert into c_idnbook(sdate, regcode) values ('2006', '0612201530157123')");
     a.MakeScan("a.jpg");
@@ -184,9 +193,9 @@ int FivePageIdnBook(BookArchive& a)
 
 } // namespace
 
-TEST(BookPages, AddInTheMiddleRenumbersEveryTable)
+TEST_P(BookPages, AddInTheMiddleRenumbersEveryTable)
 {
-    BookArchive a;
+    BookArchive a(GetParam());
     const int x = FivePageIdnBook(a);
     // A unique page key must not trip while the later pages move up.
     a.db->Exec("create unique index ux_idnfile_page on c_idnfile (xcode, fcode)");
@@ -204,18 +213,18 @@ TEST(BookPages, AddInTheMiddleRenumbersEveryTable)
               QStringList({"2|2", "4|3", "5|4", "6|5"}));
 }
 
-TEST(BookPages, AddedTjbPageKeepsItsKindOutOfTheReceiptNumber)
+TEST_P(BookPages, AddedTjbPageKeepsItsKindOutOfTheReceiptNumber)
 {
-    BookArchive a;
+    BookArchive a(GetParam());
     const int x = a.Register(TBookKind::Tjb, {"1.jpg"}, "20061220");
     AddBookPage(TBookKind::Tjb, a.saveDir(), x, 2, a.MakeScan("n.jpg"), 4);
     EXPECT_EQ(a.Rows(QString("select fcode, xkind, jcode from c_tjbfile where xcode = %1 and fcode = 2").arg(x)),
               QStringList({"2|4|0"}));
 }
 
-TEST(BookPages, TakeOutClosesTheGapAndAFailedMoveChangesNothing)
+TEST_P(BookPages, TakeOutClosesTheGapAndAFailedMoveChangesNothing)
 {
-    BookArchive a;
+    BookArchive a(GetParam());
     const int x = FivePageIdnBook(a);
     a.db->Exec("create unique index ux_idnfile_page on c_idnfile (xcode, fcode)");
     std::vector<TBookPage> pages = LoadBookPages(TBookKind::Idn, module->TempQuery, x);
@@ -247,9 +256,9 @@ TEST(BookPages, TakeOutClosesTheGapAndAFailedMoveChangesNothing)
     EXPECT_TRUE(QFile::exists(a.Stored(pages[2].path + pages[2].name)));
 }
 
-TEST(BookPages, TakeOutBookMovesBackOnFailure)
+TEST_P(BookPages, TakeOutBookMovesBackOnFailure)
 {
-    BookArchive a;
+    BookArchive a(GetParam());
     const int x = FivePageIdnBook(a);
     const std::vector<TBookPage> pages = LoadBookPages(TBookKind::Idn, module->TempQuery, x);
     // The fourth page's file is gone: the three moved before go back, no row is deleted.
@@ -269,9 +278,9 @@ TEST(BookPages, TakeOutBookMovesBackOnFailure)
         EXPECT_EQ(a.Count(QString("select count(*) from %1").arg(t)), 0) << t.toStdString();
 }
 
-TEST(BookEdit, NewYearMovesPagesButNeverRewritesAPageThatStayed)
+TEST_P(BookEdit, NewYearMovesPagesButNeverRewritesAPageThatStayed)
 {
-    BookArchive a;
+    BookArchive a(GetParam());
     const int x = a.Register(TBookKind::Idn, {"1.jpg", "2.jpg", "3.jpg"});
     // Page 2's name is already taken in the new folder.
     const QString newFolder = QString("2005\\%1\\").arg(x);
@@ -296,9 +305,9 @@ TEST(BookEdit, NewYearMovesPagesButNeverRewritesAPageThatStayed)
     EXPECT_EQ(EditBook(TBookKind::Idn, a.saveDir(), edited), 0);
 }
 
-TEST(BookWaiting, LevelDecidesWhoseBooksAreListed)
+TEST_P(BookWaiting, LevelDecidesWhoseBooksAreListed)
 {
-    BookArchive a;
+    BookArchive a(GetParam());
     const int mine = a.Register(TBookKind::Bb, {"1.jpg"});
     a.state.FMemberCode = 2;
     const int theirs = a.Register(TBookKind::Bb, {"2.jpg"});

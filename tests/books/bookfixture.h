@@ -13,6 +13,7 @@
 #include "core/mainstate.h"
 #include "platform/dialogs.h"
 #include "support/testdb.h"
+#include "support/testdb.h"
 
 namespace rz::test {
 

@@ -15,6 +15,9 @@
 using namespace rz;
 using namespace rz::test;
 
+class BookInsertWindow : public EngineTest {};
+RZ_INSTANTIATE_ENGINES(BookInsertWindow);
+
 namespace {
 
 struct InsertWindow {
@@ -46,9 +49,9 @@ QString LastMessage(const BookArchive& a)
 
 } // namespace
 
-TEST(BookInsertWindow, AddsTheFolderAndRegistersOneBook)
+TEST_P(BookInsertWindow, AddsTheFolderAndRegistersOneBook)
 {
-    BookArchive a;
+    BookArchive a(GetParam());
     a.MakeScan("a.jpg");
     a.MakeScan("b.Jpg");
     a.MakeScan("c.tif");
@@ -93,9 +96,9 @@ TEST(BookInsertWindow, AddsTheFolderAndRegistersOneBook)
     EXPECT_EQ(w->ListedFiles(), QStringList({"b.Jpg"}));
 }
 
-TEST(BookInsertWindow, EmptyPageListAndCancelRows)
+TEST_P(BookInsertWindow, EmptyPageListAndCancelRows)
 {
-    BookArchive a;
+    BookArchive a(GetParam());
     for (const char* n : {"1.jpg", "2.jpg", "3.jpg", "4.jpg"})
         a.MakeScan(n);
     InsertWindow iw(a, TBookKind::Bb);
@@ -116,9 +119,9 @@ TEST(BookInsertWindow, EmptyPageListAndCancelRows)
     EXPECT_EQ(w->fgrid->DataRowCount(), 3);
 }
 
-TEST(BookInsertWindow, KindsDifferInFieldsAndAfterRegistration)
+TEST_P(BookInsertWindow, KindsDifferInFieldsAndAfterRegistration)
 {
-    BookArchive a;
+    BookArchive a(GetParam());
     a.MakeScan("p.jpg");
     {
         InsertWindow iw(a, TBookKind::Tjb);

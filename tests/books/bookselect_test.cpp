@@ -27,6 +27,9 @@
 using namespace rz;
 using namespace rz::test;
 
+class BookSelectWindow : public EngineTest {};
+RZ_INSTANTIATE_ENGINES(BookSelectWindow);
+
 namespace {
 
 void PressEnter(QWidget* w)
@@ -72,9 +75,9 @@ struct SelectWindow {
 
 } // namespace
 
-TEST(BookSelectWindow, OpeningABookShowsItsFirstWaitingPage)
+TEST_P(BookSelectWindow, OpeningABookShowsItsFirstWaitingPage)
 {
-    BookArchive a;
+    BookArchive a(GetParam());
     const int x = a.Register(TBookKind::Idn, {"1.jpg", "2.jpg", "3.jpg"});
     a.db->Exec(QString("update c_idnfile set xkind = 2 where xcode = %1 and fcode = 1").arg(x));
     SelectWindow sw(a, TBookKind::Idn);
@@ -96,9 +99,9 @@ TEST(BookSelectWindow, OpeningABookShowsItsFirstWaitingPage)
     EXPECT_EQ(LastMessage(a), QStringLiteral("검색한 대장이 존재하지 않습니다."));
 }
 
-TEST(BookSelectWindow, IdnClassifyAndChange)
+TEST_P(BookSelectWindow, IdnClassifyAndChange)
 {
-    BookArchive a;
+    BookArchive a(GetParam());
     const int x = a.Register(TBookKind::Idn, {"1.jpg", "2.jpg", "3.jpg"});
     a.db->Exec("insert into c_idnown(xcode, fcode, oname, oreg) values (99, 1, '김철수', '8001011234567')");
     SelectWindow sw(a, TBookKind::Idn);
@@ -145,8 +148,11 @@ TEST(BookSelectWindow, IdnClassifyAndChange)
               QStringList({"4|4"}));
     EXPECT_EQ(a.Rows(QString("select oname, oreg from c_idnown where xcode = %1").arg(x)),
               QStringList({QStringLiteral("김철수|8001011234567")}));
-    EXPECT_EQ(a.Rows(QString("select zipcode, san, juso1, juso2, typeof(juso1), typeof(san) from c_idnbefor where xcode = %1").arg(x)),
-              QStringList({zip + "|0|12|0|integer|integer"}));
+    EXPECT_EQ(a.Rows(QString("select zipcode, san, juso1, juso2 from c_idnbefor where xcode = %1").arg(x)),
+              QStringList({zip + "|0|12|0"}));
+    if (!module->QuorDB.IsPostgres())
+        EXPECT_EQ(a.Rows(QString("select typeof(juso1), typeof(san) from c_idnbefor where xcode = %1").arg(x)),
+                  QStringList({"integer|integer"}));
     EXPECT_EQ(a.Rows(QString("select zipcode, san, juso1 from c_idnafter where xcode = %1").arg(x)),
               QStringList({zip + "|1|13"}));
     // The reload shows the next waiting page.
@@ -176,9 +182,9 @@ TEST(BookSelectWindow, IdnClassifyAndChange)
     EXPECT_EQ(LastMessage(a), QStringLiteral("입력되지 않은 서류입니다! 확인하십시오."));
 }
 
-TEST(BookSelectWindow, FunctionKeyPastTheListAndSeveralOwners)
+TEST_P(BookSelectWindow, FunctionKeyPastTheListAndSeveralOwners)
 {
-    BookArchive a;
+    BookArchive a(GetParam());
     // Five kinds only, codes with a gap.
     a.db->Exec("delete from c_idnkind");
     for (const char* r : {"(1,'공문')", "(2,'결의서')", "(4,'신청서')", "(5,'토지이동지조서')", "(9,'기타')"})
@@ -209,9 +215,9 @@ TEST(BookSelectWindow, FunctionKeyPastTheListAndSeveralOwners)
     EXPECT_EQ(sw.Find<QLineEdit>("f_oreg")->text(), "000000-0000000");
 }
 
-TEST(BookSelectWindow, TjbLotsAndReceiptNumber)
+TEST_P(BookSelectWindow, TjbLotsAndReceiptNumber)
 {
-    BookArchive a;
+    BookArchive a(GetParam());
     a.db->Exec("insert into c_tjbkind(xname) values ('확인서발급신청서')");
     const int kindCode = a.Count("select xcode from c_tjbkind where xname = '확인서발급신청서'");
     const int x = a.Register(TBookKind::Tjb, {"1.jpg", "2.jpg"}, "20081105");
@@ -250,9 +256,9 @@ TEST(BookSelectWindow, TjbLotsAndReceiptNumber)
     EXPECT_EQ(a.Count(QString("select count(*) from c_tjbjuso where xcode = %1").arg(x)), 0);
 }
 
-TEST(BookSelectWindow, BbEntryAndChange)
+TEST_P(BookSelectWindow, BbEntryAndChange)
 {
-    BookArchive a;
+    BookArchive a(GetParam());
     const int x = a.Register(TBookKind::Bb, {"1.jpg", "2.jpg"});
     SelectWindow sw(a, TBookKind::Bb);
     TBookSelect* w = sw.w;
@@ -279,9 +285,9 @@ TEST(BookSelectWindow, BbEntryAndChange)
     EXPECT_EQ(a.Rows(QString("select bkind from c_bbfile where xcode = %1 and fcode = 1").arg(x)), QStringList({"8"}));
 }
 
-TEST(BookSelectWindow, PageAddOutAndBookOut)
+TEST_P(BookSelectWindow, PageAddOutAndBookOut)
 {
-    BookArchive a;
+    BookArchive a(GetParam());
     const int x = a.Register(TBookKind::Idn, {"1.jpg", "2.jpg", "3.jpg"});
     SelectWindow sw(a, TBookKind::Idn);
     TBookSelect* w = sw.w;

@@ -11,9 +11,12 @@
 using namespace rz;
 using namespace rz::test;
 
-TEST(TjbKindEditor, AddRenameAndDuplicates)
+class TjbKindEditor : public EngineTest {};
+RZ_INSTANTIATE_ENGINES(TjbKindEditor);
+
+TEST_P(TjbKindEditor, AddRenameAndDuplicates)
 {
-    BookArchive a;
+    BookArchive a(GetParam());
     a.db->Exec("delete from c_tjbkind");
     QWidget* slot = nullptr;
     auto* w = new Ttjb_kind(&slot);
