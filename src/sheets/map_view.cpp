@@ -337,9 +337,10 @@ void TMapViewWindow::buildViewerPanel()
     ImgView->FOnReopen = [this] { openRow(FOpened.row); };
     ImgView->FOnMouseDown = [this](QMouseEvent* e) { ImgViewMouseDown(e->button(), e->position()); };
     ImgView->FOnDblClick = [this](QMouseEvent* e) {
-        // The first press of a double click has added its point already; the second ends.
-        Q_UNUSED(e);
+        // The first press of a double click has added its point already: the double click
+        // ends the measurement, and its second press is then an ordinary press.
         ImgViewDblClick();
+        ImgViewMouseDown(e->button(), e->position());
     };
 }
 
@@ -383,6 +384,7 @@ void TMapViewWindow::buildScalePanel()
     l->addWidget(mscale);
     l->addWidget(suiButton4);
     l->addWidget(suiButton11);
+    scalepanel->setAutoFillBackground(true);
     scalepanel->adjustSize();
     scalepanel->move(12, 12);
     scalepanel->hide();

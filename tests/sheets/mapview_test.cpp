@@ -389,10 +389,21 @@ TEST_P(MapViewTest, MeasuringDrawsSegmentsAndReportsTheArea)
     const QString memo = w->remark->toPlainText();
     w->N3Click();
     EXPECT_EQ(w->arrgrid->DataRowCount(), 0);        // started afresh
-    press(200, 200);
-    w->ImgViewDblClick();
+    // A double click: its first press adds the point, the double click ends the measurement
+    // and its second press adds none.
+    const QPointF at = w->ImgView->ImageToView(QPointF(200, 200));
+    QMouseEvent first(QEvent::MouseButtonPress, at, w->ImgView->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->ImgView->viewport(), &first);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, w->ImgView->viewport()->mapToGlobal(at), Qt::LeftButton,
+                   Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w->ImgView->viewport(), &up);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, w->ImgView->viewport()->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->ImgView->viewport(), &dbl);
     EXPECT_FALSE(w->FMeasuring);
-    EXPECT_EQ(w->remark->toPlainText(), memo);
+    EXPECT_EQ(w->arrgrid->DataRowCount(), 1);
+    EXPECT_EQ(w->remark->toPlainText(), memo);   // one point: no closing, no memo line
 
     // While a tool holds the mouse, presses add no point.
     w->N3Click();
