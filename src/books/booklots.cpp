@@ -58,6 +58,7 @@ TBookLotPanel::TBookLotPanel(const QString& title, bool withSide, QWidget* paren
     lot->san->setObjectName(QStringLiteral("xsan"));
     lot->xjuso3->setText(QStringLiteral("0"));
     lot->xjuso4->setText(QStringLiteral("0"));
+    lot->FillTowns();
     mjuso = new QLabel(QStringLiteral("00000"), this);
     mjuso->setObjectName(QStringLiteral("mjuso"));
     lot->onVillageChosen = [this] { mjuso->setText(GetRidongCode(lot->TownText(), lot->VillageText())); };

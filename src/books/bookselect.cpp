@@ -224,6 +224,7 @@ TBookSelect::TBookSelect(TBookKind kind, QWidget** slotPtr, QWidget* parent)
     // ---- sel ----
     sel = new QTabWidget(this);
     sel->setObjectName(QStringLiteral("sel"));
+    sel->setMinimumWidth(400);
     auto* page0 = new QWidget(sel);
     buildMaintenance(page0);
     sel->addTab(page0, QStringLiteral("대장속성수정 및 서류추가"));
