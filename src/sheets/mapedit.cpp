@@ -45,10 +45,10 @@ QString AsInt(const QString& column)
 
 // Reads the sheets of the given numbers (each once, in the order given) with their lot counts,
 // keeping those whose year lies in the range.
-std::vector<TMapResult> SheetsOf(Query& nested, const TMapKindInfo& k, const std::vector<int>& xbuns,
+std::vector<TMapHit> SheetsOf(Query& nested, const TMapKindInfo& k, const std::vector<int>& xbuns,
                                  const TYearRange& years)
 {
-    std::vector<TMapResult> out;
+    std::vector<TMapHit> out;
     int previous = -1;
     for (int xbun : xbuns) {
         if (xbun == previous)
@@ -56,7 +56,7 @@ std::vector<TMapResult> SheetsOf(Query& nested, const TMapKindInfo& k, const std
         previous = xbun;
         if (!OpenMapSheet(nested, k, xbun))
             continue;   // a lot whose sheet row is gone lists nothing
-        TMapResult r;
+        TMapHit r;
         r.sheet = ReadMapSheetRow(nested, k);
         nested.Close();
         if (k.hasYear && !years.Contains(r.sheet.xdate))
@@ -104,7 +104,7 @@ int MapLotCount(Query& q, const TMapKindInfo& k, int xbun)
     return n;
 }
 
-std::vector<TMapResult> SearchMapsByKind(Query& q, Query& nested, const TMapKindInfo& k,
+std::vector<TMapHit> SearchMapsByKind(Query& q, Query& nested, const TMapKindInfo& k,
                                          int kindCode, const TYearRange& years)
 {
     Start(q, {QStringLiteral("select * from %1 ").arg(k.fileTable), QStringLiteral(" where xkind= :aa ")});
@@ -117,19 +117,19 @@ std::vector<TMapResult> SearchMapsByKind(Query& q, Query& nested, const TMapKind
         q.Param(QStringLiteral("cc"), years.to);
     }
     q.Open();
-    std::vector<TMapResult> out;
+    std::vector<TMapHit> out;
     for (; !q.Eof(); q.Next()) {
-        TMapResult r;
+        TMapHit r;
         r.sheet = ReadMapSheetRow(q, k);
         out.push_back(r);
     }
     q.Close();
-    for (TMapResult& r : out)
+    for (TMapHit& r : out)
         r.lots = MapLotCount(nested, k, r.sheet.xbun);
     return out;
 }
 
-std::vector<TMapResult> SearchMapsByLot(Query& q, Query& nested, const TMapKindInfo& k,
+std::vector<TMapHit> SearchMapsByLot(Query& q, Query& nested, const TMapKindInfo& k,
                                         const QString& xcode, int san, const QString& juso1,
                                         const QString& juso2, const TYearRange& years)
 {
@@ -149,7 +149,7 @@ QString CheckMapSerialRange(int from, int to)
     return to < from ? QStringLiteral("시작 일련번호가 끝 일련번호보다 큽니다! 확인하십시오.") : QString();
 }
 
-std::vector<TMapResult> SearchMapsBySerial(Query& q, Query& nested, const TMapKindInfo& k,
+std::vector<TMapHit> SearchMapsBySerial(Query& q, Query& nested, const TMapKindInfo& k,
                                            int from, int to)
 {
     Start(q, {QStringLiteral("select xbun from %1 ").arg(k.fileTable),

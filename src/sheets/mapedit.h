@@ -30,21 +30,21 @@ struct TYearRange {
 };
 
 // Result rows of a search: the sheet and its lot count.
-struct TMapResult {
+struct TMapHit {
     TSheetInfo sheet;
     int lots = 0;
 };
 
 // ck, wd: the bundles of a survey kind, ordered by year (years: the range, when on).
-std::vector<TMapResult> SearchMapsByKind(Query& q, Query& nested, const TMapKindInfo& k,
+std::vector<TMapHit> SearchMapsByKind(Query& q, Query& nested, const TMapKindInfo& k,
                                          int kindCode, const TYearRange& years);
 // The sheets that show a lot, in the order of their numbers, each once (ck, wd: numbers compared
 // as text, an empty sub-number matches only an empty one; zi: as integers, "" is 0).
-std::vector<TMapResult> SearchMapsByLot(Query& q, Query& nested, const TMapKindInfo& k,
+std::vector<TMapHit> SearchMapsByLot(Query& q, Query& nested, const TMapKindInfo& k,
                                         const QString& xcode, int san, const QString& juso1,
                                         const QString& juso2, const TYearRange& years);
 // zi: the sheets numbered from..to, bounds included.
-std::vector<TMapResult> SearchMapsBySerial(Query& q, Query& nested, const TMapKindInfo& k,
+std::vector<TMapHit> SearchMapsBySerial(Query& q, Query& nested, const TMapKindInfo& k,
                                            int from, int to);
 int MapLotCount(Query& q, const TMapKindInfo& k, int xbun);
 // The serial range of the zi search: "" when from <= to, else the message that refuses it.

@@ -268,7 +268,7 @@ TEST_P(MapEdit, SearchesAndArrows)
     Query& q = a.mod->TempQuery;
     Query& n = a.mod->TempQuery2;
 
-    std::vector<TMapResult> r = SearchMapsByLot(q, n, ck, "31101", 0, "12", "", TYearRange());
+    std::vector<TMapHit> r = SearchMapsByLot(q, n, ck, "31101", 0, "12", "", TYearRange());
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r[0].sheet.xbun, s1.xbun);
     EXPECT_EQ(r[0].lots, 2);
