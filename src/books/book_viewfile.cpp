@@ -144,7 +144,7 @@ TBookViewConfig BookViewConfigFor(TBookKind kind)
         c.lotChoice = {QStringLiteral("종전"), QStringLiteral("환지")};
         c.personChoice = person;
         c.bookColumns = {Col("book", 0), Col("성명", 0), Col("주민등록번호", 0),
-                         Col("연도", 38, kCentre), Col("준공일자", 70, kCentre), Col("지구명칭", 139)};
+                         Col("연도", 38, kCentre), Col("준공일자", 80, kCentre), Col("지구명칭", 139)};
         c.bookCol = 0;
         c.nameCol = 1;
         c.regCol = 2;
@@ -168,7 +168,7 @@ TBookViewConfig BookViewConfigFor(TBookKind kind)
                    {TBookSearchPage::Lot, QStringLiteral("지번검색")}};
         c.openingPage = TBookSearchPage::Lot;
         c.bookChoice = yearOr + QStringList{QStringLiteral("서류명칭 :")};
-        c.bookColumns = {Col("시행일자", 55), Col("문서번호", 54), Col("문서순번", 54),
+        c.bookColumns = {Col("시행일자", 70), Col("문서번호", 80), Col("문서순번", 54),
                          Col("서류명칭", 258), Col("book", 0)};
         c.bookCol = 4;
         c.pageColumns = {Col("순번", 37, kRight), Col("접수번호", 54), Col("문서종류", 158),
@@ -191,7 +191,7 @@ TBookViewConfig BookViewConfigFor(TBookKind kind)
         c.bookChoice = yearOr + QStringList{QStringLiteral("분류번호 :")};
         c.personChoice = {QStringLiteral("등록명칭 :"), QStringLiteral("등록번호 :")};
         c.nameFieldHint = QStringLiteral("최대 한글 100자리");
-        c.bookColumns = {Col("연도", 33), Col("분류번호", 61), Col("서류명칭", 158), Col("book", 0)};
+        c.bookColumns = {Col("연도", 42), Col("분류번호", 61), Col("서류명칭", 158), Col("book", 0)};
         c.bookCol = 3;
         c.pageColumns = {Col("순번", 53, kRight), Col("문서종류", 184), Col("file", 0, kCentre),
                          Col("name", 0)};

@@ -551,6 +551,19 @@ TEST_P(BookViewWindow, NonCorporateRegisterOpensOnADoubleClickAndHasNoKeys)
     EXPECT_EQ(w->CurrentBook(), v2);   // one volume: opened at once
     EXPECT_EQ(w->FPageRow, 1);
 
+    // A drawing page of 12,000 pixels is shown from a copy of half the width at 100%.
+    QImage wide(12000, 50, QImage::Format_RGB32);
+    wide.fill(Qt::gray);
+    QDir().mkpath(a.Stored("w"));
+    ASSERT_TRUE(wide.save(a.Stored("w\\wide.jpg"), "JPG"));
+    a.Sql(QStringLiteral("update c_bbfile set bkind = 9, fpath = 'w\\', fname = 'wide.jpg' where xcode = %1 and fcode = 2").arg(v2));
+    w->xgrid->onDblClick();
+    w->fgrid->SetRow(2);
+    EXPECT_EQ(w->fgrid->Cell(1, 2), QStringLiteral("기타도면"));
+    EXPECT_EQ(w->ImgView->Bitmap().size(), QSize(6000, 25)) << a.dialogs.messages.join(";").toStdString();
+    EXPECT_EQ(w->ImgView->ScaleCombo()->currentText(), QStringLiteral("100%"));
+    EXPECT_EQ(QImage(a.Stored("w\\wide.jpg")).width(), 12000);   // the stored file stays as it was
+
     const int before = w->bookPanel->width();
     w->suiButton1->click();
     EXPECT_EQ(w->xgrid->ColWidth(2), 500);
