@@ -484,7 +484,9 @@ void TMapViewWindow::bindOutput()
     host.ShowingAttachment = [this] { return FShowingAttachment; };
     host.ClickPoint = [this] { return FClickPoint; };
     host.ImageDpi = [this] { return double(FShownDpi); };
-    QMap<QString, QWidget*> panels{{"suiPanel12", suiPanel12}, {"Panel2", Panel2}};
+    // Only the panels that lie over the view are hidden while a capture is taken: the menu
+    // and zoom panels stand above it here, and hiding them would move the view mid-capture.
+    QMap<QString, QWidget*> panels;
     if (ImgView->PnlMagn())
         panels.insert(QStringLiteral("PnlMagn"), ImgView->PnlMagn());
     if (scalepanel)

@@ -536,6 +536,10 @@ TEST_P(MapViewTest, ScaleChangeStoresTheOpenedSheetsScaleAndRefillsTheList)
     EXPECT_TRUE(w->scalepanel->isVisible());
     EXPECT_FALSE(w->FMeasuring);
     EXPECT_EQ(w->mscale->currentText(), "1/1200");
+    w->Output().CaptureSaveClick();                   // a capture leaves the panel out, and hidden
+    EXPECT_FALSE(w->scalepanel->isVisible());
+    w->N3Click();
+    ASSERT_TRUE(w->scalepanel->isVisible());
     w->suiButton11Click();                            // 취소 stores nothing
     EXPECT_FALSE(w->scalepanel->isVisible());
     EXPECT_EQ(ScaleOf(none), 0);
