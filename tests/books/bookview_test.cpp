@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -70,6 +71,18 @@ void TypeInto(QWidget* w, const QString& text)
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(w, &release);
     }
+}
+
+// Pages of a printed PDF file (pdfinfo).
+int PdfPages(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    p.waitForFinished(30000);
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+        if (line.startsWith(QStringLiteral("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    return 0;
 }
 
 QStringList Cells(const std::vector<QStringList>& rows)
@@ -471,15 +484,22 @@ TEST_P(BookViewWindow, RangeCertifiedCopiesLogEachPrintedPageWithItsOwnKind)
     w->pn1->setText("2");
     w->pn2->setText("4");
     w->coms->setCurrentIndex(1);
-    spy->faultAtJob = 1;   // page 3 does not print
     w->FormKeyDown(Qt::Key_F9);
-    EXPECT_EQ(spy->jobs.size(), 3);
-    EXPECT_EQ(a.dialogs.messages, QStringList{QStringLiteral("출력할 프린터 상태가 올바르지 않습니다!")});
+    ASSERT_EQ(spy->jobs.size(), 3);
+    for (const QString& job : spy->jobs)
+        EXPECT_EQ(PdfPages(job), 1) << job.toStdString();
+    const QString lot = QStringLiteral("|31101|0|55|0|300|");
     EXPECT_EQ(a.Rows("select xcode, xkind, zipcode, san, juso1, juso2, fee, pnote from c_prnlog"),
-              QStringList({QStringLiteral("%1|2|31101|0|55|0|300|").arg(b),
-                           QStringLiteral("%1|8|31101|0|55|0|300|").arg(b)}));
-    for (const QString& job : {spy->jobs[0], spy->jobs[2]})
-        EXPECT_TRUE(QFile::exists(job)) << job.toStdString();
+              QStringList({QString::number(b) + "|2" + lot, QString::number(b) + "|4" + lot,
+                           QString::number(b) + "|8" + lot}));
+
+    // A page that does not print leaves no row; the pages after it still print and log.
+    a.Sql("delete from c_prnlog");
+    spy->faultAtJob = 4;   // the second page of this run
+    w->suiButton13->click();
+    EXPECT_EQ(spy->jobs.size(), 6);
+    EXPECT_EQ(a.dialogs.messages, QStringList{QStringLiteral("출력할 프린터 상태가 올바르지 않습니다!")});
+    EXPECT_EQ(a.Rows("select xkind from c_prnlog"), QStringList({"2", "8"}));
 
     // A reversed range prints and logs nothing.
     a.dialogs.clear();
@@ -488,6 +508,7 @@ TEST_P(BookViewWindow, RangeCertifiedCopiesLogEachPrintedPageWithItsOwnKind)
     w->suiButton13->click();
     EXPECT_EQ(a.dialogs.messages, QStringList{QStringLiteral("시작 순번이 범위 순번보다 큽니다! 확인하십시오.")});
     EXPECT_EQ(a.Count("select count(*) from c_prnlog"), 2);
+    EXPECT_EQ(spy->jobs.size(), 6);
 }
 
 TEST_P(BookViewWindow, ResidentNumbersAreShownButNeverLoggedOrInAnErrorText)
@@ -601,7 +622,7 @@ TEST_P(BookViewWindow, ARegisteredBookEndToEnd)
     EXPECT_EQ(w->ImgView->ZoomItem(), a.state.FCkScale + 1);
     w->FormKeyDown(Qt::Key_F9);
     ASSERT_EQ(spy->jobs.size(), 1);
-    EXPECT_TRUE(QFile::exists(spy->jobs[0]));
+    EXPECT_EQ(PdfPages(spy->jobs[0]), 1);
     EXPECT_EQ(a.Count("select count(*) from c_prnlog"), 0);   // page prints keep no log
 }
 
