@@ -1,8 +1,8 @@
 // Transactions of the data module and the image store unit: free names asked of disk and
 // table, no-replace moves, and the undo of every move and statement of an action that fails.
 //
-// Commit failures are made with a deferred foreign key (SQLite checks it at COMMIT); a lost
-// commit reply with the afterCommit hook.
+// Commit failures are made with a deferred foreign key (both engines check it at COMMIT); a
+// lost commit reply with the afterCommit hook.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -18,9 +18,9 @@
 namespace rz {
 namespace {
 
-class StoreTest : public ::testing::Test {
+class StoreTest : public test::EngineTest {
 protected:
-    test::TestDb db{false};
+    test::TestDb db{GetParam(), false};
     QTemporaryDir dir;
     QString root;   // store root, native, ending with "/"
     QString scans;  // a scanning folder outside the store
@@ -29,6 +29,9 @@ protected:
 
     void SetUp() override
     {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
         root = dir.filePath("store") + "/";
         scans = dir.filePath("scan") + "/";
         QDir().mkpath(root);
@@ -76,7 +79,8 @@ protected:
     // A deferred foreign key: the insert succeeds, the commit is refused.
     void ArmCommitFailure()
     {
-        db.Exec("PRAGMA foreign_keys = ON");
+        if (module->QuorDB.IsSqlite())
+            db.Exec("PRAGMA foreign_keys = ON");
         db.Exec("create table t_parent(id integer primary key)");
         db.Exec("create table t_child(pid integer references t_parent(id) deferrable initially deferred)");
     }
@@ -89,7 +93,7 @@ protected:
     }
 };
 
-TEST_F(StoreTest, TransactionCommitsRollsBackAndRefusesNesting)
+TEST_P(StoreTest, TransactionCommitsRollsBackAndRefusesNesting)
 {
     {
         Transaction t(module->QuorDB);
@@ -120,7 +124,7 @@ TEST_F(StoreTest, TransactionCommitsRollsBackAndRefusesNesting)
     again.Commit();
 }
 
-TEST_F(StoreTest, OpenWithRowLimitStopsAfterTheFirstRows)
+TEST_P(StoreTest, OpenWithRowLimitStopsAfterTheFirstRows)
 {
     for (int i = 0; i < 5; ++i)
         Insert(exe, "a\\", QString("%1.jpg").arg(i));
@@ -133,7 +137,7 @@ TEST_F(StoreTest, OpenWithRowLimitStopsAfterTheFirstRows)
     EXPECT_TRUE(q.Eof());
 }
 
-TEST_F(StoreTest, FreeNameIsNeitherAFileNorARow)
+TEST_P(StoreTest, FreeNameIsNeitherAFileNorARow)
 {
     MakeStoreFolder(root, "31101\\111\\");
     MakeFile(root + "31101/111/a.jpg");
@@ -153,7 +157,7 @@ TEST_F(StoreTest, FreeNameIsNeitherAFileNorARow)
     EXPECT_GE(pauses, 2); // paused between the attempts
 }
 
-TEST_F(StoreTest, NameTakenBetweenTestAndMoveIsPassedOver)
+TEST_P(StoreTest, NameTakenBetweenTestAndMoveIsPassedOver)
 {
     MakeStoreFolder(root, "f\\");
     const QString scan = MakeFile(scans + "s.jpg", "mine");
@@ -171,7 +175,7 @@ TEST_F(StoreTest, NameTakenBetweenTestAndMoveIsPassedOver)
     EXPECT_EQ(Read(root + "f/a7.jpg"), "mine");
 }
 
-TEST_F(StoreTest, FreeNameSearchGivesUpAfterItsBound)
+TEST_P(StoreTest, FreeNameSearchGivesUpAfterItsBound)
 {
     MakeStoreFolder(root, "f\\");
     MakeFile(root + "f/a.jpg");
@@ -190,7 +194,7 @@ TEST_F(StoreTest, FreeNameSearchGivesUpAfterItsBound)
 
 // A bundle: three files moved in a chain and two statements; any failure puts every file back
 // where it was, last move first, and leaves no row.
-TEST_F(StoreTest, FailureUndoesEveryMoveInReverseAndEveryStatement)
+TEST_P(StoreTest, FailureUndoesEveryMoveInReverseAndEveryStatement)
 {
     struct Case {
         const char* what;
@@ -258,7 +262,7 @@ TEST_F(StoreTest, FailureUndoesEveryMoveInReverseAndEveryStatement)
     }
 }
 
-TEST_F(StoreTest, UnitDestroyedWithoutCommitUndoes)
+TEST_P(StoreTest, UnitDestroyedWithoutCommitUndoes)
 {
     const QString a = MakeFile(scans + "a.jpg", "A");
     {
@@ -272,7 +276,7 @@ TEST_F(StoreTest, UnitDestroyedWithoutCommitUndoes)
 }
 
 // After a commit whose outcome is unknown the re-read decides where the file belongs.
-TEST_F(StoreTest, UnknownCommitOutcomeFollowsTheReread)
+TEST_P(StoreTest, UnknownCommitOutcomeFollowsTheReread)
 {
     struct Case {
         const char* what;
@@ -328,7 +332,7 @@ TEST_F(StoreTest, UnknownCommitOutcomeFollowsTheReread)
     }
 }
 
-TEST_F(StoreTest, StoreRelativeAndFolders)
+TEST_P(StoreTest, StoreRelativeAndFolders)
 {
     QString folder, name;
     const QString inside = MakeFile(root + "31101/111/x.jpg");
@@ -349,6 +353,8 @@ TEST_F(StoreTest, StoreRelativeAndFolders)
     EXPECT_THROW(MakeStoreFolder(missingRoot, "a\\b\\"), Error);
     EXPECT_FALSE(QDir(missingRoot).exists());
 }
+
+RZ_INSTANTIATE_ENGINES(StoreTest);
 
 } // namespace
 } // namespace rz

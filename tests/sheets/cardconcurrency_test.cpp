@@ -90,7 +90,7 @@ TEST(CardConcurrency, ClientsRegisterTheSameLotTogether)
             }
             auto* p = new QProcess;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(kEnvDb, a.dbFile);
+            env.insert(kEnvDb, a.dbDir);
             env.insert(kEnvStore, a.storeDir);
             env.insert(kEnvScans, folder);
             env.insert(kEnvGo, go);

@@ -12,22 +12,16 @@
 
 namespace rz::test {
 
-std::unique_ptr<Tmodule> OpenArchive(const QString& dbFile, bool create)
+std::unique_ptr<Tmodule> OpenArchive(const QString& dbDir, bool create)
 {
-    if (create) {
-        QFile f(dbFile); // an empty file is an empty SQLite database
-        f.open(QIODevice::WriteOnly);
-    }
     auto mod = std::make_unique<Tmodule>();
-    mod->QuorDB.Open(dbFile, QString());
-    if (create) {
-        RunSqlScript(mod->QuorDB, SchemaFile());
-        RunSqlScript(mod->QuorDB, CodesFile());
-    }
+    mod->QuorDB.Open(dbDir, QString());
+    if (create)
+        LoadSchema(mod->QuorDB, true);
     return mod;
 }
 
-CardArchive::CardArchive()
+CardArchive::CardArchive(Engine engine) : db(engine)
 {
     const QString root = dir.path();
     storeDir = root + QStringLiteral("/store");
@@ -39,8 +33,11 @@ CardArchive::CardArchive()
     DriveTable::instance().Map(QStringLiteral("S:"), storeDir);
     DriveTable::instance().Map(QStringLiteral("R:"), restoreDir);
 
-    dbFile = root + QStringLiteral("/archive.db");
-    mod = OpenArchive(dbFile, true);
+    dbDir = db.dbDir;
+    dbFile = db.path;
+    if (!db.available)
+        return;
+    mod = OpenArchive(dbDir, true);
     oldModule_ = rz::module;
     rz::module = mod.get();
 
@@ -59,10 +56,14 @@ CardArchive::CardArchive()
 
 CardArchive::~CardArchive()
 {
-    static ScriptedDialogs fallback;
-    setDialogs(&fallback);
-    rz::module = oldModule_;
-    rz::main = oldMain_;
+    if (mod) {
+        static ScriptedDialogs fallback;
+        setDialogs(&fallback);
+        rz::module = oldModule_;
+        rz::main = oldMain_;
+        mod->CloseAll();
+        mod->QuorDB.Close();
+    }
     DriveTable::instance().Unmap(QStringLiteral("S:"));
     DriveTable::instance().Unmap(QStringLiteral("R:"));
 }

@@ -12,19 +12,26 @@
 #include "core/module.h"
 #include "platform/dialogs.h"
 #include "sheets/cardfile.h"
+#include "support/testdb.h"
 
 namespace rz::test {
 
-// Opens (creating when asked) an archive database file on a new data module.
-std::unique_ptr<Tmodule> OpenArchive(const QString& dbFile, bool create);
+// Opens an archive database (a db_dir value) on a new data module; with create, loads the
+// schema and the code tables into the empty database first.
+std::unique_ptr<Tmodule> OpenArchive(const QString& dbDir, bool create);
 
 class CardArchive {
 public:
-    CardArchive();
+    // The archive on the given engine; on PostgreSQL without a server available() is false
+    // and nothing is opened (the test skips).
+    explicit CardArchive(Engine engine = Engine::Sqlite);
     ~CardArchive();
+    bool available() const { return db.available; }
 
     QTemporaryDir dir;
-    QString dbFile;      // native path of the SQLite file
+    ScratchDb db;
+    QString dbDir;       // db_dir of the database (also for client processes)
+    QString dbFile;      // native path of the SQLite file ("" on PostgreSQL)
     QString storeDir;    // native folder of the store ("S:\")
     QString restoreDir;  // native folder of the restore folder ("R:\")
     QString scanDir;     // native scanning folder
