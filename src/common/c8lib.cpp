@@ -199,19 +199,19 @@ QString GetGubunName(int code3, int level)
 {
     if (level < 1 || level > 3)
         return kNoDataS;
-    Query& q3 = Lookup({"select * from c_gubun3 ", " where code3 Like :aa"}, {{"aa", code3}});
+    Query& q3 = Lookup({"select * from c_gubun3 ", " where code3 = :aa"}, {{"aa", code3}});
     if (q3.Eof())
         return kNoDataS;
     if (level == 3)
         return q3.AsString(QStringLiteral("name3"));
     const int code2 = q3.AsInteger(QStringLiteral("code2"));
-    Query& q2 = Lookup({"select * from c_gubun2 ", " where code2 Like :aa"}, {{"aa", code2}});
+    Query& q2 = Lookup({"select * from c_gubun2 ", " where code2 = :aa"}, {{"aa", code2}});
     if (q2.Eof())
         return kNoDataS;
     if (level == 2)
         return q2.AsString(QStringLiteral("name2"));
     const int code1 = q2.AsInteger(QStringLiteral("code1"));
-    Query& q1 = Lookup({"select * from c_gubun1 ", " where code1 Like :aa"}, {{"aa", code1}});
+    Query& q1 = Lookup({"select * from c_gubun1 ", " where code1 = :aa"}, {{"aa", code1}});
     return TextOr(q1, "name1", kNoDataS);
 }
 

@@ -166,6 +166,8 @@ void TStoreUnit::Exec(Query& q, int expectedRows, const std::function<void(Query
     if (state_ != State::Open)
         throw Error(QStringLiteral("The store action has already ended"));
     try {
+        if (Hooks() && Hooks()->beforeExec)
+            Hooks()->beforeExec();
         statement(q);
     } catch (const std::exception& e) {
         Fail(StoreErrorText(e));

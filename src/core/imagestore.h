@@ -81,6 +81,7 @@ void SetStoreSleep(std::function<void(int ms)> sleep);
 // Points where tests inject another client or a fault; every hook is empty in the program.
 struct TStoreHooks {
     std::function<void(const QString& from, const QString& to)> beforeMove;
+    std::function<void()> beforeExec;
     std::function<void()> beforeCommit;
     std::function<void()> afterCommit;   // raising here stands for a lost commit reply
 };

@@ -40,8 +40,10 @@ enum class Fault {
     ReplyLost,      // the commit took effect, its reply is lost
     TakesName,      // another client moves a file onto our free name just before our move
     TakesRow,       // another client's row takes our free name just before our move
+    HeldByRow,      // a row of another client already holds the name; its file is not there yet
     MovesFace,      // another client modifies the face after our search
     ReusesName,     // ... and a new scan of the lot then takes the face's old name
+    MovesDuring,    // another client moves the face between our check and our update
 };
 
 struct Case {
@@ -121,6 +123,7 @@ const Case kChangeCases[] = {
     {"commit reply lost", Fault::ReplyLost, true},
     {"another client moved the face", Fault::MovesFace, false},
     {"another client moved the face and its name was taken again", Fault::ReusesName, false},
+    {"another client moves the face between our check and our statement", Fault::MovesDuring, false},
 };
 
 class CardStoreFaults : public test::EngineTest {
@@ -134,6 +137,7 @@ protected:
 
     bool Start()
     {
+        hooks = {};
         a = std::make_unique<CardArchive>(GetParam());
         a->WriteSettings();
         other = test::OpenArchive(a->dbDir, false);
@@ -222,14 +226,33 @@ protected:
         for (const Case& c : kChangeCases) {
             SCOPED_TRACE(c.what);
             Start();
-            const TCardFace face = RegisterFace("mine.jpg", "5");
+            // 복구 moves the file before its delete: a move by the other client in between
+            // would fail on one side or the other.
+            if (Skip(c) || (c.fault == Fault::MovesDuring && !modify)) {
+                Stop();
+                continue;
+            }
+            TCardFace face = RegisterFace("mine.jpg", "5");
+            if (c.fault == Fault::MovesDuring) {
+                // Already in the modification folder: our 수정 keeps its file and only
+                // updates the row, after the other client has moved the face.
+                face = ModifyCardFace("S:\\", face, face, other->ExeQuery, test::Sequence({4}));
+                hooks.beforeExec = [&] {
+                    SetStoreHooks(nullptr); // the other client's own unit runs without them
+                    TCardFace elsewhere = face;
+                    elsewhere.gubun = 112;
+                    ModifyCardFace("S:\\", face, elsewhere, other->ExeQuery, test::Sequence({6}));
+                    SetStoreHooks(&hooks);
+                };
+            }
             auto* w = new Tcard_select;
             w->show();
             w->xjuso3->setText("5");
             w->suiButton18Click();
             ASSERT_EQ(w->ygrid->DataRowCount(), 1);
             w->ygridClick();
-            w->rejuso6->setText("6");
+            if (c.fault != Fault::MovesDuring)
+                w->rejuso6->setText("6");
 
             if (ArmedByTrigger(c.fault))
                 Arm(a->mod->QuorDB, c.fault, modify ? "update" : "delete");
@@ -256,7 +279,11 @@ protected:
             ExpectTold(c, modify ? kModified : kRestored);
             EXPECT_EQ(Contents(Folders()), before);
             ExpectConsistent();
-            if (!c.done)
+            if (c.fault == Fault::MovesDuring) {
+                EXPECT_TRUE(Row(face.xbun).startsWith("5|311\\112\\")) << Row(face.xbun).toStdString();
+                EXPECT_TRUE(a->dialogs.messages.last().startsWith("수정할 서류가 없습니다!"));
+            }
+            else if (!c.done)
                 EXPECT_EQ(Row(face.xbun), rowBefore); // the face's row as it was
             else if (modify)
                 EXPECT_TRUE(Row(face.xbun).startsWith("6|311\\111\\")) << Row(face.xbun).toStdString();
@@ -279,7 +306,9 @@ protected:
     {
         // SQLite holds its write lock from the start of our action: no other client can write
         // a row between our name test and our insert there.
-        return c.fault == Fault::TakesRow && GetParam() == Engine::Sqlite;
+        // Likewise no other client can move a face during our 수정 or 복구 there.
+        return (c.fault == Fault::TakesRow || c.fault == Fault::MovesDuring)
+            && GetParam() == Engine::Sqlite;
     }
 };
 
@@ -291,6 +320,7 @@ const Case kRegisterCases[] = {
     {"commit reply lost", Fault::ReplyLost, true},
     {"another client's file takes the name", Fault::TakesName, true},
     {"another client's row takes the name", Fault::TakesRow, false},
+    {"another client's row already holds the name", Fault::HeldByRow, true},
 };
 
 TEST_P(CardStoreFaults, Register)
@@ -328,6 +358,8 @@ TEST_P(CardStoreFaults, Register)
                 throw Error("connection lost");
         };
         SetStoreHooks(&hooks);
+        if (c.fault == Fault::HeldByRow)
+            OtherInsertsRow("31101\\111\\", "311010005000001.jpg");
         const QList<QByteArray> before = Contents(Folders());
         a->dialogs.messages.clear();
 
@@ -341,10 +373,12 @@ TEST_P(CardStoreFaults, Register)
         }
         if (c.fault == Fault::TakesRow)
             OtherTakesFile(NativePath("S:\\" + takenFolder + takenName));
+        if (c.fault == Fault::HeldByRow)
+            OtherTakesFile(a->storeDir + "/31101/111/311010005000001.jpg");
 
         ExpectTold(c, kRegistered);
         QList<QByteArray> expected = before;
-        if (c.fault == Fault::TakesName || c.fault == Fault::TakesRow) {
+        if (c.fault == Fault::TakesName || c.fault == Fault::TakesRow || c.fault == Fault::HeldByRow) {
             expected << "their scan";
             std::sort(expected.begin(), expected.end());
         }
