@@ -190,6 +190,26 @@ void ChangeIdnPage(const TBookPage& page, bool storedApplicant, const TIdnInput&
     t.Commit();
 }
 
+// ---- hz -------------------------------------------------------------------------------------
+
+void ClassifyHzPage(const TBookPage& page, const THzInput& in, bool change, bool storedPlan)
+{
+    Transaction t(module->QuorDB);
+    Query& exe = module->ExeQuery;
+    UpdatePageRow(exe, page, QStringLiteral("c_hzfile"), QStringLiteral("name"),
+                  QStringLiteral("xkind = :aa, zcode1 = :bb, zcode2 = :cc, ct1 = :dd, ct2 = :ee"),
+                  {{"aa", in.kind}, {"bb", in.zcode1}, {"cc", in.zcode2}, {"dd", in.ct1}, {"ee", in.ct2}});
+    if (change && (in.planKind || storedPlan))
+        for (const char* table : {"c_hzown", "c_hzbefor", "c_hzafter"})
+            DeletePageTable(exe, QString::fromLatin1(table), page.xcode, page.fcode);
+    if (in.planKind) {
+        Statement(exe, {QStringLiteral("insert into c_hzown(xcode, fcode, oname, oreg) "), QStringLiteral(" values (:aa, :bb, :cc, :dd)")},
+                  {{"aa", page.xcode}, {"bb", page.fcode}, {"cc", in.pname.trimmed()}, {"dd", FormatOwnerNumber(in.pid)}});
+        InsertPageLots(exe, QStringLiteral("c_hzbefor"), QStringLiteral("c_hzafter"), page.xcode, page.fcode, in.lots);
+    }
+    t.Commit();
+}
+
 // ---- tjb ------------------------------------------------------------------------------------
 
 void ClassifyTjbPage(const TBookPage& page, int kind, int jcode, const std::vector<TPageLot>& lots, bool change)

@@ -71,6 +71,25 @@ void ClassifyIdnPage(const TBookPage& page, const TIdnInput& in);
 // kind replaces the lots, and the applicant only when a name or number is given.
 void ChangeIdnPage(const TBookPage& page, bool storedApplicant, const TIdnInput& in);
 
+// ---- replotting plans (hz) ---------------------------------------------------------------
+
+// The one kind with an owner and lots.
+inline const QString kHzPlanKind = QStringLiteral("환지계획서");
+
+struct THzInput {
+    int kind = 0;                 // c_hzkind code
+    bool planKind = false;        // kind "환지계획서"
+    int zcode1 = 0, zcode2 = 0;   // 지구번호
+    int ct1 = 0, ct2 = 0;         // 연번
+    QString pname;                // owner name (stored trimmed, may be empty)
+    QString pid;                  // "000000-0000000" form; all zeros stores ""
+    std::vector<TPageLot> lots;   // after: "환지" (c_hzafter), else "종전" (c_hzbefor)
+};
+// 입력 (change = false) or 수정 (change = true). A plan page writes one owner row (also when
+// name and number are empty) and its lots, replacing what it had; a page changed from a plan
+// to another kind loses its owner and lots (storedPlan: its kind before was the plan kind).
+void ClassifyHzPage(const TBookPage& page, const THzInput& in, bool change, bool storedPlan);
+
 // ---- special-act documents (tjb) --------------------------------------------------------
 
 // The kind whose pages are not entered without a lot.

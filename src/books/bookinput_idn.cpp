@@ -64,7 +64,7 @@ public:
         v->addWidget(kinds);
         suiButton4 = MakeCardButton(this, "suiButton4", QStringLiteral("수정"));
         v->addWidget(ButtonPanel(this, QStringLiteral("서류 정보 수정"), {suiButton4}));
-        lots = new TBookLotPanel(QStringLiteral("환지계획서 정보 입력/수정"), true, this);
+        lots = new TBookLotPanel(QStringLiteral("환지계획서 정보 입력/수정"), {QStringLiteral("이동전"), QStringLiteral("이동후")}, this);
         lots->afterAdd = lots->lot->xjuso3;
         v->addWidget(lots, 1);
 

@@ -56,7 +56,7 @@ public:
         v->addWidget(kinds);
         suiButton4 = MakeCardButton(this, "suiButton4", QStringLiteral("수정"));
         v->addWidget(ButtonPanel(this, QStringLiteral("서류 정보 수정"), {suiButton4}));
-        lots = new TBookLotPanel(QStringLiteral("부동산 지번 정보 입력"), false, this);
+        lots = new TBookLotPanel(QStringLiteral("부동산 지번 정보 입력"), {}, this);
         lots->afterAdd = suiButton2;
         v->addWidget(lots, 1);
 

@@ -23,18 +23,17 @@ namespace rz {
 namespace {
 const QString kLand = QStringLiteral("토지");
 const QString kForest = QStringLiteral("임야");
-const QString kBefore = QStringLiteral("이동전");
-const QString kAfter = QStringLiteral("이동후");
 } // namespace
 
-TBookLotPanel::TBookLotPanel(const QString& title, bool withSide, QWidget* parent)
-    : QGroupBox(title, parent), withSide_(withSide)
+TBookLotPanel::TBookLotPanel(const QString& title, const QStringList& sides, QWidget* parent, bool villagesByCode)
+    : QGroupBox(title, parent), withSide_(sides.size() == 2), sides_(sides)
 {
+    const bool withSide = withSide_;
     setObjectName(QStringLiteral("p_jibun"));
     auto* v = new QVBoxLayout(this);
     if (withSide) {
-        jusock0 = new QRadioButton(kBefore, this);
-        jusock1 = new QRadioButton(kAfter, this);
+        jusock0 = new QRadioButton(sides_[0], this);
+        jusock1 = new QRadioButton(sides_[1], this);
         jusock0->setChecked(true);
         for (QRadioButton* r : {jusock0, jusock1})
             r->setStyleSheet(QStringLiteral("color: blue"));
@@ -50,7 +49,7 @@ TBookLotPanel::TBookLotPanel(const QString& title, bool withSide, QWidget* paren
     }
     TLotEntryConfig cfg;
     cfg.storage = LotStorage::Integer;
-    cfg.lists = LotLists::ByNameInput;
+    cfg.lists = villagesByCode ? LotLists::ByCode : LotLists::ByNameInput;
     cfg.keys = LotKeys::None;
     cfg.digitsOnly = true;
     cfg.addressMessage = QStringLiteral("등록할 주소를 입력하십시오!");
@@ -82,7 +81,8 @@ TBookLotPanel::TBookLotPanel(const QString& title, bool withSide, QWidget* paren
     jgrid->SetColCount(int(headers.size()));
     jgrid->SetHeaders(headers);
     jgrid->setObjectName(QStringLiteral("jgrid"));
-    const QList<int> widths = withSide ? QList<int>{63, 63, 36, 35, 35, 45, 0} : QList<int>{68, 68, 37, 45, 45, 0};
+    const QList<int> widths = withSide ? QList<int>{63, 63, 36, 35, 35, villagesByCode ? 34 : 45, 0}
+                                       : QList<int>{68, 68, 37, 45, 45, 0};
     for (int c = 0; c < widths.size(); ++c)
         jgrid->SetColWidth(c, widths[c]);
     jgrid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -100,7 +100,7 @@ QStringList TBookLotPanel::cells(const TPageLot& l) const
 {
     QStringList c{l.town, l.village, l.san ? kForest : kLand, l.juso1, l.juso2};
     if (withSide_)
-        c << (l.after ? kAfter : kBefore);
+        c << (l.after ? sides_[1] : sides_[0]);
     c << l.zipcode;
     return c;
 }

@@ -19,8 +19,10 @@ class TLotEntry;
 class TBookLotPanel : public QGroupBox {
     Q_OBJECT
 public:
-    // withSide: the radio group jusock and the 구분 column (idn).
-    TBookLotPanel(const QString& title, bool withSide, QWidget* parent);
+    // sides: the captions of the radio group jusock and of the 구분 column ({"이동전", "이동후"}
+    // for idn, {"종전", "환지"} for hz), none for tjb. villagesByCode: the hz windows list
+    // towns and villages in code order.
+    TBookLotPanel(const QString& title, const QStringList& sides, QWidget* parent, bool villagesByCode = false);
 
     TLotEntry* lot;             // xjuso1 .. xjuso4, xsan
     QRadioButton* jusock0 = nullptr;   // "이동전"
@@ -54,6 +56,7 @@ public:
 private:
     QStringList cells(const TPageLot& l) const;
     bool withSide_;
+    QStringList sides_;
     std::vector<TPageLot> lots_;
 };
 

@@ -37,6 +37,7 @@ namespace rz {
 QWidget* idn_select = nullptr;
 QWidget* tjb_select = nullptr;
 QWidget* bb_select = nullptr;
+QWidget* hz_select = nullptr;
 
 namespace {
 
@@ -100,6 +101,8 @@ TPageColumns PageColumnsOf(TBookKind kind)
         return {{"순번", "접수번호", "문서종류", "입력", "fpath", "fname"}, {42, 62, 112, 32, 0, 0}, {0, 1}, 3};
     case TBookKind::Bb:
         return {{"순번", "문서종류", "입력", "file", "name"}, {43, 152, 36, 0, 0}, {0}, 2};
+    case TBookKind::Hz:
+        return {{"순번", "지구", "연번", "문서종류", "입력", "file", "name"}, {32, 32, 32, 120, 32, 0, 0}, {0, 1, 2}, 4};
     default:
         return {{"순번", "문서종류", "이동종목", "입력", "file", "name"}, {32, 117, 67, 32, 0, 0}, {0}, 3};
     }
@@ -115,6 +118,13 @@ QStringList PageCells(TBookKind kind, const TBookPage& p)
         return {number, QString::number(p.jcode), kindName, mark, p.path, p.name};
     case TBookKind::Bb:
         return {number, kindName, mark, p.path, p.name};
+    case TBookKind::Hz: {
+        // "1-2", "1" when the second part is 0, "" when the first is 0.
+        auto pair = [](int a, int b) {
+            return a == 0 ? QString() : b == 0 ? QString::number(a) : QString::number(a) + QLatin1Char('-') + QString::number(b);
+        };
+        return {number, pair(p.zcode1, p.zcode2), pair(p.ct1, p.ct2), kindName, mark, p.path, p.name};
+    }
     default:
         return {number, kindName, p.gkind ? GetIdnGubunName(p.gkind) : QString(), mark, p.path, p.name};
     }
@@ -122,7 +132,7 @@ QStringList PageCells(TBookKind kind, const TBookPage& p)
 
 int KindColumn(TBookKind kind)
 {
-    return kind == TBookKind::Tjb ? 2 : 1;
+    return kind == TBookKind::Tjb ? 2 : kind == TBookKind::Hz ? 3 : 1;
 }
 
 } // namespace
@@ -203,6 +213,8 @@ TBookSelect::TBookSelect(TBookKind kind, QWidget** slotPtr, QWidget* parent)
     auto* l6 = new QVBoxLayout(suiPanel6);
     if (kind == TBookKind::Tjb)
         xgrid = NewGrid(suiPanel6, "xgrid", {"시행일자", "문서번호", "문서순번", "book"}, {75, 112, 62, 0});
+    else if (kind == TBookKind::Hz)
+        xgrid = NewGrid(suiPanel6, "xgrid", {"연도", "준공일자", "지구명칭", "book"}, {45, 65, 134, 0});
     else
         xgrid = NewGrid(suiPanel6, "xgrid", {"연도", "분류번호", "서류명칭", "book"},
                         {33, 61, kind == TBookKind::Bb ? 158 : 152, 0});
@@ -216,7 +228,8 @@ TBookSelect::TBookSelect(TBookKind kind, QWidget** slotPtr, QWidget* parent)
     for (int c : cols.right)
         fgrid->SetColAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     fgrid->SetColAlignment(cols.center, Qt::AlignCenter);
-    suiButton1 = MakeCardButton(suiPanel7, "suiButton1", QStringLiteral("서류삭제"), QStringLiteral("복구 폴더로 서류 복구"));
+    suiButton1 = MakeCardButton(suiPanel7, "suiButton1", kind == TBookKind::Hz ? QStringLiteral("복구") : QStringLiteral("서류삭제"),
+                                QStringLiteral("복구 폴더로 서류 복구"));
     l7->addWidget(fgrid, 1);
     l7->addWidget(suiButton1, 0, Qt::AlignRight);
     left->addWidget(suiPanel7, 3);
@@ -231,6 +244,7 @@ TBookSelect::TBookSelect(TBookKind kind, QWidget** slotPtr, QWidget* parent)
     switch (kind) {
     case TBookKind::Tjb: input = NewTjbInput(*this); break;
     case TBookKind::Bb: input = NewBbInput(*this); break;
+    case TBookKind::Hz: input = NewHzInput(*this); break;
     default: input = NewIdnInput(*this); break;
     }
     sel->addTab(input, QStringLiteral("서류속성입력 및 수정"));
@@ -280,7 +294,33 @@ TBookSelect::TBookSelect(TBookKind kind, QWidget** slotPtr, QWidget* parent)
     vl->addWidget(ownPanel);
     vl->addLayout(vv, 1);
     ImgView->ScaleCombo()->setCurrentText(QStringLiteral("50%"));
-    if (kind != TBookKind::Tjb) {
+    if (kind == TBookKind::Hz) {
+        // The full viewer block: smoothing, rotation, magnifier, and the key labels.
+        auto* side = new QGroupBox(QStringLiteral("뷰어 기능"), viewerPanel);
+        auto* sv = new QVBoxLayout(side);
+        if (ImgView->ImageInterpolate())
+            sv->addWidget(ImgView->ImageInterpolate());
+        auto* r90 = MakeCardButton(side, "suiButton8", QStringLiteral("90도 회전"), QStringLiteral("90도 회전"));
+        auto* r180 = MakeCardButton(side, "suiButton9", QStringLiteral("180도 회전"), QStringLiteral("180도 회전"));
+        auto* magn = MakeCardButton(side, "suiButton6", QStringLiteral("돋보기"), QStringLiteral("돋보기 실행"));
+        auto* cancel = MakeCardButton(side, "suiButton5", QStringLiteral("취소"), QStringLiteral("돋보기 취소"));
+        OnClick(r90, [this] { ImgView->Rotate90Click(); });
+        OnClick(r180, [this] { ImgView->Rotate180Click(); });
+        OnClick(magn, [this] { ImgView->ShowMagnifier(); });
+        OnClick(cancel, [this] { ImgView->CancelTool(); });
+        for (QWidget* b : {static_cast<QWidget*>(r90), static_cast<QWidget*>(r180), static_cast<QWidget*>(magn),
+                           static_cast<QWidget*>(cancel)})
+            sv->addWidget(b);
+        if (ImgView->PnlMagn())
+            sv->addWidget(ImgView->PnlMagn());
+        auto* other = new QGroupBox(QStringLiteral("기타"), side);
+        auto* ov = new QVBoxLayout(other);
+        ov->addWidget(new QLabel(QStringLiteral("F10:표지\nF11:계획서\nF1:종전/환지\nF2:연번증\nF3:부번증가\nF9:입력"), other));
+        sv->addWidget(other);
+        sv->addStretch(1);
+        side->setFixedWidth(130);
+        vl->addWidget(side);
+    } else if (kind != TBookKind::Tjb) {
         auto* keys = new QGroupBox(QStringLiteral("바로실행키"), viewerPanel);
         keys->setCheckable(true);
         auto* kl = new QVBoxLayout(keys);
@@ -321,6 +361,12 @@ TBookSelect::TBookSelect(TBookKind kind, QWidget** slotPtr, QWidget* parent)
     OnClick(suiButton14, [this] { suiButton14Click(); });
     OnClick(suiButton26, [this] { suiButton26Click(); });
     connect(f_sel, &QTabWidget::currentChanged, this, [this] { Guard([this] { f_selTabActive(); }); });
+    connect(sel, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page == 1)
+            Guard([this] { input->InputPageShown(); });
+    });
+    if (kind == TBookKind::Hz)
+        helpTopic = QStringLiteral("3_6_h.htm");
 
     Guard([this] { FormCreate(); });
 }
@@ -337,20 +383,20 @@ void TBookSelect::buildSearch(QVBoxLayout* into)
     auto* t0 = new QWidget(f_sel);
     auto* g0 = new QGridLayout(t0);
     djck0 = new QRadioButton(kind_ == TBookKind::Tjb ? QStringLiteral("시행연도 :") : QStringLiteral("시행연도 :"), t0);
-    djck1 = new QRadioButton(QStringLiteral("분류번호 :"), t0);
+    djck1 = new QRadioButton(kind_ == TBookKind::Hz ? QStringLiteral("지구명칭 :") : QStringLiteral("분류번호 :"), t0);
     djck0->setChecked(true);
     auto* djck = new QButtonGroup(t0);
     djck->addButton(djck0, 0);
     djck->addButton(djck1, 1);
     f_sdate = NewEdit(t0, "f_sdate", 0, QStringLiteral("시행 연도 4자리"));
     MakeZeroFilledField(f_sdate, QStringLiteral("0000"));
-    f_kname = NewEdit(t0, "f_kname", 50, QStringLiteral("최대 한글 25자리"));
+    f_kname = NewEdit(t0, kind_ == TBookKind::Hz ? "f_zname" : "f_kname", 50, QStringLiteral("최대 한글 25자리"));
     f_kname->setEnabled(false);
     g0->addWidget(djck0, 0, 0);
     g0->addWidget(f_sdate, 0, 1);
     g0->addWidget(djck1, 1, 0);
     g0->addWidget(f_kname, 1, 1);
-    f_sel->addTab(t0, QStringLiteral("속성검색"));
+    f_sel->addTab(t0, kind_ == TBookKind::Hz ? QStringLiteral("속성으로 검색") : QStringLiteral("속성검색"));
     connect(djck, &QButtonGroup::idClicked, this, [this] { Guard([this] { djckClick(); }); });
     OnFieldExit(f_sdate, [this] { CheckYearField(f_sdate); });
 
@@ -367,7 +413,7 @@ void TBookSelect::buildSearch(QVBoxLayout* into)
     h1->addWidget(new QLabel(QStringLiteral("등록코드 :"), t1));
     h1->addWidget(f_regcode, 1);
     h1->addWidget(suiButton7);
-    f_sel->addTab(t1, QStringLiteral("코드검색"));
+    f_sel->addTab(t1, kind_ == TBookKind::Hz ? QStringLiteral("등록코드로 검색") : QStringLiteral("코드검색"));
     connect(f_regcode->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& t) {
         if (t.isEmpty())
             f_regcode->setEditText(QStringLiteral("0"));
@@ -447,7 +493,12 @@ void TBookSelect::FormCreate()
     if (!DirExists(NativePath(FOpenDir)))
         FOpenDir = QStringLiteral("C:\\");
     f_sdate->setText(Now().toString(QStringLiteral("yyyy")));
-    FillKindList(s_xkind, LoadKindTable(Info().kindTable));
+    if (s_xkind)
+        FillKindList(s_xkind, LoadKindTable(Info().kindTable));
+    if (kind_ == TBookKind::Hz) {
+        s_sdate->setText(Now().toString(QStringLiteral("yyyy")));
+        s_edate->setText(Now().toString(QStringLiteral("yyyy-MM-dd")));
+    }
     ClearBookView();
     if (slot)
         slot->FillTowns();
@@ -460,8 +511,12 @@ void TBookSelect::FormShow()
         f_sel->setCurrentIndex(tabLot);
         slot->SelectTown();
     }
-    const int first = kind_ == TBookKind::Bb ? tabCode : tabCode;
-    f_sel->setCurrentIndex(first);
+    if (kind_ == TBookKind::Hz) {
+        f_sel->setCurrentIndex(tabAttributes);
+        FocusAndSelect(f_sdate);
+        return;
+    }
+    f_sel->setCurrentIndex(tabCode);
     sel->setCurrentIndex(1);
     ShowInputPage();
     sel->setCurrentIndex(0);
@@ -474,7 +529,8 @@ bool TBookSelect::FormKeyDown(int key)
 {
     if (input->FunctionKey(key))
         return true;
-    return false;
+    // What the panel leaves: zoom steps (hz) and help.
+    return TCardWindow::FormKeyDown(key);
 }
 
 void TBookSelect::ShowInputPage()
@@ -546,8 +602,14 @@ void TBookSelect::runSearchStatement(Query& q)
                 q.AddLine(QStringLiteral(" where sdate = :aa"));
             q.Param(QStringLiteral("aa"), MaskedText(f_sdate));
         } else {
-            q.AddLine(QStringLiteral(" where kname Like :aa"));
-            q.Param(QStringLiteral("aa"), QStringLiteral("%") + f_kname->text().trimmed() + QStringLiteral("%"));
+            if (kind_ == TBookKind::Hz) {
+                // Zone names that begin with the text.
+                q.AddLine(QStringLiteral(" where zname Like :aa"));
+                q.Param(QStringLiteral("aa"), f_kname->text().trimmed() + QStringLiteral("%"));
+            } else {
+                q.AddLine(QStringLiteral(" where kname Like :aa"));
+                q.Param(QStringLiteral("aa"), QStringLiteral("%") + f_kname->text().trimmed() + QStringLiteral("%"));
+            }
         }
     } else if (tab == tabCode) {
         q.AddLine(QStringLiteral("select * from %1 ").arg(book));
@@ -573,7 +635,8 @@ void TBookSelect::suiButton18Click()
 {
     const int tab = f_sel->currentIndex();
     if (tab == tabAttributes && djck1->isChecked() && f_kname->text().isEmpty()) {
-        dialogs().Message(QStringLiteral("검색할 분류번호를 입력하십시오!"));
+        dialogs().Message(kind_ == TBookKind::Hz ? QStringLiteral("검색할 지구명칭을 입력하십시오!")
+                                                 : QStringLiteral("검색할 분류번호를 입력하십시오!"));
         f_kname->setFocus();
         return;
     }
@@ -612,8 +675,12 @@ void TBookSelect::fillBookRows(Query& q)
     const int count = q.RecordCount();
     int i = 0;
     for (; !q.Eof(); q.Next()) {
-        const int row = xgrid->AddRow({q.AsString(QStringLiteral("sdate")), q.AsString(QStringLiteral("kname")),
-                                       q.AsString(QStringLiteral("bname")), QString::number(q.AsInteger(QStringLiteral("xcode")))});
+        const QString xcode = QString::number(q.AsInteger(QStringLiteral("xcode")));
+        const int row = kind_ == TBookKind::Hz
+            ? xgrid->AddRow({q.AsString(QStringLiteral("sdate")), FormatDate(q.AsString(QStringLiteral("edate"))),
+                             q.AsString(QStringLiteral("zname")), xcode})
+            : xgrid->AddRow({q.AsString(QStringLiteral("sdate")), q.AsString(QStringLiteral("kname")),
+                             q.AsString(QStringLiteral("bname")), xcode});
         xgrid->SetRowColor(row, ResultRowColor());
         SelBar->setValue(++i * 100 / count);
     }
@@ -731,6 +798,16 @@ void TBookSelect::xgridClick()
             s_scode->setText(QString::number(row.scode));
         if (s_bname)
             s_bname->setText(row.bname);
+        if (kind_ == TBookKind::Hz) {
+            const QString edate = FormatDate(row.edate);
+            s_edate->setText(edate.isEmpty() ? QStringLiteral("0000-00-00") : edate);
+            s_zname->setText(row.zname);
+            s_xarea->setText(QString::number(row.xarea, 'f', 1));
+            s_jbct->setText(QString::number(row.jbct));
+            s_jact->setText(QString::number(row.jact));
+            s_obct->setText(QString::number(row.obct));
+            s_oact->setText(QString::number(row.oact));
+        }
     }
     FPages = LoadBookPages(kind_, module->TempQuery, book);
     const int count = int(FPages.size());
@@ -746,6 +823,8 @@ void TBookSelect::xgridClick()
             SelBar->setValue((i + 1) * 100 / count);
     }
     FPagesListed = true;
+    if (kind_ == TBookKind::Hz && !firstWaiting && count > 0)
+        firstWaiting = 1;
     if (f_sel->currentIndex() == lotTab()) {
         fillMatches();
     } else if (firstWaiting) {
@@ -790,8 +869,9 @@ void TBookSelect::showPagePicture(const TBookPage& page, const QString& kindName
         }
     } else {
         const TWaitRule wait = kind_ == TBookKind::Tjb ? TWaitRule::Never : TWaitRule::Over1MiB;
+        const int zoom = kind_ == TBookKind::Hz ? (main ? main->FCardScale : 5) : IdnScale();
         try {
-            ImgView->LoadImage(file, wait, IdnScale());
+            ImgView->LoadImage(file, wait, zoom);
         } catch (...) {
             ImgView->ClearImage();
             throw;
@@ -809,7 +889,8 @@ void TBookSelect::fgridClick()
     const TBookPage shown = *page;
     input->ClearInput();
     showPagePicture(shown, CurrentKindName());
-    ShowInputPage();
+    if (kind_ != TBookKind::Hz)
+        ShowInputPage();
     input->PageShown(shown);
 }
 

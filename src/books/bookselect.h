@@ -1,5 +1,5 @@
 #pragma once
-// The classify windows Tidn_select, Ttjb_select and Tbb_select: one frame, configured by the
+// The classify windows Tidn_select, Thz_select, Ttjb_select and Tbb_select: one frame, configured by the
 // kind, in which waiting books are found, opened and their pages shown (search tabs, waiting
 // list, book list, page list, viewer), pages classified (the kind's input panel on page 1 of
 // `sel`, a TBookPageInput), and books and pages maintained (page 0 of `sel`: page add, page
@@ -50,6 +50,8 @@ public:
     virtual bool FunctionKey(int key) = 0;
     // Kind list of the panel (items carry their codes).
     virtual QComboBox* KindList() const = 0;
+    // `sel` turned to the input page (hz: the kind's change handler and the town's villages).
+    virtual void InputPageShown() {}
 
 protected:
     TBookSelect& frame_;
@@ -122,6 +124,13 @@ public:
     QLineEdit* s_kname = nullptr;
     QLineEdit* s_scode = nullptr;       // tjb
     QLineEdit* s_bname = nullptr;
+    QLineEdit* s_edate = nullptr;       // hz: the book's completion date, zone, area, counts
+    QLineEdit* s_zname = nullptr;
+    QLineEdit* s_xarea = nullptr;
+    QLineEdit* s_jbct = nullptr;
+    QLineEdit* s_jact = nullptr;
+    QLineEdit* s_obct = nullptr;
+    QLineEdit* s_oact = nullptr;
     QPushButton* suiButton14;           // 수정 (book)
     QGroupBox* suiPanel10;              // "한 권 삭제"
     QPushButton* suiButton26;           // 삭제 (book out)
@@ -188,6 +197,10 @@ class Tidn_select : public TBookSelect {
 public:
     explicit Tidn_select(QWidget** slot) : TBookSelect(TBookKind::Idn, slot) {}
 };
+class Thz_select : public TBookSelect {
+public:
+    explicit Thz_select(QWidget** slot) : TBookSelect(TBookKind::Hz, slot) {}
+};
 class Ttjb_select : public TBookSelect {
 public:
     explicit Ttjb_select(QWidget** slot) : TBookSelect(TBookKind::Tjb, slot) {}
@@ -199,11 +212,13 @@ public:
 
 extern QWidget* idn_select;
 extern QWidget* tjb_select;
+extern QWidget* hz_select;
 extern QWidget* bb_select;
 
 // Input panels of the kinds (bookinput_*.cpp).
 TBookPageInput* NewIdnInput(TBookSelect& frame);
 TBookPageInput* NewTjbInput(TBookSelect& frame);
 TBookPageInput* NewBbInput(TBookSelect& frame);
+TBookPageInput* NewHzInput(TBookSelect& frame);
 
 } // namespace rz

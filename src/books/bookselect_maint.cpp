@@ -16,6 +16,7 @@
 #include "books/bookclassify.h"
 #include "books/bookcommon.h"
 #include "books/bookselect.h"
+#include "common/c8lib.h"
 #include "common/lotentry.h"
 #include "core/mainstate.h"
 #include "core/module.h"
@@ -58,13 +59,16 @@ void TBookSelect::buildMaintenance(QWidget* page)
     s_fcode = NewField(add, "s_fcode");
     MakeNumberField(s_fcode, 4);
     s_fcode->setText(QStringLiteral("0"));
-    ag->addWidget(new QLabel(QStringLiteral("문서순번 :"), add), 0, 0);
+    ag->addWidget(new QLabel(kind_ == TBookKind::Hz ? QStringLiteral("문서연번 :") : QStringLiteral("문서순번 :"), add), 0, 0);
     ag->addWidget(s_fcode, 0, 1);
-    s_xkind = new QComboBox(add);
-    s_xkind->setObjectName(kind_ == TBookKind::Bb ? QStringLiteral("s_bkind") : QStringLiteral("s_xkind"));
-    s_xkind->setMaxVisibleItems(50);
-    ag->addWidget(new QLabel(QStringLiteral("서류종류 :"), add), 1, 0);
-    ag->addWidget(s_xkind, 1, 1);
+    // A replotting-plan page is always added waiting: no kind list.
+    if (kind_ != TBookKind::Hz) {
+        s_xkind = new QComboBox(add);
+        s_xkind->setObjectName(kind_ == TBookKind::Bb ? QStringLiteral("s_bkind") : QStringLiteral("s_xkind"));
+        s_xkind->setMaxVisibleItems(50);
+        ag->addWidget(new QLabel(QStringLiteral("서류종류 :"), add), 1, 0);
+        ag->addWidget(s_xkind, 1, 1);
+    }
     suiButton13 = MakeCardButton(add, "suiButton13", QStringLiteral("서류선택"));
     pathname = NewField(add, "pathname");
     pathname->setReadOnly(true);
@@ -75,8 +79,10 @@ void TBookSelect::buildMaintenance(QWidget* page)
     ag->addWidget(pathname, 2, 1);
     ag->addWidget(imgname, 3, 1);
     ag->addWidget(suiButton12, 4, 1, Qt::AlignRight);
-    MakeEnterOnlyList(s_xkind, suiButton12);
-    connect(s_xkind, &QComboBox::activated, suiButton12, [this] { suiButton12->setFocus(); });
+    if (s_xkind) {
+        MakeEnterOnlyList(s_xkind, suiButton12);
+        connect(s_xkind, &QComboBox::activated, suiButton12, [this] { suiButton12->setFocus(); });
+    }
     v->addWidget(add);
 
     // 수정할 한 권의 정보
@@ -100,35 +106,75 @@ void TBookSelect::buildMaintenance(QWidget* page)
         line(QStringLiteral("시행연도 :"), s_sdate);
         OnFieldExit(s_sdate, [this] { CheckYearField(s_sdate); });
     }
-    s_kname = NewField(book, "s_kname", 50, QStringLiteral("최대 한글 25자리"));
-    line(kind_ == TBookKind::Tjb ? QStringLiteral("문서번호 :") : QStringLiteral("분류번호 :"), s_kname);
+    if (kind_ == TBookKind::Hz) {
+        s_edate = NewField(book, "s_edate", 0, QStringLiteral("준공 일자 8자리"));
+        MakeZeroFilledField(s_edate, QStringLiteral("0000-00-00"));
+        line(QStringLiteral("준공일자 :"), s_edate);
+        OnFieldExit(s_edate, [this] {
+            const QString d = MaskedText(s_edate);
+            if (d != QLatin1String("0000-00-00") && IsBadDateYear(d)) {
+                dialogs().Message(QStringLiteral("잘못된 일자 형식입니다! 확인하십시오."));
+                FocusAndSelect(s_edate);
+            }
+        });
+        s_zname = NewField(book, "s_zname", 50, QStringLiteral("최대 한글 25자리"));
+        line(QStringLiteral("지구명칭 :"), s_zname);
+        s_xarea = NewField(book, "s_xarea");
+        MakeDecimalField(s_xarea);
+        s_xarea->setText(QStringLiteral("0.0"));
+        line(QStringLiteral("면적 :"), s_xarea);
+        s_jbct = NewField(book, "s_jbct");
+        line(QStringLiteral("종전필지 :"), s_jbct);
+        s_jact = NewField(book, "s_jact");
+        line(QStringLiteral("환지필지 :"), s_jact);
+        s_obct = NewField(book, "s_obct");
+        line(QStringLiteral("종전소유자 :"), s_obct);
+        s_oact = NewField(book, "s_oact");
+        line(QStringLiteral("환지소유자 :"), s_oact);
+        for (QLineEdit* e : {s_jbct, s_jact, s_obct, s_oact})
+            MakeNumberField(e);
+    } else {
+        s_kname = NewField(book, "s_kname", 50, QStringLiteral("최대 한글 25자리"));
+        line(kind_ == TBookKind::Tjb ? QStringLiteral("문서번호 :") : QStringLiteral("분류번호 :"), s_kname);
+    }
     if (kind_ == TBookKind::Tjb) {
         s_scode = NewField(book, "s_scode");
         MakeNumberField(s_scode);
         s_scode->setText(QStringLiteral("0"));
         line(QStringLiteral("문서순번 :"), s_scode);
     }
-    s_bname = NewField(book, "s_bname", 200, QStringLiteral("최대 한글 100자리"));
-    line(QStringLiteral("서류명칭 :"), s_bname);
+    if (kind_ != TBookKind::Hz) {
+        s_bname = NewField(book, "s_bname", 200, QStringLiteral("최대 한글 100자리"));
+        line(QStringLiteral("서류명칭 :"), s_bname);
+    }
     suiButton14 = MakeCardButton(book, "suiButton14", QStringLiteral("수정"));
     bg->addWidget(suiButton14, row, 1, Qt::AlignRight);
-    MakeEnterMovesOn(s_sdate, s_kname);
-    if (s_scode) {
+    if (kind_ == TBookKind::Hz) {
+        const QList<QWidget*> chain = {s_sdate, s_edate, s_zname, s_xarea, s_jbct, s_jact, s_obct, s_oact, suiButton14};
+        for (int i = 0; i + 1 < chain.size(); ++i)
+            MakeEnterMovesOn(chain[i], chain[i + 1]);
+    } else {
+        MakeEnterMovesOn(s_sdate, s_kname);
+    }
+    if (kind_ == TBookKind::Hz) {
+    } else if (s_scode) {
         MakeEnterMovesOn(s_kname, s_scode);
         MakeEnterMovesOn(s_scode, s_bname);
     } else {
         MakeEnterMovesOn(s_kname, s_bname);
     }
-    MakeEnterMovesOn(s_bname, suiButton14);
+    if (s_bname)
+        MakeEnterMovesOn(s_bname, suiButton14);
     v->addWidget(book);
 
     // 한 권 삭제 (rolled up by every reset)
-    suiPanel10 = new QGroupBox(QStringLiteral("한 권 삭제"), page);
+    suiPanel10 = new QGroupBox(kind_ == TBookKind::Hz ? QStringLiteral("한 권 복구") : QStringLiteral("한 권 삭제"), page);
     suiPanel10->setObjectName(QStringLiteral("suiPanel10"));
     suiPanel10->setCheckable(true);
     suiPanel10->setChecked(false);
     auto* ol = new QHBoxLayout(suiPanel10);
-    suiButton26 = MakeCardButton(suiPanel10, "suiButton26", QStringLiteral("삭제"), QStringLiteral("복구 폴더로 한 권 복구"));
+    suiButton26 = MakeCardButton(suiPanel10, "suiButton26", kind_ == TBookKind::Hz ? QStringLiteral("복구") : QStringLiteral("삭제"),
+                                 QStringLiteral("복구 폴더로 한 권 복구"));
     ol->addStretch(1);
     ol->addWidget(suiButton26);
     connect(suiPanel10, &QGroupBox::toggled, suiButton26, &QWidget::setVisible);
@@ -177,9 +223,9 @@ void TBookSelect::suiButton12Click()
     const int n = PageAddPosition(requested, selected ? selected->fcode : 0, last);
     if (!dialogs().Question(QStringLiteral("선택한 서류를") + QString::number(n) + QStringLiteral(" 번으로 추가하겠습니까?")))
         return;
-    const QString kindName = s_xkind->currentText();
+    const QString kindName = s_xkind ? s_xkind->currentText() : QString();
     // The kind of the item chosen, by its code (0 waits).
-    const int kindCode = SelectedKindCode(s_xkind);
+    const int kindCode = s_xkind ? SelectedKindCode(s_xkind) : KindWaiting;
     ImgView->ClearImage();
     AddBookPage(kind_, FSavedir, FBook, n, pathname->text() + imgname->text(), kindCode);
     pathname->clear();
@@ -192,6 +238,11 @@ void TBookSelect::suiButton12Click()
     else if (kind_ == TBookKind::Tjb && input->KindList())
         notice = input->KindList()->currentText() == QStringLiteral("신청서")
             || input->KindList()->currentText() == QStringLiteral("토지이동지조서");
+    if (kind_ == TBookKind::Hz) {
+        dialogs().Message(QStringLiteral("서류가 추가되었습니다. 환지계획서 등록(입력)을 선택하여 서류 정보를 입력하십시오."));
+        suiButton18Click();
+        return;
+    }
     if (notice)
         dialogs().Message(QStringLiteral("서류가 추가되었습니다. 서류속성입력 및 수정을 선택하여 서류 정보를 입력하십시오."));
     ReloadBook(requested);
@@ -260,7 +311,10 @@ void TBookSelect::suiButton14Click()
         return;
     const QString date = MaskedText(s_sdate);
     const QString empty = kind_ == TBookKind::Tjb ? QStringLiteral("00000000") : QStringLiteral("0000");
-    if (date == empty || s_bname->text().trimmed().isEmpty()) {
+    const bool missing = kind_ == TBookKind::Hz
+        ? s_zname->text().trimmed().isEmpty() || s_xarea->text().toDouble() == 0
+        : s_bname->text().trimmed().isEmpty();
+    if (date == empty || missing) {
         dialogs().Message(QStringLiteral("필수 정보를 입력한 후 수정하십시오!"));
         FocusAndSelect(s_sdate);
         return;
@@ -270,12 +324,26 @@ void TBookSelect::suiButton14Click()
     TBookRow edited;
     edited.xcode = FBook;
     edited.sdate = date;
-    edited.kname = s_kname->text().trimmed();
-    edited.bname = s_bname->text().trimmed();
+    if (s_kname)
+        edited.kname = s_kname->text().trimmed();
+    if (s_bname)
+        edited.bname = s_bname->text().trimmed();
     if (s_scode)
         edited.scode = s_scode->text().toInt();
+    QString zone;
+    if (kind_ == TBookKind::Hz) {
+        const QString edate = MaskedText(s_edate);
+        edited.edate = edate == QLatin1String("0000-00-00") ? QString() : UnformatDate(edate);
+        zone = s_zname->text();
+        edited.zname = zone.trimmed();
+        edited.xarea = s_xarea->text().toDouble();
+        edited.jbct = s_jbct->text().toInt();
+        edited.jact = s_jact->text().toInt();
+        edited.obct = s_obct->text().toInt();
+        edited.oact = s_oact->text().toInt();
+    }
     ImgView->ClearImage();
-    EditBook(kind_, FSavedir, edited);
+    EditBook(kind_, FSavedir, edited, zone);
     dialogs().Message(QStringLiteral("수정이 완료되었습니다."));
     suiButton18Click();
 }

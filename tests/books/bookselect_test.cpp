@@ -13,6 +13,7 @@
 
 #include "bookfixture.h"
 #include "books/bookclassify.h"
+#include <QRadioButton>
 #include "books/bookcommon.h"
 #include "platform/errors.h"
 #include "books/booklots.h"
@@ -348,4 +349,74 @@ TEST(BookDrawing, WideDrawingIsHalvedAndAFailureLeavesNoOldPicture)
     bad.close();
     EXPECT_THROW(ConvertDrawingForDisplay(bad.fileName(), a.appDir), Error);
     EXPECT_FALSE(QFile::exists(a.appDir + "Lib/TifTem.jpg"));
+}
+
+TEST_P(BookSelectWindow, HzPlanPageQuestionsAndChange)
+{
+    BookArchive a(GetParam());
+    a.WriteSettings(TBookKind::Hz);
+    const int x = a.Register(TBookKind::Hz, {"1.jpg", "2.jpg", "3.jpg"});
+    QWidget* slot = nullptr;
+    auto* w = new Thz_select(&slot);
+    w->show();
+    QApplication::processEvents();
+    // A zone search is a prefix search: "지" finds "지구", "구" finds nothing.
+    w->f_sel->setCurrentIndex(0);
+    w->djck1->setChecked(true);
+    w->djckClick();
+    w->f_kname->setText(QStringLiteral("구"));
+    w->suiButton18Click();
+    EXPECT_EQ(LastMessage(a), QStringLiteral("검색한 대장이 존재하지 않습니다."));
+    w->f_kname->setText(QStringLiteral("지"));
+    w->suiButton18Click();
+    ASSERT_EQ(w->fgrid->DataRowCount(), 3);
+    EXPECT_EQ(w->FPageRow, 1);
+    EXPECT_EQ(w->s_zname->text(), QStringLiteral("지구"));
+
+    auto* f_xkind = w->findChild<QComboBox*>("f_xkind");
+    auto* f_ct1 = w->findChild<QLineEdit*>("f_ct1");
+    auto* f_zcode1 = w->findChild<QLineEdit*>("f_zcode1");
+    auto* lots = w->findChild<TBookLotPanel*>("p_jibun");
+    w->FormKeyDown(Qt::Key_F11);
+    EXPECT_EQ(f_xkind->currentText(), kHzPlanKind);
+    EXPECT_EQ(w->sel->currentIndex(), 1);
+    // No to the serial question: nothing written, focus to the serial.
+    a.dialogs.questionAnswers = {true, true, false};
+    w->FormKeyDown(Qt::Key_F9);
+    EXPECT_EQ(a.dialogs.questions.last(), QStringLiteral("연번이 입력되지 않았습니다! 입력하겠습니까?"));
+    EXPECT_EQ(a.Count(QString("select count(*) from c_hzown where xcode = %1").arg(x)), 0);
+    EXPECT_EQ(a.Rows(QString("select xkind from c_hzfile where xcode = %1 and fcode = 1").arg(x)), QStringList({"0"}));
+
+    f_zcode1->setText("3");
+    w->FormKeyDown(Qt::Key_F2);
+    EXPECT_EQ(f_ct1->text(), "1");
+    lots->lot->xjuso1->setEditText(QStringLiteral("새별읍"));
+    lots->lot->SelectTown();
+    lots->lot->xjuso3->setText("7");
+    w->FormKeyDown(Qt::Key_F5);
+    w->FormKeyDown(Qt::Key_F1);
+    lots->lot->xjuso3->setText("8");
+    w->FormKeyDown(Qt::Key_F5);
+    ASSERT_EQ(lots->Lots().size(), 2u);
+    a.dialogs.questionAnswers = {true, true};
+    w->FormKeyDown(Qt::Key_F9);
+    const int plan = a.Count("select xcode from c_hzkind where xname = '환지계획서'");
+    EXPECT_EQ(a.Rows(QString("select xkind, zcode1, zcode2, ct1, ct2 from c_hzfile where xcode = %1 and fcode = 1").arg(x)),
+              QStringList({QString("%1|3|0|1|0").arg(plan)}));
+    EXPECT_EQ(a.Rows(QString("select oname, oreg from c_hzown where xcode = %1").arg(x)), QStringList({"|"}));
+    EXPECT_EQ(a.Count(QString("select count(*) from c_hzbefor where xcode = %1 and juso1 = 7").arg(x)), 1);
+    EXPECT_EQ(a.Count(QString("select count(*) from c_hzafter where xcode = %1 and juso1 = 8").arg(x)), 1);
+    EXPECT_EQ(w->fgrid->Cell(1, 1), "3");
+    EXPECT_EQ(w->fgrid->Cell(2, 1), "1");
+
+    // Changed to "표지": owner and lots go.
+    w->fgrid->SetRow(1);
+    EXPECT_EQ(lots->Lots().size(), 2u);
+    w->FormKeyDown(Qt::Key_F10);
+    w->findChild<QPushButton*>("suiButton4")->click();
+    EXPECT_EQ(LastMessage(a), QStringLiteral("수정이 완료되었습니다."));
+    EXPECT_EQ(a.Count(QString("select count(*) from c_hzown where xcode = %1").arg(x)), 0);
+    EXPECT_EQ(a.Count(QString("select count(*) from c_hzbefor where xcode = %1").arg(x)), 0);
+    EXPECT_EQ(a.Count(QString("select count(*) from c_hzafter where xcode = %1").arg(x)), 0);
+    delete w;
 }
