@@ -157,7 +157,7 @@ private:
     void layOut(QWidget* viewerPanel, QWidget* printPanel);
     void focusPageField(TBookSearchPage page);
     bool checkSearch(TBookSearchPage page);
-    void fillBooks(const std::vector<TBookHit>& hits, bool person);
+    void fillBooks(const std::vector<TBookHit>& hits);
     void fillMatches(const std::vector<QStringList>& rows);
     void showMatchPanel(bool open);
     void arrow(bool up);

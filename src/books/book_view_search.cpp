@@ -159,10 +159,10 @@ void TBookView::suiButton18Click()
             focusPageField(page);
         return;
     }
-    fillBooks(hits, person);
+    fillBooks(hits);
 }
 
-void TBookView::fillBooks(const std::vector<TBookHit>& hits, bool)
+void TBookView::fillBooks(const std::vector<TBookHit>& hits)
 {
     ClearResults();
     const int n = int(hits.size());

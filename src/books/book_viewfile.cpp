@@ -202,7 +202,6 @@ TBookViewConfig BookViewConfigFor(TBookKind kind)
         c.opensOnDoubleClick = true;
         c.keys = false;
         c.wideningButton = true;
-        c.lotArrows = false;
         break;
     }
     return c;

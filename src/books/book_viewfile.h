@@ -60,12 +60,10 @@ struct TBookViewConfig {
 
     bool opensOnDoubleClick = false;  // tjb, bb
     bool keys = true;                 // F1..F12 of the view windows (none in bb)
-    bool clearLayersOnPage = true;
     int waitItem = 9;                 // zoom item of the wait picture
     bool rangePrint = false;          // hz: certified copies, page range, fee, print log
     bool hasMemo = false;             // hz: area, lots and owners of the book
     bool wideningButton = false;      // bb: 검색 목록 확장/축소
-    bool lotArrows = true;
     bool lotTypedCode = false;        // hz, tjb: a typed five-digit village code is taken
     bool lotByCodeNames = false;      // tjb: villages read as "select ridongname ..."
 };
@@ -84,8 +82,6 @@ inline const QString kOwnerTooShort = QStringLiteral("소유자명 검색은 최
 inline const QString kEnterRegName = QStringLiteral("검색할 등록명칭을 입력하십시오!");
 inline const QString kEnterRegNo = QStringLiteral("검색할 등록번호를 입력하십시오!");
 inline const QString kEnterResolutionDate = QStringLiteral("결의 일자를 입력하십시오!");
-inline const QString kHwpSaveQuestion = QStringLiteral("선택한 이미지를 한글 문서로 저장하겠습니까?");
-inline const QString kHwpCaptureQuestion = QStringLiteral("캡쳐된 이미지를 한글 문서로 저장하겠습니까?");
 
 // ---- searches -------------------------------------------------------------------------------
 

@@ -93,7 +93,7 @@ QStringList Cells(const std::vector<QStringList>& rows)
     return out;
 }
 
-QStringList Books_(const std::vector<TBookHit>& hits)
+QStringList BookCells(const std::vector<TBookHit>& hits)
 {
     QStringList out;
     for (const TBookHit& h : hits)
@@ -213,7 +213,7 @@ TEST_P(BookViewSearch, BookDataPatternsOfEachKind)
 
     a.Sql("insert into c_bbbook (sdate, kname, bname, regcode) values ('2003', '분-7', '마을회', 'b1')");
     a.Sql("insert into c_bbbook (sdate, kname, bname, regcode) values ('1999', '분-17', '종중', 'b2')");
-    EXPECT_EQ(Books_(SearchBooksByData(TBookKind::Bb, true, QStringLiteral("분-"))),
+    EXPECT_EQ(BookCells(SearchBooksByData(TBookKind::Bb, true, QStringLiteral("분-"))),
               QStringList({"1999|분-17|종중|2", "2003|분-7|마을회|1"}));   // in year order
 }
 
