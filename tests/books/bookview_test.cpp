@@ -629,3 +629,20 @@ TEST_P(BookViewWindow, ARegisteredBookEndToEnd)
 RZ_INSTANTIATE_ENGINES(BookViewSearch);
 RZ_INSTANTIATE_ENGINES(BookViewLots);
 RZ_INSTANTIATE_ENGINES(BookViewWindow);
+
+TEST_P(BookViewWindow, SpecialActSearchOpensTheFirstBookOfSeveral)
+{
+    const int b1 = a.Book(TBookKind::Tjb, 2, "20080514");
+    a.Book(TBookKind::Tjb, 3, "20081130");
+    a.Book(TBookKind::Tjb, 1, "20071231");
+    Open(TBookKind::Tjb);
+    w->ShowPage(TBookSearchPage::Book);
+    w->f_sdate->setText("2008");
+    w->suiButton18->click();
+    EXPECT_EQ(w->bookPanel->title(), QStringLiteral("검색된 대장 : 2건"));
+    EXPECT_EQ(w->CurrentBook(), b1);
+    EXPECT_EQ(w->pagePanel->title(), QStringLiteral("검색된 서류 : 2건"));
+    EXPECT_EQ(w->FPageRow, 1);
+    EXPECT_FALSE(w->ImgView->IsEmpty());
+    EXPECT_EQ(w->ImgView->ZoomItem(), a.state.FCardScale);
+}
