@@ -369,6 +369,13 @@ void Tcard_insert::suiButton4Click()
     const QString town = lot->TownText();
     const QString village = lot->VillageText();
     const QString xcode = GetRidongCode(town, village);
+    // A town text typed over the list that names no town leaves the village of another town
+    // shown: such a pair has no village code and would be stored under "00000".
+    if (xcode == QLatin1String("00000")) {
+        dialogs().Message(lot->config().addressMessage);
+        FocusAndSelect(lot->xjuso1);
+        return;
+    }
     const int code3 = entry->Gubun3Code();
 
     FAdding = true;

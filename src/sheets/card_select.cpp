@@ -116,6 +116,7 @@ void Tcard_select::FormShow()
 void Tcard_select::ClearResults()
 {
     TCardSearchWindow::ClearResults();
+    FLoadedXbun = 0;
     rejuso6->clear();
     rejuso7->clear();
     rejuso8->clear();
@@ -165,6 +166,7 @@ void Tcard_select::ygridClick()
     edit->ShowClassification(ygrid->Cell(0, FGridRow), ygrid->Cell(1, FGridRow), ygrid->Cell(2, FGridRow));
     rejuso8->setText(ygrid->Cell(4, FGridRow));
     SetFRckIndex(ygrid->Cell(3, FGridRow) == kFaceFront ? 0 : 1);
+    FLoadedXbun = face->xbun;
 }
 
 // ---- 수정 ------------------------------------------------------------------------------------
@@ -174,7 +176,11 @@ void Tcard_select::suiButton2Click()
     const TCardFace* face = FaceAt(FGridRow);
     if (ygrid->RowCount() <= 2 || !face)
         return;
-    const TCardCheck check = CheckCardEdit(edit->Entry());
+    // A face that was never loaded would get the emptied panel (no building name, front,
+    // the classification last shown) written over its own values.
+    const TCardCheck check = face->xbun != FLoadedXbun
+        ? TCardCheck{QStringLiteral("수정할 항목을 입력하십시오!"), TCardField::Town}
+        : CheckCardEdit(edit->Entry());
     if (!check.Ok()) {
         dialogs().Message(check.message);
         edit->FocusField(check.focus);

@@ -18,6 +18,9 @@ public:
     explicit Tcard_select(QWidget* parent = nullptr);
 
     QString FReDir;
+    // The face whose values the edit panel shows (its xbun; 0 after a search until a row is
+    // loaded): 수정 writes the panel over that face only.
+    int FLoadedXbun = 0;
 
     // Edit panel "선택한 서류 수정".
     TCardEntryPanel* edit;

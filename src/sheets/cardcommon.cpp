@@ -67,11 +67,10 @@ protected:
             return true;
         }
         if (swallow_) {
-            // Function keys and Tab stay the window's; typing does not change the list.
-            const int k = ke->key();
-            if ((k >= Qt::Key_F1 && k <= Qt::Key_F35) || k == Qt::Key_Tab || k == Qt::Key_Backtab)
-                return false;
-            return true;
+            // Typing does not change the list (no jump to an item by its first letter); keys
+            // without text - arrows, Alt+Down, F4, function keys, Tab - work as in any list.
+            const QString text = ke->text();
+            return !text.isEmpty() && text.at(0).isPrint();
         }
         return false;
     }

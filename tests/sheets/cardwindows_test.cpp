@@ -3,6 +3,7 @@
 // the end-to-end road of one card from the scanning folder to a certified copy on paper.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -256,6 +257,42 @@ TEST_F(CardInsertWindow, CancelNewAndNumberKeys)
     EXPECT_EQ(w->xjuso2->currentText(), "중앙리"); // the lot's village stays
 }
 
+// The classification lists swallow typed characters only: arrows step, Alt+Down and F4 open.
+TEST_F(CardInsertWindow, ClassificationListsTakeTheListKeys)
+{
+    QComboBox* box = w->juso4;
+    box->setCurrentIndex(0);
+    auto press = [&](int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+        QKeyEvent e(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(box, &e);
+    };
+    press(Qt::Key_Down);
+    EXPECT_EQ(box->currentIndex(), 1);
+    press(Qt::Key_Up);
+    EXPECT_EQ(box->currentIndex(), 0);
+    press(Qt::Key_P, Qt::NoModifier, "폐");   // typing does not jump to "폐쇄대장"
+    EXPECT_EQ(box->currentIndex(), 0);
+    press(Qt::Key_F4);
+    EXPECT_TRUE(box->view()->isVisible());
+    box->hidePopup();
+    press(Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(box->view()->isVisible());
+    box->hidePopup();
+}
+
+// A town typed over the list that names no town leaves another town's village shown: 추가
+// refuses the pair instead of listing the scan under village code "00000".
+TEST_F(CardInsertWindow, AdditionRefusesATownThatNamesNoTown)
+{
+    w->juso5->setText("12");
+    w->xjuso1->setEditText("없는읍");
+    ASSERT_EQ(w->xjuso2->currentText(), "중앙리");
+    Add();
+    EXPECT_EQ(Last(), "등록할 주소를 입력하십시오!");
+    EXPECT_EQ(w->yjusogrid->DataRowCount(), 0);
+    EXPECT_EQ(w->focusWidget(), w->xjuso1);
+}
+
 // The Enter chain ends on 추가: Enter on the focused button adds the scan, as a click does.
 TEST_F(CardInsertWindow, EnterOnTheFocusedAddButtonAdds)
 {
@@ -380,6 +417,28 @@ TEST_F(CardSelectWindow, SearchArrowsEditAndRestore)
     w->rejuso6->clear();
     w->suiButton2Click();
     EXPECT_EQ(a.dialogs.messages.last(), "수정할 항목을 입력하십시오!");
+}
+
+// 수정 works only on the face loaded into the edit panel: a single result that was never
+// clicked (the panel holds the search's lot, no building name, the front) is refused and
+// keeps its row; once loaded it is saved.
+TEST_F(CardSelectWindow, ModifyRefusesAFaceThatWasNeverLoaded)
+{
+    w->xjuso3->setText("10");
+    w->suiButton18Click();
+    ASSERT_EQ(w->ygrid->DataRowCount(), 1);
+    EXPECT_EQ(w->FGridRow, 1);
+    w->rejuso6->setText("12");
+    a.dialogs.messages.clear();
+    w->suiButton2->click();
+    EXPECT_EQ(a.dialogs.messages, QStringList{"수정할 항목을 입력하십시오!"});
+    EXPECT_EQ(CountRows(a, "juso1 = '10' and path = '31101\\111\\'"), 1);
+
+    w->ygridClick();
+    w->rejuso6->setText("12");
+    w->suiButton2->click();
+    EXPECT_EQ(a.dialogs.messages.last(), "수정이 완료되었습니다.");
+    EXPECT_EQ(CountRows(a, "juso1 = '12'"), 1);
 }
 
 TEST(CardSelectCreation, MissingRestoreFolderIsReportedAtOnce)
