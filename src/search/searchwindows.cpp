@@ -2,12 +2,16 @@
 
 #include "core/windowregistry.h"
 #include "search/cadviewu.h"
+#include "search/fcheck.h"
+#include "search/inslist.h"
 
 namespace rz {
 
 void RegisterSearchWindows()
 {
     RegisterWindow(QStringLiteral("TCADView"), [] { return new TCADView; });
+    RegisterWindow(QStringLiteral("Tinslist"), [] { return new Tinslist; });
+    RegisterWindow(QStringLiteral("Tfcheck"), [] { return new Tfcheck; });
 }
 
 } // namespace rz

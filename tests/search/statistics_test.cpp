@@ -1,0 +1,440 @@
+// The worker registration statistics and the digitisation analysis on a small archive whose
+// figures are counted by hand (members whose names share a prefix among them), on SQLite and
+// PostgreSQL; two analyses run by two processes at once give what one alone gives; the
+// windows fill their grids and labels.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "core/mainstate.h"
+#include "core/module.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/grid.h"
+#include "search/fcheck.h"
+#include "search/fcheck_rules.h"
+#include "search/inslist.h"
+#include "search/inslist_rules.h"
+#include "support/testdb.h"
+
+namespace rz {
+namespace {
+
+using test::Engine;
+using test::EngineTest;
+using test::TestDb;
+
+// Inserts a book (or map) row and its hanging rows, all by hand-written statements.
+void Archive(TestDb& db)
+{
+    db.Exec("insert into c_member (xcode, xname, xid, xpass, xmark, xtel, xpower) values (1, '김철', 'kim', '', '', '', 2)");
+    db.Exec("insert into c_member (xcode, xname, xid, xpass, xmark, xtel, xpower) values (2, '김철수', 'kims', '', '', '', 2)");
+    db.Exec("insert into c_member (xcode, xname, xid, xpass, xmark, xtel, xpower) values (3, '관리자', 'boss', '', '', '', 0)");
+    const auto book = [&](const char* table, int code, const char* sdate, int user, const char* idate, const char* itime) {
+        db.Exec(QStringLiteral("insert into %1 (xcode, sdate, kname, bname, regcode, iuser, idate, itime) values "
+                               "(%2, '%3', '', '', 'r%2', %4, '%5', '%6')")
+                    .arg(table).arg(code).arg(sdate).arg(user).arg(idate).arg(itime));
+    };
+    const auto rows = [&](const QString& sql, int n) {
+        for (int i = 0; i < n; ++i)
+            db.Exec(sql.arg(i));
+    };
+    const QString idnPage = "insert into c_idnfile (xcode, fcode, xkind, gkind, path, name) values (%1, %2, 1, 0, 'p', 'f%1_%2')";
+    const QString befor = "insert into c_idnbefor (xcode, fcode, zipcode, san, juso1, juso2) values (%1, 1, '31101', 0, %2, 0)";
+    const QString after = "insert into c_idnafter (xcode, fcode, zipcode, san, juso1, juso2) values (%1, 1, '31101', 0, %2, 0)";
+    // Member 1 (김철): three books on 2024-03-04 (09:10, 11:30, 16:45), one on 03-05, one in April.
+    book("c_idnbook", 1, "2010", 1, "20240304", "0910");
+    rows(idnPage.arg(1).replace("%2", "%1"), 12);
+    rows(befor.arg(1).replace("%2", "%1"), 3);
+    rows(after.arg(1).replace("%2", "%1"), 4);
+    book("c_idnbook", 2, "2010", 1, "20240304", "1645");
+    book("c_idnbook", 3, "2011", 1, "20240304", "1130");
+    rows(idnPage.arg(3).replace("%2", "%1"), 1);
+    rows(befor.arg(3).replace("%2", "%1"), 1);
+    book("c_idnbook", 4, "2011", 1, "20240305", "0800");
+    rows(idnPage.arg(4).replace("%2", "%1"), 2);
+    book("c_idnbook", 5, "2012", 1, "20240401", "0900");
+    // Member 2 (김철수), whose name begins with member 1's: never counted for member 1.
+    book("c_idnbook", 6, "2012", 2, "20240304", "1000");
+    rows(idnPage.arg(6).replace("%2", "%1"), 5);
+
+    // Non-corporate registers: member 1, 2015 (two registers: 2 pages and 3 entries, 1 page),
+    // 2016 (no pages).
+    book("c_bbbook", 1, "2015", 1, "20240304", "0930");
+    rows(QString("insert into c_bbfile (xcode, fcode, bkind, fpath, fname) values (1, %1, 1, 'p', 'b1_%1')"), 2);
+    rows(QString("insert into c_bbinfor (xcode, fcode, bdate, bname, bid, bgubun) values (1, 1, '', 'n%1', '', 1)"), 3);
+    book("c_bbbook", 2, "2015", 2, "20240304", "0930");
+    rows(QString("insert into c_bbfile (xcode, fcode, bkind, fpath, fname) values (2, %1, 1, 'p', 'b2_%1')"), 1);
+    book("c_bbbook", 3, "2016", 2, "20240304", "0930");
+
+    // Replotting plans: 2009, one book of 2 pages.
+    db.Exec("insert into c_hzbook (xcode, sdate, edate, zname, xarea, jbct, jact, obct, oact, regcode, iuser, idate, itime)"
+            " values (1, '2009', '', '', 0, 0, 0, 0, 0, 'h1', 1, '20240304', '1000')");
+    rows(QString("insert into c_hzfile (xcode, fcode, xkind, zcode1, zcode2, ct1, ct2, path, name) values (1, %1, 1, 0, 0, 0, 0, 'p', 'h%1')"), 2);
+
+    // Survey-result maps: 2010 three maps (2 attachments), 2011 one; member 1's map 1 has 3 lots.
+    for (int i = 1; i <= 4; ++i)
+        db.Exec(QStringLiteral("insert into c_ckfile (xbun, xdate, xkind, xscale, doho, remark, path, name, iuser, idate, itime)"
+                               " values (%1, '%2', 1, 1, '', '', 'p', 'ck%1', %3, '20240304', '1200')")
+                    .arg(i).arg(i <= 3 ? "2010" : "2011").arg(i == 1 ? 1 : 2));
+    rows(QString("insert into c_ckextfile (xbun, kind, name) values (1, 1, 'e%1')"), 2);
+    rows(QString("insert into c_ckjuso (xbun, xcode, san, juso1, juso2, zimok, xv, yv) values (1, '31101', 0, '%1', '', '01', 0, 0)"), 3);
+
+    // Cadastral maps: four; member 1's map 1 has 5 lots.
+    for (int i = 1; i <= 4; ++i)
+        db.Exec(QStringLiteral("insert into c_zifile (xbun, doho, xscale, remark, fpath, fname, iuser, idate, itime)"
+                               " values (%1, %1, 1, '', 'p', 'zi%1', %2, '20240306', '0700')")
+                    .arg(i).arg(i == 1 ? 1 : 2));
+    rows(QString("insert into c_zijuso (xbun, xcode, san, juso1, juso2, zimok, xv, yv) values (1, '31101', 0, %1, 0, '01', 0, 0)"), 5);
+
+    // Card faces: 31101 토지대장 카드 3 front + 1 back, 토지대장 부책 2; 31201 임야대장 카드 1;
+    // 31102 one face of a classification that no table names.
+    int n = 0;
+    const auto card = [&](const char* code, int gubun, int frck, int count) {
+        for (int i = 0; i < count; ++i, ++n)
+            db.Exec(QStringLiteral("insert into c_cardfile (xcode, gubun, juso1, juso2, juso3, frck, path, name) values "
+                                   "('%1', %2, '1', '', '', %3, 'c', 'card%4')")
+                        .arg(code).arg(gubun).arg(frck).arg(n));
+    };
+    card("31101", 111, 0, 3);
+    card("31101", 111, 1, 1);
+    card("31101", 121, 0, 2);
+    card("31201", 211, 0, 1);
+    card("31102", 999, 0, 1);
+}
+
+class Statistics : public EngineTest {
+protected:
+    std::unique_ptr<TestDb> db;
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        db = std::make_unique<TestDb>(GetParam());
+        Archive(*db);
+    }
+};
+
+TEST_P(Statistics, RegistrationsOfOneMemberByCode)
+{
+    const auto regs = ReadRegistrations(TWorkKind::Idn, 1, 20240301, 20240331);
+    ASSERT_EQ(regs.size(), 4u); // books 1, 3, 2 on the 4th in time order, book 4 on the 5th
+    EXPECT_EQ(regs[0].key, 1);
+    EXPECT_EQ(regs[0].pages, 13);
+    EXPECT_EQ(regs[0].lots, 7);
+    EXPECT_EQ(regs[1].key, 3);
+    EXPECT_EQ(regs[2].key, 2);
+    EXPECT_EQ(regs[3].key, 4);
+
+    const TWorkReport r = BuildWorkReport(TWorkKind::Idn, regs, "김철");
+    ASSERT_EQ(r.days.size(), 2u);
+    EXPECT_EQ(r.days[0].Cells(), (QStringList{"김철", "2024-03-04", "09시10분 ~ 16시45분", "16", "8", "32", "80", "112"}));
+    EXPECT_EQ(r.days[1].Cells(), (QStringList{"김철", "2024-03-05", "08시00분 ~ 08시00분", "3", "0", "6", "0", "6"}));
+    EXPECT_EQ(r.total.Cells().mid(3), (QStringList{"19", "8", "38", "80", "118"}));
+    EXPECT_EQ(r.dayCount, 2);
+    EXPECT_EQ(FormatWon(r.wage), "1,000 원");
+    ASSERT_TRUE(r.hasMinimumWage);
+    EXPECT_EQ(FormatWon(r.minimumWage), "83,360 원");
+
+    // The member whose name continues member 1's counts only his own.
+    const auto other = ReadRegistrations(TWorkKind::Idn, 2, 20240301, 20240331);
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_EQ(other[0].pages, 6);
+    // Start and end on the same day: that day is counted.
+    EXPECT_EQ(ReadRegistrations(TWorkKind::Idn, 1, 20240305, 20240305).size(), 1u);
+    EXPECT_TRUE(ReadRegistrations(TWorkKind::Hz, 1, 20240301, 20240331).empty());
+}
+
+TEST_P(Statistics, EachKindCountsItsPagesAndLots)
+{
+    struct Case {
+        TWorkKind kind;
+        QStringList total; // columns 3..7
+        bool minimumWage;
+    };
+    const Case cases[] = {
+        {TWorkKind::Bb, {"3", "3", "45", "60", "105"}, true},  // 1 + 2 pages, 3 entries
+        {TWorkKind::Ck, {"3", "3", "3", "45", "48"}, false},   // 1 + 2 attachments, 3 lots
+        {TWorkKind::Zi, {"1", "5", "1", "125", "126"}, false}, // a map of 5 lots
+    };
+    for (const Case& c : cases) {
+        const auto regs = ReadRegistrations(c.kind, 1, 20240301, 20240331);
+        ASSERT_EQ(regs.size(), 1u);
+        const TWorkReport r = BuildWorkReport(c.kind, regs, "김철");
+        EXPECT_EQ(r.total.Cells().mid(3), c.total);
+        EXPECT_EQ(r.hasMinimumWage, c.minimumWage);
+    }
+}
+
+TEST(StatisticsRules, EstimatedWageAndDates)
+{
+    EXPECT_EQ(EstimatedWage(12345), 13000);
+    EXPECT_EQ(EstimatedWage(12000), 13000);
+    EXPECT_EQ(EstimatedWage(0), 1000);
+    EXPECT_EQ(FormatWon(13000), "13,000 원");
+    EXPECT_EQ(DateToYmd("2024-03-04"), 20240304);
+    EXPECT_THROW(DateToYmd("2024-13-04"), Error);
+    EXPECT_EQ(WorkKindOf("환지계획서"), TWorkKind::Hz);
+    EXPECT_EQ(WorkKindOf("측량결과도"), TWorkKind::Ck);
+}
+
+QList<QStringList> Cells(const TAnalysisResult& r)
+{
+    QList<QStringList> out;
+    for (const TAnalysisRow& row : r.rows)
+        out << row.cells;
+    return out;
+}
+
+int Count(const char* table)
+{
+    Query q(module->QuorDB);
+    q.AddLine(QStringLiteral("select count(*) as n from %1").arg(table));
+    q.Open();
+    return q.AsInteger("n");
+}
+
+TEST_P(Statistics, AnalysisModesCountedByHand)
+{
+    using L = QList<QStringList>;
+    EXPECT_EQ(Cells(RunAnalysis(0)), (L{{"카드", "5"}, {"부책", "2"}, {"합계", "7"}}));
+    EXPECT_EQ(Count("c_azck"), 3); // 111, 211 and 121 each one row
+    EXPECT_EQ(Cells(RunAnalysis(1)), (L{{"31101", "새별읍", "중앙리", "카드", "4"},
+                                        {"31101", "새별읍", "중앙리", "부책", "2"},
+                                        {"31201", "한빛면", "한빛리", "카드", "1"},
+                                        {"합계", "", "", "", "7"}}));
+    EXPECT_EQ(Count("c_azcard"), 3);
+    EXPECT_EQ(Cells(RunAnalysis(2)), (L{{"31101", "새별읍", "중앙리", "토지", "카드", "토지대장", "4"},
+                                        {"31101", "새별읍", "중앙리", "토지", "부책", "토지대장", "2"},
+                                        {"31102", "새별읍", "동산리", "자료없슴", "자료없슴", "자료없슴", "1"},
+                                        {"31201", "한빛면", "한빛리", "임야", "카드", "임야대장", "1"},
+                                        {"합계", "", "", "", "", "", "8"}}));
+    EXPECT_EQ(Count("c_azcard"), 0);
+    const L mode3 = Cells(RunAnalysis(3));
+    ASSERT_EQ(mode3.size(), 6);
+    EXPECT_EQ(mode3[0], (QStringList{"31101", "새별읍", "중앙리", "토지", "카드", "토지대장", "앞면", "3"}));
+    EXPECT_EQ(mode3[1], (QStringList{"31101", "새별읍", "중앙리", "토지", "카드", "토지대장", "뒷면", "1"}));
+    EXPECT_EQ(mode3.last().last(), "8");
+
+    RunAnalysis(0);
+    EXPECT_EQ(Cells(RunAnalysis(4)), (L{{"2010", "2", "12"}, {"2011", "2", "3"}, {"2012", "2", "5"}, {"합계", "6", "20"}}));
+    EXPECT_EQ(Count("c_azck"), 0);
+    EXPECT_EQ(Cells(RunAnalysis(5)), (L{{"2009", "1", "2"}, {"합계", "1", "2"}}));
+    EXPECT_EQ(Cells(RunAnalysis(6)),
+              (L{{"2010", "3", "2"}, {"2011", "1", "0"}, {"소계", "4", "2"}, {"합계", "", "6"}}));
+    EXPECT_EQ(Count("c_azck"), 2);
+    EXPECT_EQ(Cells(RunAnalysis(7)), (L{{"2015", "2", "3"}, {"2016", "1", "0"}, {"합계", "3", "3"}}));
+    EXPECT_EQ(Cells(RunAnalysis(8)), (L{{"4"}, {"합계"}}));
+}
+
+TEST_P(Statistics, NoCardFacesGiveOnlyTheTotal)
+{
+    db->Exec("delete from c_cardfile");
+    EXPECT_EQ(Cells(RunAnalysis(0)), (QList<QStringList>{{"합계", "0"}}));
+}
+
+// ---- the windows ----
+
+class StatisticsWindows : public Statistics {
+protected:
+    TMainState state;
+    TMainState* saved = nullptr;
+    ScriptedDialogs dialogs;
+    void SetUp() override
+    {
+        Statistics::SetUp();
+        if (IsSkipped())
+            return;
+        saved = rz::main;
+        rz::main = &state;
+        state.FUserLevel = ulChiefAdmin;
+        state.FUserId = "boss";
+        state.FMemberCode = 3;
+        setDialogs(&dialogs);
+    }
+    void TearDown() override
+    {
+        if (saved || rz::main == &state)
+            rz::main = saved;
+        setDialogs(nullptr);
+    }
+};
+
+TEST_P(StatisticsWindows, WorkerStatisticsOfAMemberPickedByTheChief)
+{
+    Tinslist w;
+    ASSERT_EQ(w.gubun->count(), 3);
+    EXPECT_EQ(w.f_mun->text(), "41680");
+    w.gubun->setCurrentIndex(w.gubun->findText("김철"));
+    w.m1_dt->setText("2024-03-01");
+    w.m2_dt->setText("2024-03-31");
+    w.suiButton18Click();
+    ASSERT_EQ(w.ygrid->DataRowCount(), 3);
+    EXPECT_EQ(w.ygrid->Cell(2, 1), "09시10분 ~ 16시45분");
+    EXPECT_EQ(w.ygrid->Cell(0, 3), "합계");
+    EXPECT_EQ(w.ygrid->Cell(7, 3), "118");
+    EXPECT_EQ(w.ygrid->item(3, 0)->foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(w.totdt->text(), "2 일");
+    EXPECT_EQ(w.deval->text(), "83,360 원");
+    EXPECT_EQ(w.totval->text(), "1,000 원");
+
+    // A map kind leaves the minimum-wage line as it was.
+    w.xlist->setCurrentIndex(w.xlist->findText("지적(임야)도"));
+    w.suiButton18Click();
+    EXPECT_EQ(w.ygrid->Cell(6, 1), "125");
+    EXPECT_EQ(w.deval->text(), "83,360 원");
+
+    // Nothing in range: the message, and the report stays.
+    w.m1_dt->setText("2020-01-01");
+    w.m2_dt->setText("2020-01-31");
+    w.suiButton18Click();
+    EXPECT_EQ(dialogs.messages.last(), kInslistNoDataMessage);
+    EXPECT_EQ(w.ygrid->Cell(6, 1), "125");
+    // End before start.
+    w.m1_dt->setText("2024-03-05");
+    w.m2_dt->setText("2024-03-04");
+    w.suiButton18Click();
+    EXPECT_EQ(dialogs.messages.last(), kInslistOrderMessage);
+    // 환지계획서: nothing happens.
+    dialogs.clear();
+    w.m1_dt->setText("2024-03-01");
+    w.xlist->setCurrentIndex(w.xlist->findText("환지계획서"));
+    w.suiButton18Click();
+    EXPECT_TRUE(dialogs.calls.isEmpty());
+    EXPECT_EQ(w.ygrid->Cell(6, 1), "125");
+}
+
+TEST_P(StatisticsWindows, AUserCountsOnlyHisOwnRegistrations)
+{
+    state.FUserLevel = ulUser;
+    state.FUserId = "kims";
+    state.FMemberCode = 2;
+    Tinslist w;
+    ASSERT_EQ(w.gubun->count(), 1);
+    EXPECT_EQ(w.gubun->itemText(0), "김철수");
+    w.m1_dt->setText("2024-03-01");
+    w.m2_dt->setText("2024-03-31");
+    w.suiButton18Click();
+    ASSERT_EQ(w.ygrid->DataRowCount(), 2);
+    EXPECT_EQ(w.ygrid->Cell(0, 1), "김철수");
+    EXPECT_EQ(w.ygrid->Cell(3, 1), "6");
+}
+
+TEST_P(StatisticsWindows, AnalysisWindowFillsTheModesGrid)
+{
+    Tfcheck w;
+    EXPECT_EQ(w.gubun->count(), 9);
+    w.gubun->setCurrentIndex(6);
+    w.suiButton18Click();
+    ASSERT_EQ(w.ygrid->ColCount(), 3);
+    EXPECT_EQ(w.ygrid->Cell(1, 0), "측량결과도");
+    ASSERT_EQ(w.ygrid->DataRowCount(), 4);
+    EXPECT_EQ(w.ygrid->Cell(0, 3), "소계");
+    EXPECT_EQ(w.ygrid->item(3, 0)->foreground().color(), QColor(Qt::blue));
+    EXPECT_EQ(w.ygrid->item(4, 0)->foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(w.ygrid->item(1, 0)->background().color(), kAnalysisTint);
+    EXPECT_EQ(w.suiProgressBar->value(), 100);
+    w.gubun->setCurrentIndex(8);
+    w.suiButton18Click();
+    EXPECT_EQ(w.ygrid->ColCount(), 1);
+    EXPECT_EQ(w.ygrid->Cell(0, 1), "4");
+}
+
+RZ_INSTANTIATE_ENGINES(Statistics);
+RZ_INSTANTIATE_ENGINES(StatisticsWindows);
+
+// ---- two clients at once ----
+
+const char* const kEnvDb = "RZ_FCHECK_CLIENT_DB";
+const char* const kEnvOut = "RZ_FCHECK_CLIENT_OUT";
+const char* const kEnvGo = "RZ_FCHECK_CLIENT_GO";
+constexpr int kRounds = 20;
+
+QString Serialise(const TAnalysisResult& r)
+{
+    QStringList lines;
+    for (const TAnalysisRow& row : r.rows)
+        lines << row.cells.join('|');
+    return lines.join('\n');
+}
+
+TEST(FcheckClient, Run)
+{
+    const QString dbDir = qEnvironmentVariable(kEnvDb);
+    if (dbDir.isEmpty())
+        GTEST_SKIP() << "runs only as a client of TwoAnalysesAtOnceCountAsOne";
+    Tmodule mod;
+    Tmodule* old = module;
+    module = &mod;
+    mod.QuorDB.Open(dbDir, QString());
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(qEnvironmentVariable(kEnvGo)) && t.elapsed() < 20000)
+        QThread::msleep(1);
+    QFile out(qEnvironmentVariable(kEnvOut));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    for (int round = 0; round < kRounds; ++round)
+        for (int m : {0, 1, 6})
+            out.write((Serialise(RunAnalysis(m)) + "\n=\n").toUtf8());
+    out.close();
+    mod.QuorDB.Close();
+    module = old;
+}
+
+class FcheckConcurrency : public Statistics {};
+
+TEST_P(FcheckConcurrency, TwoAnalysesAtOnceCountAsOne)
+{
+    // Many villages and classifications: each refill writes a few hundred rows.
+    int n = 0;
+    for (const char* code : {"31101", "31102", "31103", "31104", "31201", "31202", "31203", "31204", "31301", "31302"})
+        for (int g : {111, 112, 113, 114, 121, 122, 123, 211, 212, 213, 221, 222})
+            db->Exec(QStringLiteral("insert into c_cardfile (xcode, gubun, juso1, juso2, juso3, frck, path, name) values "
+                                    "('%1', %2, '1', '', '', 0, 'x', 'x%3')").arg(code).arg(g).arg(n++));
+    QString expected;
+    for (int m : {0, 1, 6})
+        expected += Serialise(RunAnalysis(m)) + "\n=\n";
+    QTemporaryDir tmp;
+    const QString go = tmp.filePath("go");
+    QList<QProcess*> clients;
+    for (int i = 0; i < 2; ++i) {
+        auto* p = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kEnvDb, db->dbDir);
+        env.insert(kEnvOut, tmp.filePath(QString("out%1").arg(i)));
+        env.insert(kEnvGo, go);
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=FcheckClient.Run"});
+        ASSERT_TRUE(p->waitForStarted());
+        clients << p;
+    }
+    QThread::msleep(300);
+    QFile(go).open(QIODevice::WriteOnly);
+    for (QProcess* p : clients) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitCode(), 0);
+        delete p;
+    }
+    for (int i = 0; i < 2; ++i) {
+        QFile f(tmp.filePath(QString("out%1").arg(i)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(f.readAll()), expected.repeated(kRounds)) << "client " << i;
+    }
+}
+
+RZ_INSTANTIATE_ENGINES(FcheckConcurrency);
+
+} // namespace
+} // namespace rz
