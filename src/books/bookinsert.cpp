@@ -1,7 +1,6 @@
 #include "books/bookinsert.h"
 
 #include <QDir>
-#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,7 +10,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTreeView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "books/bookcommon.h"
@@ -89,16 +88,17 @@ TBookInsert::TBookInsert(TBookKind kind, QWidget** slot, QWidget* parent)
     // ---- 파일 탐색기 ----
     auto* browser = new QGroupBox(QStringLiteral("파일 탐색기"), this);
     auto* bl = new QVBoxLayout(browser);
-    FolderModel = new QFileSystemModel(this);
-    FolderModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    FolderModel->setRootPath(QDir::rootPath());
-    ShellTreeView1 = new QTreeView(browser);
+    ShellTreeView1 = new QTreeWidget(browser);
     ShellTreeView1->setObjectName(QStringLiteral("ShellTreeView1"));
-    ShellTreeView1->setModel(FolderModel);
-    ShellTreeView1->setRootIsDecorated(false);
     ShellTreeView1->setHeaderHidden(true);
-    for (int c = 1; c < FolderModel->columnCount(); ++c)
-        ShellTreeView1->hideColumn(c);
+    // Long folder names scroll instead of being cut.
+    ShellTreeView1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ShellTreeView1->header()->setStretchLastSection(false);
+    {
+        auto* root = new QTreeWidgetItem(ShellTreeView1, {QDir::rootPath()});
+        root->setData(0, Qt::UserRole, QDir::rootPath());
+        root->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    }
     ShellListView1 = new QListWidget(browser);
     ShellListView1->setObjectName(QStringLiteral("ShellListView1"));
     pathname = NewEdit(browser, "pathname", 0, {});
@@ -171,7 +171,8 @@ TBookInsert::TBookInsert(TBookKind kind, QWidget** slot, QWidget* parent)
     resize(1340, 720);
 
     // ---- events ----
-    connect(ShellTreeView1, &QTreeView::clicked, this, [this] { Guard([this] { ShellTreeView1Click(); }); });
+    connect(ShellTreeView1, &QTreeWidget::itemClicked, this, [this] { Guard([this] { ShellTreeView1Click(); }); });
+    connect(ShellTreeView1, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* it) { fillFolderItem(it); });
     connect(ShellListView1, &QListWidget::itemClicked, this, [this] { Guard([this] { ShellListView1Click(); }); });
     connect(ShellListView1, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && ShellListView1->hasFocus())
@@ -315,12 +316,45 @@ QString TBookInsert::SelectedFolder() const
 void TBookInsert::SetFolder(const QString& folder)
 {
     folder_ = QDir::cleanPath(QDir(folder).absolutePath());
-    const QModelIndex index = FolderModel->index(folder_);
-    if (index.isValid()) {
-        ShellTreeView1->setCurrentIndex(index);
-        ShellTreeView1->scrollTo(index);
-        ShellTreeView1->expand(index);
+    showFolderInTree();
+}
+
+void TBookInsert::showFolderInTree()
+{
+    // Opens the levels from the root down to the folder.
+    QTreeWidgetItem* item = ShellTreeView1->topLevelItem(0);
+    const QStringList parts = folder_.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString path = QDir::rootPath();
+    for (const QString& part : parts) {
+        fillFolderItem(item);
+        item->setExpanded(true);
+        path = QDir(path).filePath(part);
+        QTreeWidgetItem* next = nullptr;
+        for (int i = 0; i < item->childCount() && !next; ++i)
+            if (item->child(i)->data(0, Qt::UserRole).toString() == path)
+                next = item->child(i);
+        if (!next)
+            break;
+        item = next;
     }
+    ShellTreeView1->setCurrentItem(item);
+    ShellTreeView1->scrollToItem(item, QAbstractItemView::PositionAtCenter);
+}
+
+void TBookInsert::fillFolderItem(QTreeWidgetItem* item)
+{
+    if (!item || item->data(0, Qt::UserRole + 1).toBool())
+        return;
+    item->setData(0, Qt::UserRole + 1, true);
+    const QDir dir(item->data(0, Qt::UserRole).toString());
+    const QStringList subs = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QString& sub : subs) {
+        auto* child = new QTreeWidgetItem(item, {sub});
+        child->setData(0, Qt::UserRole, dir.filePath(sub));
+        child->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    }
+    if (subs.isEmpty())
+        item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
 }
 
 void TBookInsert::fillFileList()
@@ -348,9 +382,8 @@ QStringList TBookInsert::ListedFiles() const
 
 void TBookInsert::ShellTreeView1Click()
 {
-    const QModelIndex index = ShellTreeView1->currentIndex();
-    if (index.isValid() && FolderModel->filePath(index) != folder_)
-        folder_ = FolderModel->filePath(index);
+    if (QTreeWidgetItem* item = ShellTreeView1->currentItem())
+        folder_ = item->data(0, Qt::UserRole).toString();
     pathname->setText(folder_.isEmpty() || folder_.endsWith(QLatin1Char('/')) ? folder_ : folder_ + QLatin1Char('/'));
     imgname->clear();
     ImgView->ClearImage();

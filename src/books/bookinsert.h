@@ -8,13 +8,13 @@
 #include "books/bookfile.h"
 #include "sheets/cardcommon.h"
 
-class QFileSystemModel;
 class QGridLayout;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
-class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace rz {
 
@@ -36,8 +36,7 @@ public:
     int FPageRow = 1;
 
     // "파일 탐색기"
-    QTreeView* ShellTreeView1;
-    QFileSystemModel* FolderModel;
+    QTreeWidget* ShellTreeView1;     // folders only, each item's data its full path
     QListWidget* ShellListView1;
     QLineEdit* pathname;
     QLineEdit* imgname;
@@ -93,6 +92,8 @@ private:
     bool required() const;
     TBookRow bookValues() const;
     void fillFileList();
+    void showFolderInTree();
+    void fillFolderItem(QTreeWidgetItem* item);
 
     TBookKind kind_;
     QString folder_;
