@@ -141,6 +141,7 @@ CREATE INDEX ix_cardfile_lot ON c_cardfile (xcode, juso1, juso2);
 CREATE INDEX ix_cardfile_gubun ON c_cardfile (gubun, xcode);
 CREATE INDEX ix_cardfile_frck ON c_cardfile (frck);
 CREATE UNIQUE INDEX ux_cardfile_file ON c_cardfile (path, name);
+CREATE INDEX ix_cardfile_lotnum ON c_cardfile (xcode, (CAST(COALESCE(NULLIF(juso1, ''), '0') AS INTEGER)), (CAST(COALESCE(NULLIF(juso2, ''), '0') AS INTEGER)));
 
 -- ---------------------------------------------------------------------------------------
 -- Map sheets: survey-result maps (ck), detailed-survey master maps (wd),

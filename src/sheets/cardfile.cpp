@@ -214,6 +214,22 @@ int NumberOf(const QString& digits)
     return digits.isEmpty() ? 0 : StrToInt(digits);
 }
 
+// A lot number column as an integer; an empty sub-number is 0 (no engine casts an empty text).
+// The same expressions are indexed with the village code (ix_cardfile_lotnum), so that the
+// steps below read the lots in order and stop at the first.
+const QString kMain = QStringLiteral("CAST(COALESCE(NULLIF(juso1, ''), '0') AS INTEGER)");
+const QString kSub = QStringLiteral("CAST(COALESCE(NULLIF(juso2, ''), '0') AS INTEGER)");
+
+// Runs the statement on q for its first row only: the engines that know LIMIT are told so,
+// and the module stops reading after one row on every engine.
+bool OpenFirst(Query& q)
+{
+    if (q.connection().IsSqlite() || q.connection().IsPostgres())
+        q.AddLine(QStringLiteral(" limit 1"));
+    q.Open(1);
+    return !q.Eof();
+}
+
 // One step of the lot arrows on the lots of a village, select list `columns`:
 // sameMain: the same main number with a higher (up) or lower (down) sub-number; else a higher
 // or lower main number. Parameters as the statements name them: the compared number (bound as
@@ -221,31 +237,28 @@ int NumberOf(const QString& digits)
 bool OpenLotStep(Query& q, const QString& columns, bool sameMain, bool up, const QString& xcode,
                  const QString& juso1, const QString& juso2, const QString& prefix)
 {
-    const QString number = sameMain ? QStringLiteral("juso2") : QStringLiteral("juso1");
     const QString numberParam = sameMain ? QStringLiteral("cc") : QStringLiteral("bb");
     const QString prefixParam = sameMain ? QStringLiteral("dd") : QStringLiteral("cc");
-    const QString cast = QStringLiteral("CAST(%1 AS INTEGER)").arg(number);
+    const QString number = sameMain ? kSub : kMain;
+    const QString desc = up ? QString() : QStringLiteral(" desc");
     q.Close();
     q.Clear();
     q.AddLine(QStringLiteral("select %1 from c_cardfile ").arg(columns));
-    q.AddLine(QStringLiteral(" where %1 %2 :%3 ").arg(cast, up ? QStringLiteral(">") : QStringLiteral("<"), numberParam));
+    q.AddLine(QStringLiteral(" where %1 %2 :%3 ").arg(number, up ? QStringLiteral(">") : QStringLiteral("<"), numberParam));
     q.AddLine(sameMain ? QStringLiteral(" and xcode = :aa and juso1 = :bb ") : QStringLiteral(" and xcode = :aa "));
     if (!prefix.isEmpty())
         q.AddLine(QStringLiteral(" and juso3 Like :%1 ").arg(prefixParam));
     if (sameMain)
-        q.AddLine(up ? QStringLiteral(" order by CAST(juso2 AS INTEGER)")
-                     : QStringLiteral(" order by CAST(juso2 AS INTEGER) desc"));
+        q.AddLine(QStringLiteral(" order by %1%2").arg(kSub, desc));
     else
-        q.AddLine(up ? QStringLiteral(" order by CAST(juso1 AS INTEGER), CAST(juso2 AS INTEGER)")
-                     : QStringLiteral(" order by CAST(juso1 AS INTEGER) desc, CAST(juso2 AS INTEGER) desc"));
+        q.AddLine(QStringLiteral(" order by %1%3, %2%3").arg(kMain, kSub, desc));
     q.Param(numberParam, NumberOf(sameMain ? juso2 : juso1));
     q.Param(QStringLiteral("aa"), xcode);
     if (sameMain)
         q.Param(QStringLiteral("bb"), juso1);
     if (!prefix.isEmpty())
         q.Param(prefixParam, prefix + QLatin1Char('%'));
-    q.Open();
-    return !q.Eof();
+    return OpenFirst(q);
 }
 
 } // namespace
@@ -271,36 +284,27 @@ bool FindSelectNeighbour(Query& q, bool up, const QString& xcode, const QString&
     if (up)
         return FindViewNeighbour(q, true, xcode, juso1, juso2, prefix, foundJuso1, foundJuso2);
 
-    const int main = NumberOf(juso1);
-    const int sub = NumberOf(juso2);
+    // The lots at or below the main number from the highest down, the first that is a lower
+    // lot: a lower main number, or the same main number with a lower sub-number.
     q.Close();
     q.Clear();
-    q.AddLine(QStringLiteral("select * from c_cardfile "));
+    q.AddLine(QStringLiteral("select juso1, juso2 from c_cardfile "));
     q.AddLine(QStringLiteral(" where xcode = :aa "));
-    q.AddLine(QStringLiteral(" and CAST(juso1 AS INTEGER) <= :bb "));
+    q.AddLine(QStringLiteral(" and (%1 < :bb or (%1 = :cc and %2 < :dd)) ").arg(kMain, kSub));
     if (!prefix.isEmpty())
-        q.AddLine(QStringLiteral(" and juso3 Like :cc "));
-    q.AddLine(QStringLiteral(" order by CAST(juso1 AS INTEGER) desc, CAST(juso2 AS INTEGER) desc"));
+        q.AddLine(QStringLiteral(" and juso3 Like :ee "));
+    q.AddLine(QStringLiteral(" order by %1 desc, %2 desc").arg(kMain, kSub));
     q.Param(QStringLiteral("aa"), xcode);
-    q.Param(QStringLiteral("bb"), main);
+    q.Param(QStringLiteral("bb"), NumberOf(juso1));
+    q.Param(QStringLiteral("cc"), NumberOf(juso1));
+    q.Param(QStringLiteral("dd"), NumberOf(juso2));
     if (!prefix.isEmpty())
-        q.Param(QStringLiteral("cc"), prefix + QLatin1Char('%'));
-    q.Open();
-    for (; !q.Eof(); q.Next()) {
-        const QString r1 = q.AsString(QStringLiteral("juso1"));
-        const QString r2 = q.AsString(QStringLiteral("juso2"));
-        bool ok1 = false, ok2 = false;
-        const int n1 = r1.toInt(&ok1);
-        const int n2 = r2.isEmpty() ? 0 : r2.toInt(&ok2);
-        if (!ok1 || (!r2.isEmpty() && !ok2))
-            continue; // a number that is not digits is no lot to step to
-        if (n1 != main || n2 < sub) {
-            foundJuso1 = r1;
-            foundJuso2 = r2;
-            return true;
-        }
-    }
-    return false;
+        q.Param(QStringLiteral("ee"), prefix + QLatin1Char('%'));
+    if (!OpenFirst(q))
+        return false;
+    foundJuso1 = q.AsString(QStringLiteral("juso1"));
+    foundJuso2 = q.AsString(QStringLiteral("juso2"));
+    return true;
 }
 
 // ---- Registration, modification, restore --------------------------------------------------

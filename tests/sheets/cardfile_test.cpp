@@ -397,11 +397,14 @@ TEST_F(CardModify, FailedRestoreKeepsRowAndFile)
 
 // ---- search and neighbouring lots -----------------------------------------------------------
 
-class CardLots : public ::testing::Test {
+class CardLots : public test::EngineTest {
 protected:
-    CardArchive a;
+    CardArchive a{GetParam()};
     void SetUp() override
     {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
         // Lots of village 31101 (numbers as text: text order would put "10" before "9").
         const std::pair<const char*, const char*> lots[] = {
             {"2", ""}, {"9", ""}, {"9", "2"}, {"9", "10"}, {"10", ""}, {"100", "1"}, {"100", ""},
@@ -428,7 +431,7 @@ protected:
     }
 };
 
-TEST_F(CardLots, SearchMatchesTheLotExactly)
+TEST_P(CardLots, SearchMatchesTheLotExactly)
 {
     OpenCardSearch(a.mod->TempQuery, "31101", "10", "", "");
     EXPECT_EQ(a.mod->TempQuery.RecordCount(), 2);
@@ -443,7 +446,7 @@ TEST_F(CardLots, SearchMatchesTheLotExactly)
     EXPECT_EQ(a.mod->TempQuery.RecordCount(), 0);
 }
 
-TEST_F(CardLots, ArrowsStepInNumericOrder)
+TEST_P(CardLots, ArrowsStepInNumericOrder)
 {
     struct Case { bool up; const char* j1; const char* j2; const char* prefix; const char* view; const char* select; };
     const Case cases[] = {
@@ -454,6 +457,7 @@ TEST_F(CardLots, ArrowsStepInNumericOrder)
         {true, "100", "1", "", "none", "none"},   // highest lot
         {true, "0", "0", "", "2-", "2-"},
         {false, "100", "0", "", "50-", "50-"},
+        {false, "100", "1", "", "100-", "100-"},   // an empty sub-number counts as 0
         {false, "9", "10", "", "9-2", "9-2"},
         {false, "9", "0", "", "2-", "2-"},
         {false, "2", "0", "", "none", "none"},
@@ -468,6 +472,8 @@ TEST_F(CardLots, ArrowsStepInNumericOrder)
             << (c.up ? "up " : "down ") << c.j1 << "-" << c.j2 << " " << c.prefix;
     }
 }
+
+RZ_INSTANTIATE_ENGINES(CardLots);
 
 // ---- print plan of the view window -------------------------------------------------------------
 
