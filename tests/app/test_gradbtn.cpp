@@ -1,7 +1,10 @@
 // Rounded gradient button of the main window.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QMouseEvent>
 
@@ -78,6 +81,85 @@ TEST(GradRoundBtnTest, GradientPressedFaceAndMouseOver)
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&b, &leave);
     EXPECT_FALSE(b.MouseIn());
+}
+
+// Each row's colour is begin + MulDiv(y, end - begin, H), rounded to the nearest: with white
+// to $C5 over 25 rows, row 11 is 255 - 25.52 -> 229 and row 12 is 255 - 27.84 -> 227 (a
+// truncating division would give 230 and 228).
+TEST(GradRoundBtnTest, GradientRowsRoundToTheNearest)
+{
+    TGradRoundBtn b; // 50 x 25
+    const QImage img = Render(b);
+    struct Row { int y; int grey; };
+    for (const Row r : {Row{2, 250}, Row{7, 239}, Row{11, 229}, Row{12, 227}, Row{22, 204}})
+        EXPECT_EQ(img.pixelColor(25, r.y), QColor(r.grey, r.grey, r.grey)) << "row " << r.y;
+}
+
+// The caption's place: centred when it fits, 2 px from the left when wider than the button,
+// 2 px from the top when taller; TextOffSetX shifts it across.
+TEST(GradRoundBtnTest, CaptionPlaceTable)
+{
+    struct Case { QString caption; int pixelSize; int offset; bool wide; bool tall; };
+    const Case cases[] = {
+        {QStringLiteral("일반"), 12, 0, false, false},
+        {QStringLiteral("일반"), 12, 7, false, false},
+        {QStringLiteral("권한 부여 대기 중인 사용자"), 12, 0, true, false},
+        {QStringLiteral("권한 부여 대기 중인 사용자"), 12, 3, true, false},
+        {QStringLiteral("가"), 40, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption.toStdString() + " offset " + std::to_string(c.offset));
+        TGradRoundBtn b;
+        b.resize(60, 25);
+        QFont f = b.font();
+        f.setPixelSize(c.pixelSize);
+        b.setFont(f);
+        b.SetCaption(c.caption);
+        b.SetTextOffSetX(c.offset);
+        const QImage img = Render(b);
+        const QFontMetrics fm(b.font());
+        const int w = fm.horizontalAdvance(c.caption), h = fm.height();
+        ASSERT_EQ(w > 60, c.wide);
+        ASSERT_EQ(h > 25, c.tall);
+        // The dark pixels of the letters (the frame and edge lines are grey or white).
+        int minX = INT_MAX, minY = INT_MAX, maxX = -1;
+        for (int y = 0; y < 25; ++y)
+            for (int x = 0; x < 60; ++x)
+                if (qGray(img.pixel(x, y)) < 60) {
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                    minY = std::min(minY, y);
+                }
+        ASSERT_GE(maxX, 0) << "no caption drawn";
+        if (c.wide) {
+            EXPECT_GE(minX, 2 + c.offset); // nothing of the text is cut at the left
+            EXPECT_LE(minX, 2 + c.offset + 3);
+        }
+        else
+            EXPECT_NEAR((minX + maxX) / 2.0, (60 - w) / 2 + c.offset + w / 2.0, 3);
+        if (c.tall)
+            EXPECT_GE(minY, 2) << "a tall caption starts 2 px from the top, not above it";
+    }
+}
+
+// The picture at the left, centred in height, with its top-left pixel's colour transparent.
+TEST(GradRoundBtnTest, BitmapTopLeftColourIsTransparent)
+{
+    TGradRoundBtn b;
+    b.resize(60, 30);
+    QImage pic(10, 10, QImage::Format_RGB32);
+    pic.fill(QColor(255, 0, 255)); // the transparent colour
+    for (int y = 0; y < 10; ++y)
+        for (int x = 5; x < 10; ++x)
+            pic.setPixel(x, y, qRgb(0, 160, 0));
+    b.SetBitmap(QPixmap::fromImage(pic));
+    const QImage img = Render(b);
+    // Drawn at x = 4, y = (30 - 10) / 2 = 10.
+    EXPECT_EQ(img.pixelColor(4 + 7, 10 + 5), QColor(0, 160, 0));
+    const QColor face = img.pixelColor(4 + 2, 10 + 5);
+    EXPECT_NE(face, QColor(255, 0, 255)) << "the top-left colour shows the face";
+    EXPECT_EQ(face, img.pixelColor(30, 15).toRgb()) << "the gradient shows through";
+    EXPECT_EQ(img.pixelColor(4 + 7, 9), img.pixelColor(30, 9)) << "nothing above the picture";
 }
 
 } // namespace
