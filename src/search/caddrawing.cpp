@@ -70,7 +70,7 @@ Box TextBox(const Text& t)
     const double ay = t.vjust == 3 ? -h : (t.vjust == 2 ? -h / 2 : (t.vjust == 1 ? 0 : -h * 0.3));
     const double c = std::cos(Rad(t.rotation)), s = std::sin(Rad(t.rotation));
     Box b;
-    const std::pair<double, double> corners[4] = {{ax, ay}, {ax + w, ay}, {ax, ay + h * 1.3}, {ax + w, ay + h * 1.3}};
+    const std::pair<double, double> corners[4] = {{ax, ay}, {ax + w, ay}, {ax, ay + h * 1.5}, {ax + w, ay + h * 1.5}};
     for (const auto& [px, py] : corners)
         b.Add(t.x + px * c - py * s, t.y + px * s + py * c);
     return b;

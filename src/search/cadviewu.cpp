@@ -32,16 +32,10 @@ TCADView::TCADView(QWidget* parent) : TWorkWindow(&CADView, parent)
     CADView = this;
     setObjectName(QStringLiteral("CADView"));
     setWindowTitle(QStringLiteral("CAD Viewer"));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
-    setAutoFillBackground(true);
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedHeight(49);
-    Panel1->setAutoFillBackground(true);
-    Panel1->setPalette(QApplication::palette());
     auto* top = new QHBoxLayout(Panel1);
     Button1 = new QPushButton(QStringLiteral("파일열기"), Panel1);
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -72,8 +66,6 @@ TCADView::TCADView(QWidget* parent) : TWorkWindow(&CADView, parent)
     PaintBox1 = new TCadPaintBox(this);
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setAutoFillBackground(true);
-    StatusBar1->setPalette(QApplication::palette());
     StatusBar1->setSizeGripEnabled(false);
     StatusPanel0 = new QLabel(StatusBar1);
     StatusPanel1 = new QLabel(StatusBar1);

@@ -150,7 +150,8 @@ Tinslist::Tinslist(QWidget* parent) : TWorkWindow(&inslist, parent)
                        QStringLiteral("필지금액"), QStringLiteral("합계금액")});
     const int widths[8] = {93, 85, 155, 60, 60, 80, 80, 86};
     for (int c = 0; c < 8; ++c) {
-        ygrid->SetColWidth(c, widths[c]);
+        // At least as wide as the header in this font.
+        ygrid->SetColWidth(c, std::max(widths[c], ygrid->fontMetrics().horizontalAdvance(ygrid->Cell(c, 0)) + 16));
         ygrid->SetColAlignment(c, c < 3 ? Qt::AlignCenter : (Qt::AlignRight | Qt::AlignVCenter));
     }
     ygrid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -183,9 +184,17 @@ Tinslist::Tinslist(QWidget* parent) : TWorkWindow(&inslist, parent)
     suiButton4->setObjectName(QStringLiteral("suiButton4"));
     suiButton4->setToolTip(QStringLiteral("종료"));
 
+    // Two columns of rate panels keep the window within a 768-pixel screen.
+    auto* rates = new QGridLayout;
+    rates->addWidget(pIdn, 0, 0);
+    rates->addWidget(pCk, 0, 1);
+    rates->addWidget(pZi, 1, 0);
+    rates->addWidget(pBb, 1, 1);
     auto* left = new QVBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{query, cond, pIdn, pCk, pZi, pBb, exportPanel})
-        left->addWidget(w);
+    left->addWidget(query);
+    left->addWidget(cond);
+    left->addLayout(rates);
+    left->addWidget(exportPanel);
     left->addStretch(1);
     left->addWidget(suiButton4);
     auto* right = new QVBoxLayout;
