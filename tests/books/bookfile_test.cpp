@@ -1,5 +1,6 @@
 // Naming rules, statements and store writes of the book unit, on every kind.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -315,4 +316,22 @@ TEST_P(BookWaiting, LevelDecidesWhoseBooksAreListed)
     EXPECT_EQ(LoadWaitingBooks(TBookKind::Bb, module->TempQuery, 1, 1), std::vector<int>({mine}));
     a.db->Exec(QString("update c_bbfile set bkind = 3 where xcode = %1").arg(mine));
     EXPECT_EQ(LoadWaitingBooks(TBookKind::Bb, module->TempQuery, 0, 1), std::vector<int>({theirs}));
+}
+
+TEST_P(BookWaiting, ChiefListStaysFastWithAHundredThousandBooks)
+{
+    BookArchive a(GetParam());
+    const int n = 100000;
+    a.db->Exec(QString("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1) "
+                       "INSERT INTO c_idnbook(sdate, regcode, iuser) SELECT '2006', CAST(i AS TEXT), 1 FROM k").arg(n));
+    a.db->Exec(QString("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1) "
+                       "INSERT INTO c_idnfile(xcode, fcode, xkind, gkind, path, name) "
+                       "SELECT i, 1, CASE WHEN i % 10 = 0 THEN 0 ELSE 2 END, 0, '', CAST(i AS TEXT) FROM k").arg(n));
+    QElapsedTimer t;
+    t.start();
+    const std::vector<int> waiting = LoadWaitingBooks(TBookKind::Idn, module->TempQuery, 0, 1);
+    // Joined on the book key: a product of every page with every book would take minutes.
+    EXPECT_LT(t.elapsed(), 5000);
+    ASSERT_EQ(waiting.size(), size_t(n / 10));
+    EXPECT_EQ(waiting.front(), 10);
 }
