@@ -272,6 +272,13 @@ TEST(Exif, SegmentsAndFiles)
             QByteArray("\x1C\x08\x0A\x00\x01x", 6) + QByteArray("\x1C\x01\x5A\x00\x01y", 6) + QByteArray("\0\0", 2);
     EXPECT_EQ(linesOf(jpeg(exif + segment(0xED, iptc))),
               (QStringList{"XResolution=300", "ObjectName=Name", "Keywords=key", "Subfile=x", "Tag 005A=y"}));
+    // The records are searched from payload offset 24 on: a record-shaped run inside the
+    // resource header (offsets 14 to 22) is no record.
+    QByteArray decoy = QByteArray("Photoshop 3.0", 13) + QByteArray(11, '\0');
+    decoy.replace(14, 9, QByteArray("\x1C\x02\x05\x00\x04Evil", 9));
+    ASSERT_EQ(decoy.size(), 24);
+    decoy += QByteArray("\x1C\x02\x19\x00\x03key", 8);
+    EXPECT_EQ(linesOf(jpeg(segment(0xED, decoy))), QStringList{"Keywords=key"});
 
     // Files: a missing file gives an empty list; a file that is no JPEG raises the error.
     QTemporaryDir dir;
