@@ -75,6 +75,7 @@ TMapKindInfo MakeZi()
     k.lotStorage = LotStorage::Integer;
     k.lotLists = LotLists::ByName;
     k.insertHelpTopic.clear();
+    k.restoreQuestion = QStringLiteral("선택한 지적(임야)도 한 묶음을 삭제하겠습니까?");
     return k;
 }
 
@@ -312,7 +313,8 @@ TMapLot ReadMapLotRow(const Query& q)
 
 std::vector<TMapLot> ReadMapLots(Query& q, const TMapKindInfo& k, int xbun)
 {
-    Start(q, {QStringLiteral("select * from %1 ").arg(k.lotTable), QStringLiteral(" where xbun = :aa")});
+    Start(q, {QStringLiteral("select * from %1 ").arg(k.lotTable),
+              QStringLiteral(" where xbun = :aa order by xcode, san, juso1, juso2, zimok")});
     q.Param(QStringLiteral("aa"), xbun);
     q.Open();
     std::vector<TMapLot> lots;

@@ -73,7 +73,7 @@ struct TMapKindInfo {
     QString editPanelCaption;     // "측량결과도 정보 수정"
     QString editQuestion;         // "측량결과도 정보를 수정합니다. 수정하겠습니까?"
     QString pickFirstMessage;     // "수정할 측량결과도를 먼저 선택하십시오!"
-    QString restoreQuestion;      // "선택한 측량결과도 한 묶음을 복구하겠습니까?"
+    QString restoreQuestion;      // "선택한 측량결과도 한 묶음을 복구하겠습니까?" (zi: 삭제하겠습니까?)
     QString selectHelpTopic;      // "3_15_h.htm"
 
     // View window.
@@ -162,7 +162,7 @@ bool OpenMapSheet(Query& q, const TMapKindInfo& k, int xbun);
 TSheetInfo ReadMapSheetRow(const Query& q, const TMapKindInfo& k);
 // The current row of q (a "select *" of the kind's lot table).
 TMapLot ReadMapLotRow(const Query& q);
-// The lots of a sheet in stored order (q is left closed).
+// The lots of a sheet ordered by village, 산, numbers and land category (q is left closed).
 std::vector<TMapLot> ReadMapLots(Query& q, const TMapKindInfo& k, int xbun);
 // The lots of a sheet in the order of the windows' lot lists: "select * from <lot table>
 // where xbun = :aa order by xcode, san, juso1, juso2, zimok" (q is left closed).

@@ -1,0 +1,256 @@
+// The map modify windows on a temporary archive: search and loading, the sheet data with a year
+// change, the lot page (marker, apply re-checks, change, last lot), attachments and removal.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "common/lotentry.h"
+#include "mapfixture.h"
+#include "platform/grid.h"
+#include "sheets/map_select.h"
+#include "sheets/mapwidgets.h"
+#include "sheets/maplots.h"
+#include "viewer/documentviewer.h"
+
+namespace rz {
+namespace {
+
+using test::MapArchive;
+
+TMapLot Lot(const QString& xcode, const QString& j1, const QString& j2, int xv, int yv)
+{
+    TMapLot l;
+    l.xcode = xcode;
+    l.juso1 = j1;
+    l.juso2 = j2;
+    l.zimok = QStringLiteral("08");
+    l.xv = xv;
+    l.yv = yv;
+    return l;
+}
+
+class MapSelectWindow : public test::EngineTest {
+protected:
+    std::unique_ptr<MapArchive> arch;
+    TMapSelect* w = nullptr;
+    int serial = 0;
+
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        arch = std::make_unique<MapArchive>(GetParam());
+        arch->WriteMapSettings();
+    }
+    void TearDown() override { delete w; }
+    QString Last() { return arch->dialogs.messages.isEmpty() ? QString() : arch->dialogs.messages.last(); }
+
+    int Register(TMapKind kind, const QString& year, std::vector<TMapLot> lots, std::vector<int> ext = {})
+    {
+        TMapRegistration r;
+        r.sheet.xdate = year;
+        r.sheet.xkind = 1;
+        r.frontSource = arch->MakeScan(QStringLiteral("s%1.jpg").arg(serial++), 400, 300);
+        r.lots = std::move(lots);
+        for (int k : ext)
+            r.attachments.push_back({k, arch->MakeScan(QStringLiteral("s%1.jpg").arg(serial++), 200, 100)});
+        r.nameMember = r.rowMember = 12;
+        return RegisterMapSheet(MapKindInfo(kind), MapArchive::saveDirSetting(), r, arch->mod->ExeQuery).xbun;
+    }
+    void Open(TMapKind kind)
+    {
+        if (kind == TMapKind::Ck)
+            w = new Tck_select;
+        else if (kind == TMapKind::Wd)
+            w = new Twd_select;
+        else
+            w = new Tzi_select;
+        w->show();
+    }
+    void SearchLot(const QString& code, const QString& j1, const QString& j2)
+    {
+        w->search->xjuso1->setEditText(code);
+        w->search->ResolveTypedCode();
+        w->search->xjuso3->setText(j1);
+        w->search->xjuso4->setText(j2);
+        w->suiButton18Click();
+    }
+    void EditLot(const QString& code, const QString& j1, const QString& j2)
+    {
+        w->edit->xjuso1->setEditText(code);
+        w->edit->ResolveTypedCode();
+        w->edit->xjuso3->setText(j1);
+        w->edit->xjuso4->setText(j2);
+    }
+};
+
+TEST_P(MapSelectWindow, SearchLoadAndYearChange)
+{
+    MapArchive& a = *arch;
+    const int x1 = Register(TMapKind::Ck, "2010", {Lot("31101", "12", "", 40, 50)}, {0, 2});
+    Register(TMapKind::Ck, "2011", {Lot("31101", "12", "", 10, 10), Lot("31101", "13", "", 20, 20)});
+    Open(TMapKind::Ck);
+    EXPECT_EQ(w->windowTitle(), "측량결과도 수정");
+
+    SearchLot("31101", "12", "");
+    EXPECT_EQ(w->xgrid->DataRowCount(), 2);
+    EXPECT_FALSE(w->Loaded());
+    EXPECT_EQ(w->suiPanel5->title(), "검색된 측량결과도 (2건)");
+
+    w->extck->setChecked(true);
+    w->fdate->setText("2010");
+    w->rdate->setText("2010");
+    w->suiButton18Click();
+    ASSERT_EQ(w->xgrid->DataRowCount(), 1);
+    ASSERT_TRUE(w->Loaded());   // one result loads at once
+    EXPECT_EQ(w->LoadedSheet().xbun, x1);
+    EXPECT_FALSE(w->ImgView->IsEmpty());
+    EXPECT_EQ(w->sheet->mdate->text(), "2010");
+    EXPECT_EQ(w->zgrid->DataRowCount(), 1);
+    EXPECT_EQ(w->ygrid->DataRowCount(), 2);
+    EXPECT_EQ(w->edit->xjuso3->text(), "12");   // the searched lot is copied into the entry
+
+    // A bad year is refused; a new year moves every file.
+    w->sheet->mdate->setText("0999");
+    w->suiButton15Click();
+    EXPECT_EQ(Last(), "수정할 연도의 형식이 잘못 입력되었습니다! 확인하십시오.");
+    w->sheet->mdate->setText("2009");
+    w->suiButton15Click();
+    EXPECT_EQ(a.dialogs.questions.last(), "측량결과도 정보를 수정합니다. 수정하겠습니까?");
+    EXPECT_EQ(Last(), "수정이 완료되었습니다.");
+    EXPECT_EQ(QDir(a.Stored("2009")).entryList(QDir::Files).size(), 3);
+    EXPECT_TRUE(QDir(a.Stored("2010")).entryList(QDir::Files).isEmpty());
+}
+
+// 마커 then 적용 adds a lot; 적용 runs the checks again; no marker on an attachment; a lot is
+// changed by its stored values; the last lot cannot be deleted.
+TEST_P(MapSelectWindow, LotPage)
+{
+    MapArchive& a = *arch;
+    Register(TMapKind::Wd, "2012", {Lot("31101", "5", "", 40, 50)}, {1});
+    Open(TMapKind::Wd);
+    SearchLot("31101", "5", "");
+    ASSERT_TRUE(w->Loaded());
+    w->xsel->setCurrentIndex(1);
+
+    EditLot("31102", "7", "");
+    w->suiButton7Click();
+    ASSERT_TRUE(w->FMarkerPending);
+    (void)w->ImgView->RenderView();
+    w->edit->xjuso3->setText("7a");   // changed after 마커
+    w->suiButton4Click();
+    EXPECT_EQ(Last(), kMsgMainNotNumber);
+    EXPECT_EQ(w->LoadedLots().size(), 1u);
+    EXPECT_TRUE(w->ImgView->Layers().empty());
+
+    w->edit->xjuso3->setText("7");
+    w->suiButton7Click();
+    ASSERT_TRUE(w->FMarkerPending);
+    w->ImgView->Layers().back()->Location = QRectF(100 - 32, 80 - 32, 64, 64);
+    (void)w->ImgView->RenderView();
+    w->suiButton4Click();
+    EXPECT_EQ(Last(), "지번이 추가되었습니다.");
+    ASSERT_EQ(w->LoadedLots().size(), 2u);
+
+    // Change the first lot (5) to 6: its stored tuple names the row.
+    w->zgrid->SetRow(2);
+    EXPECT_EQ(w->edit->xjuso3->text(), "7");
+    w->zgrid->SetRow(1);
+    EXPECT_EQ(w->edit->xjuso3->text(), "5");
+    w->edit->xjuso3->setText("6");
+    w->suiButton5Click();
+    EXPECT_EQ(Last(), "수정되었습니다.");
+    EXPECT_EQ(w->LoadedLots()[0].juso1, "6");
+    EXPECT_EQ(w->LoadedLots()[0].xv, 40);   // the marker stays
+
+    // No marker while an attachment is shown.
+    w->ygrid->SetRow(2);
+    w->ygrid->SetRow(1);
+    EXPECT_TRUE(w->FShowingAttachment);
+    EditLot("31103", "1", "");
+    w->suiButton7Click();
+    EXPECT_FALSE(w->FMarkerPending);
+
+    // Delete one lot; the last one stays.
+    w->zgrid->SetRow(2);
+    w->suiButton10Click();
+    EXPECT_EQ(Last(), "삭제 되었습니다.");
+    ASSERT_EQ(w->LoadedLots().size(), 1u);
+    w->zgrid->SetRow(1);
+    w->suiButton10Click();
+    EXPECT_EQ(Last(), "한개 이상의 지번은 존재해야 합니다! 복구를 선택하여 다시 입력하십시오.");
+    EXPECT_EQ(a.Count("c_wdjuso"), 1);
+}
+
+// Attachments: the next one takes k = rows + 2; removing the bundle takes every file from the
+// table even when the list shows none.
+TEST_P(MapSelectWindow, AttachmentsAndRemoval)
+{
+    MapArchive& a = *arch;
+    Register(TMapKind::Ck, "2013", {Lot("31101", "9", "", 40, 50)}, {0, 1, 2});
+    Open(TMapKind::Ck);
+    SearchLot("31101", "9", "");
+    ASSERT_TRUE(w->Loaded());
+    a.dialogs.fileAnswers.push_back(a.MakeScan("extra.jpg"));
+    w->suiButton11Click();
+    ASSERT_TRUE(w->suiButton12->isEnabled());
+    w->suiButton12Click();
+    EXPECT_EQ(Last(), "추가가 완료되었습니다.");
+    EXPECT_TRUE(QFileInfo::exists(a.Stored("2013/240305140709_5_12.jpg")));
+    EXPECT_EQ(w->suiPanel3->title(), "등록된 뒷면, 첨부서류 (4건)");
+
+    w->ygrid->ClearRows();   // as after a list that failed to load
+    w->suiButton26Click();
+    EXPECT_EQ(a.dialogs.questions.last(), "선택한 측량결과도 한 묶음을 복구하겠습니까?");
+    EXPECT_EQ(Last(), "한 묶음의 복구가 완료되었습니다.");
+    EXPECT_EQ(QDir(a.restoreDir).entryList(QDir::Files).size(), 5);
+    EXPECT_TRUE(QDir(a.Stored("2013")).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(a.Count("c_ckfile") + a.Count("c_ckjuso") + a.Count("c_ckextfile"), 0);
+    EXPECT_EQ(w->xgrid->DataRowCount(), 0);
+}
+
+// zi: serial range a..a loads one sheet, a reversed range is refused, main number 0 is refused,
+// and 삭제 takes the sheet and its lots.
+TEST_P(MapSelectWindow, ZiSerialRangeAndDeletion)
+{
+    MapArchive& a = *arch;
+    const int x = Register(TMapKind::Zi, "", {Lot("31101", "3", "0", 10, 10), Lot("31101", "4", "0", 20, 20)});
+    Open(TMapKind::Zi);
+    EXPECT_EQ(w->windowTitle(), "지적(임야)도 수정");
+    EXPECT_EQ(w->xsel->count(), 2);
+    w->xsw->setChecked(true);
+    w->f_edate1->setText(QString::number(x + 1));
+    w->f_edate2->setText(QString::number(x));
+    w->suiButton18Click();
+    EXPECT_EQ(Last(), "시작 일련번호가 끝 일련번호보다 큽니다! 확인하십시오.");
+    w->f_edate1->setText(QString::number(x));
+    w->suiButton18Click();
+    ASSERT_EQ(w->xgrid->DataRowCount(), 1);
+    ASSERT_TRUE(w->Loaded());
+    EXPECT_EQ(w->zgrid->DataRowCount(), 2);
+
+    w->xsel->setCurrentIndex(1);
+    EditLot("31101", "0", "");
+    w->suiButton7Click();
+    EXPECT_EQ(Last(), kMsgMainNotNumber);
+    EXPECT_FALSE(w->FMarkerPending);
+
+    w->suiButton26Click();
+    EXPECT_EQ(a.dialogs.questions.last(), "선택한 지적(임야)도 한 묶음을 삭제하겠습니까?");
+    EXPECT_EQ(Last(), "한 묶음의 삭제가 완료되었습니다.");
+    EXPECT_EQ(a.Count("c_zifile") + a.Count("c_zijuso"), 0);
+    EXPECT_EQ(QDir(a.restoreDir).entryList(QDir::Files).size(), 1);
+}
+
+RZ_INSTANTIATE_ENGINES(MapSelectWindow);
+
+} // namespace
+} // namespace rz
