@@ -1,0 +1,207 @@
+// bench_stats: the worker registration statistics and the digitisation analysis on a large
+// archive, on SQLite and (given a server) on PostgreSQL.
+//
+// Makes a database from db/ and fills it with 1,000,000 card faces, 200,000 survey-result maps
+// (100,000 attachments, 400,000 lots), 50,000 cadastral maps (200,000 lots) and 100,000 book
+// pages (land-movement resolutions, replotting plans, non-corporate registers), then measures
+//   - the worker statistics of one member for a year, per kind (target < 1 s);
+//   - each mode of the analysis and all nine together (target < 5 s).
+// Usage: bench_stats [--pg postgresql://user@host:port/maintenance-db] [--scale F]
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/dbscript.h"
+#include "core/module.h"
+#include "search/fcheck_rules.h"
+#include "search/inslist_rules.h"
+
+namespace {
+
+bool postgres = false;
+double scale = 1.0;
+
+void Exec(const QString& sql)
+{
+    QSqlQuery q(rz::module->QuorDB.db());
+    if (!q.exec(sql)) {
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(q.lastError().text()), qPrintable(sql));
+        std::exit(1);
+    }
+}
+
+// Inserts n generated rows: `select` is an expression list over the row number i.
+void Fill(const QString& table, const QString& columns, const QString& select, int n)
+{
+    n = int(n * scale);
+    if (postgres)
+        Exec(QStringLiteral("insert into %1 (%2) select %3 from generate_series(1, %4) as s(i)")
+                 .arg(table, columns, select)
+                 .arg(n));
+    else
+        Exec(QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from s where i < %4) "
+                            "insert into %1 (%2) select %3 from s")
+                 .arg(table, columns, select)
+                 .arg(n));
+}
+
+long Count(const char* table)
+{
+    QSqlQuery q(rz::module->QuorDB.db());
+    q.exec(QStringLiteral("select count(*) from %1").arg(table));
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+void Populate()
+{
+    const QString day = "cast(20240101 + (i % 28) + 100 * (i % 12) as text)";
+    const QString time = "cast(1000 + (i % 50) as text)";
+    for (int m = 1; m <= 5; ++m)
+        Exec(QStringLiteral("insert into c_member (xname, xid, xpass, xmark, xtel, xpower) values ('작업자%1', 'w%1', '', '', '', 2)").arg(m));
+    rz::module->QuorDB.Begin();
+    Fill("c_cardfile", "xcode, gubun, juso1, juso2, juso3, frck, path, name",
+         "cast(31101 + (i % 4) + 100 * ((i / 4) % 4) as text), "
+         "case when i % 5 = 0 then 121 + (i % 3) else 111 + (i % 4) end, cast(i % 900 as text), '', '', i % 2, 'c', 'f' || cast(i as text)",
+         1000000);
+    Fill("c_ckfile", "xdate, xkind, xscale, doho, remark, path, name, iuser, idate, itime",
+         "cast(1990 + (i % 30) as text), 1, 1, '', '', 'ck', 'm' || cast(i as text), 1 + (i % 5), " + day + ", " + time, 200000);
+    Fill("c_ckextfile", "xbun, kind, name", "1 + ((i * 2) % 200000), 1, 'e' || cast(i as text)", 100000);
+    Fill("c_ckjuso", "xbun, xcode, san, juso1, juso2, zimok, xv, yv", "1 + (i % 200000), '31101', 0, cast(i % 900 as text), '', '01', 0, 0", 400000);
+    Fill("c_zifile", "doho, xscale, remark, fpath, fname, iuser, idate, itime",
+         "i, 1, '', 'zi', 'z' || cast(i as text), 1 + (i % 5), " + day + ", " + time, 50000);
+    Fill("c_zijuso", "xbun, xcode, san, juso1, juso2, zimok, xv, yv", "1 + (i % 50000), '31101', 0, i % 900, 0, '01', 0, 0", 200000);
+    Fill("c_idnbook", "sdate, kname, bname, regcode, iuser, idate, itime",
+         "cast(1990 + (i % 30) as text), '', '', 'r' || cast(i as text), 1 + (i % 5), " + day + ", " + time, 6000);
+    Fill("c_idnfile", "xcode, fcode, xkind, gkind, path, name", "1 + (i % 6000), i, 1, 0, 'i', 'p' || cast(i as text)", 60000);
+    Fill("c_idnbefor", "xcode, fcode, zipcode, san, juso1, juso2", "1 + (i % 6000), 1, '31101', 0, i % 900, 0", 30000);
+    Fill("c_idnafter", "xcode, fcode, zipcode, san, juso1, juso2", "1 + (i % 6000), 1, '31101', 0, i % 900, 0", 30000);
+    Fill("c_hzbook", "sdate, edate, zname, xarea, jbct, jact, obct, oact, regcode, iuser, idate, itime",
+         "cast(1990 + (i % 30) as text), '', '', 0, 0, 0, 0, 0, 'h' || cast(i as text), 1 + (i % 5), " + day + ", " + time, 2000);
+    Fill("c_hzfile", "xcode, fcode, xkind, zcode1, zcode2, ct1, ct2, path, name", "1 + (i % 2000), i, 1, 0, 0, 0, 0, 'h', 'q' || cast(i as text)", 20000);
+    Fill("c_bbbook", "sdate, kname, bname, regcode, iuser, idate, itime",
+         "cast(1990 + (i % 30) as text), '', '', 'b' || cast(i as text), 1 + (i % 5), " + day + ", " + time, 4000);
+    Fill("c_bbfile", "xcode, fcode, bkind, fpath, fname", "1 + (i % 4000), i, 1, 'b', 'r' || cast(i as text)", 20000);
+    Fill("c_bbinfor", "xcode, fcode, bdate, bname, bid, bgubun", "1 + (i % 4000), 1, '', 'n', '', 1", 20000);
+    rz::module->QuorDB.Commit();
+    if (postgres)
+        Exec("analyze");
+    else
+        Exec("analyze");
+}
+
+double Ms(QElapsedTimer& t)
+{
+    return t.nsecsElapsed() / 1e6;
+}
+
+void Measure(const char* engine)
+{
+    std::printf("\n== %s ==\n", engine);
+    QElapsedTimer t;
+    t.start();
+    Populate();
+    std::printf("filled in %.0f ms: %ld card faces, %ld survey maps (%ld attachments, %ld lots), %ld cadastral maps "
+                "(%ld lots), %ld book pages (%ld + %ld + %ld)\n",
+                Ms(t), Count("c_cardfile"), Count("c_ckfile"), Count("c_ckextfile"), Count("c_ckjuso"), Count("c_zifile"),
+                Count("c_zijuso"), Count("c_idnfile") + Count("c_hzfile") + Count("c_bbfile"), Count("c_idnfile"),
+                Count("c_hzfile"), Count("c_bbfile"));
+    std::printf("worker statistics of one member for 2024 (target < 1000 ms):\n");
+    const std::pair<rz::TWorkKind, const char*> kinds[] = {
+        {rz::TWorkKind::Idn, "이동결의서"}, {rz::TWorkKind::Bb, "비법인등록대장"}, {rz::TWorkKind::Ck, "측량결과도"}, {rz::TWorkKind::Zi, "지적(임야)도"}};
+    for (const auto& [kind, name] : kinds) {
+        t.restart();
+        const auto regs = rz::ReadRegistrations(kind, 1, 20240101, 20241231);
+        const auto rep = rz::BuildWorkReport(kind, regs, "작업자1");
+        std::printf("  %-16s %7.1f ms  (%zu registrations, %d days)\n", name, Ms(t), regs.size(), rep.dayCount);
+    }
+    std::printf("digitisation analysis (target: all nine < 5000 ms):\n");
+    double total = 0;
+    for (int mode = 0; mode < 9; ++mode) {
+        t.restart();
+        const auto r = rz::RunAnalysis(mode);
+        const double ms = Ms(t);
+        total += ms;
+        std::printf("  mode %d %-36s %7.1f ms  (%zu rows)\n", mode, qPrintable(rz::AnalysisModes()[mode].item), ms, r.rows.size());
+    }
+    std::printf("  all nine modes: %.1f ms\n", total);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QString pg;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (!std::strcmp(argv[i], "--pg"))
+            pg = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--scale"))
+            scale = std::atof(argv[++i]);
+    }
+    if (pg.isEmpty())
+        pg = qEnvironmentVariable("RZ_TEST_PG");
+    QFile f(QStringLiteral(RZ_SOURCE_DIR "/db/schema.sql"));
+    f.open(QIODevice::ReadOnly);
+    const QString schema = QString::fromUtf8(f.readAll());
+    QFile c(QStringLiteral(RZ_SOURCE_DIR "/db/codes.sql"));
+    c.open(QIODevice::ReadOnly);
+    const QString codes = QString::fromUtf8(c.readAll());
+
+    {
+        QTemporaryDir dir;
+        rz::Tmodule m;
+        rz::module = &m;
+        QFile(dir.filePath("bench.db")).open(QIODevice::WriteOnly); // an empty file is an empty database
+        m.QuorDB.Open(dir.filePath("bench.db"), QString());
+        rz::RunDbScript(m.QuorDB, schema);
+        rz::RunDbScript(m.QuorDB, codes);
+        postgres = false;
+        Measure("SQLite");
+        m.QuorDB.Close();
+        rz::module = nullptr;
+    }
+    if (pg.isEmpty()) {
+        std::printf("\n(PostgreSQL: no server given; --pg URL or RZ_TEST_PG)\n");
+        return 0;
+    }
+    // A database of its own on the server, dropped at the end.
+    const QString name = QStringLiteral("rz_bench_%1").arg(QCoreApplication::applicationPid());
+    const QUrl url(pg);
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", "admin");
+        admin.setHostName(url.host());
+        admin.setPort(url.port(5432));
+        admin.setUserName(url.userName());
+        admin.setDatabaseName(url.path().mid(1));
+        if (!admin.open() || !QSqlQuery(admin).exec("create database " + name)) {
+            std::fprintf(stderr, "PostgreSQL: %s\n", qPrintable(admin.lastError().text()));
+            return 1;
+        }
+    }
+    QUrl dbUrl(url);
+    dbUrl.setPath("/" + name);
+    {
+        rz::Tmodule m;
+        rz::module = &m;
+        m.QuorDB.Open(dbUrl.toString(), QString());
+        rz::RunDbScript(m.QuorDB, schema);
+        rz::RunDbScript(m.QuorDB, codes);
+        postgres = true;
+        Measure("PostgreSQL");
+        m.QuorDB.Close();
+        rz::module = nullptr;
+    }
+    {
+        QSqlDatabase admin = QSqlDatabase::database("admin");
+        QSqlQuery(admin).exec("drop database " + name);
+    }
+    return 0;
+}
