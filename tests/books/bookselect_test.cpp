@@ -420,3 +420,37 @@ TEST_P(BookSelectWindow, HzPlanPageQuestionsAndChange)
     EXPECT_EQ(a.Count(QString("select count(*) from c_hzafter where xcode = %1").arg(x)), 0);
     delete w;
 }
+
+TEST_P(BookSelectWindow, TjbLotSearchReadsTheMovementTables)
+{
+    BookArchive a(GetParam());
+    const int x = a.Register(TBookKind::Tjb, {"1.jpg", "2.jpg", "3.jpg"}, "20081105");
+    SelectWindow sw(a, TBookKind::Tjb);
+    TBookSelect* w = sw.w;
+    w->f_sel->setCurrentIndex(2);
+    w->slot->xjuso1->setEditText(QStringLiteral("새별읍"));
+    w->slot->SelectTown();
+    const QString zip = GetRidongCode(w->slot->TownText(), w->slot->VillageText());
+    for (int page : {1, 3})
+        a.db->Exec(QString("insert into c_tjbafter(xcode, fcode, zipcode, san, juso1, juso2) values (%1, %2, '%3', 0, 5, 2)")
+                       .arg(x).arg(page).arg(zip));
+    a.db->Exec(QString("insert into c_tjbbefor(xcode, fcode, zipcode, san, juso1, juso2) values (%1, 2, '%2', 0, 5, 10)")
+                   .arg(x).arg(zip));
+    w->slot->xjuso3->setText("5");
+    w->slot->xjuso4->setText("2");
+    // "이동전" holds 5-10 only.
+    w->suiButton18Click();
+    EXPECT_EQ(LastMessage(a), QStringLiteral("검색한 대장이 존재하지 않습니다."));
+    w->sjusock1->setChecked(true);
+    w->suiButton18Click();
+    ASSERT_EQ(w->xgrid->DataRowCount(), 1);
+    EXPECT_EQ(w->ogrid->DataRowCount(), 2);
+    EXPECT_EQ(w->ogrid->Cell(0, 2), "3");
+    EXPECT_FALSE(w->ownPanel->isHidden());
+    // The lot arrows step through the chosen side by numbers: 5-2 up on "이동전" is 5-10.
+    w->sjusock0->setChecked(true);
+    w->SuiArrowButton1Click();
+    EXPECT_EQ(w->slot->xjuso4->text(), "10");
+    w->SuiArrowButton1Click();
+    EXPECT_EQ(w->slot->xjuso4->text(), "10");   // nothing higher: nothing changes
+}
