@@ -1,7 +1,7 @@
 #pragma once
 // Fixture of the shell tests: a temporary program folder with a settings file, a temporary
-// SQLite database, a folder that stands for the share, the C: drive in a temporary folder,
-// scripted dialogs and a spy launcher.
+// database (SQLite or PostgreSQL: ShellTest runs each test on both), a folder that stands for
+// the share, the C: drive in a temporary folder, scripted dialogs and a spy launcher.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -34,8 +34,10 @@ struct SignalCount {
     int count() const { return n; }
 };
 
-class ShellTest : public ::testing::Test {
+class ShellFixture : public ::testing::Test {
 protected:
+    explicit ShellFixture(Engine engine) : db(engine) {}
+
     TestDb db;
     QTemporaryDir home;
     QTemporaryDir cdrive;
@@ -57,6 +59,8 @@ protected:
             RegisterShellWindows();
             registered = true;
         }
+        if (!db.available())
+            GTEST_SKIP() << SkipMessage(db.engine).toStdString();
     }
 
     void TearDown() override
@@ -82,7 +86,7 @@ protected:
     // Settings of a working office: the database, the share on N: and every storage folder.
     void WriteStandardIni()
     {
-        SetIni("public", "db_dir", QStringLiteral("sqlite:") + db.path);
+        SetIni("public", "db_dir", db.dbDir);
         SetIni("public", "net_drive", "N:");
         SetIni("public", "server_dir", share.path());
         for (const char* kind : {"card", "idn", "hz", "ck", "zi", "wd", "bb", "tjb"}) {
@@ -125,6 +129,12 @@ protected:
             dlg.loginAnswers.push_back(LoginResult{true, id, password});
         return std::make_unique<Tmain>(AppDir());
     }
+};
+
+// The shell fixture on both engines: TEST_P(...) and RZ_INSTANTIATE_ENGINES(Fixture).
+class ShellTest : public ShellFixture, public ::testing::WithParamInterface<Engine> {
+protected:
+    ShellTest() : ShellFixture(GetParam()) {}
 };
 
 } // namespace rz::test

@@ -39,7 +39,7 @@ protected:
     }
 };
 
-TEST_F(ConfigTest, EmptySettingsShowTheWindowsOwnDefaults)
+TEST_P(ConfigTest, EmptySettingsShowTheWindowsOwnDefaults)
 {
     SetIni("public", "db_dir", QStringLiteral("sqlite:") + db.path);
     AddMember("kim", "pw", ulUser);
@@ -57,7 +57,7 @@ TEST_F(ConfigTest, EmptySettingsShowTheWindowsOwnDefaults)
     EXPECT_EQ(w->windowTitle(), QStringLiteral("환경설정"));
 }
 
-TEST_F(ConfigTest, EachApplyWritesItsGroupOnly)
+TEST_P(ConfigTest, EachApplyWritesItsGroupOnly)
 {
     WriteStandardIni();
     AddMember("kim", "pw", ulUser);
@@ -106,7 +106,7 @@ TEST_F(ConfigTest, EachApplyWritesItsGroupOnly)
     EXPECT_EQ(Ini("public", "cadurl"), "/opt/cad/acad.exe");
 }
 
-TEST_F(ConfigTest, DriveChangeRewritesShareAndCkFolderAndReleasesOwnMapping)
+TEST_P(ConfigTest, DriveChangeRewritesShareAndCkFolderAndReleasesOwnMapping)
 {
     WriteStandardIni();
     SetIni("card", "savedir", "N:\\card\\");
@@ -151,7 +151,7 @@ TEST_F(ConfigTest, DriveChangeRewritesShareAndCkFolderAndReleasesOwnMapping)
     w->close();
 }
 
-TEST_F(ConfigTest, DriveChangeLeavesAForeignMappingOfTheOldLetter)
+TEST_P(ConfigTest, DriveChangeLeavesAForeignMappingOfTheOldLetter)
 {
     WriteStandardIni();
     QTemporaryDir other;
@@ -164,7 +164,7 @@ TEST_F(ConfigTest, DriveChangeLeavesAForeignMappingOfTheOldLetter)
     EXPECT_TRUE(DriveTable::instance().IsMapped("N:"));
 }
 
-TEST_F(ConfigTest, TypingIntoTheDriveListIsDiscarded)
+TEST_P(ConfigTest, TypingIntoTheDriveListIsDiscarded)
 {
     WriteStandardIni();
     AddMember("kim", "pw", ulUser);
@@ -183,6 +183,8 @@ TEST_F(ConfigTest, TypingIntoTheDriveListIsDiscarded)
     w->findChild<QPushButton*>("apply_filedrive")->click();
     EXPECT_EQ(Ini("public", "net_drive"), "H:");
 }
+
+RZ_INSTANTIATE_ENGINES(ConfigTest);
 
 } // namespace
 } // namespace rz::test

@@ -50,7 +50,7 @@ protected:
     }
 };
 
-TEST_F(LotEntryTest, FirstShowListsTheFirstTownsVillages)
+TEST_P(LotEntryTest, FirstShowListsTheFirstTownsVillages)
 {
     Make();
     EXPECT_EQ(lot->xjuso1->currentText(), QStringLiteral("새별읍"));
@@ -64,7 +64,7 @@ TEST_F(LotEntryTest, FirstShowListsTheFirstTownsVillages)
     EXPECT_EQ(lot->xjuso1->objectName(), "xjuso1");
 }
 
-TEST_F(LotEntryTest, TypedVillageCodeFillsBothListsAndMovesToTheMainNumber)
+TEST_P(LotEntryTest, TypedVillageCodeFillsBothListsAndMovesToTheMainNumber)
 {
     Make();
     lot->xjuso1->setEditText("31203");
@@ -81,7 +81,7 @@ TEST_F(LotEntryTest, TypedVillageCodeFillsBothListsAndMovesToTheMainNumber)
     EXPECT_EQ(a->RegionCode, "31203") << "the village of the same name in another town is not taken";
 }
 
-TEST_F(LotEntryTest, CodeWithoutVillageShowsUnregisteredAndKeepsTheFocus)
+TEST_P(LotEntryTest, CodeWithoutVillageShowsUnregisteredAndKeepsTheFocus)
 {
     Make();
     lot->xjuso1->setEditText("39999");
@@ -92,7 +92,7 @@ TEST_F(LotEntryTest, CodeWithoutVillageShowsUnregisteredAndKeepsTheFocus)
     EXPECT_FALSE(lot->CheckTownOnExit());
 }
 
-TEST_F(LotEntryTest, EnterOnAnythingButAFiveDigitCodeEmptiesTheVillages)
+TEST_P(LotEntryTest, EnterOnAnythingButAFiveDigitCodeEmptiesTheVillages)
 {
     Make();
     for (const QString& text : {QStringLiteral("3120"), QStringLiteral("새별읍"), QStringLiteral("3a203")}) {
@@ -110,7 +110,7 @@ TEST_F(LotEntryTest, EnterOnAnythingButAFiveDigitCodeEmptiesTheVillages)
     EXPECT_TRUE(lot->CheckTownOnExit());
 }
 
-TEST_F(LotEntryTest, VillageListIgnoresLettersAndEnterChainEndsOnTheWindowsField)
+TEST_P(LotEntryTest, VillageListIgnoresLettersAndEnterChainEndsOnTheWindowsField)
 {
     Make();
     lot->xjuso2->setFocus();
@@ -137,7 +137,7 @@ TEST_F(LotEntryTest, VillageListIgnoresLettersAndEnterChainEndsOnTheWindowsField
     EXPECT_EQ(runs, 1);
 }
 
-TEST_F(LotEntryTest, NumberChecksAndTheirMessages)
+TEST_P(LotEntryTest, NumberChecksAndTheirMessages)
 {
     TLotEntryConfig cfg;
     cfg.addressMessage = kMsgAddressEnter;
@@ -163,7 +163,7 @@ TEST_F(LotEntryTest, NumberChecksAndTheirMessages)
     EXPECT_EQ(a->Juso2, "");
 }
 
-TEST_F(LotEntryTest, StorageRuleOfEachTableFamily)
+TEST_P(LotEntryTest, StorageRuleOfEachTableFamily)
 {
     TLotEntryConfig integer;
     integer.storage = LotStorage::Integer;
@@ -185,7 +185,7 @@ TEST_F(LotEntryTest, StorageRuleOfEachTableFamily)
     EXPECT_EQ(b->Juso2, "") << "a sub-number 0 is no sub-number in text tables";
 }
 
-TEST_F(LotEntryTest, KeyVariants)
+TEST_P(LotEntryTest, KeyVariants)
 {
     TLotEntryConfig a;
     Make(a);
@@ -224,7 +224,7 @@ TEST_F(LotEntryTest, KeyVariants)
     EXPECT_EQ(b.xjuso3->text(), "1a");
 }
 
-TEST_F(LotEntryTest, NameOrderedListsAndSharedTownList)
+TEST_P(LotEntryTest, NameOrderedListsAndSharedTownList)
 {
     TLotEntryConfig cfg;
     cfg.lists = LotLists::ByName;
@@ -241,7 +241,7 @@ TEST_F(LotEntryTest, NameOrderedListsAndSharedTownList)
     EXPECT_EQ(Items(second.xjuso1), towns);
 }
 
-TEST_F(LotEntryTest, GridRowsAndShownLots)
+TEST_P(LotEntryTest, GridRowsAndShownLots)
 {
     EXPECT_EQ(TLotEntry::SanText(1), QStringLiteral("임야"));
     EXPECT_EQ(TLotEntry::SanFromText(QStringLiteral("토지")), 0);
@@ -257,6 +257,8 @@ TEST_F(LotEntryTest, GridRowsAndShownLots)
     EXPECT_TRUE(lot->san->isChecked());
     EXPECT_EQ(lot->xjuso3->text(), "5");
 }
+
+RZ_INSTANTIATE_ENGINES(LotEntryTest);
 
 } // namespace
 } // namespace rz::test

@@ -18,7 +18,7 @@ using MainWindowTest = ShellTest;
 
 const QString kFailTail = QStringLiteral(" : 실패 - 환경설정 및 네트워크 연결 상태를 확인하십시오.");
 
-TEST_F(MainWindowTest, StatusMemoLinesInOrder)
+TEST_P(MainWindowTest, StatusMemoLinesInOrder)
 {
     WriteStandardIni();
     SetIni("zi", "savedir", "N:\\nozi\\"); // one kind without its folder
@@ -61,7 +61,7 @@ TEST_F(MainWindowTest, StatusMemoLinesInOrder)
     EXPECT_EQ(m->StatusLines().last(), "");
 }
 
-TEST_F(MainWindowTest, StatisticsBlockOnlyForTheSpecialIdWithThousandsSeparators)
+TEST_P(MainWindowTest, StatisticsBlockOnlyForTheSpecialIdWithThousandsSeparators)
 {
     WriteStandardIni();
     SetIni("public", "memock", "1");
@@ -111,7 +111,7 @@ TEST(FormatCountTest, ThousandsSeparators)
     EXPECT_EQ(FormatCount(1234567), "1,234,567");
 }
 
-TEST_F(MainWindowTest, OneWorkingWindowAtATime)
+TEST_P(MainWindowTest, OneWorkingWindowAtATime)
 {
     WriteStandardIni();
     AddMember("kim", "pw", ulChiefAdmin);
@@ -151,7 +151,7 @@ TEST_F(MainWindowTest, OneWorkingWindowAtATime)
     m->close();
 }
 
-TEST_F(MainWindowTest, ConditionsOfTheToolButtons)
+TEST_P(MainWindowTest, ConditionsOfTheToolButtons)
 {
     WriteStandardIni();
     SetIni("card", "savedir", "N:\\nocard\\");
@@ -201,7 +201,7 @@ TEST_F(MainWindowTest, ConditionsOfTheToolButtons)
     EXPECT_TRUE(m->isEnabled());
 }
 
-TEST_F(MainWindowTest, ClosingRemovesTheTemporaryFilesAndOnlyItsOwnMapping)
+TEST_P(MainWindowTest, ClosingRemovesTheTemporaryFilesAndOnlyItsOwnMapping)
 {
     WriteStandardIni();
     AddMember("kim", "pw", ulUser);
@@ -230,7 +230,7 @@ TEST_F(MainWindowTest, ClosingRemovesTheTemporaryFilesAndOnlyItsOwnMapping)
     EXPECT_EQ(main, nullptr);
 }
 
-TEST_F(MainWindowTest, ADriveMappedByOthersIsNeitherTakenOverNorCancelled)
+TEST_P(MainWindowTest, ADriveMappedByOthersIsNeitherTakenOverNorCancelled)
 {
     WriteStandardIni();
     QTemporaryDir elsewhere;
@@ -244,7 +244,7 @@ TEST_F(MainWindowTest, ADriveMappedByOthersIsNeitherTakenOverNorCancelled)
     EXPECT_TRUE(DriveTable::instance().IsMapped("N:"));
 }
 
-TEST_F(MainWindowTest, DriveStepOffMapsNothingAndLeavesFlagsAndMemo)
+TEST_P(MainWindowTest, DriveStepOffMapsNothingAndLeavesFlagsAndMemo)
 {
     WriteStandardIni();
     SetIni("public", "net_drive", ":?");
@@ -256,7 +256,7 @@ TEST_F(MainWindowTest, DriveStepOffMapsNothingAndLeavesFlagsAndMemo)
     EXPECT_FALSE(DriveTable::instance().IsMapped("N:"));
 }
 
-TEST_F(MainWindowTest, UnsetDriveFailsToMapAndTheMemoStillFollows)
+TEST_P(MainWindowTest, UnsetDriveFailsToMapAndTheMemoStillFollows)
 {
     WriteStandardIni();
     SetIni("public", "net_drive", "?:");
@@ -267,7 +267,7 @@ TEST_F(MainWindowTest, UnsetDriveFailsToMapAndTheMemoStillFollows)
     EXPECT_FALSE(DriveTable::instance().IsMapped("N:"));
 }
 
-TEST_F(MainWindowTest, ServerShareIsConnectedOnlyThroughAnExistingMount)
+TEST_P(MainWindowTest, ServerShareIsConnectedOnlyThroughAnExistingMount)
 {
     WriteStandardIni();
     SetIni("public", "server_dir", "fileserver\\archive");
@@ -303,6 +303,8 @@ TEST(ShareDrivesTest, FindsCifsMountsWithEscapedBlanks)
     EXPECT_EQ(ShareDrives::FindCifsMount("\\\\SRV\\Scan Data\\", mounts), "/mnt/scan data");
     EXPECT_EQ(ShareDrives::FindCifsMount("\\\\srv\\other", mounts), "") << "only CIFS mounts";
 }
+
+RZ_INSTANTIATE_ENGINES(MainWindowTest);
 
 } // namespace
 } // namespace rz::test

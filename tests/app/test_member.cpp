@@ -28,6 +28,8 @@ protected:
         ShellTest::SetUp();
         previousMain = main;
         main = &state;
+        if (IsSkipped())
+            return;
         AddMember("boss", "b0ss", ulChiefAdmin, QStringLiteral("가대표"));
         AddMember("kim", "kimpw", ulUser, QStringLiteral("나김"));
         AddMember("lee", "leepw", ulAdmin, QStringLiteral("다이"));
@@ -57,7 +59,7 @@ protected:
     static void Pick(Tmember& w, const QString& id) { w.SelectRow(RowOf(w, id)); }
 };
 
-TEST_F(MemberTest, ChiefSeesEveryMemberWithoutPasswords)
+TEST_P(MemberTest, ChiefSeesEveryMemberWithoutPasswords)
 {
     // Added last, with the last id and the first name: the list goes by name, not by code or id.
     AddMember("zed", "zedpw", ulUser, QStringLiteral("가가"));
@@ -79,7 +81,7 @@ TEST_F(MemberTest, ChiefSeesEveryMemberWithoutPasswords)
     EXPECT_EQ(w->mpass->echoMode(), QLineEdit::Password);
 }
 
-TEST_F(MemberTest, ChiefRulesFollowTheSelectedRow)
+TEST_P(MemberTest, ChiefRulesFollowTheSelectedRow)
 {
     auto w = Open("boss", ulChiefAdmin);
     // Another member made chief: refused, even when the id field was typed as the chief's.
@@ -106,7 +108,7 @@ TEST_F(MemberTest, ChiefRulesFollowTheSelectedRow)
     EXPECT_TRUE(dlg.questions.isEmpty());
 }
 
-TEST_F(MemberTest, UpdateKeepsOrReplacesThePassword)
+TEST_P(MemberTest, UpdateKeepsOrReplacesThePassword)
 {
     auto w = Open("boss", ulChiefAdmin);
     Pick(*w, "kim");
@@ -130,7 +132,7 @@ TEST_F(MemberTest, UpdateKeepsOrReplacesThePassword)
     EXPECT_EQ(w->sgrid->Cell(1, RowOf(*w, "kim")), QStringLiteral("김수정"));
 }
 
-TEST_F(MemberTest, InsertRules)
+TEST_P(MemberTest, InsertRules)
 {
     auto w = Open("boss", ulChiefAdmin);
     auto fill = [&](const QString& id, int level) {
@@ -159,7 +161,7 @@ TEST_F(MemberTest, InsertRules)
     EXPECT_EQ(dlg.calls.size(), before);
 }
 
-TEST_F(MemberTest, DeleteRefusesTheChief)
+TEST_P(MemberTest, DeleteRefusesTheChief)
 {
     auto w = Open("boss", ulChiefAdmin);
     Pick(*w, "boss");
@@ -173,7 +175,7 @@ TEST_F(MemberTest, DeleteRefusesTheChief)
     EXPECT_EQ(w->sgrid->DataRowCount(), 2);
 }
 
-TEST_F(MemberTest, AfterARefillTheButtonsActOnTheMarkedRow)
+TEST_P(MemberTest, AfterARefillTheButtonsActOnTheMarkedRow)
 {
     auto w = Open("boss", ulChiefAdmin);
     Pick(*w, "kim");
@@ -198,7 +200,7 @@ TEST_F(MemberTest, AfterARefillTheButtonsActOnTheMarkedRow)
     EXPECT_EQ(w->sgrid->Cell(2, RowOf(*w, "lee")), "lee") << "lee was not renamed to boss";
 }
 
-TEST_F(MemberTest, OrdinaryUserEditsOnlyHisOwnRecord)
+TEST_P(MemberTest, OrdinaryUserEditsOnlyHisOwnRecord)
 {
     auto w = Open("kim", ulUser);
     ASSERT_EQ(w->sgrid->DataRowCount(), 1);
@@ -229,7 +231,7 @@ TEST_F(MemberTest, OrdinaryUserEditsOnlyHisOwnRecord)
     EXPECT_EQ(q.AsInteger("xpower"), int(ulUser));
 }
 
-TEST_F(MemberTest, EnterChainAndTheLevelListTakesNoTyping)
+TEST_P(MemberTest, EnterChainAndTheLevelListTakesNoTyping)
 {
     auto w = Open("boss", ulChiefAdmin);
     QApplication::setActiveWindow(w.get());
@@ -254,7 +256,7 @@ TEST_F(MemberTest, EnterChainAndTheLevelListTakesNoTyping)
     EXPECT_EQ(w->mpower->currentIndex(), int(ulUser));
 }
 
-TEST_F(MemberTest, OnlyTheFirstActivationMovesTheFocusToTheName)
+TEST_P(MemberTest, OnlyTheFirstActivationMovesTheFocusToTheName)
 {
     auto w = Open("boss", ulChiefAdmin);
     QApplication::setActiveWindow(w.get());
@@ -269,7 +271,7 @@ TEST_F(MemberTest, OnlyTheFirstActivationMovesTheFocusToTheName)
     EXPECT_TRUE(w->mpass->hasFocus());
 }
 
-TEST_F(MemberTest, UserOfAnUnknownLevelKeepsItAndGetsNoRights)
+TEST_P(MemberTest, UserOfAnUnknownLevelKeepsItAndGetsNoRights)
 {
     db.Exec("UPDATE c_member SET xpower = 3 WHERE xid = 'lee'");
     auto w = Open("lee", 3);
@@ -286,6 +288,8 @@ TEST_F(MemberTest, UserOfAnUnknownLevelKeepsItAndGetsNoRights)
     q.Open();
     EXPECT_EQ(q.AsInteger("xpower"), 3);
 }
+
+RZ_INSTANTIATE_ENGINES(MemberTest);
 
 } // namespace
 } // namespace rz::test

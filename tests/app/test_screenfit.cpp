@@ -19,7 +19,7 @@ using ScreenFitTest = ShellTest;
 
 const QSize kScreen(1366, 768 - kFrameAllowance);
 
-TEST_F(ScreenFitTest, EveryWindowFitsA1366x768Screen)
+TEST_P(ScreenFitTest, EveryWindowFitsA1366x768Screen)
 {
     WriteStandardIni();
     AddMember("kim", "pw", ulChiefAdmin);
@@ -53,6 +53,8 @@ TEST_F(ScreenFitTest, EveryWindowFitsA1366x768Screen)
     }
     m->close();
 }
+
+RZ_INSTANTIATE_ENGINES(ScreenFitTest);
 
 } // namespace
 } // namespace rz::test

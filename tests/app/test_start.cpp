@@ -21,7 +21,7 @@ namespace {
 
 using StartTest = ShellTest;
 
-TEST_F(StartTest, NoSettingsFileEndsWithTheDatabaseMessageAndWritesNothing)
+TEST_P(StartTest, NoSettingsFileEndsWithTheDatabaseMessageAndWritesNothing)
 {
     auto m = std::make_unique<Tmain>(AppDir());
     SignalCount closed(m.get(), &Tmain::closed);
@@ -35,7 +35,7 @@ TEST_F(StartTest, NoSettingsFileEndsWithTheDatabaseMessageAndWritesNothing)
     EXPECT_EQ(m->windowTitle(), kMainDesignCaption);
 }
 
-TEST_F(StartTest, SplashShowsTheStepsAndClosesAfterTheLogin)
+TEST_P(StartTest, SplashShowsTheStepsAndClosesAfterTheLogin)
 {
     WriteStandardIni();
     AddMember("kim", "pw", ulUser);
@@ -57,7 +57,7 @@ TEST_F(StartTest, SplashShowsTheStepsAndClosesAfterTheLogin)
     EXPECT_TRUE(QFileInfo(AppDir() + "Tools").isDir());
 }
 
-TEST_F(StartTest, WrongPasswordSavesTheIdShowsTheMessageAndEnds)
+TEST_P(StartTest, WrongPasswordSavesTheIdShowsTheMessageAndEnds)
 {
     WriteStandardIni();
     SetIni("public", "systemid", "olduser");
@@ -74,7 +74,7 @@ TEST_F(StartTest, WrongPasswordSavesTheIdShowsTheMessageAndEnds)
     EXPECT_EQ(closed.count(), 1);
 }
 
-TEST_F(StartTest, CancelledLoginEndsSilently)
+TEST_P(StartTest, CancelledLoginEndsSilently)
 {
     WriteStandardIni();
     auto m = StartAs("", "", false);
@@ -86,7 +86,7 @@ TEST_F(StartTest, CancelledLoginEndsSilently)
     EXPECT_EQ(Ini("public", "systemid", "<none>"), "<none>");
 }
 
-TEST_F(StartTest, AnErrorBetweenDialogAndCheckEndsAsAFailedLogin)
+TEST_P(StartTest, AnErrorBetweenDialogAndCheckEndsAsAFailedLogin)
 {
     WriteStandardIni();
     AddMember("kim", "pw", ulChiefAdmin);
@@ -102,7 +102,7 @@ TEST_F(StartTest, AnErrorBetweenDialogAndCheckEndsAsAFailedLogin)
 
 // A read-only settings file: the id it already holds is no write at all; another id is
 // reported, and the member check still decides the login.
-TEST_F(StartTest, ReadOnlySettingsFileDoesNotDecideTheLogin)
+TEST_P(StartTest, ReadOnlySettingsFileDoesNotDecideTheLogin)
 {
     WriteStandardIni();
     SetIni("public", "systemid", "kim");
@@ -123,7 +123,7 @@ TEST_F(StartTest, ReadOnlySettingsFileDoesNotDecideTheLogin)
     ::chmod(QFile::encodeName(IniPath()).constData(), 0644);
 }
 
-TEST_F(StartTest, HashedPasswordLogsInAndSetsTheMemberState)
+TEST_P(StartTest, HashedPasswordLogsInAndSetsTheMemberState)
 {
     WriteStandardIni();
     AddMember("lee", "pw1", ulAdmin);
@@ -143,7 +143,7 @@ TEST_F(StartTest, HashedPasswordLogsInAndSetsTheMemberState)
     EXPECT_EQ(m->FIniPath, IniPath());
 }
 
-TEST_F(StartTest, PlainPasswordIsAcceptedOnceAndRewrittenAsHash)
+TEST_P(StartTest, PlainPasswordIsAcceptedOnceAndRewrittenAsHash)
 {
     WriteStandardIni();
     AddMember("park", "old1", ulAdmin, "박", /*hashed=*/false);
@@ -162,7 +162,7 @@ TEST_F(StartTest, PlainPasswordIsAcceptedOnceAndRewrittenAsHash)
 
 // The rewrite of a plain password may fail (here a column too short for a hash): the verified
 // login stands and the row keeps its plain password.
-TEST_F(StartTest, PlainPasswordRewriteThatFailsKeepsTheLogin)
+TEST_P(StartTest, PlainPasswordRewriteThatFailsKeepsTheLogin)
 {
     WriteStandardIni();
     AddMember("park", "old1", ulAdmin, "박", /*hashed=*/false);
@@ -181,7 +181,7 @@ TEST_F(StartTest, PlainPasswordRewriteThatFailsKeepsTheLogin)
 // login does not tell which ids exist.
 // Every failed check runs exactly one full hash verification, whether the id is unknown, the
 // password wrong, or the row still plain: the time taken does not tell which ids exist.
-TEST_F(StartTest, UnknownIdTakesTheTimeOfAKnownOne)
+TEST_P(StartTest, UnknownIdTakesTheTimeOfAKnownOne)
 {
     AddMember("kim", "pw", ulUser);
     AddMember("park", "old1", ulUser, "박", /*hashed=*/false);
@@ -216,8 +216,11 @@ const QSet<QString> kHiddenForUsers = kHiddenBelowChief + QSet<QString>{
     "ToolButton19", "ToolButton7",  "ToolButton2",  "ToolButton43", "ToolButton5",  "ToolButton41",
     "ToolButton25", "ToolButton35", "ToolButton4",  "ToolButton13"};
 
-class LevelTest : public ShellTest, public ::testing::WithParamInterface<LevelCase> {
+// The levels on the embedded database: the login itself runs on both engines in StartTest.
+class LevelTest : public ShellFixture, public ::testing::WithParamInterface<LevelCase> {
 protected:
+    LevelTest() : ShellFixture(Engine::Sqlite) {}
+
     // Tool components (buttons and named separators) not hidden in the window.
     static QSet<QString> Shown(Tmain& m)
     {
@@ -269,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
         return "Level" + std::to_string(info.param.level);
     });
 
-TEST_F(StartTest, AutoStartOpensTheMovementViewOnce)
+TEST_P(StartTest, AutoStartOpensTheMovementViewOnce)
 {
     WriteStandardIni();
     SetIni("public", "stdck", "1");
@@ -290,7 +293,7 @@ TEST_F(StartTest, AutoStartOpensTheMovementViewOnce)
     EXPECT_FALSE(m->FAutoStart);
 }
 
-TEST_F(StartTest, AutoStartWithoutTheIdnFolderDoesNothingAndIsSpent)
+TEST_P(StartTest, AutoStartWithoutTheIdnFolderDoesNothingAndIsSpent)
 {
     WriteStandardIni();
     SetIni("public", "stdck", "1");
@@ -303,7 +306,7 @@ TEST_F(StartTest, AutoStartWithoutTheIdnFolderDoesNothingAndIsSpent)
     EXPECT_FALSE(m->FAutoStart);
 }
 
-TEST_F(StartTest, ActivationClosesEverySharedQuery)
+TEST_P(StartTest, ActivationClosesEverySharedQuery)
 {
     WriteStandardIni();
     AddMember("kim", "pw", ulUser);
@@ -327,6 +330,8 @@ TEST(ResolveHomeTest, OptionEnvironmentExecutableFolder)
     EXPECT_EQ(ResolveHome({"revozod"}, "/env/home", "/bin"), "/env/home/");
     EXPECT_EQ(ResolveHome({"revozod"}, "", "/opt/rz"), "/opt/rz/");
 }
+
+RZ_INSTANTIATE_ENGINES(StartTest);
 
 } // namespace
 } // namespace rz::test

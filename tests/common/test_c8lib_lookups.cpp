@@ -11,12 +11,15 @@
 
 namespace {
 
-class LookupTest : public ::testing::Test {
+class LookupTest : public rz::test::EngineTest {
 protected:
-    rz::test::TestDb db{false}; // schema only; the rows below are the whole content
+    rz::test::TestDb db{GetParam(), false}; // schema only; the rows below are the whole content
 
     void SetUp() override
     {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
         const char* rows[] = {
             "insert into c_member (xname, xid, xpass, xmark, xtel, xpower) values ('홍길동', 'hong', 'h', '지적과', '031-123-4567', 0)",
             "insert into c_member (xname, xid, xpass, xmark, xtel, xpower) values ('김철수', 'kim', 'k', '지적과', NULL, 2)",
@@ -66,7 +69,7 @@ QString N(int v)
     return QString::number(v);
 }
 
-TEST_F(LookupTest, EveryLookupWithAndWithoutRow)
+TEST_P(LookupTest, EveryLookupWithAndWithoutRow)
 {
     using namespace rz;
     const Case cases[] = {
@@ -144,7 +147,7 @@ TEST_F(LookupTest, EveryLookupWithAndWithoutRow)
 
 // The statement each lookup leaves on FuncQuery: its pieces, one line each, in order; kind
 // tables compare names with "=", c_ckkind with Like.
-TEST_F(LookupTest, StatementTextsOfTheLookups)
+TEST_P(LookupTest, StatementTextsOfTheLookups)
 {
     using namespace rz;
     struct Text {
@@ -174,25 +177,25 @@ TEST_F(LookupTest, StatementTextsOfTheLookups)
     }
 }
 
-TEST_F(LookupTest, ZimokNameOfCodeZeroZeroWhenTheTableHoldsIt)
+TEST_P(LookupTest, ZimokNameOfCodeZeroZeroWhenTheTableHoldsIt)
 {
     db.Exec("insert into c_zimok (xcode, xname) values ('00', '무')");
     EXPECT_EQ(rz::GetZimokName("00"), "무");
 }
 
-TEST_F(LookupTest, VillageCodeThatIsNoNumberRaisesConversionError)
+TEST_P(LookupTest, VillageCodeThatIsNoNumberRaisesConversionError)
 {
     EXPECT_THROW(rz::GetRidongName("31a01", 2), rz::Error);
     EXPECT_THROW(rz::GetRidongName("", 2), rz::Error);
 }
 
-TEST_F(LookupTest, TownCodeZeroRowAnswersForAnUnknownVillage)
+TEST_P(LookupTest, TownCodeZeroRowAnswersForAnUnknownVillage)
 {
     db.Exec("insert into c_umgu (xcode, umguname) values (0, '무소속')");
     EXPECT_EQ(rz::GetRidongName("31999", 1), "무소속");
 }
 
-TEST_F(LookupTest, LookupInsideATempQueryWalkLeavesTheWalkAlone)
+TEST_P(LookupTest, LookupInsideATempQueryWalkLeavesTheWalkAlone)
 {
     rz::Query& q = rz::module->TempQuery;
     q.Close();
@@ -209,17 +212,19 @@ TEST_F(LookupTest, LookupInsideATempQueryWalkLeavesTheWalkAlone)
     EXPECT_TRUE(rz::module->FuncQuery.Active()); // the lookup leaves FuncQuery open
 }
 
-TEST_F(LookupTest, DatabaseErrorsReachTheCaller)
+TEST_P(LookupTest, DatabaseErrorsReachTheCaller)
 {
     db.Exec("drop table c_ckkind");
     EXPECT_THROW(rz::GetCkKindName(3), rz::Error);
 }
 
-TEST(LookupCodes, CodeDataLoadsAndResolvesTwinVillages)
+class LookupCodes : public rz::test::EngineTest {
+protected:
+    rz::test::TestDb db{GetParam(), true};
+};
+
+TEST_P(LookupCodes, CodeDataLoadsAndResolvesTwinVillages)
 {
-    if (!QFile::exists(rz::test::CodesFile()))
-        GTEST_SKIP() << "no code data";
-    rz::test::TestDb db(true);
     const QString a = rz::GetRidongCode("새별읍", "동산리");
     const QString b = rz::GetRidongCode("한빛면", "동산리");
     EXPECT_NE(a, "00000");
@@ -228,5 +233,8 @@ TEST(LookupCodes, CodeDataLoadsAndResolvesTwinVillages)
     EXPECT_EQ(rz::GetRidongName(a, 1), "새별읍");
     EXPECT_EQ(rz::GetRidongName(b, 1), "한빛면");
 }
+
+RZ_INSTANTIATE_ENGINES(LookupTest);
+RZ_INSTANTIATE_ENGINES(LookupCodes);
 
 } // namespace

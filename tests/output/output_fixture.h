@@ -95,7 +95,8 @@ inline int PdfPageCount(const QString& pdf)
     return 0;
 }
 
-class OutputFixture : public ::testing::Test {
+// Runs on both engines: TEST_P(...) and RZ_INSTANTIATE_ENGINES(Fixture).
+class OutputFixture : public EngineTest {
 protected:
     QTemporaryDir dir;
     std::unique_ptr<TestDb> db;
@@ -119,6 +120,9 @@ protected:
 
     void SetUp() override
     {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
         ASSERT_TRUE(dir.isValid());
         appDir = dir.filePath("app") + "/";
         store = dir.filePath("store") + "/";
@@ -129,7 +133,7 @@ protected:
         QDir().mkpath(cdrive);
         QDir().mkpath(dir.filePath("print"));
         DriveTable::instance().SetCDrive(cdrive);
-        db = std::make_unique<TestDb>(true);
+        db = std::make_unique<TestDb>(GetParam(), true);
         savedMain = rz::main;
         state.FAppDir = appDir;
         state.FIniPath = appDir + "revozod.ini";

@@ -21,12 +21,12 @@ protected:
 
 } // namespace
 
-TEST_F(Handover, KeyinFileHasNoFinalLineEnd)
+TEST_P(Handover, KeyinFileHasNoFinalLineEnd)
 {
     EXPECT_EQ(MicroStationKeyins(), QByteArray("VBA LOAD C:\\QuorLink01.mvba\r\nVBA RUN QuorLink01_Module.Main"));
 }
 
-TEST_F(Handover, ScaleOfTheImageLine)
+TEST_P(Handover, ScaleOfTheImageLine)
 {
     addZiRow(1, 0, "100.5", "200.25");
     addZiRow(2, 4, "300", "400");
@@ -40,7 +40,7 @@ TEST_F(Handover, ScaleOfTheImageLine)
     EXPECT_THROW(LookupCadSheet("c_zifile", ""), Error); // no current row: conversion error
 }
 
-TEST_F(Handover, ImageLinesAndScript)
+TEST_P(Handover, ImageLinesAndScript)
 {
     TCadSheetRow row{true, 4, "191234.5", "445678.25"};
     EXPECT_EQ(AutoCadImageLine("H:\\zi\\41110\\a.jpg", row),
@@ -49,7 +49,7 @@ TEST_F(Handover, ImageLinesAndScript)
     EXPECT_EQ(AutoCadScript({"open x.dwg", "zoom E"}), QByteArray("open x.dwg\r\nzoom E\r\n"));
 }
 
-TEST_F(Handover, PathsCannotAddCommands)
+TEST_P(Handover, PathsCannotAddCommands)
 {
     TCadSheetRow row{true, 4, "1", "2"};
     EXPECT_THROW(AutoCadImageLine("H:\\zi\\a.jpg\r\nerase all", row), Error);
@@ -60,7 +60,7 @@ TEST_F(Handover, PathsCannotAddCommands)
     EXPECT_EQ(AutoCadOpenLine("H:\\my maps\\x.dwg"), "open \"H:\\my maps\\x.dwg\"");
 }
 
-TEST_F(Handover, SendToAutoCadWritesScriptAndStartsProgram)
+TEST_P(Handover, SendToAutoCadWritesScriptAndStartsProgram)
 {
     addZiRow(7, 4, "191234.5", "445678.25");
     TViewerOutputHost h = MakeHost(TOutputWindow::ZiView, 6);
@@ -87,7 +87,7 @@ TEST_F(Handover, SendToAutoCadWritesScriptAndStartsProgram)
     EXPECT_EQ(spyLauncher.calls[0].args, QStringList({"/b", NativePath("C:\\cadlinkscrip.scr")}));
 }
 
-TEST_F(Handover, AutoCadNotSet)
+TEST_P(Handover, AutoCadNotSet)
 {
     TViewerOutputHost h = MakeHost(TOutputWindow::ZiView, 6);
     TViewerOutput out(h);
@@ -100,7 +100,7 @@ TEST_F(Handover, AutoCadNotSet)
     EXPECT_TRUE(spyLauncher.calls.isEmpty());
 }
 
-TEST_F(Handover, CadLayerExportOfTheIntegratedSearch)
+TEST_P(Handover, CadLayerExportOfTheIntegratedSearch)
 {
     db->Exec("insert into c_ckfile (xbun, xscale, lbx, lby, path, name) values (5, 3, '10', '20', 'p\\', 'm.jpg')");
     TViewerOutputHost h = MakeHost(TOutputWindow::TotalView, 8);
@@ -125,7 +125,7 @@ TEST_F(Handover, CadLayerExportOfTheIntegratedSearch)
     EXPECT_EQ(spyLauncher.calls.size(), 2);
 }
 
-TEST_F(Handover, MicroStationFiles)
+TEST_P(Handover, MicroStationFiles)
 {
     TViewerOutputHost h = MakeHost(TOutputWindow::CkView, 8);
     TViewerOutput out(h);
@@ -165,3 +165,5 @@ TEST_F(Handover, MicroStationFiles)
     EXPECT_EQ(dlg.messages.last(), QStringLiteral("측량결과도를 찾을 수 없습니다! 담당자에게 문의하십시오."));
     EXPECT_EQ(spyLauncher.calls.size(), 1);
 }
+
+RZ_INSTANTIATE_ENGINES(Handover);

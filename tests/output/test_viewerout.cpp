@@ -44,7 +44,7 @@ protected:
 
 // ---- Capture ----
 
-TEST_F(ViewerOut, CaptureIsTheViewerLessScrollBarsAndOverlaysFollowTheirRules)
+TEST_P(ViewerOut, CaptureIsTheViewerLessScrollBarsAndOverlaysFollowTheirRules)
 {
     TViewerOutputHost h = MakeHost(TOutputWindow::ZiView, 6);
     auto* panel = new QWidget(form.get());
@@ -73,7 +73,7 @@ TEST_F(ViewerOut, CaptureIsTheViewerLessScrollBarsAndOverlaysFollowTheirRules)
     EXPECT_FALSE(magn->isVisible()); // the magnifier panel stays hidden
 }
 
-TEST_F(ViewerOut, CaptureSaveCancelAndSave)
+TEST_P(ViewerOut, CaptureSaveCancelAndSave)
 {
     TViewerOutputHost h = MakeHost(TOutputWindow::IdnView, 5);
     TViewerOutput out(h);
@@ -89,7 +89,7 @@ TEST_F(ViewerOut, CaptureSaveCancelAndSave)
     EXPECT_EQ(ReadAll(dir.filePath("shot.bmp")), ReadAll(staging()));
 }
 
-TEST_F(ViewerOut, CapturePrintPreviewsAndLogsInTheReplottingView)
+TEST_P(ViewerOut, CapturePrintPreviewsAndLogsInTheReplottingView)
 {
     ini().WriteString("print", "prnlog", "1");
     TViewerOutputHost h = MakeHost(TOutputWindow::HzView, 6);
@@ -111,7 +111,7 @@ TEST_F(ViewerOut, CapturePrintPreviewsAndLogsInTheReplottingView)
 
 // The capture print's picture fills the page in the map views and keeps its screen size,
 // centred, everywhere else.
-TEST_F(ViewerOut, CaptureStretchFollowsTheWindow)
+TEST_P(ViewerOut, CaptureStretchFollowsTheWindow)
 {
     struct Case { TOutputWindow window; bool stretched; };
     const Case cases[] = {
@@ -156,7 +156,7 @@ struct PreviewDialogs : ScriptedDialogs {
     }
 };
 
-TEST_F(ViewerOut, CaptureLogRowOnlyWhenThePreviewPrinted)
+TEST_P(ViewerOut, CaptureLogRowOnlyWhenThePreviewPrinted)
 {
     PreviewDialogs preview;
     setDialogs(&preview);
@@ -180,7 +180,7 @@ TEST_F(ViewerOut, CaptureLogRowOnlyWhenThePreviewPrinted)
     setDialogs(&dlg);
 }
 
-TEST_F(ViewerOut, CaptureOverlaysByWindow)
+TEST_P(ViewerOut, CaptureOverlaysByWindow)
 {
     form = std::make_unique<QWidget>();
     QMap<QString, QWidget*> panels;
@@ -209,7 +209,7 @@ TEST_F(ViewerOut, CaptureOverlaysByWindow)
 
 // ---- Word ----
 
-TEST_F(ViewerOut, PageToWordEmbedsTheStoredFile)
+TEST_P(ViewerOut, PageToWordEmbedsTheStoredFile)
 {
     TViewerOutput out = idnView({{300, 400}});
     viewer->SetBitmap(TwoColourPicture(50, 50));
@@ -238,7 +238,7 @@ TEST_F(ViewerOut, PageToWordEmbedsTheStoredFile)
     EXPECT_EQ(embedded.size(), QSize(50, 50));
 }
 
-TEST_F(ViewerOut, WordMissingMissingPageAndFailedStaging)
+TEST_P(ViewerOut, WordMissingMissingPageAndFailedStaging)
 {
     TViewerOutput out = idnView({{300, 400}});
     viewer->SetBitmap(TwoColourPicture(50, 50));
@@ -272,7 +272,7 @@ TEST_F(ViewerOut, WordMissingMissingPageAndFailedStaging)
     EXPECT_TRUE(spyLauncher.calls.isEmpty());
 }
 
-TEST_F(ViewerOut, CaptureToWord)
+TEST_P(ViewerOut, CaptureToWord)
 {
     TViewerOutputHost h = MakeHost(TOutputWindow::CardView, 6);
     TViewerOutput out(h);
@@ -285,7 +285,7 @@ TEST_F(ViewerOut, CaptureToWord)
 
 // ---- Page prints ----
 
-TEST_F(ViewerOut, PageOrientationAndFitFollowThePrintedFile)
+TEST_P(ViewerOut, PageOrientationAndFitFollowThePrintedFile)
 {
     TViewerOutput out = idnView({{600, 2000}});
     viewer->SetBitmap(TwoColourPicture(900, 300)); // the viewer shows something landscape
@@ -301,7 +301,7 @@ TEST_F(ViewerOut, PageOrientationAndFitFollowThePrintedFile)
     EXPECT_EQ(qGray(page.pixel(4 + 226 + 345, 500)), 255);
 }
 
-TEST_F(ViewerOut, EditedViewPrintsAndStaysInStaging)
+TEST_P(ViewerOut, EditedViewPrintsAndStaysInStaging)
 {
     TViewerOutput out = idnView({{600, 2000}});
     viewer->SetBitmap(TwoColourPicture(900, 300));
@@ -317,7 +317,7 @@ TEST_F(ViewerOut, EditedViewPrintsAndStaysInStaging)
     EXPECT_EQ(spyPrinter->jobs.size(), 1);
 }
 
-TEST_F(ViewerOut, DrawingKindsPrintUnscaledWithPsize0)
+TEST_P(ViewerOut, DrawingKindsPrintUnscaledWithPsize0)
 {
     TViewerOutput out = idnView({{200, 100}}, QStringLiteral("측량결과도"));
     viewer->SetBitmap(TwoColourPicture(200, 100));
@@ -332,7 +332,7 @@ TEST_F(ViewerOut, DrawingKindsPrintUnscaledWithPsize0)
     EXPECT_LT(qGray(page.pixel(100, 400)), 200); // stretched over the box
 }
 
-TEST_F(ViewerOut, ColourOptionFromTheSettings)
+TEST_P(ViewerOut, ColourOptionFromTheSettings)
 {
     TViewerOutput out = idnView({{400, 300}});
     viewer->SetBitmap(TwoColourPicture(400, 300));
@@ -344,7 +344,7 @@ TEST_F(ViewerOut, ColourOptionFromTheSettings)
     EXPECT_LT(qGreen(job(1).pixel(100, 400)), 80);
 }
 
-TEST_F(ViewerOut, PrinterFaultAndBadQuality)
+TEST_P(ViewerOut, PrinterFaultAndBadQuality)
 {
     TViewerOutput out = idnView({{300, 400}});
     viewer->SetBitmap(TwoColourPicture(300, 400));
@@ -358,7 +358,7 @@ TEST_F(ViewerOut, PrinterFaultAndBadQuality)
 
 // ---- Certified copies and the print log ----
 
-TEST_F(ViewerOut, CardCertifiedCopyWithDefaults)
+TEST_P(ViewerOut, CardCertifiedCopyWithDefaults)
 {
     setClock([] { return QDateTime(QDate(2024, 1, 5), QTime(9, 8, 7)); });
     db->Exec("insert into c_member (xname, xid, xpass, xtel, xpower) values ('홍길동', 'clerk', '', '555-1234', 2)");
@@ -399,6 +399,8 @@ protected:
     void SetUp() override
     {
         ViewerOut::SetUp();
+        if (IsSkipped())
+            return;
         ini().WriteString("print", "prnlog", "1");
         TViewerOutputHost h = MakeHost(TOutputWindow::HzView, 6);
         h.BookNumber = [] { return 17; };
@@ -416,7 +418,7 @@ protected:
     }
 };
 
-TEST_F(HzRange, RangeWritesOneRowPerPrintedPage)
+TEST_P(HzRange, RangeWritesOneRowPerPrintedPage)
 {
     lot = {true, "41110", true, "12", "3"};
     psel->setChecked(true);
@@ -448,7 +450,7 @@ TEST_F(HzRange, RangeWritesOneRowPerPrintedPage)
     EXPECT_EQ(job(1).size(), QSize(1123, 794));
 }
 
-TEST_F(HzRange, NoRowForAPrinterFaultAndBlankFeeIsZero)
+TEST_P(HzRange, NoRowForAPrinterFaultAndBlankFeeIsZero)
 {
     psel->setChecked(true);
     coms->setEditText("  ");
@@ -464,7 +466,7 @@ TEST_F(HzRange, NoRowForAPrinterFaultAndBlankFeeIsZero)
     EXPECT_EQ(q.AsInteger("juso1"), 0);
 }
 
-TEST_F(ViewerOut, PrintLogLotColumns)
+TEST_P(ViewerOut, PrintLogLotColumns)
 {
     struct Case { TLotSearch lot; QString zipcode; int san, juso1, juso2; };
     const Case cases[] = {
@@ -483,7 +485,7 @@ TEST_F(ViewerOut, PrintLogLotColumns)
     EXPECT_THROW(MakePrnLogRow(1, QString(), {true, "41110", false, "1x", ""}, 0, QString()), Error);
 }
 
-TEST_F(HzRange, BadRangesAreRefused)
+TEST_P(HzRange, BadRangesAreRefused)
 {
     psel->setChecked(true);
     const QPair<QString, QString> ranges[] = {{"5", "3"}, {"0", "3"}, {"2", "7"}, {"", "3"}, {"1", "x"}};
@@ -498,7 +500,7 @@ TEST_F(HzRange, BadRangesAreRefused)
     EXPECT_EQ(CountRows("c_prnlog"), 0);
 }
 
-TEST_F(HzRange, NoLogWithPrnlog0AndLabelsOnlyWhenAsked)
+TEST_P(HzRange, NoLogWithPrnlog0AndLabelsOnlyWhenAsked)
 {
     ini().WriteString("print", "prnlog", "0");
     out->PrintPageClick();
@@ -510,7 +512,7 @@ TEST_F(HzRange, NoLogWithPrnlog0AndLabelsOnlyWhenAsked)
 
 // ---- Maps ----
 
-TEST_F(ViewerOut, MapPrintAsksAndFollowsAttachmentKind)
+TEST_P(ViewerOut, MapPrintAsksAndFollowsAttachmentKind)
 {
     TViewerOutputHost h = MakeHost(TOutputWindow::CkView, 8);
     auto* ygrid = new StringGrid(form.get());
@@ -554,7 +556,7 @@ TEST_F(ViewerOut, MapPrintAsksAndFollowsAttachmentKind)
     EXPECT_LT(qGray(job(2).pixel(4 + 16, 397)), 250);
 }
 
-TEST_F(ViewerOut, SplitA4PrintsThePieceAtTheMapsScale)
+TEST_P(ViewerOut, SplitA4PrintsThePieceAtTheMapsScale)
 {
     TViewerOutputHost h = MakeHost(TOutputWindow::CkView, 8);
     double dpi = 0;
@@ -577,7 +579,7 @@ TEST_F(ViewerOut, SplitA4PrintsThePieceAtTheMapsScale)
 // save and capture print; the three book views also both HWP buttons; the three map views the
 // hand-over button instead of a page-to-Word button. Print buttons, the A4 piece and the
 // printer change stay.
-TEST_F(ViewerOut, ButtonsHiddenAboveLevel1)
+TEST_P(ViewerOut, ButtonsHiddenAboveLevel1)
 {
     const QStringList names = {"suiButton2",  "suiButton3",  "suiButton4",  "suiButton7", "suiButton10",
                                "suiButton11", "suiButton12", "suiButton13", "suiButton14", "suiButton15"};
@@ -609,7 +611,7 @@ TEST_F(ViewerOut, ButtonsHiddenAboveLevel1)
     }
 }
 
-TEST_F(ViewerOut, DefaultPrinterChange)
+TEST_P(ViewerOut, DefaultPrinterChange)
 {
     TViewerOutputHost h = MakeHost(TOutputWindow::CardView, 6);
     TViewerOutput out(h);
@@ -637,7 +639,7 @@ TEST(PrinterService, QualityZeroKeepsTheDriversResolution)
     EXPECT_EQ(p.resolution(), driver);
 }
 
-TEST_F(ViewerOut, HwpButtonsExportNothing)
+TEST_P(ViewerOut, HwpButtonsExportNothing)
 {
     TViewerOutputHost h = MakeHost(TOutputWindow::BbView, 4);
     TViewerOutput out(h);
@@ -650,7 +652,7 @@ TEST_F(ViewerOut, HwpButtonsExportNothing)
     EXPECT_FALSE(QFile::exists(staging()));
 }
 
-TEST_F(ViewerOut, IntegratedSearchLayerOutputs)
+TEST_P(ViewerOut, IntegratedSearchLayerOutputs)
 {
     TViewerOutputHost h = MakeHost(TOutputWindow::TotalView, 8);
     TViewerOutput out(h);
@@ -672,3 +674,6 @@ TEST_F(ViewerOut, IntegratedSearchLayerOutputs)
     ASSERT_EQ(spyPrinter->jobs.size(), 1);
     EXPECT_EQ(QImage(staging()).size(), QSize(400, 300));
 }
+
+RZ_INSTANTIATE_ENGINES(ViewerOut);
+RZ_INSTANTIATE_ENGINES(HzRange);

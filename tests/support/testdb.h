@@ -47,6 +47,10 @@ enum class Engine { Sqlite, Postgres };
 
 // "Sqlite" / "Postgres" (the suffix of the test names).
 const char* EngineName(Engine engine);
+inline void PrintTo(Engine engine, std::ostream* os)
+{
+    *os << EngineName(engine);
+}
 // The server of the PostgreSQL half (RZ_TEST_PG), or "" when it is not configured.
 QString PostgresServer();
 // False for PostgreSQL without RZ_TEST_PG; then SkipMessage() says why.
