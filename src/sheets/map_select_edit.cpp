@@ -268,7 +268,9 @@ TMapLot TMapSelect::EditedLot() const
 
 bool TMapSelect::EditChecks()
 {
-    if (edit->VillageText().isEmpty() || edit->xjuso3->text().isEmpty()) {
+    // Names that no longer resolve to a village would store "00000".
+    if (edit->VillageText().isEmpty() || edit->xjuso3->text().isEmpty()
+        || GetRidongCode(edit->TownText(), edit->VillageText()) == QLatin1String("00000")) {
         dialogs().Message(kMsgAddressSelect);
         edit->xjuso1->setFocus();
         return false;
@@ -394,7 +396,8 @@ void TMapSelect::suiButton6Click()
 {
     if (ImgView->IsEmpty() || !Loaded() || lots_.empty())
         return;
-    if (edit->VillageText().isEmpty()) {
+    if (edit->VillageText().isEmpty()
+        || GetRidongCode(edit->TownText(), edit->VillageText()) == QLatin1String("00000")) {
         dialogs().Message(kMsgRegionSelect);
         edit->xjuso1->setFocus();
         return;

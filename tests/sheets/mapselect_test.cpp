@@ -150,6 +150,16 @@ TEST_P(MapSelectWindow, LotPage)
     EXPECT_EQ(Last(), kMsgMainNotNumber);
     EXPECT_EQ(w->LoadedLots().size(), 1u);
     EXPECT_TRUE(w->ImgView->Layers().empty());
+    // A town typed after 마커 that names no town never stores "00000".
+    w->edit->xjuso3->setText("7");
+    w->suiButton7Click();
+    ASSERT_TRUE(w->FMarkerPending);
+    (void)w->ImgView->RenderView();
+    w->edit->xjuso1->setEditText("없는읍");
+    w->suiButton4Click();
+    EXPECT_EQ(Last(), kMsgAddressSelect);
+    EXPECT_EQ(a.Count("c_wdjuso"), 1);
+    EditLot("31102", "7", "");
 
     w->edit->xjuso3->setText("7");
     w->suiButton7Click();
