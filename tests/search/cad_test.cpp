@@ -31,6 +31,10 @@
 #include "search/caddrawing.h"
 #include "search/caddxf.h"
 #include "search/fLayers.h"
+#include "core/windowregistry.h"
+#include "search/fcheck.h"
+#include "search/inslist.h"
+#include "search/searchwindows.h"
 #include "viewer/printer.h"
 
 namespace rz {
@@ -540,6 +544,24 @@ TEST_F(CadViewer, AFailedOpenShowsTheLibrarysErrorAndLeavesNoDrawing)
     // A cancelled dialog changes nothing.
     w->Button1Click();
     EXPECT_EQ(w->cad.FCadHandle, 0);
+}
+
+TEST(SearchWindows, TheToolBarsClassesCreateTheRealWindows)
+{
+    TMainState state;
+    TMainState* saved = rz::main;
+    rz::main = &state;
+    RegisterSearchWindows();
+    const WindowFactory cadView = FindWindowFactory("TCADView");
+    ASSERT_TRUE(cadView);
+    QWidget* w = cadView();
+    EXPECT_NE(dynamic_cast<TCADView*>(w), nullptr);
+    EXPECT_EQ(CADView, w);
+    delete w;
+    EXPECT_EQ(CADView, nullptr);
+    EXPECT_TRUE(FindWindowFactory("Tinslist"));
+    EXPECT_TRUE(FindWindowFactory("Tfcheck"));
+    rz::main = saved;
 }
 
 TEST_F(CadViewer, ClosingReleasesTheDrawing)
