@@ -320,24 +320,81 @@ bool FindNeighbourBookLot(Query& q, const QString& table, const QString& zipcode
 
 // ---- drawings -------------------------------------------------------------------------------
 
-QString ConvertDrawingForDisplay(const QString& storedFile, const QString& appDir)
+namespace {
+
+// A 32-bit BMP straight from the picture's rows (the loader's 32-bit layout is the BMP's
+// blue, green, red, alpha order), bottom row first: no per-pixel conversion.
+bool WriteBmp32(const QImage& picture, const QString& path)
+{
+    const QImage img = picture.format() == QImage::Format_ARGB32 || picture.format() == QImage::Format_RGB32
+        ? picture
+        : picture.convertToFormat(QImage::Format_RGB32);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const quint32 rowBytes = quint32(img.width()) * 4;
+    const quint32 pixelBytes = rowBytes * quint32(img.height());
+    QByteArray head(54, '\0');
+    auto put16 = [&](int at, quint16 v) { head[at] = char(v & 0xFF); head[at + 1] = char(v >> 8); };
+    auto put32 = [&](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            head[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    head[0] = 'B';
+    head[1] = 'M';
+    put32(2, 54 + pixelBytes);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, quint32(img.width()));
+    put32(22, quint32(img.height()));
+    put16(26, 1);
+    put16(28, 32);
+    put32(34, pixelBytes);
+    put32(38, 2835);
+    put32(42, 2835);
+    if (f.write(head) != head.size())
+        return false;
+    for (int y = img.height() - 1; y >= 0; --y)
+        if (f.write(reinterpret_cast<const char*>(img.constScanLine(y)), rowBytes) != qint64(rowBytes))
+            return false;
+    return f.flush();
+}
+
+} // namespace
+
+QString ConvertDrawingForDisplay(const QString& storedFile, const QString& appDir, QImage* shown)
 {
     const QString bmp = NativePath(appDir + QStringLiteral("Lib\\TifTem.bmp"));
     const QString jpg = NativePath(appDir + QStringLiteral("Lib\\TifTem.jpg"));
     QFile::remove(bmp);
     QFile::remove(jpg);
+    const QString source = NativePath(storedFile);
     QString error;
-    QImage page = LoadImageFile(NativePath(storedFile), &error);
+    QImage page = LoadImageFile(source, &error);
     if (page.isNull())
-        throw Error(QStringLiteral("%1\n%2").arg(NativePath(storedFile), error));
-    if (!page.save(bmp, "BMP"))
+        throw Error(QStringLiteral("%1\n%2").arg(source, error));
+    if (!WriteBmp32(page, bmp))
         throw Error(QStringLiteral("Unable to write to %1").arg(bmp));
-    if (page.format() == QImage::Format_Mono || page.format() == QImage::Format_MonoLSB)
-        page = page.convertToFormat(QImage::Format_Grayscale8);
-    if (page.width() > kDrawingMaxWidth)
+    if (page.width() <= kDrawingMaxWidth) {
+        // A JPEG page shown at full size is its own display copy: its bytes, not a second
+        // encoding of them.
+        QFile in(source);
+        const bool isJpeg = in.open(QIODevice::ReadOnly) && DetectImageFormat(in.read(16)) == TImageFormat::Jpeg;
+        in.close();
+        if (isJpeg) {
+            if (!QFile::copy(source, jpg))
+                throw Error(QStringLiteral("Unable to write to %1").arg(jpg));
+            if (shown)
+                *shown = std::move(page);
+            return jpg;
+        }
+    } else {
         page = page.scaled(page.width() / 2, page.height() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     if (!page.save(jpg, "JPG"))
         throw Error(QStringLiteral("Unable to write to %1").arg(jpg));
+    if (shown)
+        *shown = std::move(page);
     return jpg;
 }
 

@@ -8,6 +8,7 @@
 // raises Error and nothing is written); the rows hanging on the page are replaced, never
 // edited. Kinds are passed as codes (looked up by the caller from the list item's code, never
 // from its position).
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -130,7 +131,8 @@ inline constexpr int kDrawingMaxWidth = 10000;
 // appDir + "Lib\TifTem.bmp" and shown from appDir + "Lib\TifTem.jpg", a JPEG halved (both
 // sides) when the page is wider than kDrawingMaxWidth. Earlier copies are removed first, so a
 // failure never leaves the previous page's picture to be shown. Returns the JPEG's native
-// path; raises Error naming the file when it cannot be read or written.
-QString ConvertDrawingForDisplay(const QString& storedFile, const QString& appDir);
+// path; raises Error naming the file when it cannot be read or written. With `shown` the
+// picture of the display copy is handed back too, so the view need not decode it again.
+QString ConvertDrawingForDisplay(const QString& storedFile, const QString& appDir, QImage* shown = nullptr);
 
 } // namespace rz

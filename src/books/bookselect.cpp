@@ -859,9 +859,12 @@ void TBookSelect::showPagePicture(const TBookPage& page, const QString& kindName
             ImgView->TryLoadImage(ImgView->WaitPictureFile().isEmpty() ? QString() : NativePath(ImgView->WaitPictureFile()),
                                   TWaitRule::Never, ImgView->Config().Item100, nullptr);
             ImgView->viewport()->repaint();
-            jpg = ConvertDrawingForDisplay(page.StoredFile(FSavedir), main ? main->FAppDir : QString());
+            QImage shown;
+            jpg = ConvertDrawingForDisplay(page.StoredFile(FSavedir), main ? main->FAppDir : QString(), &shown);
             const int zoom = kind_ == TBookKind::Bb ? ImgView->Config().Item100 : IdnScale();
-            ImgView->LoadImage(jpg, TWaitRule::Never, zoom);
+            // The display copy as decoded for it (the same picture "Lib\TifTem.jpg" holds).
+            ImgView->SetBitmap(std::move(shown));
+            ImgView->SetZoomItem(zoom);
         } catch (...) {
             // Never the previous page's picture as this page.
             ImgView->ClearImage();

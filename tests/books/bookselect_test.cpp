@@ -454,3 +454,30 @@ TEST_P(BookSelectWindow, TjbLotSearchReadsTheMovementTables)
     w->SuiArrowButton1Click();
     EXPECT_EQ(w->slot->xjuso4->text(), "10");   // nothing higher: nothing changes
 }
+
+TEST_P(BookSelectWindow, DrawingPageIsShownFromItsDisplayCopy)
+{
+    BookArchive a(GetParam());
+    const int x = a.Register(TBookKind::Idn, {"1.jpg", "2.jpg"});
+    a.db->Exec(QString("update c_idnfile set xkind = 19 where xcode = %1 and fcode = 2").arg(x));
+    SelectWindow sw(a, TBookKind::Idn);
+    TBookSelect* w = sw.w;
+    sw.Open(x);
+    w->fgrid->SetRow(2);
+    EXPECT_EQ(w->fgrid->Cell(1, 2), QStringLiteral("기타도면"));
+    EXPECT_FALSE(w->ImgView->IsEmpty());
+    EXPECT_TRUE(QFile::exists(a.appDir + "Lib/TifTem.jpg"));
+    EXPECT_TRUE(QFile::exists(a.appDir + "Lib/TifTem.bmp"));
+    EXPECT_EQ(QImage(a.appDir + "Lib/TifTem.bmp").size(), w->ImgView->Bitmap().size());
+    // A drawing that cannot be read shows the failure and no picture.
+    const TBookPage* page = w->CurrentPage();
+    ASSERT_TRUE(page);
+    QFile f(a.Stored(page->path + page->name));
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write("broken");
+    f.close();
+    w->fgrid->SetRow(1);
+    w->fgrid->SetRow(2);
+    EXPECT_TRUE(w->ImgView->IsEmpty());
+    EXPECT_FALSE(LastMessage(a).isEmpty());
+}
