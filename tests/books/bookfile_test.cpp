@@ -156,9 +156,14 @@ TEST_P(BookRegister, FailedMoveLeavesNoRowAndEveryScanInPlace)
     EXPECT_EQ(FilesIn(a.scanDir), QStringList({"s1.jpg", "s2.jpg", "s3.jpg", "s4.jpg", "s6.jpg"}));
     // A retry after the scan is back stores one book with every page.
     a.MakeScan("s5.jpg");
-    const int xcode = RegisterBook(TBookKind::Idn, a.saveDir(), book, 1, scans);
+    scans.pop_back();
+    QFile::remove(a.scanDir + "s6.jpg");
+    std::vector<int> progress;
+    const int xcode = RegisterBook(TBookKind::Idn, a.saveDir(), book, 1, scans, QString(),
+                                   [&](int p) { progress.push_back(p); });
+    EXPECT_EQ(progress, std::vector<int>({0, 20, 40, 60, 80, 100}));
     EXPECT_EQ(a.Count("select count(*) from c_idnbook"), 1);
-    EXPECT_EQ(a.Count(QString("select count(*) from c_idnfile where xcode = %1").arg(xcode)), 6);
+    EXPECT_EQ(a.Count(QString("select count(*) from c_idnfile where xcode = %1").arg(xcode)), 5);
 }
 
 TEST_P(BookRegister, ReadBackOfTwoRowsFailsWithTheToken)
