@@ -502,12 +502,12 @@ bool ReadDxfFile(const QString& path, Drawing& drawing, QString& error)
 {
     dimeInput in;
     if (!QFile::exists(path) || !in.setFile(QFile::encodeName(path).constData())) {
-        error = QStringLiteral("Cannot open file \"%1\".").arg(path);
+        error = QStringLiteral("\"%1\" 파일을 열 수 없습니다.").arg(path);
         return false;
     }
     dimeModel model(true);
     if (!model.read(&in)) {
-        error = QStringLiteral("Invalid DXF file \"%1\" (line %2).").arg(path).arg(in.getFilePosition());
+        error = QStringLiteral("\"%1\" 파일은 올바른 DXF 도면이 아닙니다 (%2행).").arg(path).arg(in.getFilePosition());
         return false;
     }
     Reader reader(drawing);

@@ -76,12 +76,12 @@ QString UnreadableFormat(const QString& path)
 int CreateCAD(QWidget*, const QString& path)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        Fail(QStringLiteral("Cannot open file \"%1\".").arg(path));
+        Fail(QStringLiteral("\"%1\" 파일을 열 수 없습니다.").arg(path));
         return 0;
     }
     const QString format = UnreadableFormat(path);
     if (!format.isEmpty()) {
-        Fail(QStringLiteral("%1 drawings cannot be read: \"%2\".").arg(format, path));
+        Fail(QStringLiteral("%1 도면은 읽을 수 없습니다 (DXF 도면만 열 수 있습니다): \"%2\".").arg(format, path));
         return 0;
     }
     auto open = std::make_unique<OpenDrawing>();

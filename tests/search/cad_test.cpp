@@ -261,11 +261,11 @@ TEST_F(Cad, FormatsThatCannotBeReadFailWithTheirName)
         QString expected; // part of the error text
     };
     const Case cases[] = {
-        {"plan.Dwg", SmallDxf(), "DWG drawings cannot be read"}, // by the extension, any case
-        {"sheet.DGN", "\x08\x09\xFE\x02", "DGN drawings cannot be read"},
-        {"plot.plt", "IN;SP1;PU0,0;PD100,100;", "HPGL drawings cannot be read"},
-        {"renamed.dxf", "AC1015\x00\x00\x00", "DWG drawings cannot be read"}, // by the content
-        {"broken.dxf", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\nabc\n", "Invalid DXF file"},
+        {"plan.Dwg", SmallDxf(), "DWG 도면은 읽을 수 없습니다"}, // by the extension, any case
+        {"sheet.DGN", "\x08\x09\xFE\x02", "DGN 도면은 읽을 수 없습니다"},
+        {"plot.plt", "IN;SP1;PU0,0;PD100,100;", "HPGL 도면은 읽을 수 없습니다"},
+        {"renamed.dxf", "AC1015\x00\x00\x00", "DWG 도면은 읽을 수 없습니다"}, // by the content
+        {"broken.dxf", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\nabc\n", "올바른 DXF 도면이 아닙니다"},
     };
     for (const Case& c : cases) {
         const QString path = dir.filePath(c.name);
@@ -277,7 +277,7 @@ TEST_F(Cad, FormatsThatCannotBeReadFailWithTheirName)
         EXPECT_EQ(OpenCadDrawingCount(), before);
     }
     EXPECT_EQ(Open(dir.filePath("missing.dxf")), 0);
-    EXPECT_TRUE(GetLastErrorCAD().startsWith("Cannot open file"));
+    EXPECT_TRUE(GetLastErrorCAD().contains(QStringLiteral("파일을 열 수 없습니다")));
 }
 
 TEST_F(Cad, AspectRectangleZoomOffsetAndTheCoordinateUnderTheMouse)
