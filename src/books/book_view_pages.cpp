@@ -155,7 +155,7 @@ void TBookView::fgridClick()
         // A drawing page is shown from a copy in memory, halved when it is very wide; the stored
         // file is never changed.
         ImgView->LoadImage(file, TWaitRule::Always, item);
-        if (ImgView->Bitmap().width() > kDrawingHalveWidth) {
+        if (ImgView->ImageSize().width() > kDrawingHalveWidth) {
             const QImage& page = ImgView->Bitmap();
             ImgView->SetBitmap(page.scaled(page.width() / 2, page.height() / 2, Qt::IgnoreAspectRatio,
                                            Qt::SmoothTransformation));

@@ -129,7 +129,7 @@ public:
         if (entry) {
             TDocumentViewer* view = frame_.ImgView;
             view->SetZoomItem(main ? main->FIdnScale : 5);
-            view->CenterOnImagePoint(view->Bitmap().width() / 2, view->Bitmap().height() / 3);
+            view->CenterOnImagePoint(view->ImageSize().width() / 2, view->ImageSize().height() / 3);
             FocusAndSelect(f_bdate);
         }
     }

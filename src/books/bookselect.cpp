@@ -881,7 +881,7 @@ void TBookSelect::showPagePicture(const TBookPage& page, const QString& kindName
         }
     }
     if (kind_ == TBookKind::Idn || kind_ == TBookKind::Tjb)
-        ImgView->CenterOnImagePoint(ImgView->Bitmap().width() / 2, 1);
+        ImgView->CenterOnImagePoint(ImgView->ImageSize().width() / 2, 1);
 }
 
 void TBookSelect::fgridClick()

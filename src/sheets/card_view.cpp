@@ -187,7 +187,7 @@ void Tcard_view::ygridDblClick()
     ImgView->LoadImage(FSaveDir + ygrid->Cell(5, FGridRow), TWaitRule::Never, zoom);
     FShownRow = FGridRow;
     if (name2 == kGubun2Book)
-        ImgView->CenterOnImagePoint(ImgView->Bitmap().width() / 2, 1);
+        ImgView->CenterOnImagePoint(ImgView->ImageSize().width() / 2, 1);
     ImgView->ResetBright();
 }
 

@@ -221,7 +221,7 @@ void TMapViewWindow::openRow(int row)
         ImgView->LoadImage(file, TWaitRule::Always, kKeepZoomItem);
         suiProgressBar1->setValue(30);
 
-        FImageDpi = GetImageDpi(file, ImgView->Bitmap().width());
+        FImageDpi = GetImageDpi(file, ImgView->ImageSize().width());
         FShownDpi = FImageDpi;
         FOpened = TOpenedSheet{row, xbun, folder, name, xgrid->Cell(cols.scale, row)};
 
@@ -320,7 +320,7 @@ void TMapViewWindow::ygridClick()
     }
     FShowingAttachment = true;
     // Measuring on the attachment takes its own resolution; FImageDpi stays the front's.
-    FShownDpi = GetImageDpi(file, ImgView->Bitmap().width());
+    FShownDpi = GetImageDpi(file, ImgView->ImageSize().width());
 }
 
 } // namespace rz

@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
+#include "viewer/docviewer_p.h"
 #include "viewer/imageloader.h"
 
 namespace rz {
@@ -453,6 +454,10 @@ void TDocumentViewer::SetScale(double scale)
     const QPointF centre = ViewToImage(QPointF(vr.width() / 2.0, vr.height() / 2.0));
     const bool had = !IsEmpty();
     scale_ = float(scale);
+    // Past the decoded level the page is decoded again at the level the zoom needs (a file that
+    // can no longer give it leaves the page as it is, sampled larger).
+    if (state_ == TPictureState::Reduced && scale_ > 1.0 / reduction_ + 1e-9)
+        redecode(viewer::ReductionFor(scale_), nullptr);
     updateScrollBars();
     if (had)
         CenterOnImagePoint(centre.x(), centre.y());
@@ -469,84 +474,6 @@ QString TDocumentViewer::WaitPictureFile() const
     return (main ? main->FAppDir : QString()) + "Lib\\msg01.jpg";
 }
 
-void TDocumentViewer::LoadImage(const QString& fileName, TWaitRule wait, int zoomItem)
-{
-    QString error;
-    if (!TryLoadImage(fileName, wait, zoomItem, &error))
-        throw Error(error);
-}
-
-bool TDocumentViewer::TryLoadImage(const QString& fileName, TWaitRule wait, int zoomItem, QString* error)
-{
-    // What is shown now comes back when the load fails.
-    QImage previous = bitmap_;
-    const double prevScale = scale_;
-    const QString prevText = scaleCombo_->currentText();
-    const int prevItem = zoomItem_;
-    const int prevH = horizontalScrollBar()->value(), prevV = verticalScrollBar()->value();
-
-    const bool keep = zoomItem == kKeepZoomItem;
-    const int item = keep ? ZoomItem() : zoomItem;
-
-    const QString native = NativePath(fileName);
-    const bool showWait = wait == TWaitRule::Always ||
-                          (wait == TWaitRule::Over1MiB && QFileInfo(native).size() > kWaitPictureThreshold);
-    QString why;
-    if (showWait) {
-        QImage waitImage = LoadImageFile(WaitPictureFile(), &why);
-        if (waitImage.isNull()) {
-            if (error)
-                *error = why;
-            return false;
-        }
-        SetBitmap(std::move(waitImage));
-        SetZoomItem(config_.Item100);
-        viewport()->repaint();
-    }
-    QImage page = LoadImageFile(fileName, &why);
-    if (page.isNull()) {
-        SetBitmap(std::move(previous));
-        SetScale(prevScale);
-        scaleCombo_->setEditText(prevText);
-        zoomItem_ = prevItem;
-        horizontalScrollBar()->setValue(prevH);
-        verticalScrollBar()->setValue(prevV);
-        viewport()->update();
-        if (error)
-            *error = why;
-        return false;
-    }
-    previous = QImage(); // the old page is not needed any more
-    SetBitmap(std::move(page));
-    if (keep && item < 0) {
-        // A typed zoom that is no item: put it back as it was.
-        SetScale(prevScale);
-        scaleCombo_->setEditText(prevText);
-        zoomItem_ = prevItem;
-    } else {
-        SetZoomItem(item);
-    }
-    return true;
-}
-
-void TDocumentViewer::LoadBitmapFile(const QString& fileName)
-{
-    QString why;
-    QImage page = LoadImageFile(fileName, &why);
-    if (page.isNull())
-        throw Error(why);
-    SetBitmap(std::move(page));
-}
-
-void TDocumentViewer::SetBitmap(QImage image)
-{
-    if (!image.isNull() && image.format() != QImage::Format_ARGB32)
-        image.convertTo(QImage::Format_ARGB32);
-    bitmap_ = std::move(image);
-    BitmapChanged();
-    updateScrollBars();
-}
-
 void TDocumentViewer::BitmapChanged()
 {
     mips_.clear();
@@ -554,25 +481,13 @@ void TDocumentViewer::BitmapChanged()
     emit ImageChanged();
 }
 
-void TDocumentViewer::ClearImage()
-{
-    bitmap_ = QImage();
-    BitmapChanged();
-    updateScrollBars();
-}
-
-bool TDocumentViewer::IsEmpty() const
-{
-    return bitmap_.isNull() || bitmap_.width() == 0 || bitmap_.height() == 0;
-}
-
 // ------------------------------------------------------------------ geometry
 
 void TDocumentViewer::updateScrollBars()
 {
     const QSize vp = viewport()->size();
-    const double cw = IsEmpty() ? 0 : bitmap_.width() * double(scale_);
-    const double ch = IsEmpty() ? 0 : bitmap_.height() * double(scale_);
+    const double cw = IsEmpty() ? 0 : fullSize_.width() * double(scale_);
+    const double ch = IsEmpty() ? 0 : fullSize_.height() * double(scale_);
     const int maxH = std::max(0, int(std::ceil(cw)) - vp.width());
     const int maxV = std::max(0, int(std::ceil(ch)) - vp.height());
     horizontalScrollBar()->setRange(0, maxH);
@@ -584,8 +499,8 @@ void TDocumentViewer::updateScrollBars()
 QPointF TDocumentViewer::Offset() const
 {
     const QSize vp = viewport()->size();
-    const double cw = IsEmpty() ? 0 : bitmap_.width() * double(scale_);
-    const double ch = IsEmpty() ? 0 : bitmap_.height() * double(scale_);
+    const double cw = IsEmpty() ? 0 : fullSize_.width() * double(scale_);
+    const double ch = IsEmpty() ? 0 : fullSize_.height() * double(scale_);
     // A page smaller than the view is centred in it.
     const double x = cw <= vp.width() ? std::floor((vp.width() - cw) / 2) : -horizontalScrollBar()->value();
     const double y = ch <= vp.height() ? std::floor((vp.height() - ch) / 2) : -verticalScrollBar()->value();

@@ -13,8 +13,15 @@
 // deleted with the viewer. Window-specific buttons (rotation, magnifier, cancel, apply, marker)
 // belong to the windows; they call the operations below.
 //
-// Painting touches only the exposed area; below 100% a reduced copy of the page (halves,
-// quarters... made on demand) is sampled so that small zooms repaint fast.
+// The page is decoded at the resolution it is shown: below 100% at the largest reduction (1/2,
+// 1/4, 1/8) that still covers the zoom, at full resolution only when the zoom goes past the
+// decoded level or an operation needs every pixel (layers burnt in, brightness, black and
+// white, Bitmap() for saving and printing). Bilevel pages are held at 1 bit a pixel, grey ones
+// at 8 bits. Whatever is held, every coordinate the viewer takes or gives (layers, markers,
+// selections, ImageToView, CenterOnImagePoint...) is a pixel of the full-resolution page.
+//
+// Painting touches only the exposed area; below the held level a reduced copy of the page
+// (halves, quarters... made on demand) is sampled so that small zooms repaint fast.
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QCheckBox>
@@ -40,6 +47,14 @@ namespace rz {
 enum class TWaitRule { Never, Over1MiB, Always };
 // Files larger than this many bytes get the wait picture under TWaitRule::Over1MiB.
 inline constexpr qint64 kWaitPictureThreshold = 1048576;
+// What the viewer holds of its page.
+enum class TPictureState {
+    Empty,   // no page
+    Reduced, // decoded at 1/Reduction() of its size; the full resolution comes from its file
+    Full,    // every pixel held
+    Failed   // a load failed and the page shown before could not be brought back
+};
+
 // LoadImage zoom argument: keep the item that was selected before the load.
 inline constexpr int kKeepZoomItem = -2;
 
@@ -247,11 +262,23 @@ public:
     TRubberBand* FRubberBand = nullptr;
 
     // ---- Bitmap and geometry ----
-    const QImage& Bitmap() const { return bitmap_; }
-    // Replaces the bitmap (made Format_ARGB32); layers, zoom and scroll stay.
+    // The full-resolution page in the depth held (Format_Mono, Format_Grayscale8 or
+    // Format_ARGB32): a reduced page is decoded in full first. For the page's size alone use
+    // ImageSize(), which decodes nothing.
+    const QImage& Bitmap() const;
+    QSize ImageSize() const { return fullSize_; }
+    TPictureState PictureState() const { return state_; }
+    int Reduction() const { return reduction_; }           // 1 when full
+    const QImage& HeldBitmap() const { return bitmap_; }    // what is held, reduced or not
+    // Brings the full resolution of a reduced page; false and *error set when its file can no
+    // longer give it.
+    bool EnsureFullResolution(QString* error = nullptr);
+    // Replaces the bitmap (kept Mono, Grayscale8 or ARGB32, other formats made Format_ARGB32);
+    // layers, zoom and scroll stay.
     void SetBitmap(QImage image);
-    // Edit the bitmap in place, then call BitmapChanged() (drops the reduced copies, repaints).
-    QImage& MutableBitmap() { return bitmap_; }
+    // Edit the full-resolution bitmap (made Format_ARGB32) in place, then call BitmapChanged()
+    // (drops the reduced copies, repaints). Throws rz::Error when the full page cannot be had.
+    QImage& MutableBitmap();
     void BitmapChanged();
     bool Smooth() const { return smooth_; }    // sampling of the bitmap (draft/linear or nearest)
     double Scale() const { return scale_; }    // 1.0 = 100%
@@ -293,10 +320,21 @@ private:
     TRubberBand::DragState hitFrame(const QPointF& viewPos) const;
     void tickCheckBox1();
     void startFrameDrag(int state, const QPointF& pos);
-    void loadInto(const QString& fileName); // throws
+    // The page `native` decoded at the reduction `scale` allows, or a null picture and *error.
+    bool decodePage(const QString& native, double scale, QString* error);
+    // Re-decodes the page's file at 1/f (turned as the page was); false when it cannot.
+    bool redecode(int f, QString* error);
+    void needFull();                            // EnsureFullResolution or rz::Error
+    void needFullArgb();                        // and Format_ARGB32 for an edit in place
+    void setPicture(QImage image, QSize fullSize, int reduction, const QString& source);
 
     TViewerConfig config_;
-    QImage bitmap_;
+    QImage bitmap_;                    // the page as held (see TPictureState)
+    QSize fullSize_;                   // size of the full-resolution page as shown (turned)
+    int reduction_ = 1;
+    TPictureState state_ = TPictureState::Empty;
+    QString source_;                   // file that gives the page's pixels again; "" once edited
+    int turns_ = 0;                    // quarter turns made since the page was decoded
     mutable std::vector<QImage> mips_;
     QImage paintBuffer_;               // reused by paintEvent   // mips_[k]: bitmap reduced by 2^(k+1)
     double scale_ = 1.0;

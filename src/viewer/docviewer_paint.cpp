@@ -3,6 +3,7 @@
 // burn of the layers into the page.
 #include <QPaintEvent>
 #include <QPainter>
+#include <array>
 #include <cmath>
 
 #include "viewer/documentviewer.h"
@@ -30,14 +31,62 @@ inline quint32 lerp(quint32 a, quint32 b, quint32 w)
     return lo | (hi << 8);
 }
 
-// Half-size copy (2 x 2 box average); odd edges repeat their last pixel.
+// Half-size copy (2 x 2 box average); odd edges repeat their last pixel. Grey pages give grey
+// copies, bilevel pages grey ones too (the share of black in each block).
 QImage halve(const QImage& src)
 {
     const int w = src.width(), h = src.height();
     const int hw = (w + 1) / 2, hh = (h + 1) / 2;
-    QImage out(hw, hh, QImage::Format_ARGB32);
+    const bool argb = src.format() == QImage::Format_ARGB32;
+    QImage out(hw, hh, argb ? QImage::Format_ARGB32 : QImage::Format_Grayscale8);
     if (out.isNull())
         return out;
+    if (src.format() == QImage::Format_Mono) {
+        // Per pair of bits of a byte: how many are set, for the four pairs.
+        static const auto pairs = [] {
+            std::array<quint32, 256> t{};
+            for (int b = 0; b < 256; ++b)
+                for (int i = 0; i < 4; ++i)
+                    t[size_t(b)] |= quint32(((b >> (7 - 2 * i)) & 1) + ((b >> (6 - 2 * i)) & 1)) << (8 * i);
+            return t;
+        }();
+        const int g0 = qGray(src.color(0)), g1 = src.colorCount() > 1 ? qGray(src.color(1)) : 255;
+        uchar grey[5];
+        for (int n = 0; n <= 4; ++n)
+            grey[n] = uchar((g1 * n + g0 * (4 - n) + 2) / 4);
+        // The last column of an odd width counts twice, as in the 32-bit copy.
+        auto bitAt = [](const uchar* r, int x) { return (r[x >> 3] >> (7 - (x & 7))) & 1; };
+        for (int y = 0; y < hh; ++y) {
+            const uchar* r0 = src.constScanLine(2 * y);
+            const uchar* r1 = src.constScanLine(std::min(2 * y + 1, h - 1));
+            uchar* o = out.scanLine(y);
+            const int bytes = w / 8;
+            for (int i = 0; i < bytes; ++i) {
+                const quint32 c = pairs[r0[i]] + pairs[r1[i]];
+                o[4 * i] = grey[c & 0xFF];
+                o[4 * i + 1] = grey[(c >> 8) & 0xFF];
+                o[4 * i + 2] = grey[(c >> 16) & 0xFF];
+                o[4 * i + 3] = grey[c >> 24];
+            }
+            for (int x = bytes * 8; x < w; x += 2) {
+                const int x1 = std::min(x + 1, w - 1);
+                o[x / 2] = grey[bitAt(r0, x) + bitAt(r0, x1) + bitAt(r1, x) + bitAt(r1, x1)];
+            }
+        }
+        return out;
+    }
+    if (!argb) {
+        for (int y = 0; y < hh; ++y) {
+            const uchar* r0 = src.constScanLine(2 * y);
+            const uchar* r1 = src.constScanLine(std::min(2 * y + 1, h - 1));
+            uchar* o = out.scanLine(y);
+            for (int x = 0; x < hw; ++x) {
+                const int a = 2 * x, b = std::min(2 * x + 1, w - 1);
+                o[x] = uchar((r0[a] + r0[b] + r1[a] + r1[b] + 2) >> 2);
+            }
+        }
+        return out;
+    }
     for (int y = 0; y < hh; ++y) {
         const auto* r0 = reinterpret_cast<const quint32*>(src.constScanLine(2 * y));
         const auto* r1 = reinterpret_cast<const quint32*>(src.constScanLine(std::min(2 * y + 1, h - 1)));
@@ -57,12 +106,77 @@ inline quint32 blendOver(quint32 dst, quint32 color, int a)
     return lerp(dst, color | 0xFF000000u, quint32(a + (a >> 7)));
 }
 
+// Pixel fetch of the three depths a page is held at.
+struct FetchArgb {
+    explicit FetchArgb(const QImage&) {}
+    quint32 operator()(const uchar* row, int x) const { return reinterpret_cast<const quint32*>(row)[x]; }
+};
+struct FetchGrey {
+    explicit FetchGrey(const QImage&) {}
+    quint32 operator()(const uchar* row, int x) const { return 0xFF000000u | quint32(row[x]) * 0x010101u; }
+};
+struct FetchMono {
+    explicit FetchMono(const QImage& img)
+        : c{img.color(0), img.colorCount() > 1 ? img.color(1) : 0xFFFFFFFFu} {}
+    quint32 operator()(const uchar* row, int x) const { return c[(row[x >> 3] >> (7 - (x & 7))) & 1]; }
+    quint32 c[2];
+};
+
+// Samples `src` into the target rows [y0, y1) x [x0, x0 + n): view pixel (vx, vy) shows source
+// point ((vx + 0.5 - off.x) / ls, ...).
+template <typename Fetch>
+void sampleInto(QImage& target, const QRect& area, const QImage& src, const QPointF& off, double ls,
+                int x0, int n, int y0, int y1, bool smooth)
+{
+    const Fetch px(src);
+    const int sw = src.width(), sh = src.height();
+    if (!smooth) {
+        std::vector<int> xs(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            xs[size_t(i)] = std::clamp(int(std::floor((x0 + i + 0.5 - off.x()) / ls)), 0, sw - 1);
+        for (int vy = y0; vy < y1; ++vy) {
+            const int sy = std::clamp(int(std::floor((vy + 0.5 - off.y()) / ls)), 0, sh - 1);
+            const uchar* in = src.constScanLine(sy);
+            auto* o = reinterpret_cast<quint32*>(target.scanLine(vy - area.top())) + (x0 - area.left());
+            for (int i = 0; i < n; ++i)
+                o[i] = px(in, xs[size_t(i)]) | 0xFF000000u;
+        }
+        return;
+    }
+    std::vector<int> xa(static_cast<size_t>(n)), xb(static_cast<size_t>(n));
+    std::vector<quint32> wx(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const double u = (x0 + i + 0.5 - off.x()) / ls - 0.5;
+        const double fu = std::floor(u);
+        xa[size_t(i)] = std::clamp(int(fu), 0, sw - 1);
+        xb[size_t(i)] = std::clamp(int(fu) + 1, 0, sw - 1);
+        wx[size_t(i)] = quint32((u - fu) * 256);
+    }
+    for (int vy = y0; vy < y1; ++vy) {
+        const double v = (vy + 0.5 - off.y()) / ls - 0.5;
+        const double fv = std::floor(v);
+        const int ya = std::clamp(int(fv), 0, sh - 1), yb = std::clamp(int(fv) + 1, 0, sh - 1);
+        const quint32 wy = quint32((v - fv) * 256);
+        const uchar* ra = src.constScanLine(ya);
+        const uchar* rb = src.constScanLine(yb);
+        auto* o = reinterpret_cast<quint32*>(target.scanLine(vy - area.top())) + (x0 - area.left());
+        for (int i = 0; i < n; ++i) {
+            const size_t k = size_t(i);
+            const quint32 top = lerp(px(ra, xa[k]), px(ra, xb[k]), wx[k]);
+            const quint32 bot = lerp(px(rb, xa[k]), px(rb, xb[k]), wx[k]);
+            o[i] = lerp(top, bot, wy) | 0xFF000000u;
+        }
+    }
+}
+
 } // namespace
 
-// The reduced copy to sample for `scale`: the largest reduction (1/2, 1/4, ...) that still
-// has at least one pixel per view pixel. *levelScale = view pixels per pixel of that copy.
+// The reduced copy to sample for `scale` (view pixels per full-page pixel): the largest
+// reduction of the held page (1/2, 1/4, ...) that still has at least one pixel per view pixel.
+// *levelScale = view pixels per pixel of that copy.
 const QImage& TDocumentViewer::levelFor(double scale, double* levelScale) const
 {
+    scale *= reduction_; // view pixels per held pixel
     double factor = 1.0;
     size_t level = 0;
     while (factor / 2 >= scale && level < 12) {
@@ -105,50 +219,16 @@ void TDocumentViewer::renderInto(QImage& target, const QRect& area, bool withFra
         const QPointF off = Offset();
         // Page rectangle in view pixels, clipped to the area.
         const int x0 = std::max(area.left(), int(std::ceil(off.x() - 0.5)));
-        const int x1 = std::min(area.left() + aw, int(std::ceil(off.x() + bitmap_.width() * s - 0.5)));
+        const int x1 = std::min(area.left() + aw, int(std::ceil(off.x() + fullSize_.width() * s - 0.5)));
         const int y0 = std::max(area.top(), int(std::ceil(off.y() - 0.5)));
-        const int y1 = std::min(area.top() + ah, int(std::ceil(off.y() + bitmap_.height() * s - 0.5)));
+        const int y1 = std::min(area.top() + ah, int(std::ceil(off.y() + fullSize_.height() * s - 0.5)));
         if (x0 < x1 && y0 < y1) {
             double ls = 1;
             const QImage& src = levelFor(s, &ls);
-            const int sw = src.width(), sh = src.height();
-            const int n = x1 - x0;
-            if (!smooth_) {
-                std::vector<int> xs(static_cast<size_t>(n));
-                for (int i = 0; i < n; ++i)
-                    xs[size_t(i)] = std::clamp(int(std::floor((x0 + i + 0.5 - off.x()) / ls)), 0, sw - 1);
-                for (int vy = y0; vy < y1; ++vy) {
-                    const int sy = std::clamp(int(std::floor((vy + 0.5 - off.y()) / ls)), 0, sh - 1);
-                    const auto* in = reinterpret_cast<const quint32*>(src.constScanLine(sy));
-                    auto* o = reinterpret_cast<quint32*>(target.scanLine(vy - area.top())) + (x0 - area.left());
-                    for (int i = 0; i < n; ++i)
-                        o[i] = in[xs[size_t(i)]] | 0xFF000000u;
-                }
-            } else {
-                std::vector<int> xa(static_cast<size_t>(n)), xb(static_cast<size_t>(n));
-                std::vector<quint32> wx(static_cast<size_t>(n));
-                for (int i = 0; i < n; ++i) {
-                    const double u = (x0 + i + 0.5 - off.x()) / ls - 0.5;
-                    const double fu = std::floor(u);
-                    xa[size_t(i)] = std::clamp(int(fu), 0, sw - 1);
-                    xb[size_t(i)] = std::clamp(int(fu) + 1, 0, sw - 1);
-                    wx[size_t(i)] = quint32((u - fu) * 256);
-                }
-                for (int vy = y0; vy < y1; ++vy) {
-                    const double v = (vy + 0.5 - off.y()) / ls - 0.5;
-                    const double fv = std::floor(v);
-                    const int ya = std::clamp(int(fv), 0, sh - 1), yb = std::clamp(int(fv) + 1, 0, sh - 1);
-                    const quint32 wy = quint32((v - fv) * 256);
-                    const auto* ra = reinterpret_cast<const quint32*>(src.constScanLine(ya));
-                    const auto* rb = reinterpret_cast<const quint32*>(src.constScanLine(yb));
-                    auto* o = reinterpret_cast<quint32*>(target.scanLine(vy - area.top())) + (x0 - area.left());
-                    for (int i = 0; i < n; ++i) {
-                        const size_t k = size_t(i);
-                        const quint32 top = lerp(ra[xa[k]], ra[xb[k]], wx[k]);
-                        const quint32 bot = lerp(rb[xa[k]], rb[xb[k]], wx[k]);
-                        o[i] = lerp(top, bot, wy) | 0xFF000000u;
-                    }
-                }
+            switch (src.format()) {
+            case QImage::Format_Mono: sampleInto<FetchMono>(target, area, src, off, ls, x0, x1 - x0, y0, y1, smooth_); break;
+            case QImage::Format_Grayscale8: sampleInto<FetchGrey>(target, area, src, off, ls, x0, x1 - x0, y0, y1, smooth_); break;
+            default: sampleInto<FetchArgb>(target, area, src, off, ls, x0, x1 - x0, y0, y1, smooth_); break;
             }
         }
     }
@@ -354,6 +434,10 @@ void TDocumentViewer::PaintMagnifier(TViewerLayer&, TLayerPaint& paint)
 
 void TDocumentViewer::BurnLayers(bool setPanMode)
 {
+    // The layers are burnt into every pixel of the page: a reduced page is decoded in full
+    // first (and its file no longer gives the result).
+    if (!IsEmpty())
+        needFullArgb();
     SelectLayer(nullptr);
     if (!IsEmpty()) {
         // The page is drawn opaque, then every visible layer at the page's own scale. The page

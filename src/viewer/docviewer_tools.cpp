@@ -12,51 +12,12 @@
 
 namespace rz {
 
-// ------------------------------------------------------------------ sampling and rotation
+// ------------------------------------------------------------------ sampling
 
 void TDocumentViewer::ImageInterpolateClick()
 {
     smooth_ = imageInterpolate_ && imageInterpolate_->isChecked();
     viewport()->update();
-}
-
-void TDocumentViewer::Rotate90Click()
-{
-    if (IsEmpty())
-        return;
-    // Quarter turn clockwise: source (x, y) goes to (H - 1 - y, x); done in tiles so that
-    // both bitmaps are walked through the cache.
-    const int w = bitmap_.width(), h = bitmap_.height();
-    QImage out(h, w, QImage::Format_ARGB32);
-    if (out.isNull())
-        throw Error(QStringLiteral("Out of memory"));
-    constexpr int T = 64;
-    const qsizetype ibpl = bitmap_.bytesPerLine() / 4, obpl = out.bytesPerLine() / 4;
-    const auto* in = reinterpret_cast<const quint32*>(bitmap_.constBits());
-    auto* o = reinterpret_cast<quint32*>(out.bits());
-    for (int ty = 0; ty < h; ty += T)
-        for (int tx = 0; tx < w; tx += T) {
-            const int ey = std::min(ty + T, h), ex = std::min(tx + T, w);
-            for (int y = ty; y < ey; ++y) {
-                const quint32* row = in + ibpl * y;
-                const int nx = h - 1 - y;
-                for (int x = tx; x < ex; ++x)
-                    o[obpl * x + nx] = row[x];
-            }
-        }
-    bitmap_ = std::move(out);
-    BitmapChanged();
-    updateScrollBars();
-}
-
-void TDocumentViewer::Rotate180Click()
-{
-    if (IsEmpty())
-        return;
-    // Pixel order reversed in place (rows of ARGB32 have no padding).
-    auto* p = reinterpret_cast<quint32*>(bitmap_.bits());
-    std::reverse(p, p + qsizetype(bitmap_.width()) * bitmap_.height());
-    BitmapChanged();
 }
 
 // ------------------------------------------------------------------ magnifier
@@ -222,8 +183,13 @@ void TDocumentViewer::ClearLayers()
     scale_ = 1.0; // the zoom box keeps its text until the loader's SetZoomItem
     updateScrollBars();
     if (!IsEmpty()) {
-        bitmap_.fill(0xFF000000u);
-        BitmapChanged();
+        // A black page of the same size, held at 1 bit: nothing of the old page is kept.
+        QImage black(fullSize_, QImage::Format_Mono);
+        if (black.isNull())
+            throw Error(QStringLiteral("Out of memory"));
+        black.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        black.fill(0);
+        setPicture(std::move(black), fullSize_, 1, QString());
     }
     viewport()->update();
 }
@@ -289,6 +255,7 @@ void TDocumentViewer::AdjustBrightness(int delta)
 {
     if (IsEmpty())
         return;
+    needFullArgb();
     uchar lut[256];
     for (int i = 0; i < 256; ++i)
         lut[i] = uchar(std::clamp(i + delta, 0, 255));
@@ -312,6 +279,7 @@ void TDocumentViewer::ConvertToBlackWhite()
         return;
     // Two levels: black where the brightest channel is at most 210, white elsewhere. Each
     // pixel depends only on itself, so the page is converted in place.
+    needFullArgb();
     const int w = bitmap_.width(), h = bitmap_.height();
     for (int y = 0; y < h; ++y) {
         auto* p = reinterpret_cast<quint32*>(bitmap_.scanLine(y));

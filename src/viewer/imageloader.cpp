@@ -23,16 +23,26 @@ namespace rz {
 
 namespace loader {
 
-QImage allocImage(qint64 w, qint64 h, QString* error)
+QImage allocImage(qint64 w, qint64 h, QString* error, QImage::Format format)
 {
-    if (w <= 0 || h <= 0 || w > 0x7fffffff / 4 || h > 0x7fffffff || w * h > kMaxPixels) {
+    const int depth = format == QImage::Format_Mono ? 1 : format == QImage::Format_Grayscale8 ? 8 : 32;
+    if (w <= 0 || h <= 0 || w > 0x7fffffff / 4 || h > 0x7fffffff || ((w * depth + 31) / 32) * 4 * h > kMaxBytes) {
         setError(error, QStringLiteral("Invalid picture size %1 x %2").arg(w).arg(h));
         return {};
     }
-    QImage img(int(w), int(h), QImage::Format_ARGB32);
+    QImage img(int(w), int(h), format);
     if (img.isNull())
         setError(error, QStringLiteral("Out of memory for a picture of %1 x %2 pixels").arg(w).arg(h));
+    else if (format == QImage::Format_Mono)
+        setBilevelColors(img, true);
     return img;
+}
+
+void setBilevelColors(QImage& img, bool oneIsBlack)
+{
+    img.setColorCount(2);
+    img.setColor(oneIsBlack ? 1 : 0, qRgb(0, 0, 0));
+    img.setColor(oneIsBlack ? 0 : 1, qRgb(255, 255, 255));
 }
 
 int decodeThreads(qint64 pixels)
@@ -73,6 +83,7 @@ PagePopulator::~PagePopulator()
 
 using loader::allocImage;
 using loader::setError;
+using loader::setBilevelColors;
 
 namespace {
 
@@ -103,10 +114,11 @@ void jpegEmit(j_common_ptr cinfo, int level)
     }
 }
 
-// Decodes with a source set up by `attach`; rows go straight into the image (BGRA order is the
-// memory layout of ARGB32 on little-endian machines).
+// Decodes with a source set up by `attach` at 1/`reduction` through the codec's DCT scaling;
+// rows go straight into the image (BGRA order is the memory layout of ARGB32 on little-endian
+// machines; a grey JPEG stays grey).
 template <typename Attach>
-QImage decodeJpeg(Attach attach, QString* error)
+TDecodedImage decodeJpeg(Attach attach, int reduction, QString* error)
 {
     jpeg_decompress_struct cinfo;
     JpegErr err;
@@ -126,13 +138,22 @@ QImage decodeJpeg(Attach attach, QString* error)
         delete result;
         return {};
     }
+    const int f = reduction;
     jpeg_create_decompress(&cinfo);
     attach(&cinfo);
     jpeg_read_header(&cinfo, TRUE);
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
-    jpeg_start_decompress(&cinfo);
-    *result = allocImage(cinfo.output_width, cinfo.output_height, error);
+    const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_EXT_BGRA;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = unsigned(reduction);
+    const QSize full(int(cinfo.image_width), int(cinfo.image_height));
+    jpeg_calc_output_dimensions(&cinfo);
+    // The size is checked before the codec asks for its own buffers.
+    *result = allocImage(cinfo.output_width, cinfo.output_height, error,
+                         grey ? QImage::Format_Grayscale8 : QImage::Format_ARGB32);
+    if (!result->isNull())
+        jpeg_start_decompress(&cinfo);
     if (result->isNull()) {
         jpeg_destroy_decompress(&cinfo);
         delete result;
@@ -170,9 +191,9 @@ QImage decodeJpeg(Attach attach, QString* error)
     jpeg_destroy_decompress(&cinfo);
     delete populate;
     delete[] cmykRow;
-    QImage img = std::move(*result);
+    TDecodedImage out{std::move(*result), full, f};
     delete result;
-    return img;
+    return out;
 }
 
 // ---------------------------------------------------------------- PNG (libpng)
@@ -204,7 +225,7 @@ void pngReadMem(png_structp png, png_bytep out, png_size_t n)
     m->pos += qsizetype(n);
 }
 
-QImage decodePng(const QByteArray& data, QString* error)
+TDecodedImage decodePng(const QByteArray& data, QString* error)
 {
     PngErr err;
     PngMem mem{&data, 0};
@@ -229,15 +250,26 @@ QImage decodePng(const QByteArray& data, QString* error)
     png_uint_32 w = 0, h = 0;
     int depth = 0, color = 0, interlace = 0;
     png_get_IHDR(png, info, &w, &h, &depth, &color, &interlace, nullptr, nullptr);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    if (color == PNG_COLOR_TYPE_GRAY || color == PNG_COLOR_TYPE_GRAY_ALPHA)
-        png_set_gray_to_rgb(png);
-    png_set_bgr(png);
-    png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    // Grey pictures keep their depth: 1 bit stays 1 bit (0 is black in PNG), others 8 bits.
+    const bool grey = color == PNG_COLOR_TYPE_GRAY && !png_get_valid(png, info, PNG_INFO_tRNS);
+    const QImage::Format format = !grey ? QImage::Format_ARGB32 : depth == 1 ? QImage::Format_Mono
+                                                                            : QImage::Format_Grayscale8;
+    if (format == QImage::Format_Grayscale8) {
+        png_set_expand_gray_1_2_4_to_8(png);
+        png_set_strip_16(png);
+    } else if (format == QImage::Format_ARGB32) {
+        png_set_expand(png);
+        png_set_strip_16(png);
+        if (color == PNG_COLOR_TYPE_GRAY || color == PNG_COLOR_TYPE_GRAY_ALPHA)
+            png_set_gray_to_rgb(png);
+        png_set_bgr(png);
+        png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    }
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    *result = allocImage(w, h, error);
+    *result = allocImage(w, h, error, format);
+    if (format == QImage::Format_Mono && !result->isNull())
+        setBilevelColors(*result, false);
     if (result->isNull()) {
         png_destroy_read_struct(&png, &info, nullptr);
         delete result;
@@ -250,10 +282,10 @@ QImage decodePng(const QByteArray& data, QString* error)
     png_read_image(png, rows->data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
-    QImage img = std::move(*result);
+    TDecodedImage out{std::move(*result), QSize(int(w), int(h)), 1};
     delete result;
     delete rows;
-    return img;
+    return out;
 }
 
 // ---------------------------------------------------------------- JPEG 2000 (OpenJPEG)
@@ -298,7 +330,7 @@ OPJ_BOOL opjSeek(OPJ_OFF_T n, void* user)
     return OPJ_TRUE;
 }
 
-QImage decodeJp2(const QByteArray& data, QString* error)
+TDecodedImage decodeJp2(const QByteArray& data, int maxReduction, QString* error)
 {
     const bool codestream = data.size() >= 2 && uchar(data[0]) == 0xFF && uchar(data[1]) == 0x4F;
     opj_codec_t* codec = opj_create_decompress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
@@ -317,18 +349,34 @@ QImage decodeJp2(const QByteArray& data, QString* error)
     opj_stream_set_seek_function(stream, opjSeek);
     opj_image_t* image = nullptr;
     QImage img;
+    QSize full;
+    int f = 1;
     auto fail = [&](const QString& fallback) {
         setError(error, msg.isEmpty() ? fallback : msg);
         img = QImage();
     };
-    if (!opj_setup_decoder(codec, &params) || !opj_read_header(stream, codec, &image) || !image) {
+    bool header = opj_setup_decoder(codec, &params) && opj_read_header(stream, codec, &image) && image;
+    if (header) {
+        full = QSize(int(image->x1 - image->x0), int(image->y1 - image->y0));
+        // Resolution levels of the codestream: each one halves the picture, decoded alone.
+        int levels = 0;
+        while ((2 << levels) <= maxReduction)
+            ++levels;
+        while (levels > 0 && !opj_set_decoded_resolution_factor(codec, OPJ_UINT32(levels)))
+            --levels;
+        f = 1 << levels;
+        msg.clear();
+    }
+    if (!header) {
         fail(QStringLiteral("JPEG 2000 header cannot be read"));
     } else if (!opj_decode(codec, stream, image) || !opj_end_decompress(codec, stream)) {
         fail(QStringLiteral("JPEG 2000 data cannot be decoded"));
     } else if (image->numcomps < 1) {
         fail(QStringLiteral("JPEG 2000 picture without components"));
     } else {
-        const qint64 w = qint64(image->x1) - image->x0, h = qint64(image->y1) - image->y0;
+        // The decoded components give the reduced size (the image's own box stays full).
+        const qint64 w = f == 1 ? qint64(image->x1) - image->x0 : image->comps[0].w * qint64(image->comps[0].dx);
+        const qint64 h = f == 1 ? qint64(image->y1) - image->y0 : image->comps[0].h * qint64(image->comps[0].dy);
         img = allocImage(w, h, error);
         const int nc = image->numcomps >= 3 ? 3 : 1;
         const bool alpha = image->numcomps == 4 || image->numcomps == 2;
@@ -366,12 +414,12 @@ QImage decodeJp2(const QByteArray& data, QString* error)
         opj_image_destroy(image);
     opj_stream_destroy(stream);
     opj_destroy_codec(codec);
-    return img;
+    return {img, full, f};
 }
 
 // ---------------------------------------------------------------- BMP, GIF (Qt)
 
-QImage decodeQt(QIODevice* device, const char* format, QString* error)
+TDecodedImage decodeQt(QIODevice* device, const char* format, QString* error)
 {
     static bool unlimited = [] {
         QImageReader::setAllocationLimit(0);
@@ -384,9 +432,15 @@ QImage decodeQt(QIODevice* device, const char* format, QString* error)
         setError(error, reader.errorString());
         return {};
     }
-    if (img.format() != QImage::Format_ARGB32)
+    // Bilevel and grey bitmaps keep their depth.
+    if (img.format() == QImage::Format_MonoLSB)
+        img.convertTo(QImage::Format_Mono);
+    if (img.format() == QImage::Format_Indexed8 && img.isGrayscale())
+        img.convertTo(QImage::Format_Grayscale8);
+    if (img.format() != QImage::Format_ARGB32 && img.format() != QImage::Format_Mono &&
+        img.format() != QImage::Format_Grayscale8)
         img.convertTo(QImage::Format_ARGB32);
-    return img;
+    return {img, img.size(), 1};
 }
 
 quint32 le32(const QByteArray& b, int at)
@@ -465,40 +519,64 @@ const char* ImageFormatName(TImageFormat f)
     return "unknown";
 }
 
-QImage DecodeJpegFile(const QString& nativePath, QString* error)
+namespace {
+
+int validReduction(int maxReduction)
+{
+    return maxReduction >= 8 ? 8 : maxReduction >= 4 ? 4 : maxReduction >= 2 ? 2 : 1;
+}
+
+TDecodedImage decodeJpegFile(const QString& nativePath, int reduction, QString* error)
 {
     FILE* f = std::fopen(QFile::encodeName(nativePath).constData(), "rb");
     if (!f) {
         setError(error, QStringLiteral("\"%1\" 파일을 열 수 없습니다.").arg(nativePath));
         return {};
     }
-    QImage img = decodeJpeg([f](j_decompress_ptr c) { jpeg_stdio_src(c, f); }, error);
+    TDecodedImage img = decodeJpeg([f](j_decompress_ptr c) { jpeg_stdio_src(c, f); }, reduction, error);
     std::fclose(f);
     return img;
 }
 
-QImage DecodeTiffFile(const QString& nativePath, QString* error)
+// The ARGB32 picture the callers of LoadImage* expect.
+QImage toArgb(TDecodedImage&& d)
 {
-    return loader::decodeTiff(loader::tiffFileOpener(nativePath), error);
+    QImage img = std::move(d.Image);
+    if (!img.isNull() && img.format() != QImage::Format_ARGB32)
+        img.convertTo(QImage::Format_ARGB32);
+    return img;
 }
 
-QImage LoadImageData(const QByteArray& data, const QString& name, QString* error)
+} // namespace
+
+QImage DecodeJpegFile(const QString& nativePath, QString* error)
 {
+    return toArgb(decodeJpegFile(nativePath, 1, error));
+}
+
+QImage DecodeTiffFile(const QString& nativePath, QString* error)
+{
+    return toArgb(loader::decodeTiff(loader::tiffFileOpener(nativePath), 1, error));
+}
+
+TDecodedImage DecodeImageData(const QByteArray& data, const QString& name, int maxReduction, QString* error)
+{
+    const int f = validReduction(maxReduction);
     if (data.size() < kMinFileSize) {
         setError(error, QStringLiteral("\"%1\" 파일이 너무 짧아 그림으로 읽을 수 없습니다.").arg(name));
         return {};
     }
     QString why;
-    QImage img;
+    TDecodedImage img;
     switch (DetectImageFormat(data.left(16))) {
     case TImageFormat::Jpeg:
         img = decodeJpeg([&data](j_decompress_ptr c) {
             jpeg_mem_src(c, reinterpret_cast<const unsigned char*>(data.constData()), (unsigned long)data.size());
-        }, &why);
+        }, f, &why);
         break;
-    case TImageFormat::Tiff: img = loader::decodeTiff(loader::tiffMemoryOpener(data), &why); break;
+    case TImageFormat::Tiff: img = loader::decodeTiff(loader::tiffMemoryOpener(data), f, &why); break;
     case TImageFormat::Png: img = decodePng(data, &why); break;
-    case TImageFormat::Jpeg2000: img = decodeJp2(data, &why); break;
+    case TImageFormat::Jpeg2000: img = decodeJp2(data, f, &why); break;
     case TImageFormat::Bmp:
     case TImageFormat::Gif: {
         if (bmpTruncated(data, data.size(), &why))
@@ -511,53 +589,68 @@ QImage LoadImageData(const QByteArray& data, const QString& name, QString* error
     }
     case TImageFormat::Unknown: why = QStringLiteral("그림 파일 형식이 아닙니다."); break;
     }
-    if (img.isNull())
+    if (img.isNull()) {
         setError(error, QStringLiteral("\"%1\": %2").arg(name, why.isEmpty() ? QStringLiteral("그림을 읽을 수 없습니다.") : why));
+        return {};
+    }
     return img;
 }
 
-QImage LoadImageFile(const QString& path, QString* error)
+TDecodedImage DecodeImageFile(const QString& path, int maxReduction, QString* error)
 {
+    const int f = validReduction(maxReduction);
     const QString native = NativePath(path);
-    QFile f(native);
-    if (!f.open(QIODevice::ReadOnly)) {
-        setError(error, openError(native, f));
+    QFile file(native);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, openError(native, file));
         return {};
     }
-    const QByteArray head = f.read(kMinFileSize);
+    const QByteArray head = file.read(kMinFileSize);
     if (head.size() < kMinFileSize) {
         setError(error, QStringLiteral("\"%1\" 파일이 너무 짧아 그림으로 읽을 수 없습니다.").arg(native));
         return {};
     }
     QString why;
-    QImage img;
+    TDecodedImage img;
     switch (DetectImageFormat(head)) {
     case TImageFormat::Jpeg:
-        f.close();
-        img = DecodeJpegFile(native, &why);
+        file.close();
+        img = decodeJpegFile(native, f, &why);
         break;
     case TImageFormat::Tiff:
-        f.close();
-        img = DecodeTiffFile(native, &why);
+        file.close();
+        img = loader::decodeTiff(loader::tiffFileOpener(native), f, &why);
         break;
     case TImageFormat::Bmp:
     case TImageFormat::Gif:
-        if (bmpTruncated(head, f.size(), &why))
+        if (bmpTruncated(head, file.size(), &why))
             break;
-        f.seek(0);
-        img = decodeQt(&f, DetectImageFormat(head) == TImageFormat::Bmp ? "bmp" : "gif", &why);
+        file.seek(0);
+        img = decodeQt(&file, DetectImageFormat(head) == TImageFormat::Bmp ? "bmp" : "gif", &why);
         break;
     case TImageFormat::Png:
     case TImageFormat::Jpeg2000: {
-        f.seek(0);
-        const QByteArray all = f.readAll();
-        return LoadImageData(all, native, error);
+        file.seek(0);
+        const QByteArray all = file.readAll();
+        return DecodeImageData(all, native, f, error);
     }
     case TImageFormat::Unknown: why = QStringLiteral("그림 파일 형식이 아닙니다."); break;
     }
-    if (img.isNull())
+    if (img.isNull()) {
         setError(error, QStringLiteral("\"%1\": %2").arg(native, why.isEmpty() ? QStringLiteral("그림을 읽을 수 없습니다.") : why));
+        return {};
+    }
     return img;
+}
+
+QImage LoadImageData(const QByteArray& data, const QString& name, QString* error)
+{
+    return toArgb(DecodeImageData(data, name, 1, error));
+}
+
+QImage LoadImageFile(const QString& path, QString* error)
+{
+    return toArgb(DecodeImageFile(path, 1, error));
 }
 
 } // namespace rz

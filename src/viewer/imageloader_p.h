@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QString>
 
+#include "viewer/imageloader.h"
+
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -11,9 +13,11 @@ struct tiff;
 
 namespace rz::loader {
 
-// Largest picture we try to allocate: 2^29 pixels (2 GB as a 32-bit bitmap, e.g. an A0 sheet
-// scanned at 600 dpi); beyond it the file is refused instead of asking for many gigabytes
-// because of a corrupt header.
+// Largest picture we try to allocate: 2 GB at the depth it is held (an A0 sheet scanned at
+// 600 dpi is 70 MB at 1 bit); beyond it the file is refused instead of asking for many
+// gigabytes because of a corrupt header.
+constexpr qint64 kMaxBytes = qint64(1) << 31;
+// Pixels of the largest scratch buffer a decoder asks for beside the picture.
 constexpr qint64 kMaxPixels = qint64(1) << 29;
 
 // Pictures of at least this many pixels are decoded with helper threads (when the machine has
@@ -26,9 +30,14 @@ inline void setError(QString* error, const QString& text)
         *error = text;
 }
 
-// An ARGB32 picture of w x h pixels, not filled (the decoder writes every pixel), or a null
-// image and the reason.
-QImage allocImage(qint64 w, qint64 h, QString* error);
+// A picture of w x h pixels in `format` (ARGB32, Grayscale8 or Mono), not filled (the decoder
+// writes every pixel), or a null image and the reason. The size is checked against kMaxBytes
+// before any memory is asked for.
+QImage allocImage(qint64 w, qint64 h, QString* error, QImage::Format format = QImage::Format_ARGB32);
+// Pixels of a picture reduced by `f` (rounded up).
+inline qint64 reduced(qint64 n, int f) { return (n + f - 1) / f; }
+// The colour table of a Mono picture: bit value 1 is black when `oneIsBlack`.
+void setBilevelColors(QImage& img, bool oneIsBlack);
 
 // Number of threads a decode of `pixels` pixels may use (1 on a single core or a small picture).
 int decodeThreads(qint64 pixels);
@@ -53,7 +62,7 @@ private:
 // it is called (the parallel decode reads independent strips or tiles on separate handles), or
 // null with the library's error recorded.
 using TiffOpener = std::function<tiff*()>;
-QImage decodeTiff(const TiffOpener& open, QString* error);
+TDecodedImage decodeTiff(const TiffOpener& open, int maxReduction, QString* error);
 TiffOpener tiffFileOpener(const QString& nativePath);
 TiffOpener tiffMemoryOpener(const QByteArray& data); // `data` must outlive the decode
 

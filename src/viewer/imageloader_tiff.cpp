@@ -22,9 +22,6 @@
 
 #include <tiffio.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace rz::loader {
 
@@ -69,17 +66,22 @@ using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
 enum class Layout { Gray1, Gray8, Rgb, Rgba };
 
-// Converts rows of one layout into ARGB32 pixels.
-class RowConverter {
+// Writes decoded rows of one layout into the picture: bilevel rows are copied as they are into
+// a Mono picture (the colour table says which bit is black), grey rows into a Grayscale8 one,
+// colour rows into ARGB32. With a reduction f > 1 each f x f block of the file's pixels becomes
+// one pixel, their average, so that the full picture is never held.
+class RowSink {
 public:
-    RowConverter(Layout layout, bool white0) : layout_(layout), white0_(white0)
+    RowSink(Layout layout, bool white0, int f, QImage& img)
+        : layout_(layout), white0_(white0), f_(f), bits_(img.bits()), bpl_(img.bytesPerLine()),
+          ow_(uint32_t(img.width())), oh_(uint32_t(img.height()))
     {
-        if (layout == Layout::Gray1)
-            for (int b = 0; b < 256; ++b)
-                for (int i = 0; i < 8; ++i) {
-                    const bool set = b & (0x80 >> i);
-                    table_[b][i] = (set != white0) ? 0xffffffffu : 0xff000000u;
-                }
+    }
+
+    static QImage::Format formatFor(Layout layout)
+    {
+        return layout == Layout::Gray1 ? QImage::Format_Mono
+             : layout == Layout::Gray8 ? QImage::Format_Grayscale8 : QImage::Format_ARGB32;
     }
 
     // Bytes of input that `n` pixels take.
@@ -94,50 +96,87 @@ public:
         return 0;
     }
 
-    void convert(const uchar* in, QRgb* out, uint32_t n) const
+    // Rows y0 .. y0 + rows - 1, columns x0 .. x0 + cols - 1 of the file; y0 and x0 are multiples
+    // of the reduction and `rows` is one too unless the rows reach the picture's last one.
+    // Rows are addressed from the base pointer: QImage::scanLine() is not for several threads.
+    void put(const uchar* in, tmsize_t rowBytes, uint32_t y0, uint32_t rows, uint32_t x0, uint32_t cols) const
     {
-        switch (layout_) {
-        case Layout::Gray1: {
-            const uint32_t full = n / 8;
-#if defined(__SSE2__)
-            if ((reinterpret_cast<quintptr>(out) & 15) == 0) {
-                // Streaming stores: the page is far larger than the cache and is not read back
-                // here, so the rows are written without being fetched first.
-                for (uint32_t i = 0; i < full; ++i) {
-                    const auto* t = reinterpret_cast<const __m128i*>(table_[in[i]]);
-                    _mm_stream_si128(reinterpret_cast<__m128i*>(out + 8 * i), _mm_load_si128(t));
-                    _mm_stream_si128(reinterpret_cast<__m128i*>(out + 8 * i + 4), _mm_load_si128(t + 1));
-                }
-                _mm_sfence();
-            } else
-#endif
-                for (uint32_t i = 0; i < full; ++i)
-                    std::memcpy(out + 8 * i, table_[in[i]], sizeof(QRgb) * 8);
-            for (uint32_t x = full * 8; x < n; ++x)
-                out[x] = table_[in[x / 8]][x % 8];
-            break;
+        if (f_ == 1) {
+            for (uint32_t r = 0; r < rows; ++r)
+                copyRow(in + tmsize_t(r) * rowBytes, bits_ + bpl_ * qsizetype(y0 + r), x0, cols);
+            return;
         }
-        case Layout::Gray8:
-            for (uint32_t x = 0; x < n; ++x) {
-                const uint32_t v = white0_ ? 255u - in[x] : in[x];
-                out[x] = 0xff000000u | (v * 0x010101u);
+        const int ch = layout_ == Layout::Gray8 ? 1 : layout_ == Layout::Rgb ? 3 : 4;
+        const uint32_t f = uint32_t(f_);
+        const uint32_t ox0 = x0 / f, ocols = (cols + f - 1) / f;
+        std::vector<uint32_t> acc(size_t(ocols) * ch);
+        for (uint32_t gy = 0; gy < rows; gy += f) {
+            const uint32_t n = std::min(f, rows - gy);
+            const uint32_t oy = (y0 + gy) / f;
+            if (oy >= oh_)
+                break;
+            std::fill(acc.begin(), acc.end(), 0u);
+            for (uint32_t r = 0; r < n; ++r) {
+                const uchar* row = in + tmsize_t(gy + r) * rowBytes;
+                for (uint32_t ox = 0; ox < ocols; ++ox) {
+                    uint32_t* a = acc.data() + size_t(ox) * ch;
+                    const uint32_t xe = std::min(cols, (ox + 1) * f);
+                    for (uint32_t x = ox * f; x < xe; ++x)
+                        for (int c = 0; c < ch; ++c)
+                            a[c] += row[size_t(x) * ch + c];
+                }
             }
-            break;
-        case Layout::Rgb:
-            for (uint32_t x = 0; x < n; ++x, in += 3)
-                out[x] = 0xff000000u | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
-            break;
-        case Layout::Rgba:
-            for (uint32_t x = 0; x < n; ++x, in += 4)
-                out[x] = uint32_t(in[3]) << 24 | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
-            break;
+            uchar* out = bits_ + bpl_ * qsizetype(oy);
+            for (uint32_t ox = 0; ox < ocols && ox0 + ox < ow_; ++ox) {
+                const uint32_t count = n * (std::min(cols, (ox + 1) * f) - ox * f);
+                const uint32_t* a = acc.data() + size_t(ox) * ch;
+                auto avg = [&](int c) { return (a[c] + count / 2) / count; };
+                if (ch == 1) {
+                    const uint32_t v = avg(0);
+                    out[ox0 + ox] = uchar(white0_ ? 255 - v : v);
+                } else {
+                    reinterpret_cast<QRgb*>(out)[ox0 + ox] =
+                        (ch == 4 ? avg(3) << 24 : 0xff000000u) | avg(0) << 16 | avg(1) << 8 | avg(2);
+                }
+            }
         }
     }
 
 private:
+    void copyRow(const uchar* in, uchar* line, uint32_t x0, uint32_t n) const
+    {
+        switch (layout_) {
+        case Layout::Gray1:
+            std::memcpy(line + x0 / 8, in, (n + 7) / 8); // x0 is a multiple of 8 (tile widths)
+            break;
+        case Layout::Gray8:
+            if (!white0_)
+                std::memcpy(line + x0, in, n);
+            else
+                for (uint32_t x = 0; x < n; ++x)
+                    line[x0 + x] = uchar(255 - in[x]);
+            break;
+        case Layout::Rgb: {
+            auto* out = reinterpret_cast<QRgb*>(line) + x0;
+            for (uint32_t x = 0; x < n; ++x, in += 3)
+                out[x] = 0xff000000u | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+            break;
+        }
+        case Layout::Rgba: {
+            auto* out = reinterpret_cast<QRgb*>(line) + x0;
+            for (uint32_t x = 0; x < n; ++x, in += 4)
+                out[x] = uint32_t(in[3]) << 24 | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+            break;
+        }
+        }
+    }
+
     Layout layout_;
     bool white0_;
-    alignas(16) QRgb table_[256][8];
+    int f_;
+    uchar* bits_;
+    qsizetype bpl_;
+    uint32_t ow_, oh_;
 };
 
 struct TiffInfo {
@@ -195,8 +234,7 @@ private:
 // ---------------------------------------------------------------- strips and tiles in parallel
 
 // Decodes every strip or tile of `tif` (and of further handles from `open`) into `img`.
-bool decodeChunks(TIFF* tif, const TiffOpener& open, const TiffInfo& info, const RowConverter& conv, QImage& img,
-                  QString* error)
+bool decodeChunks(TIFF* tif, const TiffOpener& open, const TiffInfo& info, const RowSink& conv, QString* error)
 {
     const uint32_t w = info.w, h = info.h;
     uint32_t cw = w, ch = 0; // chunk size in pixels
@@ -236,9 +274,6 @@ bool decodeChunks(TIFF* tif, const TiffOpener& open, const TiffInfo& info, const
         return false;
     }
 
-    // Rows are addressed from the base pointer: QImage::scanLine() is not for several threads.
-    uchar* const bits = img.bits();
-    const qsizetype bpl = img.bytesPerLine();
     const int threads = std::min<qint64>(decodeThreads(qint64(w) * h), chunks);
     std::atomic<uint32_t> next{0};
     SharedError failure;
@@ -270,8 +305,7 @@ bool decodeChunks(TIFF* tif, const TiffOpener& open, const TiffInfo& info, const
                 failure.set(tiffError(QStringLiteral("TIFF read error at line %1").arg(y0)));
                 return;
             }
-            for (uint32_t r = 0; r < rows; ++r)
-                conv.convert(buf.get() + tmsize_t(r) * rowBytes, reinterpret_cast<QRgb*>(bits + bpl * (y0 + r)) + x0, cols);
+            conv.put(buf.get(), rowBytes, y0, rows, x0, cols);
         }
     };
     std::vector<std::thread> helpers;
@@ -291,7 +325,7 @@ bool decodeChunks(TIFF* tif, const TiffOpener& open, const TiffInfo& info, const
 
 // Decodes the rows in order on this thread (one handle can only be read sequentially) into
 // bands that a helper thread converts; when the decoding is done this thread converts too.
-bool decodeRows(TIFF* tif, const TiffInfo& info, const RowConverter& conv, QImage& img, QString* error)
+bool decodeRows(TIFF* tif, const TiffInfo& info, const RowSink& conv, QString* error)
 {
     const uint32_t w = info.w, h = info.h;
     const tmsize_t rowBytes = TIFFScanlineSize(tif);
@@ -299,17 +333,13 @@ bool decodeRows(TIFF* tif, const TiffInfo& info, const RowConverter& conv, QImag
         setError(error, tiffError(QStringLiteral("TIFF scan line too short")));
         return false;
     }
-    const uint32_t bandRows = uint32_t(std::clamp<qint64>((256 * 1024) / rowBytes, 1, 256));
+    // Bands of whole multiples of 8 rows: a reduced picture's blocks never straddle two bands.
+    const uint32_t bandRows = uint32_t(std::clamp<qint64>((256 * 1024) / rowBytes, 1, 256) + 7) & ~7u;
     struct Band {
         uint32_t y0 = 0, rows = 0;
         std::vector<uchar> data;
     };
-    uchar* const bits = img.bits(); // rows from the base pointer, as in decodeChunks
-    const qsizetype bpl = img.bytesPerLine();
-    auto convertBand = [&](const Band& b) {
-        for (uint32_t r = 0; r < b.rows; ++r)
-            conv.convert(b.data.data() + tmsize_t(r) * rowBytes, reinterpret_cast<QRgb*>(bits + bpl * (b.y0 + r)), w);
-    };
+    auto convertBand = [&](const Band& b) { conv.put(b.data.data(), rowBytes, b.y0, b.rows, 0, w); };
 
     if (decodeThreads(qint64(w) * h) < 2) {
         Band band;
@@ -532,7 +562,7 @@ TiffOpener tiffMemoryOpener(const QByteArray& data)
     };
 }
 
-QImage decodeTiff(const TiffOpener& open, QString* error)
+TDecodedImage decodeTiff(const TiffOpener& open, int maxReduction, QString* error)
 {
     installTiffHandlers();
     tiffLastError.clear();
@@ -556,25 +586,45 @@ QImage decodeTiff(const TiffOpener& open, QString* error)
     info.jpegAsRgb = info.compression == COMPRESSION_JPEG && info.photometric == PHOTOMETRIC_YCBCR;
     prepareHandle(tif.get(), info);
 
-    QImage img = allocImage(info.w, info.h, error);
+    Layout layout = Layout::Rgba;
+    const bool direct = directLayout(info, &layout);
+    // Bilevel pages stay full (1 bit a pixel is less than any grey reduction); the RGBA
+    // interface reads whole pictures. Blocks of a reduced picture must not straddle two strips
+    // or tiles read on different threads: strips of another height are read row by row.
+    int f = direct && layout != Layout::Gray1 ? maxReduction : 1;
+    uint32_t rps = info.h;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ROWSPERSTRIP, &rps);
+    if (info.tiled) {
+        uint32_t tw = 0, th = 0;
+        TIFFGetField(tif.get(), TIFFTAG_TILEWIDTH, &tw);
+        TIFFGetField(tif.get(), TIFFTAG_TILELENGTH, &th);
+        while (f > 1 && (tw % f != 0 || th % f != 0))
+            f /= 2;
+    }
+    const QImage::Format format = direct ? RowSink::formatFor(layout) : QImage::Format_ARGB32;
+    QImage img = allocImage(reduced(info.w, f), reduced(info.h, f), error, format);
     if (img.isNull())
         return {};
+    if (format == QImage::Format_Mono)
+        setBilevelColors(img, info.photometric == PHOTOMETRIC_MINISWHITE);
     PagePopulator populate(img);
-    Layout layout;
     bool ok;
-    if (directLayout(info, &layout)) {
-        const RowConverter conv(layout, info.photometric == PHOTOMETRIC_MINISWHITE);
+    if (direct) {
+        const RowSink conv(layout, info.photometric == PHOTOMETRIC_MINISWHITE, f, img);
         // Strips in parallel need a strip buffer per thread: a file of one strip, or of strips
         // too large to hold several times, is read row by row instead.
-        const bool fewStrips = !info.tiled && (TIFFNumberOfStrips(tif.get()) < 2 || TIFFStripSize(tif.get()) > (16 << 20));
+        const bool fewStrips = !info.tiled && (TIFFNumberOfStrips(tif.get()) < 2 || TIFFStripSize(tif.get()) > (16 << 20) ||
+                                               (rps < info.h && rps % uint32_t(f) != 0));
         if (!fewStrips)
-            ok = decodeChunks(tif.get(), open, info, conv, img, error);
+            ok = decodeChunks(tif.get(), open, info, conv, error);
         else
-            ok = decodeRows(tif.get(), info, conv, img, error);
+            ok = decodeRows(tif.get(), info, conv, error);
     } else {
         ok = decodeRgba(tif.get(), info, img, error);
     }
-    return ok ? img : QImage();
+    if (!ok)
+        return {};
+    return {std::move(img), QSize(int(info.w), int(info.h)), f};
 }
 
 } // namespace rz::loader
