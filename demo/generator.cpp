@@ -22,6 +22,7 @@
 #include <iconv.h>
 
 #include "demo/imagewriters.h"
+#include "demo/registered.h"
 #include "demo/sheetpainter.h"
 #include "demo/sqlscript.h"
 #include "platform/errors.h"
@@ -550,6 +551,7 @@ GenerateResult Generate(const GeneratorOptions& options, QTextStream* log)
     if (log)
         *log << "Scans under " << ShareFolder(root) << ":\n" << Qt::flush;
     WriteScans(root, options.largeScans, options.threads, log);
+    RegisterSample(root, DatabasePath(root), log);
     // The settings file comes last: its presence marks a complete home folder.
     WriteSettings(root);
     if (log)
