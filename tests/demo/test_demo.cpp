@@ -17,8 +17,12 @@
 
 #include "demo/generator.h"
 #include "demo/imagewriters.h"
+#include "demo/registered.h"
 #include "demo/sqlscript.h"
+#include "core/module.h"
 #include "platform/errors.h"
+#include "sheets/cardfile.h"
+#include "sheets/map_view_data.h"
 #include "platform/ini.h"
 #include "platform/password.h"
 #include "platform/paths.h"
@@ -197,10 +201,8 @@ TEST_F(DemoHome, DatabaseHasEveryTableTheMembersAndTheCodes)
         EXPECT_FALSE(rz::VerifyPassword(stored, ids[i] + "x"));
     }
 
-    // The data tables start empty: registration is the users' work.
-    for (const char* table : {"c_cardfile", "c_ckfile", "c_zifile", "c_wdfile", "c_idnbook", "c_hzbook",
-                              "c_bbbook", "c_tjbbook", "c_prnlog"})
-        EXPECT_EQ(db.Value(QStringLiteral("select count(*) from %1").arg(table)).toInt(), 0) << table;
+    // Nothing printed yet (the registered sample is checked below).
+    EXPECT_EQ(db.Value("select count(*) from c_prnlog").toInt(), 0);
 
     // Villages: five digits, no leading zero, each in a town; one name in two towns resolves
     // through the town.
@@ -288,13 +290,17 @@ TEST_F(DemoHome, PositionalTablesKeepTheirColumnOrder)
     for (const Order& o : orders)
         EXPECT_EQ(db.Columns(o.table).join(','), QString::fromLatin1(o.columns)) << o.table;
 
-    // Identity columns hand out numbers on insert.
+    // Identity columns hand out numbers on insert (after the sample's; the rows go again, as
+    // they name no stored file).
+    const int sampleMax = db.Value("select max(xbun) from c_cardfile").toInt();
     db.Rows("insert into c_cardfile(xcode, gubun, juso1, juso2, juso3, frck, path, name) "
             "values ('31101', 111, '12', '', '', 0, '31101\\111\\', 'a.jpg')");
     db.Rows("insert into c_cardfile(xcode, gubun, juso1, juso2, juso3, frck, path, name) "
             "values ('31101', 111, '12', '', '', 1, '31101\\111\\', 'b.jpg')");
-    const auto xbuns = db.Rows("select xbun from c_cardfile order by xbun");
+    const auto xbuns = db.Rows("select xbun from c_cardfile where name in ('a.jpg', 'b.jpg') order by xbun");
+    db.Rows("delete from c_cardfile where name in ('a.jpg', 'b.jpg')");
     ASSERT_EQ(xbuns.size(), 2);
+    EXPECT_GT(xbuns[0][0].toInt(), sampleMax);
     EXPECT_GT(xbuns[1][0].toInt(), xbuns[0][0].toInt());
 }
 
@@ -318,7 +324,8 @@ TEST_F(DemoHome, ProgramFilesAndScansExist)
     QDirIterator it(home_ + "/share", QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        EXPECT_TRUE(path.contains("/scan/")) << path.toStdString(); // store and restore start empty
+        // The store holds the registered sample; the restore folders start empty.
+        EXPECT_TRUE(path.contains("/scan/") || path.contains("/store/")) << path.toStdString();
         const QString ext = QFileInfo(path).suffix().toLower();
         if (ext == "jpg") {
             ++jpegs;
@@ -487,4 +494,93 @@ TEST(DemoScans, LargeSheetsAreTenThousandBySevenThousand)
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     TIFFClose(tif);
     EXPECT_EQ(height, 7000u);
+}
+
+// The registered sample: every kind holds rows, every row names a stored file and every stored
+// file has its row; the scanning folders keep their own scans.
+TEST_F(DemoHome, EveryKindHoldsARegisteredSampleWhoseRowsAndFilesMatch)
+{
+    Db db(DatabasePath(home_));
+    // Stored files named by rows (folder + name relative to the kind's store, backslashes).
+    struct Kind {
+        const char* code;
+        QString rows;   // select of folder and name of every stored file of the kind
+    };
+    const QList<Kind> kinds = {
+        {"card", "select path, name from c_cardfile"},
+        {"ck", "select path, name from c_ckfile union all "
+               "select f.path, e.name from c_ckextfile e join c_ckfile f on f.xbun = e.xbun"},
+        {"wd", "select path, name from c_wdfile union all "
+               "select f.path, e.name from c_wdextfile e join c_wdfile f on f.xbun = e.xbun"},
+        {"zi", "select fpath, fname from c_zifile"},
+        {"idn", "select path, name from c_idnfile"},
+        {"hz", "select path, name from c_hzfile"},
+        {"tjb", "select fpath, fname from c_tjbfile"},
+        {"bb", "select fpath, fname from c_bbfile"},
+    };
+    for (const Kind& kind : kinds) {
+        QStringList named;
+        for (const auto& row : db.Rows(kind.rows))
+            named << row.value(0).toString() + row.value(1).toString();
+        const QString store = home_ + "/share/" + kind.code + "/store";
+        QStringList stored;
+        QDirIterator it(store, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            stored << QDir(store).relativeFilePath(it.next()).replace('/', '\\');
+        named.sort();
+        stored.sort();
+        EXPECT_FALSE(named.isEmpty()) << kind.code;
+        EXPECT_EQ(named.join(" | ").toStdString(), stored.join(" | ").toStdString()) << kind.code;
+        EXPECT_TRUE(QDir(home_ + "/share/" + kind.code + "/restore").isEmpty()) << kind.code;
+        EXPECT_FALSE(QDir(home_ + "/share/" + kind.code + "/scan").isEmpty()) << kind.code;
+    }
+    EXPECT_FALSE(QFileInfo::exists(home_ + "/data/sample-staging"));
+
+    // A card of the sample lot has both faces; the ck sheet a back side.
+    EXPECT_EQ(db.Value("select count(*) from c_cardfile where xcode = '31101' and juso1 = '12' and juso2 = '' "
+                       "and gubun = 111").toInt(), 2);
+    EXPECT_EQ(db.Value("select count(*) from c_cardfile where gubun = 113").toInt(), 1);
+    EXPECT_EQ(db.Value("select count(*) from c_ckextfile where kind = 0").toInt(), 1);
+    for (const char* table : {"c_ckjuso", "c_wdjuso", "c_zijuso"})
+        EXPECT_GE(db.Value(QStringLiteral("select count(*) from %1 where xv > 0 and yv > 0").arg(table)).toInt(), 2)
+            << table;
+
+    // Books: some pages classified, one page of the idn book still waiting; the classified
+    // pages carry the sample lot, the applicant, the owner and the register entry.
+    for (const auto& [table, column] : {std::pair{"c_idnfile", "xkind"}, {"c_hzfile", "xkind"},
+                                        {"c_tjbfile", "xkind"}, {"c_bbfile", "bkind"}})
+        EXPECT_GE(db.Value(QStringLiteral("select count(*) from %1 where %2 > 0").arg(table, column)).toInt(), 1)
+            << table;
+    EXPECT_EQ(db.Value("select count(*) from c_idnfile where xkind = 0").toInt(), 1);
+    for (const char* table : {"c_idnbefor", "c_idnafter", "c_hzafter", "c_tjbjuso"})
+        EXPECT_GE(db.Value(QStringLiteral("select count(*) from %1 where zipcode = '31101' and juso1 = 12")
+                               .arg(table)).toInt(), 1) << table;
+    EXPECT_EQ(db.Value("select count(*) from c_idnown").toInt(), 1);
+    EXPECT_EQ(db.Value("select count(*) from c_hzown").toInt(), 1);
+    EXPECT_EQ(db.Value("select count(*) from c_bbinfor").toInt(), 1);
+}
+
+// The view windows' searches find the sample lot 새별읍 중앙리 12.
+TEST_F(DemoHome, TheViewSearchesFindTheSampleLot)
+{
+    rz::Tmodule m;
+    m.QuorDB.Open(DatabasePath(home_), QString());
+    rz::OpenCardSearch(m.TempQuery, kSampleVillage, kSampleJuso1, "", "");
+    EXPECT_EQ(m.TempQuery.RecordCount(), 3); // front, back and the share list
+    m.TempQuery.Close();
+    rz::TMapSearch search;
+    search.lot.RegionCode = kSampleVillage;
+    search.lot.Juso1 = kSampleJuso1;
+    for (rz::TMapKind kind : {rz::TMapKind::Ck, rz::TMapKind::Wd, rz::TMapKind::Zi}) {
+        if (kind == rz::TMapKind::Zi)
+            search.lot.Juso2 = "0";
+        const auto found = rz::SearchMapSheets(m.TempQuery, rz::MapKindInfo(kind), search);
+        ASSERT_EQ(found.size(), 1u) << rz::MapKindInfo(kind).section.toStdString();
+        EXPECT_TRUE(QFileInfo(rz::NativePath(rz::MapStoredFile(home_ + "/share/" + rz::MapKindInfo(kind).section
+                                                                    + "/store/",
+                                                                found[0].path, found[0].name)))
+                        .isFile());
+    }
+    m.CloseAll();
+    m.QuorDB.Close();
 }
