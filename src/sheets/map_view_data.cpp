@@ -75,7 +75,8 @@ std::vector<TMapResult> SearchMapSheets(Query& q, const TMapKindInfo& k, const T
               << KindAndYearLines(k, s)
               << QStringLiteral(" and %1.xbun = %2.xbun ").arg(f, j)
               << QStringLiteral(" group by %1 ").arg(cols)
-              << QStringLiteral(" order by %1.xbun, %1.xdate").arg(f);
+              << (s.orderByYear ? QStringLiteral(" order by %1.xdate").arg(f)
+                                : QStringLiteral(" order by %1.xbun, %1.xdate").arg(f));
     } else {
         const QString cols = QStringLiteral("%1.xbun, %1.doho, %1.xscale, %1.%2, %1.%3").arg(f, k.pathColumn, k.nameColumn);
         lines << QStringLiteral("select %1 ").arg(cols)

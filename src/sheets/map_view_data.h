@@ -28,6 +28,8 @@ struct TMapSearch {
     bool byYears = false;
     int fromYear = 0;
     int toYear = 0;
+    // ck, wd: list by year alone (the integrated search), else by number and year.
+    bool orderByYear = false;
 };
 
 // One sheet found (ck, wd: every field; zi: no year and kind).

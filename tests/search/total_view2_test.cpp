@@ -1,0 +1,461 @@
+// The integrated search: its rules, its statements on both engines, and the window's roads
+// (search, open into a layer, hand-over between tabs, attachments to the CAD layer and to the
+// VP program, synchronised zoom).
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "cadfixture.h"
+#include "common/lotentry.h"
+#include "core/mainstate.h"
+#include "core/module.h"
+#include "platform/dialogs.h"
+#include "platform/grid.h"
+#include "platform/ini.h"
+#include "platform/launcher.h"
+#include "search/cadlayer.h"
+#include "search/fourlayer.h"
+#include "search/total_rules.h"
+#include "search/total_view2.h"
+#include "support/testdb.h"
+#include "viewer/documentviewer.h"
+
+using namespace rz;
+
+// ---- rules without a window -----------------------------------------------------------------------
+
+TEST(TotalRules, TargetLayers)
+{
+    struct Case { bool e1, e3, e4; int map, page; };
+    const Case cases[] = {
+        {true, true, true, 1, 1},   {false, true, true, 3, 3},  {false, false, true, 4, 4},
+        {false, false, false, 1, 4}, {true, false, false, 1, 1}, {false, true, false, 3, 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TargetLayerForMap(c.e1, c.e3, c.e4), c.map) << c.e1 << c.e3 << c.e4;
+        EXPECT_EQ(TargetLayerForPage(c.e1, c.e3), c.page) << c.e1 << c.e3;
+    }
+}
+
+TEST(TotalRules, AttachmentKindByExactSpelling)
+{
+    EXPECT_EQ(AttachmentKindOf("plan.dwg"), TAttachmentKind::Drawing);
+    EXPECT_EQ(AttachmentKindOf("plan.DXF"), TAttachmentKind::Drawing);
+    EXPECT_EQ(AttachmentKindOf("plan.Dwg"), TAttachmentKind::Image) << "mixed case is an image";
+    EXPECT_EQ(AttachmentKindOf("x.vcf"), TAttachmentKind::Hybrid);
+    EXPECT_EQ(AttachmentKindOf("x.VCF"), TAttachmentKind::Hybrid);
+    EXPECT_EQ(AttachmentKindOf("back.jpg"), TAttachmentKind::Image);
+}
+
+TEST(TotalRules, ZoomTextAndSteps)
+{
+    for (const char* keep : {"0%", "abc", "2500", "-5"}) {
+        const TZoomApply z = ApplyZoomText(keep, 0.5);
+        EXPECT_TRUE(z.apply) << keep;
+        EXPECT_EQ(z.percent, 50) << keep;
+    }
+    EXPECT_EQ(ApplyZoomText(" 37 %", 1.0).percent, 37);
+    EXPECT_FALSE(ApplyZoomText(" % ", 1.0).apply);
+    const QStringList& items = LayerZoomList();
+    EXPECT_EQ(StepZoomItem(items, "2000%", +1), -1);
+    EXPECT_EQ(StepZoomItem(items, "5%", -1), -1);
+    EXPECT_EQ(StepZoomItem(items, "37%", +1), 0) << "a typed zoom steps to 5%";
+    EXPECT_EQ(StepZoomItem(items, "100%", +1), 10);
+    EXPECT_EQ(FitWidthPercent(500, 1000), 50);
+    EXPECT_FALSE(FitWidthPercent(500, 0)) << "an empty layer has no width to fit";
+}
+
+// ---- statements on both engines ----------------------------------------------------------------------
+
+class TotalStatements : public test::EngineTest {
+protected:
+    test::TestDb db{GetParam()};
+};
+
+TEST_P(TotalStatements, CardFacesByLotAndBuildingAndStepsAsNumbers)
+{
+    db.Exec("insert into c_cardfile (xcode, gubun, juso1, juso2, juso3, frck, path, name) values "
+            "('31101', 112, '10', '', '한빛아파트', 1, 'c\\', 'a2.jpg'),"
+            "('31101', 111, '10', '', '', 0, 'c\\', 'a1.jpg'),"
+            "('31101', 112, '10', '', '한빛아파트', 0, 'c\\', 'a3.jpg'),"
+            "('31101', 111, '9', '', '', 0, 'c\\', 'b.jpg'),"
+            "('31101', 111, '100', '3', '', 0, 'c\\', 'c.jpg'),"
+            "('31101', 111, '10', '2', '', 7, 'c\\', 'd.jpg')");
+    Query& q = module->TempQuery;
+    auto rows = SearchCardFaces(q, {"31101", "10", "", ""});
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][5], "c\\a1.jpg") << "by classification code, then face";
+    EXPECT_EQ(rows[1][3], "앞면");
+    EXPECT_EQ(rows[2][3], "뒷면");
+    EXPECT_EQ(rows[1][2], "집합건물");
+    rows = SearchCardFaces(q, {"31101", "10", "", "한빛"});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][4], "한빛아파트");
+    EXPECT_EQ(rows[0][5], "c\\a3.jpg") << "by name, then face";
+    EXPECT_EQ(SearchCardFaces(q, {"31101", "10", "2", ""})[0][3], "뒷면") << "a face other than 0 or 1";
+
+    auto up = CardNeighbourLot(q, {"31101", "9", "0", ""}, true);
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->first, "10") << "10 follows 9 as a number";
+    EXPECT_EQ(up->second, "");
+    up = CardNeighbourLot(q, {"31101", "10", "2", ""}, true);
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->first, "100");
+    auto down = CardNeighbourLot(q, {"31101", "100", "0", ""}, false);
+    ASSERT_TRUE(down);
+    EXPECT_EQ(down->first, "10");
+    EXPECT_EQ(down->second, "2");
+    EXPECT_FALSE(CardNeighbourLot(q, {"31101", "100", "3", "한빛"}, true));
+    EXPECT_EQ(CardNeighbourLot(q, {"31101", "100", "0", "한빛"}, false)->first, "10");
+}
+
+TEST_P(TotalStatements, BookPagesByLotOncePerPageAndNeighbours)
+{
+    db.Exec("insert into c_idnbook (xcode, sdate, kname, bname) values (1, '2001', 'k', '분할결의'), (2, '1999', 'k', '합병결의')");
+    db.Exec("insert into c_idnfile (xcode, fcode, xkind, gkind, path, name) values "
+            "(1, 2, 1, 1, '2001\\1\\', 'p2.jpg'), (1, 1, 1, 1, '2001\\1\\', 'p1.jpg'), (2, 1, 1, 1, '1999\\2\\', 'q.jpg')");
+    db.Exec("insert into c_idnbefor (xcode, fcode, zipcode, san, juso1, juso2) values "
+            "(2, 1, '31101', 0, 5, 0), (1, 2, '31101', 0, 5, 0), (1, 2, '31101', 0, 5, 0), (1, 1, '31101', 0, 5, 0),"
+            "(3, 1, '31101', 0, 5, 0), (1, 1, '31101', 0, 5, 9), (1, 1, '31101', 0, 5, 5), (1, 1, '31101', 0, 4, 1),"
+            "(1, 1, '31101', 1, 5, 7)");
+    Query& q = module->TempQuery;
+    TBookLotSearch s;
+    s.zipcode = "31101";
+    s.juso1 = 5;
+    const auto rows = SearchBookLotPages(q, module->TempQuery2, s);
+    ASSERT_EQ(rows.size(), 3u) << "each page once; the page of a missing book is not listed";
+    EXPECT_EQ(rows[0][5], "p1.jpg");
+    EXPECT_EQ(rows[1][5], "p2.jpg");
+    EXPECT_EQ(rows[2][5], "q.jpg");
+    EXPECT_EQ(rows[0][1], "분할결의");
+    s.after = true;
+    EXPECT_TRUE(SearchBookLotPages(q, module->TempQuery2, s).empty());
+    s.after = false;
+
+    s.juso2 = 10;
+    EXPECT_EQ(BookLotNeighbour(q, s, false), std::make_pair(5, 9));
+    s.juso2 = 5;
+    EXPECT_EQ(BookLotNeighbour(q, s, false), std::make_pair(5, 0));
+    s.juso2 = 0;
+    EXPECT_EQ(BookLotNeighbour(q, s, false), std::make_pair(4, 1));
+    EXPECT_EQ(BookLotNeighbour(q, s, true), std::make_pair(5, 5));
+    s.juso2 = 9;
+    EXPECT_FALSE(BookLotNeighbour(q, s, true)) << "the highest lot of the 산 flag 0";
+    s.san = 1;
+    s.juso2 = 0;
+    EXPECT_EQ(BookLotNeighbour(q, s, true), std::make_pair(5, 7));
+}
+
+TEST_P(TotalStatements, RegisterVolumesByYearNameAndNumber)
+{
+    db.Exec("insert into c_bbbook (xcode, sdate, kname, bname) values (1, '1990', '가-1', '종중대장'), (2, '1991', '가-2', '교회대장')");
+    db.Exec("insert into c_bbfile (xcode, fcode, bkind, fpath, fname) values (1, 1, 0, 'b\\', '1.jpg'), (1, 2, 0, 'b\\', '2.jpg')");
+    db.Exec("insert into c_bbinfor (xcode, fcode, bname, bid) values (1, 1, '김씨종중', '123456-1234567'),"
+            "(1, 2, '이씨종중', '1234-56789'), (2, 1, '새별교회', '9999')");
+    Query& q = module->TempQuery;
+    auto v = SearchBbVolumes(q, TBbMode::Year, "1991");
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].xcode, 2);
+    v = SearchBbVolumes(q, TBbMode::Name, " 종중 ");
+    ASSERT_EQ(v.size(), 1u) << "a volume with two matching entries is listed once";
+    EXPECT_EQ(v[0].cells, (QStringList{"1990", "가-1", "종중대장", "1"}));
+    EXPECT_EQ(SearchBbVolumes(q, TBbMode::Number, "123456-1234567").size(), 1u);
+    const auto pages = ListBbVolumePages(q, 1);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0], (QStringList{"1", "자료없음", "b\\", "1.jpg"}));
+    EXPECT_EQ(MatchBbEntryPages(q, TBbMode::Name, "종중", 1), (std::vector<int>{1, 2}));
+    EXPECT_EQ(MatchBbEntryPages(q, TBbMode::Number, "1234-56789", 1), (std::vector<int>{2}));
+}
+
+RZ_INSTANTIATE_ENGINES(TotalStatements);
+
+// ---- the window ------------------------------------------------------------------------------------------
+
+namespace {
+
+void SaveJpeg(const QString& path, int w, int h, QColor c)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(c);
+    ASSERT_TRUE(img.save(path, "JPG"));
+}
+
+} // namespace
+
+class TotalWindow : public test::EngineTest {
+protected:
+    test::TestDb db{GetParam()};
+    QTemporaryDir dir;
+    QString store;
+    TMainState state;
+    TMainState* oldMain = nullptr;
+    ScriptedDialogs dlg;
+    SpyLauncher spy;
+    Ttotal_view2* w = nullptr;
+
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        store = dir.filePath("store") + "/";
+        const QString app = dir.filePath("app") + "/";
+        QDir().mkpath(app + "Tools");
+        SaveJpeg(app + "Lib/msg01.jpg", 40, 30, Qt::gray);
+        state.FAppDir = app;
+        state.FIniPath = app + "revozod.ini";
+        state.FUserLevel = ulChiefAdmin;
+        state.FDbConnected = true;
+        state.FCardScale = 9;
+        state.FCkScale = 9;
+        state.FIdnScale = 9;
+        oldMain = rz::main;
+        rz::main = &state;
+        setDialogs(&dlg);
+        setLauncher(&spy);
+        IniFile ini(state.FIniPath);
+        for (const char* k : {"ck", "card", "idn", "hz", "bb", "zi", "wd"})
+            ini.WriteString(k, "savedir", store);
+        ini.WriteString("public", "vpurl", "/opt/vp/vpstudio");
+        ini.WriteString("ck", "marked", "0");
+
+        // Two survey maps on lot 새별읍 중앙리 10-1, one of them with lots, a back side, a drawing
+        // and a hybrid file.
+        db.Exec("insert into c_ckfile (xbun, xdate, xkind, xscale, doho, path, name, remark) values "
+                "(1, '2003', 1, 2, '7', 'ck\\2003\\', 'm1.jpg', '첫 도면'), (2, '2001', 2, 3, '8', 'ck\\2001\\', 'm2.jpg', '')");
+        db.Exec("insert into c_ckjuso (xbun, xcode, san, juso1, juso2, zimok, xv, yv) values "
+                "(1, '31101', 0, '10', '1', '01', 50, 40), (1, '31101', 0, '10', '2', '01', 150, 90),"
+                "(2, '31101', 0, '10', '1', '01', 20, 20), (2, '31101', 0, '12', '', '01', 30, 30)");
+        db.Exec("insert into c_ckextfile (xbun, kind, name) values (1, 0, 'back.jpg'), (1, 1, 'plan.dxf'), (1, 2, 'x.vcf')");
+        SaveJpeg(store + "ck/2003/m1.jpg", 300, 200, Qt::white);
+        SaveJpeg(store + "ck/2001/m2.jpg", 300, 200, Qt::white);
+        SaveJpeg(store + "ck/2003/back.jpg", 100, 80, Qt::blue);
+        ASSERT_TRUE(test::WriteFile(store + "ck/2003/plan.dxf", test::SmallDxf()));
+        db.Exec("insert into c_cardfile (xcode, gubun, juso1, juso2, juso3, frck, path, name) values "
+                "('31101', 111, '10', '1', '', 0, 'card\\', 'f.jpg')");
+        SaveJpeg(store + "card/f.jpg", 120, 160, Qt::white);
+
+        w = new Ttotal_view2;
+        w->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        delete w;
+        setLauncher(nullptr);
+        static ScriptedDialogs fallback;
+        setDialogs(&fallback);
+        if (oldMain || rz::main == &state)
+            rz::main = oldMain;
+    }
+
+    void EnterLot(TLotEntry* l, const QString& main, const QString& sub)
+    {
+        l->xjuso1->setCurrentIndex(0); // 새별읍
+        l->SelectTown();
+        l->xjuso2->setCurrentIndex(0); // 중앙리
+        l->xjuso3->setText(main);
+        l->xjuso4->setText(sub);
+    }
+};
+
+TEST_P(TotalWindow, SurveyMapSearchOpensIntoTheFirstEmptyLayerWithItsLots)
+{
+    TMapSearchTab* ck = w->ck();
+    EnterLot(ck->lot, "10", "1");
+    ck->searchButton->click();
+    ASSERT_EQ(ck->Grid->DataRowCount(), 2);
+    EXPECT_EQ(ck->Grid->Cell(0, 1), "2001") << "by year";
+    EXPECT_EQ(ck->Grid->Cell(4, 2), "2") << "lot count of the map";
+    EXPECT_EQ(ck->ResultPanel->title(), "검색된 측량결과도 (2건)");
+
+    ck->Grid->SetRow(2);
+    ck->Grid->onDblClick();
+    EXPECT_FALSE(w->LayerEmpty(1));
+    EXPECT_EQ(w->FTargetLayer, 1);
+    EXPECT_EQ(ck->lotGrid->DataRowCount(), 2);
+    EXPECT_EQ(ck->lotGrid->Row(), 1) << "the searched lot is current";
+    EXPECT_EQ(ck->lotGrid->Cell(0, 1), "새별읍");
+    EXPECT_EQ(ck->attachGrid->Cell(0, 2), "첨부 도면");
+    EXPECT_EQ(ck->memo->toPlainText(), "첫 도면");
+
+    ck->Grid->onDblClick();
+    EXPECT_EQ(w->FTargetLayer, 3);
+    EXPECT_FALSE(w->LayerEmpty(3));
+
+    // Nothing found: no message, an empty list, the count 0.
+    EnterLot(ck->lot, "77", "");
+    ck->searchButton->click();
+    EXPECT_EQ(ck->Grid->DataRowCount(), 0);
+    EXPECT_EQ(ck->ResultPanel->title(), "검색된 측량결과도 (0건)");
+    EXPECT_TRUE(dlg.messages.isEmpty()) << dlg.messages.join("|").toStdString();
+}
+
+TEST_P(TotalWindow, MarkersAreBurntIntoLayerOne)
+{
+    TMapSearchTab* ck = w->ck();
+    ck->marked->setChecked(true);
+    EnterLot(ck->lot, "10", "2");
+    ck->searchButton->click();
+    ASSERT_EQ(ck->Grid->DataRowCount(), 1);
+    ck->Grid->onDblClick();
+    const QImage& img = w->layers->Layer1->ImgView->Bitmap();
+    const QColor c = QColor::fromRgb(img.pixel(150, 90));
+    EXPECT_GT(c.red(), 200);
+    EXPECT_LT(c.green(), 80) << "the red dot of lot 10-2 sits on its marker point";
+    EXPECT_EQ(ck->lotGrid->Row(), 2) << "the lot list ends on its last lot";
+}
+
+TEST_P(TotalWindow, StepsMoveToTheNeighbouringLotAsNumbers)
+{
+    TMapSearchTab* ck = w->ck();
+    EnterLot(ck->lot, "", "");
+    ck->upArrow->click();
+    EXPECT_EQ(ck->lot->xjuso3->text(), "10");
+    EXPECT_EQ(ck->lot->xjuso4->text(), "1");
+    ck->lot->xjuso4->setText("2");
+    ck->upArrow->click();
+    EXPECT_EQ(ck->lot->xjuso3->text(), "12");
+    EXPECT_EQ(ck->lot->xjuso4->text(), "");
+    ck->downArrow->click();
+    EXPECT_EQ(ck->lot->xjuso3->text(), "10");
+    EXPECT_EQ(ck->lot->xjuso4->text(), "2");
+}
+
+TEST_P(TotalWindow, LotHandedBetweenTheCardAndSurveyMapTabs)
+{
+    TMapSearchTab* ck = w->ck();
+    EnterLot(ck->lot, "10", "1");
+    ck->pageButton->click();
+    EXPECT_EQ(w->sel->currentIndex(), int(TTotalTab::Card));
+    EXPECT_EQ(w->card()->lot->xjuso3->text(), "10");
+    EXPECT_EQ(w->card()->Grid->DataRowCount(), 1) << "the card search ran";
+    EXPECT_EQ(w->card()->ResultPanel->title(), "검색된 토지대장 (1건)");
+
+    w->card()->lot->xjuso3->setText("12");
+    w->card()->lot->xjuso4->clear();
+    w->card()->toCk->click();
+    EXPECT_EQ(w->sel->currentIndex(), int(TTotalTab::Ck));
+    EXPECT_EQ(ck->lot->xjuso3->text(), "12");
+    EXPECT_EQ(ck->Grid->DataRowCount(), 1);
+
+    // A card face goes to the first empty of layers 1 and 3, else to layer 4.
+    w->sel->setCurrentIndex(int(TTotalTab::Card));
+    EnterLot(w->card()->lot, "10", "1");
+    w->card()->searchButton->click();
+    for (int expected : {1, 3, 4, 4}) {
+        w->card()->Grid->onDblClick();
+        EXPECT_EQ(w->FTargetLayer, expected);
+    }
+}
+
+TEST_P(TotalWindow, PopupLoadsIntoAChosenLayerAndLayerOneCarriesItsZoom)
+{
+    TMapSearchTab* ck = w->ck();
+    EnterLot(ck->lot, "10", "1");
+    ck->searchButton->click();
+    w->LoadIntoLayer(4);
+    EXPECT_TRUE(w->LayerEmpty(1));
+    EXPECT_FALSE(w->LayerEmpty(4));
+    w->LoadIntoLayer(2);
+    EXPECT_TRUE(w->LayerEmpty(1)) << "no load serves layer 2";
+    w->LoadIntoLayer(1);
+    ASSERT_FALSE(w->LayerEmpty(1));
+
+    TFourLayerView* l = w->layers;
+    l->Layer3->SyncAction->trigger();
+    l->Layer4->SyncAction->trigger();
+    ASSERT_TRUE(l->FSyncLayer3 && l->FSyncLayer4);
+    l->Layer1->ScaleCombo->setEditText("37");
+    l->Layer1->ScaleComboChange();
+    EXPECT_NEAR(l->Layer1->ImgView->Scale(), 0.37, 1e-6);
+    EXPECT_EQ(l->Layer1->ScaleCombo->currentText(), "37%");
+    EXPECT_NEAR(l->Layer4->ImgView->Scale(), 0.37, 1e-6) << "layer 4 follows";
+    EXPECT_DOUBLE_EQ(l->Layer3->ImgView->Scale(), 1.0) << "an empty layer 3 stays";
+    l->Layer1->ScaleCombo->setEditText("2500");
+    l->Layer1->ScaleComboChange();
+    EXPECT_EQ(l->Layer1->ScaleCombo->currentText(), "37%");
+
+    // Fit width on an empty layer keeps its zoom.
+    l->Layer3->FitWidth();
+    EXPECT_DOUBLE_EQ(l->Layer3->ImgView->Scale(), 1.0);
+
+    // F7 past the last item leaves the zoom alone.
+    l->Layer1->SetZoomItem(15);
+    w->FormKeyDown(Qt::Key_F7);
+    EXPECT_EQ(l->Layer1->ScaleCombo->currentIndex(), -1);
+    EXPECT_DOUBLE_EQ(l->Layer1->ImgView->Scale(), 20.0);
+}
+
+TEST_P(TotalWindow, AttachmentsGoToTheCadLayerTheVpProgramOrAnImageLayer)
+{
+    TMapSearchTab* ck = w->ck();
+    EnterLot(ck->lot, "10", "2");
+    ck->searchButton->click();
+    ck->Grid->onDblClick();
+    ASSERT_EQ(ck->attachGrid->DataRowCount(), 3);
+
+    ck->attachGrid->SetRow(2); // plan.dxf
+    ck->attachGrid->onDblClick();
+    EXPECT_TRUE(w->layers->Layer2->cad.HasDrawing()) << dlg.messages.join("|").toStdString();
+    EXPECT_TRUE(w->layers->Layer2->FCadFileName.endsWith("plan.dxf"));
+
+    ck->attachGrid->SetRow(3); // x.vcf: the question, then the program with the file as one argument
+    dlg.questionAnswers.push_back(true);
+    ck->attachGrid->onDblClick();
+    ASSERT_EQ(dlg.messages.size(), 1);
+    EXPECT_TRUE(dlg.messages[0].contains("x.vcf")) << "the missing file is named; nothing starts";
+    ASSERT_TRUE(spy.calls.isEmpty());
+    ASSERT_TRUE(test::WriteFile(store + "ck/2003/x.vcf", "vcf"));
+    dlg.questionAnswers.push_back(true);
+    ck->attachGrid->onDblClick();
+    ASSERT_EQ(spy.calls.size(), 1);
+    EXPECT_EQ(spy.calls[0].target, "/opt/vp/vpstudio");
+    ASSERT_EQ(spy.calls[0].args.size(), 1);
+    EXPECT_TRUE(spy.calls[0].args[0].endsWith("ck/2003/x.vcf"));
+
+    ck->attachGrid->SetRow(1); // back.jpg into layer 3 (layer 1 holds the map)
+    ck->attachGrid->onDblClick();
+    EXPECT_FALSE(w->LayerEmpty(3));
+    EXPECT_TRUE(w->FAttachmentShown);
+    EXPECT_EQ(w->FTargetLayer, 1);
+}
+
+TEST_P(TotalWindow, AMissingStoredFileIsNamed)
+{
+    QFile::remove(store + "card/f.jpg");
+    w->sel->setCurrentIndex(int(TTotalTab::Card));
+    EnterLot(w->card()->lot, "10", "1");
+    w->card()->searchButton->click();
+    w->card()->Grid->onDblClick();
+    ASSERT_EQ(dlg.messages.size(), 1);
+    EXPECT_TRUE(dlg.messages[0].contains("f.jpg")) << dlg.messages[0].toStdString();
+    EXPECT_TRUE(w->LayerEmpty(1));
+}
+
+TEST_P(TotalWindow, ClosingWritesTheMarkerBoxes)
+{
+    w->zi()->marked->setChecked(false);
+    w->ck()->marked->setChecked(true);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w = nullptr;
+    IniFile ini(state.FIniPath);
+    EXPECT_EQ(ini.ReadString("ck", "marked", ""), "1");
+    EXPECT_EQ(ini.ReadString("zi", "marked", ""), "0");
+}
+
+RZ_INSTANTIATE_ENGINES(TotalWindow);
