@@ -2,18 +2,17 @@
 // plain decoders.
 //
 // Generates 10,000 x 7,000 scans (baseline JPEG, Group 4 TIFF, LZW TIFF) in a temporary
-// folder, then for each one measures
-//   - open: our loader (LoadImageFile) against the plain library decode to the library's own
-//     output (libjpeg RGB into one row buffer; libtiff TIFFReadEncodedStrip over all strips into
-//     one strip buffer, 1 bit a pixel for the fax file) and, when installed, djpeg, tiffinfo -D
-//     and tiffcp -c none run as programs; beside them the cost of the first write of a fresh
-//     32-bit page bitmap (the kernel's page faults and zeroing), which every decode into a
-//     bitmap pays and a decode to the library's output does not;
-//   - show: LoadImage into a 1280 x 1024 viewer and its first paint;
-//   - repaint of the 1280 x 1024 view at zooms 5% .. 2000% through the widget's paint path
-//     (nearest and smooth sampling; the first paint at a zoom below 50% builds a reduced copy,
-//     reported separately);
-//   - peak memory while the page is shown, against the 32-bit bitmap size.
+// folder, then for each one prints, in one run of the program:
+//   - the references: djpeg (and djpeg -scale 1/8) or tiffinfo -D run as programs, and the
+//     plain library decoding into a bitmap of the format the viewer holds at full resolution;
+//   - the time to show the page at 5%, 50% (the card windows' opening zoom), 100% and 400%:
+//     LoadImage into a 1280 x 1024 viewer and its first paint, for a first open and for a
+//     switch from another page of the same size, with the level decoded, the memory held and
+//     the peak memory over the empty viewer; ratios to the references;
+//   - a quarter turn at 50% against the show time there;
+//   - repaint of the view at zooms 5% .. 2000% (nearest and smooth sampling); a zoom past the
+//     decoded level decodes again, reported with the first paint after it.
+// Labels give the zoom actually applied. Figures are medians; ratios are what to compare.
 // Usage: bench_viewer [--width W] [--height H] [--keep DIR] [--open-only]
 #include <QApplication>
 #include <QDir>
@@ -24,11 +23,15 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 #include <cstring>
 #include <fstream>
 #include <malloc.h>
 #include <string>
+#include <thread>
 
 #include <jpeglib.h>
 #include <tiffio.h>
@@ -125,7 +128,9 @@ void writeTiff(const QString& path, bool bilevel)
     TIFFClose(t);
 }
 
-// Plain decoders: the library alone, output thrown away row by row / strip by strip.
+// Plain decoders into a bitmap of the format the viewer holds at full resolution: libjpeg
+// straight into a 32-bit BGRA buffer; libtiff strip by strip into a 1-bit buffer (fax) or a
+// 32-bit one (RGB), each a fresh allocation like ours.
 double plainJpeg(const QString& path)
 {
     QElapsedTimer t;
@@ -137,11 +142,12 @@ double plainJpeg(const QString& path)
     jpeg_create_decompress(&c);
     jpeg_stdio_src(&c, f);
     jpeg_read_header(&c, TRUE);
-    c.out_color_space = JCS_RGB;
+    c.out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(&c);
-    std::vector<unsigned char> row(size_t(c.output_width) * 3);
+    const size_t bpl = size_t(c.output_width) * 4;
+    std::unique_ptr<unsigned char[]> bitmap(new unsigned char[bpl * c.output_height]);
     while (c.output_scanline < c.output_height) {
-        JSAMPROW r = row.data();
+        JSAMPROW r = bitmap.get() + bpl * c.output_scanline;
         jpeg_read_scanlines(&c, &r, 1);
     }
     jpeg_finish_decompress(&c);
@@ -150,15 +156,33 @@ double plainJpeg(const QString& path)
     return t.nsecsElapsed() / 1e6;
 }
 
-double plainTiff(const QString& path)
+double plainTiff(const QString& path, bool bilevel)
 {
     QElapsedTimer t;
     t.start();
     TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
     std::vector<unsigned char> buf(size_t(TIFFStripSize(tif)));
+    uint32_t rps = H;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rps);
+    const size_t bpl = bilevel ? size_t((W + 31) / 32 * 4) : size_t(W) * 4;
+    std::unique_ptr<unsigned char[]> bitmap(new unsigned char[bpl * size_t(H)]);
+    const tmsize_t rowBytes = TIFFScanlineSize(tif);
     const uint32_t n = TIFFNumberOfStrips(tif);
-    for (uint32_t s = 0; s < n; ++s)
+    for (uint32_t s = 0; s < n; ++s) {
         TIFFReadEncodedStrip(tif, s, buf.data(), tmsize_t(buf.size()));
+        const uint32_t y0 = s * rps, rows = std::min<uint32_t>(rps, uint32_t(H) - y0);
+        for (uint32_t r = 0; r < rows; ++r) {
+            const unsigned char* in = buf.data() + r * rowBytes;
+            unsigned char* out = bitmap.get() + bpl * (y0 + r);
+            if (bilevel) {
+                std::memcpy(out, in, size_t(rowBytes));
+            } else {
+                auto* o = reinterpret_cast<uint32_t*>(out);
+                for (int x = 0; x < W; ++x, in += 3)
+                    o[x] = 0xff000000u | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+            }
+        }
+    }
     TIFFClose(tif);
     return t.nsecsElapsed() / 1e6;
 }
@@ -178,16 +202,6 @@ double runProgram(const QString& program, const QStringList& args)
     return t.nsecsElapsed() / 1e6;
 }
 
-// First write of a fresh W x H 32-bit bitmap: what the page memory alone costs.
-double freshBitmap()
-{
-    QElapsedTimer t;
-    t.start();
-    QImage img(W, H, QImage::Format_ARGB32);
-    img.fill(0);
-    return t.nsecsElapsed() / 1e6;
-}
-
 template <typename F>
 double best(int runs, F f)
 {
@@ -195,6 +209,17 @@ double best(int runs, F f)
     for (int i = 0; i < runs; ++i)
         b = std::min(b, f());
     return b;
+}
+
+// Median of `runs` runs: the machine is shared, a single run says little.
+template <typename F>
+double median(int runs, F f)
+{
+    std::vector<double> v;
+    for (int i = 0; i < runs; ++i)
+        v.push_back(f());
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 long statusKb(const char* key)
@@ -236,7 +261,8 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     const QString folder = keep.isEmpty() ? tmp.path() : keep;
     QDir().mkpath(folder);
-    std::printf("bench_viewer: %d x %d scans in %s\n", W, H, qPrintable(folder));
+    std::printf("bench_viewer: %d x %d scans in %s, %u cores\n", W, H, qPrintable(folder),
+                std::thread::hardware_concurrency());
 
     struct Scan {
         const char* label;
@@ -259,73 +285,114 @@ int main(int argc, char** argv)
         std::printf("  generated %-18s %8.1f MB in %.1f s\n", s.label, QFileInfo(s.file).size() / 1e6, t.elapsed() / 1e3);
     }
 
-    rz::TDocumentViewer viewer(rz::TViewerKind::CardView);
+    // Zoom list A (the register windows'): 5% is item 0, 50% item 5 (the card windows' opening
+    // zoom), 100% item 9, 400% item 12.
+    rz::TDocumentViewer viewer(rz::TViewerKind::Plain);
     viewer.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewer.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewer.resize(1280, 1024);
     viewer.show();
     QApplication::processEvents();
     QImage target(viewer.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    const int zooms[] = {5, 10, 15, 25, 50, 75, 100, 200, 400, 800, 1600, 2000};
-    const int runs = 3;
+    const int repaintZooms[] = {5, 10, 15, 25, 50, 75, 100, 200, 400, 800, 1600, 2000};
+    const std::pair<int, int> showZooms[] = {{0, 5}, {5, 50}, {9, 100}, {12, 400}};
+    const int runs = 5;
 
     for (const Scan& s : scans) {
-        std::printf("\n== %s: %s (%.1f MB)\n", s.label, qPrintable(QFileInfo(s.file).fileName()), QFileInfo(s.file).size() / 1e6);
-        // Open: our loader against the plain decoder.
-        const double ours = best(runs, [&] {
-            QElapsedTimer t;
-            t.start();
-            QString err;
-            QImage img = rz::LoadImageFile(s.file, &err);
-            if (img.isNull())
-                std::printf("  load failed: %s\n", qPrintable(err));
-            return t.nsecsElapsed() / 1e6;
-        });
-        malloc_trim(0);
-        const double plain = best(runs, [&] { return s.tiff ? plainTiff(s.file) : plainJpeg(s.file); });
-        const double prog = s.tiff ? best(runs, [&] { return runProgram("tiffinfo", {"-D", s.file}); })
-                                   : best(runs, [&] { return runProgram("djpeg", {"-outfile", "/dev/null", s.file}); });
-        const QString copy = folder + "/tiffcp_out.tif";
-        const double prog2 = s.tiff ? best(runs, [&] { return runProgram("tiffcp", {"-c", "none", s.file, copy}); }) : -1;
-        QFile::remove(copy);
-        malloc_trim(0);
-        const double fresh = best(runs, freshBitmap);
-        malloc_trim(0);
-        std::printf("  open   ours %8.1f ms | plain %s %8.1f ms | ratio %.2f (target <= 1.30)\n",
-                    ours, s.tiff ? "libtiff" : "libjpeg", plain, ours / plain);
-        std::printf("         programs:");
-        if (prog >= 0)
-            std::printf(" %s %.1f ms", s.tiff ? "tiffinfo -D" : "djpeg", prog);
-        if (prog2 >= 0)
-            std::printf(" | tiffcp -c none %.1f ms", prog2);
-        std::printf(" | fresh 32-bit bitmap, first write %.1f ms (plain + bitmap %.1f ms, ratio %.2f)\n", fresh,
-                    plain + fresh, ours / (plain + fresh));
+        const QFileInfo fi(s.file);
+        std::printf("\n== %s: %s (%.1f MB)\n", s.label, qPrintable(fi.fileName()), fi.size() / 1e6);
+        // A second page of the same kind for the switch (same bytes, another file).
+        const QString other = folder + "/other_" + fi.fileName();
+        if (!QFile::exists(other))
+            QFile::copy(s.file, other);
 
+        // References, in this run.
+        const double plain = median(runs, [&] { return s.tiff ? plainTiff(s.file, s.bilevel) : plainJpeg(s.file); });
+        malloc_trim(0);
+        double ref = -1, ref8 = -1;
+        if (s.tiff) {
+            ref = median(runs, [&] { return runProgram("tiffinfo", {"-D", s.file}); });
+        } else {
+            ref = median(runs, [&] { return runProgram("djpeg", {"-outfile", "/dev/null", s.file}); });
+            ref8 = median(runs, [&] { return runProgram("djpeg", {"-scale", "1/8", "-outfile", "/dev/null", s.file}); });
+        }
+        const char* refName = s.tiff ? "tiffinfo -D" : "djpeg";
+        std::printf("  references: %s %.1f ms", refName, ref);
+        if (ref8 >= 0)
+            std::printf(" | djpeg -scale 1/8 %.1f ms", ref8);
+        std::printf(" | plain %s into a %s bitmap %.1f ms\n", s.tiff ? "libtiff" : "libjpeg",
+                    s.bilevel ? "1-bit" : "32-bit", plain);
+
+        // Time to show at the window's opening zoom: LoadImage (no wait picture) and the first
+        // paint of the 1280 x 1024 view, for a first open (empty viewer) and for a switch from
+        // another page of the same size shown at that zoom; peak memory over the empty viewer.
+        std::printf("  time to show at the window's opening zoom (median of %d; card windows open at 50%%):\n", runs);
+        double show50 = 0;
+        for (const auto& [item, pct] : showZooms) {
+            for (bool sw : {false, true}) {
+                long peakKb = 0, baseKb = 0;
+                int reduction = 1;
+                qint64 heldBytes = 0;
+                double applied = 0;
+                const double ms = median(runs, [&] {
+                    viewer.ClearImage();
+                    malloc_trim(0);
+                    baseKb = statusKb("VmRSS:");
+                    if (sw) {
+                        viewer.LoadImage(other, rz::TWaitRule::Never, item);
+                        viewer.viewport()->render(&target);
+                    }
+                    resetPeak();
+                    QElapsedTimer t;
+                    t.start();
+                    viewer.LoadImage(s.file, rz::TWaitRule::Never, sw ? rz::kKeepZoomItem : item);
+                    viewer.viewport()->render(&target);
+                    const double e = t.nsecsElapsed() / 1e6;
+                    peakKb = std::max(peakKb, statusKb("VmHWM:") - baseKb);
+                    reduction = viewer.Reduction();
+                    heldBytes = viewer.HeldBitmap().sizeInBytes();
+                    applied = viewer.Scale() * 100;
+                    return e;
+                });
+                std::printf("    %-6s at %4.0f%% (decoded 1/%d, holds %6.1f MB): %8.1f ms = %5.2fx %s",
+                            sw ? "switch" : "open", applied, reduction, heldBytes / 1048576.0, ms, ms / ref, refName);
+                if (pct >= 100)
+                    std::printf(" = %5.2fx plain", ms / plain);
+                std::printf(" | peak %6.1f MB (%.2fx the page held)\n", peakKb / 1024.0, peakKb * 1024.0 / double(heldBytes));
+                if (pct == 50 && !sw)
+                    show50 = ms;
+                (void)pct;
+            }
+        }
         if (openOnly)
             continue;
-        // Show: load into the viewer (no wait picture) and paint once; memory while shown.
-        viewer.ClearImage();
-        malloc_trim(0);
-        const long baseKb = statusKb("VmRSS:");
-        resetPeak();
-        QElapsedTimer t;
-        t.start();
-        viewer.LoadImage(s.file, rz::TWaitRule::Never, 9);
-        viewer.viewport()->render(&target);
-        const double show = t.nsecsElapsed() / 1e6;
-        std::printf("  show   LoadImage + first paint at 100%%: %8.1f ms\n", show);
 
-        // Repaint at each zoom, centred on the page.
+        // Quarter turn of the page shown at 50%, against its show time there.
+        viewer.LoadImage(s.file, rz::TWaitRule::Never, 5);
+        viewer.viewport()->render(&target);
+        const double turn = median(3, [&] {
+            QElapsedTimer t;
+            t.start();
+            viewer.Rotate90Click();
+            viewer.viewport()->render(&target);
+            return t.nsecsElapsed() / 1e6;
+        });
+        std::printf("  rotate 90 at %.0f%% (decoded 1/%d): %.1f ms = %.2fx its show time there\n", viewer.Scale() * 100,
+                    viewer.Reduction(), turn, turn / show50);
+
+        // Repaint at each zoom, centred on the page (the zoom may decode the page again: the
+        // first paint after it is reported apart).
+        viewer.LoadImage(s.file, rz::TWaitRule::Never, 0);
         for (bool smooth : {false, true}) {
             if (viewer.ImageInterpolate()->isChecked() != smooth)
                 viewer.ImageInterpolate()->click();
-            std::printf("  repaint 1280x1024, %s sampling:\n", smooth ? "smooth" : "nearest");
-            for (int z : zooms) {
+            std::printf("  repaint 1280x1024, %s sampling (from a page opened at 5%%):\n", smooth ? "smooth" : "nearest");
+            for (int z : repaintZooms) {
+                QElapsedTimer first;
+                first.start();
                 viewer.ScaleCombo()->setEditText(QString::number(z) + "%");
                 viewer.ScaleComboChange();
                 viewer.CenterOnImagePoint(W / 2.0, H / 2.0);
-                QElapsedTimer first;
-                first.start();
                 viewer.viewport()->render(&target);
                 const double firstMs = first.nsecsElapsed() / 1e6;
                 const double steady = best(5, [&] {
@@ -334,17 +401,13 @@ int main(int argc, char** argv)
                     viewer.viewport()->render(&target);
                     return r.nsecsElapsed() / 1e6;
                 });
-                std::printf("    %5d%%  %6.2f ms%s", z, steady, steady < 16 ? "" : "  (over 16 ms)");
+                std::printf("    %5.0f%% (1/%d)  %6.2f ms%s", viewer.Scale() * 100, viewer.Reduction(), steady,
+                            steady < 16 ? "" : "  (over 16 ms)");
                 if (firstMs > steady * 2 + 1)
-                    std::printf("   first paint %7.1f ms (builds the reduced copy)", firstMs);
+                    std::printf("   zoom + first paint %7.1f ms", firstMs);
                 std::printf("\n");
             }
         }
-        const long peakKb = statusKb("VmHWM:");
-        const double bitmapMb = double(W) * H * 4 / 1048576.0;
-        const double peakMb = (peakKb - baseKb) / 1024.0;
-        std::printf("  memory peak while shown %.1f MB over %.1f MB before | bitmap %.1f MB | ratio %.2f (target < 1.50)\n",
-                    peakMb, baseKb / 1024.0, bitmapMb, peakMb / bitmapMb);
         viewer.ClearImage();
         malloc_trim(0);
     }
