@@ -23,6 +23,7 @@
 #include "platform/errors.h"
 #include "sheets/cardfile.h"
 #include "sheets/map_view_data.h"
+#include "support/testdb.h"
 #include "platform/ini.h"
 #include "platform/password.h"
 #include "platform/paths.h"
@@ -584,3 +585,44 @@ TEST_F(DemoHome, TheViewSearchesFindTheSampleLot)
     m.CloseAll();
     m.QuorDB.Close();
 }
+
+// The sample registers on either engine, through the db_dir the settings would name.
+class DemoSample : public rz::test::EngineTest {
+protected:
+    rz::test::TestDb db{GetParam()};
+};
+
+TEST_P(DemoSample, RegistersEveryKindOnTheEngineOfTheSettings)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    for (const QString& kind : KindCodes())
+        ASSERT_TRUE(QDir().mkpath(home + "/share/" + kind + "/store"));
+    db.Exec("insert into c_member(xname, xid, xpass, xmark, xtel, xpower) "
+            "values ('김담당', 'chiefadmin', '', '', '', 0)");
+    RegisterSample(home, db.dbDir, nullptr);
+
+    rz::Query& q = rz::module->TempQuery;
+    for (const char* table : {"c_cardfile", "c_ckfile", "c_ckextfile", "c_wdfile", "c_zifile", "c_idnfile",
+                              "c_hzfile", "c_tjbfile", "c_bbfile", "c_idnafter", "c_hzown", "c_bbinfor"}) {
+        q.Close();
+        q.Clear();
+        q.AddLine(QStringLiteral("select count(*) as n from %1").arg(table));
+        q.Open();
+        EXPECT_GT(q.AsInteger("n"), 0) << table;
+    }
+    q.Close();
+    rz::OpenCardSearch(q, kSampleVillage, kSampleJuso1, "", "");
+    EXPECT_EQ(q.RecordCount(), 3);
+    q.Close();
+    int stored = 0;
+    QDirIterator it(home + "/share", QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        EXPECT_TRUE(it.next().contains("/store/"));
+        ++stored;
+    }
+    EXPECT_EQ(stored, 4 + 2 + 1 + 2 + 3 + 3 + 2 + 2); // cards, ck front and back, wd, zi, the books
+    EXPECT_FALSE(QFileInfo::exists(home + "/data/sample-staging"));
+}
+RZ_INSTANTIATE_ENGINES(DemoSample);
