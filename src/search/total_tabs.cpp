@@ -87,6 +87,29 @@ TLotEntry* MakeLot(QWidget* parent, const QString& prefix, LotStorage storage, c
     return l;
 }
 
+// The lot entry's controls on two rows of the panel: "지역 :" town and village, "지번 :" 산, main
+// number, "-", sub-number and the two arrows.
+void PlaceLot(QGridLayout* g, int row, TLotEntry* l, QWidget* parent, QToolButton* up, QToolButton* down,
+              bool withSan)
+{
+    l->hide();
+    auto* region = new QHBoxLayout;
+    region->addWidget(l->xjuso1, 1);
+    region->addWidget(l->xjuso2, 1);
+    g->addWidget(new QLabel(QStringLiteral("지역 :"), parent), row, 0);
+    g->addLayout(region, row, 1, 1, 3);
+    auto* numbers = new QHBoxLayout;
+    if (withSan)
+        numbers->addWidget(l->san);
+    numbers->addWidget(l->xjuso3, 1);
+    numbers->addWidget(new QLabel(QStringLiteral("-"), parent));
+    numbers->addWidget(l->xjuso4, 1);
+    numbers->addWidget(up);
+    numbers->addWidget(down);
+    g->addWidget(new QLabel(QStringLiteral("지번 :"), parent), row + 1, 0);
+    g->addLayout(numbers, row + 1, 1, 1, 3);
+}
+
 // Fills the rows before the trailing row and colours them.
 void FillRows(StringGrid* g, const std::vector<QStringList>& rows, const QColor& colour)
 {
@@ -156,13 +179,9 @@ TMapSearchTab::TMapSearchTab(Ttotal_view2& w, TTotalTab tab)
     downArrow = MakeArrow(SearchPanel, ck ? "SuiArrowButton2" : wd ? "SuiArrowButton12" : "SuiArrowButton10", false, kHintPrevLot);
     pageButton = MakePageButton(SearchPanel, ck ? "suiButton14" : wd ? "suiButton31" : "suiButton28",
                                 zi ? kHintToCk : kHintToCard);
-    g->addWidget(lot, 0, 0, 2, 3);
-    g->addWidget(pageButton, 0, 3, Qt::AlignTop);
-    auto* arrows = new QVBoxLayout;
-    arrows->addWidget(upArrow);
-    arrows->addWidget(downArrow);
-    g->addLayout(arrows, 1, 3);
-    int row = 2;
+    g->addWidget(pageButton, 0, 3, Qt::AlignRight);
+    PlaceLot(g, 1, lot, SearchPanel, upArrow, downArrow, true);
+    int row = 3;
     if (k_.hasYear) {
         kindBox = new QCheckBox(QStringLiteral("이동종목 :"), SearchPanel);
         kindBox->setObjectName(ck ? QStringLiteral("dhck") : QStringLiteral("wdhck"));
@@ -180,16 +199,16 @@ TMapSearchTab::TMapSearchTab(Ttotal_view2& w, TTotalTab tab)
             e->setText(QStringLiteral("0000"));
             e->setToolTip(QStringLiteral("연도 4자리"));
         }
-        g->addWidget(kindBox, row, 0);
-        g->addWidget(kindList, row, 1, 1, 3);
-        ++row;
+        auto* kinds = new QHBoxLayout;
+        kinds->addWidget(kindBox);
+        kinds->addWidget(kindList, 1);
+        g->addLayout(kinds, row++, 0, 1, 4);
         auto* years = new QHBoxLayout;
-        years->addWidget(fromYear);
+        years->addWidget(yearBox);
+        years->addWidget(fromYear, 1);
         years->addWidget(new QLabel(QStringLiteral("~"), SearchPanel));
-        years->addWidget(toYear);
-        g->addWidget(yearBox, row, 0);
-        g->addLayout(years, row, 1, 1, 3);
-        ++row;
+        years->addWidget(toYear, 1);
+        g->addLayout(years, row++, 0, 1, 4);
         connect(kindBox, &QCheckBox::clicked, this, [this] { kindList->setFocus(); });
         connect(yearBox, &QCheckBox::clicked, this, [this] { fromYear->setFocus(); });
         MakeEnterMovesOn(fromYear, toYear);
@@ -199,8 +218,10 @@ TMapSearchTab::TMapSearchTab(Ttotal_view2& w, TTotalTab tab)
     searchButton = new QPushButton(QStringLiteral("검색"), SearchPanel);
     searchButton->setObjectName(ck ? QStringLiteral("suiButton18") : wd ? QStringLiteral("suiButton30")
                                                                        : QStringLiteral("suiButton27"));
-    g->addWidget(marked, row, 0, 1, 2);
-    g->addWidget(searchButton, row, 2, 1, 2);
+    auto* last = new QHBoxLayout;
+    last->addWidget(marked);
+    last->addWidget(searchButton, 1);
+    g->addLayout(last, row, 0, 1, 4);
     lot->nextField = searchButton;
     if (kindList) {
         MakeEnterOnlyList(kindList, searchButton);
@@ -475,14 +496,10 @@ TCardSearchTab::TCardSearchTab(Ttotal_view2& w) : TTotalTabBase(w, TTotalTab::Ca
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(toCk);
     buttons->addWidget(toIdn);
-    g->addWidget(lot, 0, 0, 2, 3);
-    g->addLayout(buttons, 0, 3, Qt::AlignTop);
-    auto* arrows = new QVBoxLayout;
-    arrows->addWidget(upArrow);
-    arrows->addWidget(downArrow);
-    g->addLayout(arrows, 1, 3);
-    g->addWidget(cjuso5, 2, 0, 1, 4);
-    g->addWidget(searchButton, 3, 2, 1, 2);
+    g->addLayout(buttons, 0, 3, Qt::AlignRight);
+    PlaceLot(g, 1, lot, SearchPanel, upArrow, downArrow, false);
+    g->addWidget(cjuso5, 3, 1, 1, 3);
+    g->addWidget(searchButton, 4, 2, 1, 2);
     lot->nextField = searchButton;
     MakeEnterMovesOn(cjuso5, searchButton);
 
@@ -594,14 +611,10 @@ TBookLotTab::TBookLotTab(Ttotal_view2& w, TTotalTab tab) : TTotalTabBase(w, tab)
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(leftButton);
     buttons->addWidget(rightButton);
-    g->addWidget(lot, 0, 0, 2, 3);
-    g->addLayout(buttons, 0, 3, Qt::AlignTop);
-    auto* arrows = new QVBoxLayout;
-    arrows->addWidget(upArrow);
-    arrows->addWidget(downArrow);
-    g->addLayout(arrows, 1, 3);
-    g->addWidget(side, 2, 0, 1, 4);
-    g->addWidget(searchButton, 3, 2, 1, 2);
+    g->addLayout(buttons, 0, 3, Qt::AlignRight);
+    PlaceLot(g, 1, lot, SearchPanel, upArrow, downArrow, true);
+    g->addWidget(side, 3, 0, 1, 4);
+    g->addWidget(searchButton, 4, 2, 1, 2);
     lot->nextField = searchButton;
 
     Grid = MakeGrid(ResultPanel, hz ? "hgrid" : "ngrid",
