@@ -166,11 +166,7 @@ TEST_P(StartTest, PlainPasswordRewriteThatFailsKeepsTheLogin)
 {
     WriteStandardIni();
     AddMember("park", "old1", ulAdmin, "박", /*hashed=*/false);
-    if (db.engine == Engine::Postgres)
-        db.Exec("ALTER TABLE c_member ADD CONSTRAINT short_pass CHECK (length(xpass) <= 20)");
-    else
-        db.Exec("CREATE TRIGGER short_pass BEFORE UPDATE OF xpass ON c_member WHEN length(NEW.xpass) > 20 "
-                "BEGIN SELECT RAISE(ABORT, 'value too long for xpass'); END");
+    RefuseRows(module->QuorDB, "c_member", "UPDATE", "length(NEW.xpass) > 20", "value too long for xpass");
     auto m = StartAs("park", "old1");
     EXPECT_EQ(m->FUserId, "park");
     EXPECT_EQ(m->FUserLevel, int(ulAdmin));

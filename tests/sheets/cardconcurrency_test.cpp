@@ -1,8 +1,9 @@
-// Clients registering cards into one store at the same time: three processes on one SQLite
-// database and one store folder, both drawing the same unseeded random digits, register scans
-// of the same lot and face. Every scan ends up in its own file with its own row.
+// Clients registering cards into one store at the same time: three processes on one database
+// (SQLite, or a PostgreSQL server) and one store folder, all drawing the same unseeded random
+// digits, register scans of the same lot and face. Every scan ends up in its own file with its
+// own row.
 //
-// The test program runs itself as the clients (CardConcurrency.Client, which does
+// The test program runs itself as the clients (CardConcurrencyClient.Client, which does
 // nothing unless the environment names its work).
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ namespace rz {
 namespace {
 
 constexpr int kScansPerClient = 16;
-constexpr int kClients = 2;
+constexpr int kClients = 3;
 const char* const kEnvDb = "RZ_CARD_CLIENT_DB";
 const char* const kEnvStore = "RZ_CARD_CLIENT_STORE";
 const char* const kEnvScans = "RZ_CARD_CLIENT_SCANS";
@@ -39,7 +40,7 @@ QByteArray ReadAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-TEST(CardConcurrency, Client)
+TEST(CardConcurrencyClient, Client)
 {
     const QString db = qEnvironmentVariable(kEnvDb);
     if (db.isEmpty())
@@ -69,9 +70,12 @@ TEST(CardConcurrency, Client)
     SetRandomGenerator({});
 }
 
-TEST(CardConcurrency, ClientsRegisterTheSameLotTogether)
+class CardConcurrency : public test::EngineTest {};
+
+TEST_P(CardConcurrency, ClientsRegisterTheSameLotTogether)
 {
-    test::CardArchive a;
+    test::CardArchive a(GetParam());
+    ASSERT_TRUE(a.available());
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         const QString main = QString::number(100 + round);
@@ -99,7 +103,7 @@ TEST(CardConcurrency, ClientsRegisterTheSameLotTogether)
             p->setProcessEnvironment(env);
             p->setProcessChannelMode(QProcess::MergedChannels);
             p->start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--gtest_filter=CardConcurrency.Client")});
+                     {QStringLiteral("--gtest_filter=CardConcurrencyClient.Client")});
             ASSERT_TRUE(p->waitForStarted(10000));
             clients << p;
         }
@@ -140,6 +144,8 @@ TEST(CardConcurrency, ClientsRegisterTheSameLotTogether)
     EXPECT_EQ(QDir(a.storeDir + "/31101/111").entryList(QDir::Files).size(),
               kRounds * kClients * kScansPerClient);
 }
+
+RZ_INSTANTIATE_ENGINES(CardConcurrency);
 
 } // namespace
 } // namespace rz

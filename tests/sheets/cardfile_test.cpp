@@ -77,9 +77,11 @@ TEST(CardNaming, Juso3Rules)
     EXPECT_EQ(CardJuso3Rule("집합건물 "), TJuso3Rule::MustBeEmpty); // whole texts only
 }
 
-TEST(CardRegister, MovesScanIntoStoreAndWritesRow)
+class CardRegister : public test::EngineTest {};
+
+TEST_P(CardRegister, MovesScanIntoStoreAndWritesRow)
 {
-    CardArchive a;
+    CardArchive a(GetParam());
     const QString scan = a.MakeScan("scan001.jpg");
     const QByteArray data = Contents(scan);
     TCardScan s{scan, "31101", 111, "12", "0", "", "앞면"};
@@ -100,9 +102,9 @@ TEST(CardRegister, MovesScanIntoStoreAndWritesRow)
     EXPECT_EQ(row.name, f.name);
 }
 
-TEST(CardRegister, CollisionsAppendNumbersAndNeverOverwrite)
+TEST_P(CardRegister, CollisionsAppendNumbersAndNeverOverwrite)
 {
-    CardArchive a;
+    CardArchive a(GetParam());
     Touch(Store(a, "31101\\111\\311010012000001.jpg"));
     Touch(Store(a, "31101\\111\\31101001200000117.jpg"));
     const QString scan1 = a.MakeScan("a.jpg");
@@ -127,9 +129,9 @@ TEST(CardRegister, CollisionsAppendNumbersAndNeverOverwrite)
     EXPECT_EQ(a.CountRows(), 3);
 }
 
-TEST(CardRegister, FailedMoveWritesNoRow)
+TEST_P(CardRegister, FailedMoveWritesNoRow)
 {
-    CardArchive a;
+    CardArchive a(GetParam());
     // A main number far too long for a file name: the move fails with the scan in place.
     const QString scan = a.MakeScan("long.jpg");
     TCardScan s{scan, "31101", 111, QString(300, QLatin1Char('1')), "", "", "앞면"};
@@ -143,13 +145,10 @@ TEST(CardRegister, FailedMoveWritesNoRow)
     EXPECT_EQ(a.CountRows(), 0);
 }
 
-TEST(CardRegister, FailedInsertMovesTheScanBackAndStopsTheList)
+TEST_P(CardRegister, FailedInsertMovesTheScanBackAndStopsTheList)
 {
-    CardArchive a;
-    Query ddl(a.mod->QuorDB);
-    ddl.AddLine("CREATE TRIGGER refuse BEFORE INSERT ON c_cardfile WHEN NEW.juso1 = '666' "
-                "BEGIN SELECT RAISE(ABORT, 'row refused'); END");
-    ddl.ExecSQL();
+    CardArchive a(GetParam());
+    test::RefuseRows(a.mod->QuorDB, "c_cardfile", "INSERT", "NEW.juso1 = '666'", "row refused");
 
     const std::vector<TCardScan> scans = {
         {a.MakeScan("1.jpg"), "31101", 111, "1", "", "", "앞면"},
@@ -167,9 +166,9 @@ TEST(CardRegister, FailedInsertMovesTheScanBackAndStopsTheList)
     EXPECT_EQ(a.CountRows(), 1);
 }
 
-TEST(CardRegister, UnwritableFolderEndsBeforeTheMove)
+TEST_P(CardRegister, UnwritableFolderEndsBeforeTheMove)
 {
-    CardArchive a;
+    CardArchive a(GetParam());
     Touch(Store(a, "31101"));   // a file where the village folder should be
     const QString scan = a.MakeScan("x.jpg");
     TCardScan s{scan, "31101", 111, "1", "", "", "앞면"};
@@ -178,10 +177,10 @@ TEST(CardRegister, UnwritableFolderEndsBeforeTheMove)
     EXPECT_EQ(a.CountRows(), 0);
 }
 
-TEST(CardRegister, AMissingStoreRootIsNeverMadeAnew)
+TEST_P(CardRegister, AMissingStoreRootIsNeverMadeAnew)
 {
     // The store's share is not there: registering must not build the store on the local disk.
-    CardArchive a;
+    CardArchive a(GetParam());
     QDir(a.storeDir).removeRecursively();
     const QString scan = a.MakeScan("x.jpg");
     TCardScan s{scan, "31101", 111, "1", "", "", "앞면"};
@@ -191,11 +190,11 @@ TEST(CardRegister, AMissingStoreRootIsNeverMadeAnew)
     EXPECT_EQ(a.CountRows(), 0);
 }
 
-TEST(CardRegister, AStoredFaceIsNotRegisteredAgain)
+TEST_P(CardRegister, AStoredFaceIsNotRegisteredAgain)
 {
     // A scanning folder inside the store lists stored faces; registering one would move it
     // away from the row that names it.
-    CardArchive a;
+    CardArchive a(GetParam());
     TCardScan s{a.MakeScan("x.jpg"), "31101", 111, "1", "", "", "앞면"};
     const TCardFace stored = RegisterCardScan(a.saveDirSetting(), s, a.mod->ExeQuery);
     const QString storedFile = Store(a, stored.path + stored.name);
@@ -216,12 +215,15 @@ TEST(CardRegister, AStoredFaceIsNotRegisteredAgain)
     EXPECT_EQ(a.CountRows(), 2);
 }
 
-class CardModify : public ::testing::Test {
+class CardModify : public test::EngineTest {
 protected:
-    CardArchive a;
+    CardArchive a{GetParam()};
     TCardFace current;
     void SetUp() override
     {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
         current = {0, "31101", 111, "12", "", "", 0, "31101\\111\\", "311010012000001.jpg"};
         Touch(Store(a, current.path + current.name));
         current.xbun = a.AddRow(current);
@@ -240,7 +242,7 @@ protected:
     }
 };
 
-TEST_F(CardModify, MovesIntoThreeCharacterFolderUnderATimeName)
+TEST_P(CardModify, MovesIntoThreeCharacterFolderUnderATimeName)
 {
     ClockAt clock(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)));
     TCardFace edited = current;
@@ -275,12 +277,9 @@ TEST_F(CardModify, MovesIntoThreeCharacterFolderUnderATimeName)
     EXPECT_TRUE(QFile::exists(Store(a, out3.path + out3.name)));
 }
 
-TEST_F(CardModify, FailedUpdateLeavesTheFileWhereTheRowSays)
+TEST_P(CardModify, FailedUpdateLeavesTheFileWhereTheRowSays)
 {
-    Query ddl(a.mod->QuorDB);
-    ddl.AddLine("CREATE TRIGGER refuse BEFORE UPDATE ON c_cardfile "
-                "BEGIN SELECT RAISE(ABORT, 'update refused'); END");
-    ddl.ExecSQL();
+    test::RefuseRows(a.mod->QuorDB, "c_cardfile", "UPDATE", "", "update refused");
     TCardFace edited = current;
     edited.xcode = "31203";
     try {
@@ -295,7 +294,7 @@ TEST_F(CardModify, FailedUpdateLeavesTheFileWhereTheRowSays)
     EXPECT_TRUE(QDir(Store(a, "312\\111\\")).entryList(QDir::Files).isEmpty());
 }
 
-TEST_F(CardModify, MissingFileChangesNothing)
+TEST_P(CardModify, MissingFileChangesNothing)
 {
     QFile::remove(Store(a, current.path + current.name));
     TCardFace edited = current;
@@ -304,7 +303,7 @@ TEST_F(CardModify, MissingFileChangesNothing)
     EXPECT_EQ(Row().juso1, "12");
 }
 
-TEST_F(CardModify, AStaleFaceIsNotSavedOverAnotherClientsMove)
+TEST_P(CardModify, AStaleFaceIsNotSavedOverAnotherClientsMove)
 {
     // Both clients found the face; the first moves it to another classification.
     const TCardFace first = ModifyCardFace(a.saveDirSetting(), current, current, a.mod->ExeQuery);
@@ -325,7 +324,7 @@ TEST_F(CardModify, AStaleFaceIsNotSavedOverAnotherClientsMove)
     EXPECT_TRUE(QFile::exists(Store(a, row.path + row.name)));
 }
 
-TEST_F(CardModify, AStaleSearchNeverTakesTheFaceNowUnderItsOldName)
+TEST_P(CardModify, AStaleSearchNeverTakesTheFaceNowUnderItsOldName)
 {
     // Another client modified the face (its file left the registration folder) and a new face
     // of the same lot was then registered under the old name. This client's search still
@@ -349,7 +348,7 @@ TEST_F(CardModify, AStaleSearchNeverTakesTheFaceNowUnderItsOldName)
     EXPECT_EQ(row.juso1, "12");
 }
 
-TEST_F(CardModify, RestoreTwiceInOneSecondNeverOverwrites)
+TEST_P(CardModify, RestoreTwiceInOneSecondNeverOverwrites)
 {
     ClockAt clock(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)));
     // The first name the draws give is already taken in the restore folder.
@@ -373,7 +372,7 @@ TEST_F(CardModify, RestoreTwiceInOneSecondNeverOverwrites)
     EXPECT_TRUE(QFile::exists(a.restoreDir + "/" + n2));
 }
 
-TEST_F(CardModify, FailedRestoreKeepsRowAndFile)
+TEST_P(CardModify, FailedRestoreKeepsRowAndFile)
 {
     // Restore folder gone: the move fails, the row stays.
     QDir(a.restoreDir).removeRecursively();
@@ -384,10 +383,7 @@ TEST_F(CardModify, FailedRestoreKeepsRowAndFile)
 
     // The delete fails: the file comes back into the store.
     QDir().mkpath(a.restoreDir);
-    Query ddl(a.mod->QuorDB);
-    ddl.AddLine("CREATE TRIGGER refuse BEFORE DELETE ON c_cardfile "
-                "BEGIN SELECT RAISE(ABORT, 'delete refused'); END");
-    ddl.ExecSQL();
+    test::RefuseRows(a.mod->QuorDB, "c_cardfile", "DELETE", "", "delete refused");
     EXPECT_THROW(RestoreCardFace(a.saveDirSetting(), a.reDirSetting(), current.path + current.name,
                                  current.xbun, a.mod->ExeQuery), Error);
     EXPECT_EQ(a.CountRows(), 1);
@@ -529,6 +525,9 @@ TEST(CardPrintPlan, ShareListBundle)
     EXPECT_EQ(no.rows, std::vector<int>{2});
     EXPECT_EQ(CardPrintPlanFor(rows, 3, true, true).rows, std::vector<int>{3});
 }
+
+RZ_INSTANTIATE_ENGINES(CardModify);
+RZ_INSTANTIATE_ENGINES(CardRegister);
 
 } // namespace
 } // namespace rz

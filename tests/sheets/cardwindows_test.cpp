@@ -58,12 +58,15 @@ int CountRows(CardArchive& a, const QString& where = QStringLiteral("1 = 1"))
     return q.AsInteger("n");
 }
 
-class CardInsertWindow : public ::testing::Test {
+class CardInsertWindow : public test::EngineTest {
 protected:
-    CardArchive a;
+    CardArchive a{GetParam()};
     Tcard_insert* w = nullptr;
     void SetUp() override
     {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
         a.WriteSettings();
         a.MakeScan("a01.jpg", 120, 80, QColor(220, 30, 30));
         a.MakeScan("a02.jpg", 120, 80, QColor(30, 30, 220));
@@ -76,7 +79,7 @@ protected:
     void Add() { w->suiButton4Click(); }
 };
 
-TEST_F(CardInsertWindow, OpensTheScanningFolderAndCascadesTheClassification)
+TEST_P(CardInsertWindow, OpensTheScanningFolderAndCascadesTheClassification)
 {
     EXPECT_EQ(w->FileListBox1->count(), 3);
     EXPECT_EQ(w->imgname->text(), "a01.jpg");
@@ -96,7 +99,7 @@ TEST_F(CardInsertWindow, OpensTheScanningFolderAndCascadesTheClassification)
     EXPECT_EQ(Items(w->juso4), (QStringList{"임야대장", "임야공유지연명부"}));
 }
 
-TEST_F(CardInsertWindow, AdditionChecksInOrder)
+TEST_P(CardInsertWindow, AdditionChecksInOrder)
 {
     struct Step { QString main, sub, name3, building; int village; QString expected; };
     // Each step changes the entry and presses 추가; the first failing check speaks.
@@ -153,12 +156,9 @@ TEST_F(CardInsertWindow, AdditionChecksInOrder)
     EXPECT_EQ(Last(), "등록할 서류를 선택하십시오!");
 }
 
-TEST_F(CardInsertWindow, RegistersTheListAndAFailedRowStaysAlone)
+TEST_P(CardInsertWindow, RegistersTheListAndAFailedRowStaysAlone)
 {
-    Query ddl(a.mod->QuorDB);
-    ddl.AddLine("CREATE TRIGGER refuse BEFORE INSERT ON c_cardfile WHEN NEW.juso1 = '666' "
-                "BEGIN SELECT RAISE(ABORT, 'row refused'); END");
-    ddl.ExecSQL();
+    test::RefuseRows(a.mod->QuorDB, "c_cardfile", "INSERT", "NEW.juso1 = '666'", "row refused");
 
     const char* mains[] = {"5", "666", "7"};
     for (const char* m : mains) {
@@ -178,9 +178,7 @@ TEST_F(CardInsertWindow, RegistersTheListAndAFailedRowStaysAlone)
     EXPECT_EQ(w->yjusogrid->Cell(5, 1), "666");
     EXPECT_EQ(w->FileListBox1->count(), 2);   // the failed scan is back in the folder
 
-    Query drop(a.mod->QuorDB);
-    drop.AddLine("DROP TRIGGER refuse");
-    drop.ExecSQL();
+    test::AcceptRows(a.mod->QuorDB, "c_cardfile", "INSERT");
     a.dialogs.messages.clear();
     w->suiButton18Click();
     EXPECT_EQ(a.dialogs.messages, QStringList{"등록이 완료되었습니다."});
@@ -195,7 +193,7 @@ TEST_F(CardInsertWindow, RegistersTheListAndAFailedRowStaysAlone)
     EXPECT_EQ(a.dialogs.messages.last(), "서류를 추가한 후 등록하십시오!");
 }
 
-TEST_F(CardInsertWindow, ClosingStoresTheScanningFolder)
+TEST_P(CardInsertWindow, ClosingStoresTheScanningFolder)
 {
     w->close();
     w = nullptr;
@@ -204,7 +202,7 @@ TEST_F(CardInsertWindow, ClosingStoresTheScanningFolder)
 
 // A scanning folder on a mapped drive goes back to the settings file with the drive's letter,
 // and the drive list shows the drive the folder lies on.
-TEST_F(CardInsertWindow, ScanningFolderOnADriveKeepsTheDriveForm)
+TEST_P(CardInsertWindow, ScanningFolderOnADriveKeepsTheDriveForm)
 {
     ASSERT_TRUE(DriveTable::instance().Map(QStringLiteral("T:"), QFileInfo(a.scanDir).path()));
     w->FolderChosen(a.scanDir);
@@ -218,7 +216,7 @@ TEST_F(CardInsertWindow, ScanningFolderOnADriveKeepsTheDriveForm)
     EXPECT_EQ(IniFile(a.state.FIniPath).ReadString("card", "opendir", ""), QStringLiteral("T:\\scan\\"));
 }
 
-TEST_F(CardInsertWindow, CancelNewAndNumberKeys)
+TEST_P(CardInsertWindow, CancelNewAndNumberKeys)
 {
     w->juso5->setText("12");
     Add();
@@ -258,7 +256,7 @@ TEST_F(CardInsertWindow, CancelNewAndNumberKeys)
 }
 
 // The classification lists swallow typed characters only: arrows step, Alt+Down and F4 open.
-TEST_F(CardInsertWindow, ClassificationListsTakeTheListKeys)
+TEST_P(CardInsertWindow, ClassificationListsTakeTheListKeys)
 {
     QComboBox* box = w->juso4;
     box->setCurrentIndex(0);
@@ -282,7 +280,7 @@ TEST_F(CardInsertWindow, ClassificationListsTakeTheListKeys)
 
 // A town typed over the list that names no town leaves another town's village shown: 추가
 // refuses the pair instead of listing the scan under village code "00000".
-TEST_F(CardInsertWindow, AdditionRefusesATownThatNamesNoTown)
+TEST_P(CardInsertWindow, AdditionRefusesATownThatNamesNoTown)
 {
     w->juso5->setText("12");
     w->xjuso1->setEditText("없는읍");
@@ -294,7 +292,7 @@ TEST_F(CardInsertWindow, AdditionRefusesATownThatNamesNoTown)
 }
 
 // The Enter chain ends on 추가: Enter on the focused button adds the scan, as a click does.
-TEST_F(CardInsertWindow, EnterOnTheFocusedAddButtonAdds)
+TEST_P(CardInsertWindow, EnterOnTheFocusedAddButtonAdds)
 {
     w->juso5->setText("12");
     w->suiButton4->setFocus();
@@ -308,7 +306,7 @@ TEST_F(CardInsertWindow, EnterOnTheFocusedAddButtonAdds)
 
 // Opening another folder picks none of its scans: the old folder's scan is neither shown nor
 // listed by 추가, which asks for a scan until one of the new folder is picked.
-TEST_F(CardInsertWindow, AnotherFolderPicksNoScanUntilOneIsClicked)
+TEST_P(CardInsertWindow, AnotherFolderPicksNoScanUntilOneIsClicked)
 {
     ASSERT_EQ(w->imgname->text(), "a01.jpg");
     const QString other = QDir(a.scanDir).filePath("other");
@@ -335,12 +333,15 @@ TEST_F(CardInsertWindow, AnotherFolderPicksNoScanUntilOneIsClicked)
 
 // ---- modification window ---------------------------------------------------------------------
 
-class CardSelectWindow : public ::testing::Test {
+class CardSelectWindow : public test::EngineTest {
 protected:
-    CardArchive a;
+    CardArchive a{GetParam()};
     Tcard_select* w = nullptr;
     void SetUp() override
     {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
         a.WriteSettings();
         for (auto [j1, face, color] : {std::tuple{"9", 0, Qt::red}, {"9", 1, Qt::blue}, {"10", 0, Qt::green}, {"100", 0, Qt::gray}}) {
             const QString name = QStringLiteral("31101%1%2.jpg").arg(j1).arg(face);
@@ -356,7 +357,7 @@ protected:
     void TearDown() override { delete w; }
 };
 
-TEST_F(CardSelectWindow, SearchArrowsEditAndRestore)
+TEST_P(CardSelectWindow, SearchArrowsEditAndRestore)
 {
     w->xjuso3->setText("9");
     w->xjuso4->setText("0");
@@ -422,7 +423,7 @@ TEST_F(CardSelectWindow, SearchArrowsEditAndRestore)
 // 수정 works only on the face loaded into the edit panel: a single result that was never
 // clicked (the panel holds the search's lot, no building name, the front) is refused and
 // keeps its row; once loaded it is saved.
-TEST_F(CardSelectWindow, ModifyRefusesAFaceThatWasNeverLoaded)
+TEST_P(CardSelectWindow, ModifyRefusesAFaceThatWasNeverLoaded)
 {
     w->xjuso3->setText("10");
     w->suiButton18Click();
@@ -441,9 +442,11 @@ TEST_F(CardSelectWindow, ModifyRefusesAFaceThatWasNeverLoaded)
     EXPECT_EQ(CountRows(a, "juso1 = '12'"), 1);
 }
 
-TEST(CardSelectCreation, MissingRestoreFolderIsReportedAtOnce)
+class CardSelectCreation : public test::EngineTest {};
+
+TEST_P(CardSelectCreation, MissingRestoreFolderIsReportedAtOnce)
 {
-    CardArchive a;
+    CardArchive a(GetParam());
     a.WriteSettings();
     QDir(a.restoreDir).removeRecursively();
     Tcard_select w;
@@ -454,13 +457,16 @@ TEST(CardSelectCreation, MissingRestoreFolderIsReportedAtOnce)
 
 // ---- view window ---------------------------------------------------------------------------
 
-class CardViewWindow : public ::testing::Test {
+class CardViewWindow : public test::EngineTest {
 protected:
-    CardArchive a;
+    CardArchive a{GetParam()};
     QTemporaryDir jobs;
     std::unique_ptr<SpyPrinterService> spy;
     void SetUp() override
     {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
         a.WriteSettings();
         spy = std::make_unique<SpyPrinterService>(jobs.path());
         setPrinters(spy.get());
@@ -482,7 +488,7 @@ protected:
     void TearDown() override { setPrinters(nullptr); }
 };
 
-TEST_F(CardViewWindow, OpensAtTheKindsZoomAndPrintsAShareListBundle)
+TEST_P(CardViewWindow, OpensAtTheKindsZoomAndPrintsAShareListBundle)
 {
     Tcard_view w;
     w.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -546,7 +552,7 @@ TEST_F(CardViewWindow, OpensAtTheKindsZoomAndPrintsAShareListBundle)
     EXPECT_EQ(w.ygrid->DataRowCount(), 3);
 }
 
-TEST_F(CardViewWindow, UsersBelowAdministratorSeeNoExportButtons)
+TEST_P(CardViewWindow, UsersBelowAdministratorSeeNoExportButtons)
 {
     a.state.FUserLevel = ulUser;
     Tcard_view w;
@@ -596,11 +602,13 @@ double ColourShare(const QString& pdf, const QString& dir, QColor colour)
     return double(hits) / (img.width() * img.height());
 }
 
-TEST(CardRoad, RegisterFindAndPrintACertifiedCopy)
+class CardRoad : public test::EngineTest {};
+
+TEST_P(CardRoad, RegisterFindAndPrintACertifiedCopy)
 {
     if (!HasTool("pdftotext") || !HasTool("pdftoppm"))
         GTEST_SKIP() << "poppler-utils missing";
-    CardArchive a;
+    CardArchive a(GetParam());
     a.WriteSettings();
     IniFile(a.state.FIniPath).WriteString("print", "color", "1");
     Query member(a.mod->QuorDB);
@@ -685,6 +693,12 @@ TEST(CardRoad, RegisterFindAndPrintACertifiedCopy)
     }
     setPrinters(nullptr);
 }
+
+RZ_INSTANTIATE_ENGINES(CardInsertWindow);
+RZ_INSTANTIATE_ENGINES(CardSelectWindow);
+RZ_INSTANTIATE_ENGINES(CardViewWindow);
+RZ_INSTANTIATE_ENGINES(CardSelectCreation);
+RZ_INSTANTIATE_ENGINES(CardRoad);
 
 } // namespace
 } // namespace rz

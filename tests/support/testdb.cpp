@@ -43,6 +43,58 @@ void LoadSchema(Connection& conn, bool withCodes)
         RunSqlScript(conn, CodesFile());
 }
 
+namespace {
+
+QString RefusalName(const QString& table, const QString& event)
+{
+    return QStringLiteral("rz_refuse_%1_%2").arg(table, event).toLower();
+}
+
+void ExecAll(Connection& conn, const QStringList& statements)
+{
+    for (const QString& sql : statements) {
+        QSqlQuery q(conn.db());
+        if (!q.exec(sql))
+            throw Error(q.lastError().text() + QLatin1Char('\n') + sql);
+    }
+}
+
+} // namespace
+
+void AcceptRows(Connection& conn, const QString& table, const QString& event)
+{
+    const QString name = RefusalName(table, event);
+    if (conn.IsPostgres())
+        ExecAll(conn, {QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, table),
+                       QStringLiteral("DROP FUNCTION %1()").arg(name)});
+    else
+        ExecAll(conn, {QStringLiteral("DROP TRIGGER %1").arg(name)});
+}
+
+void RefuseRows(Connection& conn, const QString& table, const QString& event,
+                const QString& condition, const QString& message)
+{
+    const QString name = RefusalName(table, event);
+    QString quoted = message;
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    QStringList statements;
+    if (conn.IsPostgres()) {
+        const QString row = event.compare(QLatin1String("DELETE"), Qt::CaseInsensitive) == 0
+                                ? QStringLiteral("OLD") : QStringLiteral("NEW");
+        statements << QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $f$ "
+                                     "BEGIN IF %2 THEN RAISE EXCEPTION '%3'; END IF; RETURN %4; END $f$")
+                          .arg(name, condition.isEmpty() ? QStringLiteral("true") : condition, quoted, row)
+                   << QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1()")
+                          .arg(name, event, table);
+    } else {
+        statements << QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 %4 BEGIN SELECT RAISE(ABORT, '%5'); END")
+                          .arg(name, event, table,
+                               condition.isEmpty() ? QString() : QStringLiteral("WHEN ") + condition,
+                               quoted);
+    }
+    ExecAll(conn, statements);
+}
+
 const char* EngineName(Engine engine)
 {
     return engine == Engine::Postgres ? "Postgres" : "Sqlite";

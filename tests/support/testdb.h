@@ -126,6 +126,14 @@ void RunSqlScript(Connection& conn, const QString& file);
 // Creates the tables (db/schema.sql) and, when asked, the code rows (db/codes.sql) on conn.
 void LoadSchema(Connection& conn, bool withCodes = true);
 
+// Makes every statement of kind event ("INSERT", "UPDATE" or "DELETE") on table fail with
+// message while condition holds (an expression on NEW. or OLD. columns; "" = always), on either
+// engine: the way a test injects a failing statement.
+void RefuseRows(Connection& conn, const QString& table, const QString& event,
+                const QString& condition, const QString& message);
+// Ends what RefuseRows(conn, table, event, ...) began.
+void AcceptRows(Connection& conn, const QString& table, const QString& event);
+
 // Paths of the schema and the code data in the source tree.
 QString SchemaFile();
 QString CodesFile();
