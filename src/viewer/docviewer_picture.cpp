@@ -37,20 +37,42 @@ QImage Turned90(const QImage& src)
         const qsizetype ibpl = src.bytesPerLine(), obpl = out.bytesPerLine();
         const uchar* in = src.constBits();
         uchar* o = out.bits();
-        constexpr int T = 256;
-        for (int ty = 0; ty < h; ty += T)
-            for (int tx = 0; tx < w; tx += T) {
-                const int ey = std::min(ty + T, h), ex = std::min(tx + T, w);
-                for (int y = ty; y < ey; ++y) {
-                    const uchar* row = in + ibpl * y;
-                    const int nx = h - 1 - y;
-                    const uchar bit = uchar(0x80 >> (nx & 7));
-                    uchar* col = o + nx / 8;
-                    for (int x = tx; x < ex; ++x)
-                        if (row[x >> 3] & (0x80 >> (x & 7)))
-                            col[obpl * x] |= bit;
-                }
+        // Blocks of 8 x 8 pixels: eight source bytes (one column of bytes, eight rows from the
+        // bottom up) transposed as a 64-bit matrix give eight bytes of eight output rows.
+        const int bw = w / 8, bh = h / 8;
+        for (int k = 0; k < bh; ++k) {
+            const uchar* rows[8];
+            for (int j = 0; j < 8; ++j)
+                rows[j] = in + ibpl * (h - 1 - 8 * k - j);
+            for (int bx = 0; bx < bw; ++bx) {
+                quint64 x = 0;
+                for (int j = 0; j < 8; ++j)
+                    x = (x << 8) | rows[j][bx];
+                quint64 t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+                x = x ^ t ^ (t << 7);
+                t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+                x = x ^ t ^ (t << 14);
+                t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+                x = x ^ t ^ (t << 28);
+                uchar* col = o + obpl * (8 * bx) + k;
+                for (int i = 0; i < 8; ++i)
+                    col[obpl * i] = uchar(x >> (56 - 8 * i));
             }
+        }
+        // What the blocks leave: the columns past the last whole byte, the rows above the last
+        // whole block.
+        auto put = [&](int x, int y) {
+            if (in[ibpl * y + (x >> 3)] & (0x80 >> (x & 7))) {
+                const int nx = h - 1 - y;
+                o[obpl * x + nx / 8] |= uchar(0x80 >> (nx & 7));
+            }
+        };
+        for (int y = 0; y < h; ++y)
+            for (int x = bw * 8; x < w; ++x)
+                put(x, y);
+        for (int y = 0; y < h - 8 * bh; ++y)
+            for (int x = 0; x < bw * 8; ++x)
+                put(x, y);
         return out;
     }
     const int bytes = src.depth() / 8; // 1 or 4

@@ -118,12 +118,10 @@ public:
             std::fill(acc.begin(), acc.end(), 0u);
             for (uint32_t r = 0; r < n; ++r) {
                 const uchar* row = in + tmsize_t(gy + r) * rowBytes;
-                for (uint32_t ox = 0; ox < ocols; ++ox) {
-                    uint32_t* a = acc.data() + size_t(ox) * ch;
-                    const uint32_t xe = std::min(cols, (ox + 1) * f);
-                    for (uint32_t x = ox * f; x < xe; ++x)
-                        for (int c = 0; c < ch; ++c)
-                            a[c] += row[size_t(x) * ch + c];
+                switch (ch) {
+                case 1: addRow<1>(row, acc.data(), cols, f); break;
+                case 3: addRow<3>(row, acc.data(), cols, f); break;
+                default: addRow<4>(row, acc.data(), cols, f); break;
                 }
             }
             uchar* out = bits_ + bpl_ * qsizetype(oy);
@@ -143,6 +141,24 @@ public:
     }
 
 private:
+    // Adds one row of CH-channel pixels into the sums of its blocks of f columns.
+    template <int CH>
+    static void addRow(const uchar* row, uint32_t* acc, uint32_t cols, uint32_t f)
+    {
+        const uint32_t full = cols / f;
+        for (uint32_t ox = 0; ox < full; ++ox, acc += CH) {
+            uint32_t sum[CH] = {};
+            for (uint32_t k = 0; k < f; ++k, row += CH)
+                for (int c = 0; c < CH; ++c)
+                    sum[c] += row[c];
+            for (int c = 0; c < CH; ++c)
+                acc[c] += sum[c];
+        }
+        for (uint32_t x = full * f; x < cols; ++x, row += CH)
+            for (int c = 0; c < CH; ++c)
+                acc[c] += row[c];
+    }
+
     void copyRow(const uchar* in, uchar* line, uint32_t x0, uint32_t n) const
     {
         switch (layout_) {

@@ -198,6 +198,17 @@ TEST_F(PictureTest, BilevelPageIsHeldAndPaintedAtOneBit)
     const int n = black(100, 100) + black(101, 100) + black(100, 101) + black(101, 101);
     EXPECT_NEAR(qGray(half.pixel(p.toPoint())), 255 * (4 - n) / 4.0, 1.0);
     EXPECT_EQ(v.HeldBitmap().format(), QImage::Format_Mono);
+    // Quarter and half turns keep the page at 1 bit, pixel for pixel.
+    v.Rotate90Click();
+    ASSERT_EQ(v.HeldBitmap().format(), QImage::Format_Mono);
+    ASSERT_EQ(v.ImageSize(), QSize(H, W));
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            ASSERT_EQ(v.HeldBitmap().pixel(H - 1 - y, x), black(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255)) << x << "," << y;
+    v.Rotate180Click();
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            ASSERT_EQ(v.HeldBitmap().pixel(y, W - 1 - x), black(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255)) << x << "," << y;
 
     // Grey scans stay at 8 bits.
     QImage grey(300, 200, QImage::Format_Grayscale8);
