@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
+#include <QUrl>
 #include <QUuid>
 
 #include <algorithm>
@@ -25,6 +26,8 @@
 #include "demo/registered.h"
 #include "demo/sheetpainter.h"
 #include "demo/sqlscript.h"
+#include "core/dbscript.h"
+#include "core/module.h"
 #include "platform/errors.h"
 #include "platform/password.h"
 
@@ -336,7 +339,7 @@ QString SettingsPath(const QString& home) { return Slash(home) + "/revozod.ini";
 QString DatabasePath(const QString& home) { return Slash(home) + "/data/revozod.db"; }
 QString ShareFolder(const QString& home) { return Slash(home) + "/share"; }
 
-void WriteSettings(const QString& home)
+void WriteSettings(const QString& home, const QString& dbDir, const QString& dbPassword)
 {
     const QString root = Slash(home);
     QStringList lines;
@@ -349,7 +352,9 @@ void WriteSettings(const QString& home)
         lines << QStringLiteral("%1=%2").arg(QLatin1String(name), value);
     };
     section("public");
-    key("db_dir", DatabasePath(root));
+    key("db_dir", dbDir.isEmpty() ? DatabasePath(root) : dbDir);
+    if (!dbPassword.isEmpty())
+        key("db_password", dbPassword);
     key("systemid", "chiefadmin");
     key("stdck", "0");
     key("memock", "1"); // the chief administrator sees the registration totals
@@ -431,6 +436,78 @@ void CreateDemoDatabase(const QString& dbPath)
     QSqlDatabase::removeDatabase(name);
     if (!failure.isEmpty())
         throw Error(failure);
+}
+
+namespace {
+
+// The server's database of dbDir opened, made first when the server has none of that name.
+void OpenOrMakeServerDatabase(Connection& conn, const QString& dbDir, const QString& dbPassword)
+{
+    try {
+        conn.Open(dbDir, dbPassword);
+        return;
+    } catch (const Error& first) {
+        const QUrl url(dbDir.trimmed());
+        const QString name = url.path().mid(1);
+        if (name.isEmpty())
+            throw;
+        QUrl admin(url);
+        admin.setPath(QStringLiteral("/postgres"));
+        Connection server;
+        try {
+            server.Open(admin.toString(), dbPassword);
+        } catch (const Error&) {
+            throw first; // no way in to make it: the first failure says why
+        }
+        Query q(server);
+        q.AddLine(QStringLiteral("select count(*) as n from pg_database where datname = :aa"));
+        q.Param(QStringLiteral("aa"), name);
+        q.Open();
+        if (q.AsInteger(QStringLiteral("n")) > 0)
+            throw first;
+        QString quoted = name;
+        quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        QSqlQuery create(server.db());
+        if (!create.exec(QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8' TEMPLATE template0").arg(quoted)))
+            throw Error(create.lastError().text());
+    }
+    conn.Open(dbDir, dbPassword);
+}
+
+} // namespace
+
+void CreateServerDatabase(const QString& dbDir, const QString& dbPassword)
+{
+    Connection conn;
+    OpenOrMakeServerDatabase(conn, dbDir, dbPassword);
+    if (!conn.IsPostgres())
+        throw Error(QStringLiteral("Not a postgresql:// address: %1").arg(dbDir));
+    {
+        Query q(conn);
+        q.AddLine(QStringLiteral("select count(*) as n from information_schema.tables "
+                                 "where table_schema = current_schema()"));
+        q.Open();
+        if (q.AsInteger(QStringLiteral("n")) > 0)
+            throw Error(QStringLiteral("The database of %1 holds tables already; nothing was changed")
+                            .arg(dbDir));
+    }
+    RunDbScript(conn, SchemaSql());
+    RunDbScript(conn, CodesSql());
+    Transaction t(conn);
+    Query e(conn);
+    for (const DemoMember& m : DemoMembers()) {
+        e.Clear();
+        e.AddLine(QStringLiteral("insert into c_member(xname, xid, xpass, xmark, xtel, xpower) "
+                                 "values (:aa, :bb, :cc, :dd, :ee, :ff)"));
+        e.Param(QStringLiteral("aa"), QString::fromUtf8(m.name));
+        e.Param(QStringLiteral("bb"), QString::fromUtf8(m.id));
+        e.Param(QStringLiteral("cc"), HashPassword(QString::fromUtf8(m.password)));
+        e.Param(QStringLiteral("dd"), QString::fromUtf8(m.department));
+        e.Param(QStringLiteral("ee"), QString::fromUtf8(m.telephone));
+        e.Param(QStringLiteral("ff"), m.level);
+        e.ExecSQL();
+    }
+    t.Commit();
 }
 
 void WriteProgramFiles(const QString& home)
@@ -539,21 +616,30 @@ GenerateResult Generate(const GeneratorOptions& options, QTextStream* log)
     if (options.home.trimmed().isEmpty())
         throw Error(QStringLiteral("No home folder given"));
     const QString root = Slash(options.home);
-    if (QFileInfo::exists(SettingsPath(root)) || QFileInfo::exists(DatabasePath(root)))
+    const bool server = !options.database.trimmed().isEmpty();
+    if (QFileInfo::exists(SettingsPath(root)) || (!server && QFileInfo::exists(DatabasePath(root))))
         return GenerateResult::AlreadyExists;
-    MakeFolder(root);
-    if (log)
-        *log << "Database: " << DatabasePath(root) << "\n" << Qt::flush;
-    CreateDemoDatabase(DatabasePath(root));
+    const QString dbDir = server ? options.database.trimmed() : DatabasePath(root);
+    if (server) {
+        if (log)
+            *log << "Database: " << dbDir << "\n" << Qt::flush;
+        CreateServerDatabase(dbDir, options.dbPassword);
+        MakeFolder(root);
+    } else {
+        MakeFolder(root);
+        if (log)
+            *log << "Database: " << DatabasePath(root) << "\n" << Qt::flush;
+        CreateDemoDatabase(DatabasePath(root));
+    }
     if (log)
         *log << "Program files: Lib, Tools, Help, notice.txt\n" << Qt::flush;
     WriteProgramFiles(root);
     if (log)
         *log << "Scans under " << ShareFolder(root) << ":\n" << Qt::flush;
     WriteScans(root, options.largeScans, options.threads, log);
-    RegisterSample(root, DatabasePath(root), log);
+    RegisterSample(root, dbDir, log, options.dbPassword);
     // The settings file comes last: its presence marks a complete home folder.
-    WriteSettings(root);
+    WriteSettings(root, server ? dbDir : QString(), options.dbPassword);
     if (log)
         *log << "Settings: " << SettingsPath(root) << "\n" << Qt::flush;
     return GenerateResult::Created;

@@ -1,5 +1,5 @@
 // revozod-demo: creates a complete demo program folder.
-//   revozod-demo [--small] [--threads N] <home-folder>
+//   revozod-demo [--small] [--threads N] [--database postgresql://...] <home-folder>
 #include <QGuiApplication>
 #include <QTextStream>
 
@@ -12,12 +12,16 @@ namespace {
 
 void Usage(QTextStream& err)
 {
-    err << "usage: revozod-demo [--small] [--threads N] <home-folder>\n"
+    err << "usage: revozod-demo [--small] [--threads N] [--database URL] <home-folder>\n"
            "  Creates a demo program folder: revozod.ini, data/revozod.db (schema, code tables,\n"
            "  members chiefadmin/chiefadmin, manager/manager, user/user), Lib, Tools, Help, notice.txt and\n"
            "  the image store with generated scans under share/.\n"
            "  --small      leave out the two map-sheet-sized scans (10,000 x 7,000 pixels)\n"
            "  --threads N  scan writers in parallel (default: the number of cores)\n"
+           "  --database postgresql://[user@]host[:port]/dbname\n"
+           "               put the archive on a PostgreSQL server instead of data/revozod.db: the\n"
+           "               database is created when missing and must hold no tables; a password\n"
+           "               is taken from PGPASSWORD and written to the settings as db_password\n"
            "  An existing program folder (revozod.ini or data/revozod.db present) is left as it is.\n"
         << Qt::flush;
 }
@@ -46,6 +50,13 @@ int main(int argc, char** argv)
                 Usage(err);
                 return 2;
             }
+        } else if (a == "--database" && i + 1 < args.size()) {
+            options.database = args[++i];
+            if (!options.database.startsWith("postgresql://") && !options.database.startsWith("postgres://")) {
+                Usage(err);
+                return 2;
+            }
+            options.dbPassword = qEnvironmentVariable("PGPASSWORD");
         } else if (a == "-h" || a == "--help") {
             Usage(out);
             return 0;

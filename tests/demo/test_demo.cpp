@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QUuid>
 
 #include <tiffio.h>
@@ -626,3 +627,48 @@ TEST_P(DemoSample, RegistersEveryKindOnTheEngineOfTheSettings)
     EXPECT_FALSE(QFileInfo::exists(home + "/data/sample-staging"));
 }
 RZ_INSTANTIATE_ENGINES(DemoSample);
+
+// The demo archive on a PostgreSQL server: the database is made on the server, the settings
+// name it, and a database that holds tables already is refused before anything is written.
+TEST(DemoServer, CreatesTheArchiveOnTheServerAndTheSettingsNameIt)
+{
+    if (!rz::test::EngineAvailable(rz::test::Engine::Postgres))
+        GTEST_SKIP() << rz::test::SkipMessage(rz::test::Engine::Postgres).toStdString();
+    QUrl url(rz::test::PostgresServer());
+    const QString name = "rz_demo_" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    url.setPath("/" + name);
+    const QString dbDir = url.toString();
+    QTemporaryDir dir;
+    GeneratorOptions options;
+    options.home = dir.path() + "/home";
+    options.largeScans = false;
+    options.database = dbDir;
+    struct Drop {
+        QString name;
+        ~Drop()
+        {
+            rz::Connection admin;
+            admin.Open(rz::test::PostgresServer(), "");
+            QSqlQuery(admin.db()).exec("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+        }
+    } drop{name};
+    ASSERT_EQ(Generate(options, nullptr), GenerateResult::Created);
+    EXPECT_FALSE(QFileInfo::exists(DatabasePath(options.home)));
+    rz::IniFile ini(SettingsPath(options.home));
+    EXPECT_EQ(ini.ReadString("public", "db_dir", ""), dbDir);
+
+    rz::Connection conn;
+    conn.Open(dbDir, "");
+    rz::Query q(conn);
+    for (const auto& [table, rows] : {std::pair{"c_member", 3}, {"c_umgu", 4}, {"c_cardfile", 4}}) {
+        q.Clear();
+        q.AddLine(QString("select count(*) as n from %1").arg(table));
+        q.Open();
+        EXPECT_EQ(q.AsInteger("n"), rows) << table;
+    }
+    conn.Close();
+
+    options.home = dir.path() + "/second";
+    EXPECT_THROW(Generate(options, nullptr), rz::Error);
+    EXPECT_FALSE(QFileInfo::exists(options.home));
+}
