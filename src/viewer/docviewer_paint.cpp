@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <array>
+#include <bit>
 #include <cmath>
 
 #include "viewer/documentviewer.h"
@@ -100,6 +101,38 @@ QImage halve(const QImage& src)
     return out;
 }
 
+// Quarter-size grey copy of a bilevel picture (4 x 4 box: the share of each colour), the same
+// size as halving it twice; blocks cut by the right or bottom edge count their own pixels.
+QImage quarterMono(const QImage& src)
+{
+    const int w = src.width(), h = src.height();
+    const int qw = (w + 3) / 4, qh = (h + 3) / 4;
+    QImage out(qw, qh, QImage::Format_Grayscale8);
+    if (out.isNull())
+        return out;
+    const int g0 = qGray(src.color(0)), g1 = src.colorCount() > 1 ? qGray(src.color(1)) : 255;
+    std::vector<int> ones(static_cast<size_t>(qw));
+    for (int y = 0; y < qh; ++y) {
+        std::fill(ones.begin(), ones.end(), 0);
+        const int rows = std::min(4, h - 4 * y);
+        for (int r = 0; r < rows; ++r) {
+            const uchar* in = src.constScanLine(4 * y + r);
+            for (int i = 0; i < w / 8; ++i) {
+                ones[size_t(2 * i)] += std::popcount(unsigned(in[i] >> 4));
+                ones[size_t(2 * i + 1)] += std::popcount(unsigned(in[i] & 0x0F));
+            }
+            for (int x = (w / 8) * 8; x < w; ++x)
+                ones[size_t(x / 4)] += (in[x >> 3] >> (7 - (x & 7))) & 1;
+        }
+        uchar* o = out.scanLine(y);
+        for (int x = 0; x < qw; ++x) {
+            const int n = rows * std::min(4, w - 4 * x);
+            o[x] = uchar((g1 * ones[size_t(x)] + g0 * (n - ones[size_t(x)]) + n / 2) / n);
+        }
+    }
+    return out;
+}
+
 // Blend an opaque colour with alpha a (0..255) over a premultiplied pixel.
 inline quint32 blendOver(quint32 dst, quint32 color, int a)
 {
@@ -177,23 +210,32 @@ void sampleInto(QImage& target, const QRect& area, const QImage& src, const QPoi
 const QImage& TDocumentViewer::levelFor(double scale, double* levelScale) const
 {
     scale *= reduction_; // view pixels per held pixel
-    double factor = 1.0;
     size_t level = 0;
-    while (factor / 2 >= scale && level < 12) {
-        const QImage& base = level == 0 ? bitmap_ : mips_[level - 1];
-        if (base.width() < 2 || base.height() < 2)
-            break;
-        if (mips_.size() < level + 1) {
-            QImage half = halve(base);
-            if (half.isNull())
-                break; // no memory for a reduced copy: sample the larger one
-            mips_.push_back(std::move(half));
-        }
+    double factor = 1.0;
+    for (qint64 w = bitmap_.width(), h = bitmap_.height(); factor / 2 >= scale && level < 12 && w >= 2 && h >= 2;
+         w = (w + 1) / 2, h = (h + 1) / 2) {
         factor /= 2;
         ++level;
     }
+    if (mips_.size() < level)
+        mips_.resize(level);
+    // A bilevel page skips the half-size grey copy when a smaller one is shown: its 1/4 copy is
+    // made straight from the bits (a quarter of the memory of the 1/2 one).
+    if (level >= 2 && bitmap_.format() == QImage::Format_Mono && mips_[0].isNull() && mips_[1].isNull())
+        mips_[1] = quarterMono(bitmap_);
+    // The missing copies from the deepest one there is; without memory for one, the larger is
+    // sampled.
+    size_t have = level;
+    while (have > 0 && mips_[have - 1].isNull())
+        --have;
+    for (; have < level; ++have) {
+        mips_[have] = halve(have == 0 ? bitmap_ : mips_[have - 1]);
+        if (mips_[have].isNull())
+            break;
+    }
+    factor = 1.0 / double(size_t(1) << have);
     *levelScale = scale / factor;
-    return level == 0 ? bitmap_ : mips_[level - 1];
+    return have == 0 ? bitmap_ : mips_[have - 1];
 }
 
 void TDocumentViewer::renderInto(QImage& target, const QRect& area, bool withFrame) const

@@ -197,6 +197,16 @@ TEST_F(PictureTest, BilevelPageIsHeldAndPaintedAtOneBit)
     const QPointF p = v.ImageToView(QPointF(100, 100));
     const int n = black(100, 100) + black(101, 100) + black(100, 101) + black(101, 101);
     EXPECT_NEAR(qGray(half.pixel(p.toPoint())), 255 * (4 - n) / 4.0, 1.0);
+    v.SetZoomItem(4); // 25%: a grey copy at 1/4 straight from the bits
+    const QPointF v4 = v.ImageToView(QPointF(202, 102));
+    const QPoint q4(int(std::floor(v4.x())), int(std::floor(v4.y())));
+    const QPointF at4 = v.ViewToImage(QPointF(q4) + QPointF(0.5, 0.5));
+    const int bx = int(at4.x()) / 4 * 4, by = int(at4.y()) / 4 * 4;
+    int n4 = 0;
+    for (int y = by; y < by + 4; ++y)
+        for (int x = bx; x < bx + 4; ++x)
+            n4 += black(x, y);
+    EXPECT_NEAR(qGray(v.RenderView().pixel(q4)), 255 * (16 - n4) / 16.0, 1.0);
     EXPECT_EQ(v.HeldBitmap().format(), QImage::Format_Mono);
     // Quarter and half turns keep the page at 1 bit, pixel for pixel.
     v.Rotate90Click();
