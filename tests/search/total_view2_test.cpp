@@ -458,4 +458,48 @@ TEST_P(TotalWindow, ClosingWritesTheMarkerBoxes)
     EXPECT_EQ(ini.ReadString("zi", "marked", ""), "0");
 }
 
+TEST_P(TotalWindow, ExpandingALayerAndBrightnessFifteen)
+{
+    TFourLayerView* l = w->layers;
+    const QRect home3 = l->Layer3->geometry();
+    l->Expand(3);
+    EXPECT_FALSE(l->Layer1->isVisible());
+    EXPECT_FALSE(l->Layer2->isVisible());
+    EXPECT_FALSE(l->Layer4->isVisible());
+    EXPECT_EQ(l->Layer3->pos(), l->Layer1->pos());
+    EXPECT_EQ(l->Layer3->width(), 2 * l->Layer1->width() + 2);
+    l->Expand(3);
+    EXPECT_EQ(l->Layer3->geometry(), home3);
+    for (QWidget* p : {static_cast<QWidget*>(l->Layer1), static_cast<QWidget*>(l->Layer2),
+                       static_cast<QWidget*>(l->Layer4)})
+        EXPECT_TRUE(p->isVisible());
+
+    // "명도15 + 보정" lowers by 70 what it raised: a clipped pixel comes back as 185.
+    TMapSearchTab* ck = w->ck();
+    EnterLot(ck->lot, "10", "1");
+    ck->searchButton->click();
+    w->LoadIntoLayer(1);
+    ASSERT_FALSE(w->LayerEmpty(1));
+    w->N151->trigger();
+    EXPECT_EQ(w->bright1->text(), "15");
+    EXPECT_TRUE(w->ImageInterpolate->isChecked());
+    w->N151->trigger();
+    EXPECT_EQ(w->bright1->text(), "0");
+    EXPECT_FALSE(w->ImageInterpolate->isChecked());
+    EXPECT_EQ(QColor::fromRgb(l->Layer1->ImgView->Bitmap().pixel(10, 10)).red(), 185);
+}
+
+TEST_P(TotalWindow, NoMarkersOnAMapOpenedBesideLayerOne)
+{
+    TMapSearchTab* ck = w->ck();
+    ck->marked->setChecked(true);
+    EnterLot(ck->lot, "10", "2");
+    ck->searchButton->click();
+    w->LoadIntoLayer(1); // layer 1 holds a picture: the map goes to layer 3
+    ck->Grid->onDblClick();
+    ASSERT_EQ(w->FTargetLayer, 3);
+    const QColor c = QColor::fromRgb(w->layers->Layer3->ImgView->Bitmap().pixel(150, 90));
+    EXPECT_GT(c.green(), 200) << "no marker burnt into layer 3";
+}
+
 RZ_INSTANTIATE_ENGINES(TotalWindow);
