@@ -373,4 +373,49 @@ TEST_P(ModuleTest, EmptyTextIsStoredAsTextNotNull)
     EXPECT_EQ(q.AsInteger("n"), 0);
 }
 
+// Two clients on one database: a transaction's rows are seen by the other client only once
+// committed, a name taken by one is refused to the other by the unique index, and a failed
+// statement inside a transaction is rolled back with everything before it, leaving the
+// connection usable.
+TEST_P(ModuleTest, TransactionsIsolateTheUniqueIndexRefusesAndAFailureRollsBack)
+{
+    rz::Connection other;
+    other.Open(db.dbDir, "");
+    auto insert = [](rz::Connection& conn, const QString& name) {
+        Query e(conn);
+        e.AddLine("insert into c_cardfile (xcode, gubun, juso1, juso2, juso3, frck, path, name) ");
+        e.AddLine(" values ('31101', 111, '1', '', '', 0, :aa, :bb)");
+        e.Param("aa", QString("31101\\111\\"));
+        e.Param("bb", name);
+        e.ExecSQL();
+    };
+    auto count = [](rz::Connection& conn) {
+        Query c(conn);
+        c.AddLine("select count(*) as n from c_cardfile");
+        c.Open();
+        return c.AsInteger("n");
+    };
+    rz::Connection& mine = rz::module->QuorDB;
+    {
+        rz::Transaction t(mine);
+        insert(mine, "a.jpg");
+        EXPECT_EQ(count(mine), 1);
+        EXPECT_EQ(count(other), 0); // not committed yet
+        t.Commit();
+    }
+    EXPECT_EQ(count(other), 1);
+    EXPECT_THROW(insert(other, "a.jpg"), Error); // the other client cannot take the name
+
+    {
+        rz::Transaction t(mine);
+        insert(mine, "b.jpg");
+        EXPECT_THROW(insert(mine, "a.jpg"), Error); // fails halfway through the write
+        EXPECT_TRUE(t.Rollback());
+    }
+    EXPECT_FALSE(mine.InTransaction());
+    EXPECT_EQ(count(mine), 1); // b.jpg went with the failure
+    insert(mine, "c.jpg");     // the connection goes on
+    EXPECT_EQ(count(other), 2);
+}
+
 RZ_INSTANTIATE_ENGINES(ModuleTest);
