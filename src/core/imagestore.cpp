@@ -13,6 +13,9 @@ namespace rz {
 
 namespace {
 
+// Failed moves with no file at the target before the search gives up.
+constexpr int kUnexplainedMoveFailures = 3;
+
 std::function<void(int)>& SleepFunction()
 {
     static std::function<void(int)> sleep;
@@ -200,6 +203,7 @@ QString TStoreUnit::MoveToFreeName(const QString& from, const QString& root, con
     if (state_ != State::Open)
         throw Error(QStringLiteral("The store action has already ended"));
     QString name = first;
+    int unexplained = 0;
     for (int attempt = 0; attempt < kStoreNameAttempts; ++attempt) {
         if (attempt > 0)
             Pause();
@@ -219,7 +223,11 @@ QString TStoreUnit::MoveToFreeName(const QString& from, const QString& root, con
             }
             if (!FileExists(from))
                 Fail(MoveFailedText(from, target));
-            // Taken by another client between the test and the move.
+            // A failed move counts the name as taken (another client between the test and the
+            // move). When no file appeared there, the failure is the folder's or the disk's:
+            // a few such failures end the search instead of walking the whole bound.
+            if (!FileExists(target) && ++unexplained >= kUnexplainedMoveFailures)
+                Fail(MoveFailedText(from, target));
         }
         name = next(name);
     }

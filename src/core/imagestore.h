@@ -110,7 +110,9 @@ public:
     void Move(const QString& from, const QString& to);
     // Moves from into root + folder under the first free name of first, next(first), ...
     // (free: no file, and no row when holds is given). A move that fails while the source is
-    // still there counts the name as taken. Gives up with Error after kStoreNameAttempts.
+    // still there counts the name as taken; after three failures that left no file at the
+    // target (a missing or locked folder) it gives up at once. Gives up with Error after
+    // kStoreNameAttempts.
     // Returns the name used.
     QString MoveToFreeName(const QString& from, const QString& root, const QString& folder,
                            const QString& first, const TNextName& next, const TRowHolds& holds);
