@@ -1,0 +1,135 @@
+// bench_total: the lot searches of the integrated search's tabs on a large archive (SQLite).
+//
+// Fills a database made from db/ with 1,000,000 card faces, 200,000 survey-result maps (400,000
+// lots), 50,000 cadastral maps (200,000 lots), 100,000 land-movement pages (one lot each) and
+// 4,000 non-corporate volumes, then times each tab's search for one lot (target < 20 ms) and
+// prints the engine's plan of its statement.
+// Usage: bench_total [--scale F]
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include "core/dbscript.h"
+#include "core/module.h"
+#include "search/total_rules.h"
+#include "sheets/map_view_data.h"
+
+namespace {
+
+double scale = 1.0;
+
+void Exec(const QString& sql)
+{
+    QSqlQuery q(rz::module->QuorDB.db());
+    if (!q.exec(sql)) {
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(q.lastError().text()), qPrintable(sql));
+        std::exit(1);
+    }
+}
+
+void Fill(const QString& table, const QString& columns, const QString& select, int n)
+{
+    n = int(n * scale);
+    Exec(QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from s where i < %4) "
+                        "insert into %1 (%2) select %3 from s")
+             .arg(table, columns, select)
+             .arg(n));
+}
+
+void Populate()
+{
+    rz::module->QuorDB.Begin();
+    Fill("c_cardfile", "xcode, gubun, juso1, juso2, juso3, frck, path, name",
+         "cast(31101 + (i % 4) as text), 111 + (i % 4), cast(i % 900 as text), '', '', i % 2, 'c', 'f' || cast(i as text)",
+         1000000);
+    Fill("c_ckfile", "xdate, xkind, xscale, doho, remark, path, name",
+         "cast(1990 + (i % 30) as text), 1, 1, '', '', 'ck', 'm' || cast(i as text)", 200000);
+    Fill("c_ckjuso", "xbun, xcode, san, juso1, juso2, zimok, xv, yv",
+         "1 + (i % 200000), '31101', 0, cast(i % 900 as text), '', '01', 0, 0", 400000);
+    Fill("c_zifile", "doho, xscale, remark, fpath, fname", "i, 1, '', 'zi', 'z' || cast(i as text)", 50000);
+    Fill("c_zijuso", "xbun, xcode, san, juso1, juso2, zimok, xv, yv", "1 + (i % 50000), '31101', 0, i % 900, 0, '01', 0, 0",
+         200000);
+    Fill("c_idnbook", "sdate, kname, bname", "cast(1990 + (i % 30) as text), '', 'b' || cast(i as text)", 5000);
+    Fill("c_idnfile", "xcode, fcode, xkind, gkind, path, name", "1 + (i % 5000), 1 + i / 5000, 1, 1, 'idn', 'p' || cast(i as text)",
+         100000);
+    Fill("c_idnbefor", "xcode, fcode, zipcode, san, juso1, juso2", "1 + (i % 5000), 1 + i / 5000, '31101', 0, i % 900, 0",
+         100000);
+    Fill("c_bbbook", "sdate, kname, bname", "cast(1990 + (i % 30) as text), '', 'v' || cast(i as text)", 4000);
+    rz::module->QuorDB.Commit();
+    Exec("analyze");
+}
+
+// Times one search and prints the plan of the statement it ran last on q.
+void Measure(const char* name, rz::Query& q, const std::function<size_t()>& run)
+{
+    run(); // warm
+    QElapsedTimer t;
+    t.start();
+    const size_t rows = run();
+    const double ms = t.nsecsElapsed() / 1e6;
+    std::printf("  %-28s %7.2f ms  (%zu rows)\n", name, ms, rows);
+    const QString text = q.Text();
+    q.Clear();
+    q.AddLine(QStringLiteral("explain query plan "));
+    q.AddLine(text);
+    try {
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            std::printf("      %s\n", qPrintable(q.AsString(QStringLiteral("detail"))));
+    } catch (...) {
+        std::printf("      (no plan)\n");
+    }
+    q.Close();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    for (int i = 1; i + 1 < argc; ++i)
+        if (!std::strcmp(argv[i], "--scale"))
+            scale = std::atof(argv[++i]);
+    QFile f(QStringLiteral(RZ_SOURCE_DIR "/db/schema.sql"));
+    f.open(QIODevice::ReadOnly);
+    QFile c(QStringLiteral(RZ_SOURCE_DIR "/db/codes.sql"));
+    c.open(QIODevice::ReadOnly);
+    QTemporaryDir dir;
+    rz::Tmodule m;
+    rz::module = &m;
+    QFile(dir.filePath("bench.db")).open(QIODevice::WriteOnly);
+    m.QuorDB.Open(dir.filePath("bench.db"), QString());
+    rz::RunDbScript(m.QuorDB, QString::fromUtf8(f.readAll()));
+    rz::RunDbScript(m.QuorDB, QString::fromUtf8(c.readAll()));
+    QElapsedTimer t;
+    t.start();
+    Populate();
+    std::printf("filled in %.0f ms\nlot searches of the tabs (target < 20 ms each):\n", t.nsecsElapsed() / 1e6);
+
+    rz::Query& q = m.TempQuery;
+    rz::TMapSearch ms;
+    ms.lot.RegionCode = "31101";
+    ms.lot.Juso1 = "123";
+    ms.orderByYear = true;
+    Measure("지적측량결과도 (ck)", q, [&] { return rz::SearchMapSheets(q, rz::MapKindInfo(rz::TMapKind::Ck), ms).size(); });
+    ms.lot.Juso2 = "0";
+    ms.orderByYear = false;
+    Measure("지적(임야)도 (zi)", q, [&] { return rz::SearchMapSheets(q, rz::MapKindInfo(rz::TMapKind::Zi), ms).size(); });
+    Measure("토지대장 (card)", m.TempQuery2,
+            [&] { return rz::SearchCardFaces(m.TempQuery2, {"31104", "123", "", ""}).size(); });
+    rz::TBookLotSearch bs;
+    bs.zipcode = "31101";
+    bs.juso1 = 123;
+    Measure("이동결의서 (idn)", q, [&] { return rz::SearchBookLotPages(q, m.TempQuery2, bs).size(); });
+    Measure("비법인등록대장 (bb, year)", q, [&] { return rz::SearchBbVolumes(q, rz::TBbMode::Year, "2001").size(); });
+    m.QuorDB.Close();
+    rz::module = nullptr;
+    return 0;
+}
