@@ -149,6 +149,9 @@ QString DriverMessage(const QSqlError& e, const QString& secret = QString(),
     QString msg = e.databaseText().trimmed();
     if (msg.isEmpty())
         msg = e.driverText().trimmed();
+    // PostgreSQL's driver ends its text with the SQL state in brackets, "()" when it has none.
+    static const QRegularExpression noState(QStringLiteral("\\s*\\(\\)$"));
+    msg.remove(noState);
     if (msg.isEmpty())
         msg = QStringLiteral("Database error");
     if (!connectString.isEmpty())

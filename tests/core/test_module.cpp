@@ -351,7 +351,8 @@ TEST(Connection, LostServerSessionGivesTheErrorBoxAndNoCrash)
         EXPECT_FALSE(q.Active());
     }
     ASSERT_EQ(dlg.messages.size(), 2);
-    EXPECT_FALSE(dlg.messages[0].trimmed().isEmpty());
+    EXPECT_TRUE(dlg.messages[0].contains("terminating connection")) << dlg.messages[0].toStdString();
+    EXPECT_FALSE(dlg.messages[0].endsWith("()")) << dlg.messages[0].toStdString();
     rz::module->CloseAll();
     rz::module->QuorDB.Close();
     EXPECT_FALSE(rz::module->QuorDB.Connected());
