@@ -312,7 +312,7 @@ private:
     void buildPopup();
     void updateScrollBars();
     void changed(bool geometryChanged);
-    const QImage& levelFor(double scale, double* levelScale) const;
+    const QImage& levelFor(double scale, double* levelScale, bool* monoHalf) const;
     void renderInto(QImage& target, const QRect& area, bool withFrame) const;
     void paintLayers(QImage& target, const QPointF& origin, double scale, bool burning) const;
     void drawFrame(QImage& target, const QPointF& origin, double scale) const;

@@ -139,37 +139,71 @@ inline quint32 blendOver(quint32 dst, quint32 color, int a)
     return lerp(dst, color | 0xFF000000u, quint32(a + (a >> 7)));
 }
 
-// Pixel fetch of the three depths a page is held at.
-struct FetchArgb {
-    explicit FetchArgb(const QImage&) {}
+// Sources of the sampling: the three depths a page is held at, and a bilevel page seen at half
+// size (each pixel the share of black of its 2 x 2 block, read from the bits as it is painted,
+// so that no grey copy is held for the zooms from 26% to 50%).
+struct FetchImage {
+    explicit FetchImage(const QImage& i) : img(i) {}
+    int width() const { return img.width(); }
+    int height() const { return img.height(); }
+    const uchar* row(int y) const { return img.constScanLine(y); }
+    const QImage& img;
+};
+struct FetchArgb : FetchImage {
+    using FetchImage::FetchImage;
     quint32 operator()(const uchar* row, int x) const { return reinterpret_cast<const quint32*>(row)[x]; }
 };
-struct FetchGrey {
-    explicit FetchGrey(const QImage&) {}
+struct FetchGrey : FetchImage {
+    using FetchImage::FetchImage;
     quint32 operator()(const uchar* row, int x) const { return 0xFF000000u | quint32(row[x]) * 0x010101u; }
 };
-struct FetchMono {
-    explicit FetchMono(const QImage& img)
-        : c{img.color(0), img.colorCount() > 1 ? img.color(1) : 0xFFFFFFFFu} {}
+struct FetchMono : FetchImage {
+    explicit FetchMono(const QImage& i)
+        : FetchImage(i), c{i.color(0), i.colorCount() > 1 ? i.color(1) : 0xFFFFFFFFu} {}
     quint32 operator()(const uchar* row, int x) const { return c[(row[x >> 3] >> (7 - (x & 7))) & 1]; }
     quint32 c[2];
+};
+struct FetchMonoHalf {
+    explicit FetchMonoHalf(const QImage& i) : img(i), w(i.width()), h(i.height())
+    {
+        // The same greys as the halved copy (halve) gives.
+        const int g0 = qGray(i.color(0)), g1 = i.colorCount() > 1 ? qGray(i.color(1)) : 255;
+        for (int n = 0; n <= 4; ++n)
+            c[n] = 0xFF000000u | quint32((g1 * n + g0 * (4 - n) + 2) / 4) * 0x010101u;
+    }
+    struct Row {
+        const uchar* a;
+        const uchar* b;
+    };
+    int width() const { return (w + 1) / 2; }
+    int height() const { return (h + 1) / 2; }
+    Row row(int y) const { return {img.constScanLine(2 * y), img.constScanLine(std::min(2 * y + 1, h - 1))}; }
+    static int bit(const uchar* r, int x) { return (r[x >> 3] >> (7 - (x & 7))) & 1; }
+    quint32 operator()(const Row& r, int x) const
+    {
+        const int x0 = 2 * x, x1 = std::min(2 * x + 1, w - 1);
+        return c[bit(r.a, x0) + bit(r.a, x1) + bit(r.b, x0) + bit(r.b, x1)];
+    }
+    const QImage& img;
+    int w, h;
+    quint32 c[5];
 };
 
 // Samples `src` into the target rows [y0, y1) x [x0, x0 + n): view pixel (vx, vy) shows source
 // point ((vx + 0.5 - off.x) / ls, ...).
-template <typename Fetch>
-void sampleInto(QImage& target, const QRect& area, const QImage& src, const QPointF& off, double ls,
+template <typename Source>
+void sampleInto(QImage& target, const QRect& area, const QImage& image, const QPointF& off, double ls,
                 int x0, int n, int y0, int y1, bool smooth)
 {
-    const Fetch px(src);
-    const int sw = src.width(), sh = src.height();
+    const Source px(image);
+    const int sw = px.width(), sh = px.height();
     if (!smooth) {
         std::vector<int> xs(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i)
             xs[size_t(i)] = std::clamp(int(std::floor((x0 + i + 0.5 - off.x()) / ls)), 0, sw - 1);
         for (int vy = y0; vy < y1; ++vy) {
             const int sy = std::clamp(int(std::floor((vy + 0.5 - off.y()) / ls)), 0, sh - 1);
-            const uchar* in = src.constScanLine(sy);
+            const auto in = px.row(sy);
             auto* o = reinterpret_cast<quint32*>(target.scanLine(vy - area.top())) + (x0 - area.left());
             for (int i = 0; i < n; ++i)
                 o[i] = px(in, xs[size_t(i)]) | 0xFF000000u;
@@ -190,8 +224,8 @@ void sampleInto(QImage& target, const QRect& area, const QImage& src, const QPoi
         const double fv = std::floor(v);
         const int ya = std::clamp(int(fv), 0, sh - 1), yb = std::clamp(int(fv) + 1, 0, sh - 1);
         const quint32 wy = quint32((v - fv) * 256);
-        const uchar* ra = src.constScanLine(ya);
-        const uchar* rb = src.constScanLine(yb);
+        const auto ra = px.row(ya);
+        const auto rb = px.row(yb);
         auto* o = reinterpret_cast<quint32*>(target.scanLine(vy - area.top())) + (x0 - area.left());
         for (int i = 0; i < n; ++i) {
             const size_t k = size_t(i);
@@ -207,8 +241,9 @@ void sampleInto(QImage& target, const QRect& area, const QImage& src, const QPoi
 // The reduced copy to sample for `scale` (view pixels per full-page pixel): the largest
 // reduction of the held page (1/2, 1/4, ...) that still has at least one pixel per view pixel.
 // *levelScale = view pixels per pixel of that copy.
-const QImage& TDocumentViewer::levelFor(double scale, double* levelScale) const
+const QImage& TDocumentViewer::levelFor(double scale, double* levelScale, bool* monoHalf) const
 {
+    *monoHalf = false;
     scale *= reduction_; // view pixels per held pixel
     size_t level = 0;
     double factor = 1.0;
@@ -216,6 +251,11 @@ const QImage& TDocumentViewer::levelFor(double scale, double* levelScale) const
          w = (w + 1) / 2, h = (h + 1) / 2) {
         factor /= 2;
         ++level;
+    }
+    if (level == 1 && bitmap_.format() == QImage::Format_Mono) {
+        *monoHalf = true; // sampled at half size straight from the bits
+        *levelScale = scale * 2;
+        return bitmap_;
     }
     if (mips_.size() < level)
         mips_.resize(level);
@@ -266,8 +306,10 @@ void TDocumentViewer::renderInto(QImage& target, const QRect& area, bool withFra
         const int y1 = std::min(area.top() + ah, int(std::ceil(off.y() + fullSize_.height() * s - 0.5)));
         if (x0 < x1 && y0 < y1) {
             double ls = 1;
-            const QImage& src = levelFor(s, &ls);
-            switch (src.format()) {
+            bool monoHalf = false;
+            const QImage& src = levelFor(s, &ls, &monoHalf);
+            switch (monoHalf ? QImage::Format_Invalid : src.format()) {
+            case QImage::Format_Invalid: sampleInto<FetchMonoHalf>(target, area, src, off, ls, x0, x1 - x0, y0, y1, smooth_); break;
             case QImage::Format_Mono: sampleInto<FetchMono>(target, area, src, off, ls, x0, x1 - x0, y0, y1, smooth_); break;
             case QImage::Format_Grayscale8: sampleInto<FetchGrey>(target, area, src, off, ls, x0, x1 - x0, y0, y1, smooth_); break;
             default: sampleInto<FetchArgb>(target, area, src, off, ls, x0, x1 - x0, y0, y1, smooth_); break;

@@ -192,11 +192,21 @@ TEST_F(PictureTest, BilevelPageIsHeldAndPaintedAtOneBit)
             ASSERT_EQ(shot.pixel(x, y), black(ix, iy) ? qRgb(0, 0, 0) : qRgb(255, 255, 255)) << ix << "," << iy;
         }
     EXPECT_EQ(inside, W * H);
-    v.SetZoomItem(5); // 50%: a grey copy of the 1-bit page
+    v.SetZoomItem(5); // 50%: each view pixel the share of white of its 2 x 2 block
     const QImage half = v.RenderView();
-    const QPointF p = v.ImageToView(QPointF(100, 100));
-    const int n = black(100, 100) + black(101, 100) + black(100, 101) + black(101, 101);
-    EXPECT_NEAR(qGray(half.pixel(p.toPoint())), 255 * (4 - n) / 4.0, 1.0);
+    int halfInside = 0;
+    for (int y = 0; y < half.height(); ++y)
+        for (int x = 0; x < half.width(); ++x) {
+            const QPointF p = v.ViewToImage(QPointF(x + 0.5, y + 0.5));
+            const int bx = int(std::floor(p.x())) / 2 * 2, by = int(std::floor(p.y())) / 2 * 2;
+            if (p.x() < 0 || p.y() < 0 || p.x() >= W || p.y() >= H)
+                continue;
+            ++halfInside;
+            const int x1 = std::min(bx + 1, W - 1), y1 = std::min(by + 1, H - 1);
+            const int n = black(bx, by) + black(x1, by) + black(bx, y1) + black(x1, y1);
+            ASSERT_NEAR(qGray(half.pixel(x, y)), 255 * (4 - n) / 4.0, 1.0) << bx << "," << by;
+        }
+    EXPECT_EQ(halfInside, (W / 2) * (H / 2)); // pixel centres inside the page
     v.SetZoomItem(4); // 25%: a grey copy at 1/4 straight from the bits
     const QPointF v4 = v.ImageToView(QPointF(202, 102));
     const QPoint q4(int(std::floor(v4.x())), int(std::floor(v4.y())));
