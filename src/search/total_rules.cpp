@@ -1,5 +1,6 @@
 #include "search/total_rules.h"
 
+#include <QHash>
 #include <cmath>
 
 #include "common/c8lib.h"
@@ -159,10 +160,15 @@ std::vector<QStringList> SearchCardFaces(Query& q, const TCardFaceSearch& s)
         q.Param(QStringLiteral("dd"), s.building + QLatin1Char('%'));
     q.Open();
     std::vector<QStringList> rows;
+    // A lot's faces share a few classifications: each is looked up once.
+    QHash<int, QStringList> names;
     for (; !q.Eof(); q.Next()) {
         const int gubun = q.AsInteger(QStringLiteral("gubun"));
         const int frck = q.AsInteger(QStringLiteral("frck"));
-        rows.push_back({GetGubunName(gubun, 1), GetGubunName(gubun, 2), GetGubunName(gubun, 3),
+        auto it = names.find(gubun);
+        if (it == names.end())
+            it = names.insert(gubun, {GetGubunName(gubun, 1), GetGubunName(gubun, 2), GetGubunName(gubun, 3)});
+        rows.push_back({it->at(0), it->at(1), it->at(2),
                         frck == 0 ? QStringLiteral("앞면") : QStringLiteral("뒷면"),
                         q.AsString(QStringLiteral("juso3")),
                         q.AsString(QStringLiteral("path")) + q.AsString(QStringLiteral("name"))});
