@@ -252,7 +252,8 @@ const QImage& TDocumentViewer::levelFor(double scale, double* levelScale, bool* 
         factor /= 2;
         ++level;
     }
-    if (level == 1 && bitmap_.format() == QImage::Format_Mono) {
+    // (Smooth sampling reads four such blocks per view pixel: it gets the grey copy.)
+    if (level == 1 && bitmap_.format() == QImage::Format_Mono && !smooth_) {
         *monoHalf = true; // sampled at half size straight from the bits
         *levelScale = scale * 2;
         return bitmap_;

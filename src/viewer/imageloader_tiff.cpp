@@ -118,17 +118,25 @@ public:
             std::fill(acc.begin(), acc.end(), 0u);
             for (uint32_t r = 0; r < n; ++r) {
                 const uchar* row = in + tmsize_t(gy + r) * rowBytes;
-                switch (ch) {
-                case 1: addRow<1>(row, acc.data(), cols, f); break;
-                case 3: addRow<3>(row, acc.data(), cols, f); break;
-                default: addRow<4>(row, acc.data(), cols, f); break;
+                switch (ch * 16 + (f == 2 ? 2 : 0)) {
+                case 16: addRow<1, 0>(row, acc.data(), cols, f); break;
+                case 18: addRow<1, 2>(row, acc.data(), cols, f); break;
+                case 48: addRow<3, 0>(row, acc.data(), cols, f); break;
+                case 50: addRow<3, 2>(row, acc.data(), cols, f); break;
+                case 66: addRow<4, 2>(row, acc.data(), cols, f); break;
+                default: addRow<4, 0>(row, acc.data(), cols, f); break;
                 }
             }
             uchar* out = bits_ + bpl_ * qsizetype(oy);
+            // Division by the block's pixel count as a multiplication: exact for sums below 2^16.
+            auto reciprocal = [](uint32_t count) { return ((quint64(1) << 32) + count - 1) / count; };
+            const quint64 fullBlock = reciprocal(n * f);
             for (uint32_t ox = 0; ox < ocols && ox0 + ox < ow_; ++ox) {
-                const uint32_t count = n * (std::min(cols, (ox + 1) * f) - ox * f);
+                const uint32_t bw = std::min(cols, (ox + 1) * f) - ox * f;
+                const uint32_t count = n * bw;
+                const quint64 r = bw == f ? fullBlock : reciprocal(count);
                 const uint32_t* a = acc.data() + size_t(ox) * ch;
-                auto avg = [&](int c) { return (a[c] + count / 2) / count; };
+                auto avg = [&](int c) { return uint32_t((quint64(a[c] + count / 2) * r) >> 32); };
                 if (ch == 1) {
                     const uint32_t v = avg(0);
                     out[ox0 + ox] = uchar(white0_ ? 255 - v : v);
@@ -141,18 +149,32 @@ public:
     }
 
 private:
-    // Adds one row of CH-channel pixels into the sums of its blocks of f columns.
-    template <int CH>
-    static void addRow(const uchar* row, uint32_t* acc, uint32_t cols, uint32_t f)
+    // Adds one row of CH-channel pixels into the sums of its blocks of f columns (F: f known
+    // when compiled, 0 otherwise).
+    template <int CH, uint32_t F>
+    static void addRow(const uchar* row, uint32_t* acc, uint32_t cols, uint32_t fr)
     {
+        const uint32_t f = F ? F : fr;
         const uint32_t full = cols / f;
         for (uint32_t ox = 0; ox < full; ++ox, acc += CH) {
-            uint32_t sum[CH] = {};
-            for (uint32_t k = 0; k < f; ++k, row += CH)
-                for (int c = 0; c < CH; ++c)
-                    sum[c] += row[c];
-            for (int c = 0; c < CH; ++c)
-                acc[c] += sum[c];
+            // Sums in registers, one per channel.
+            uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+            for (uint32_t k = 0; k < f; ++k, row += CH) {
+                s0 += row[0];
+                if constexpr (CH >= 3) {
+                    s1 += row[1];
+                    s2 += row[2];
+                }
+                if constexpr (CH == 4)
+                    s3 += row[3];
+            }
+            acc[0] += s0;
+            if constexpr (CH >= 3) {
+                acc[1] += s1;
+                acc[2] += s2;
+            }
+            if constexpr (CH == 4)
+                acc[3] += s3;
         }
         for (uint32_t x = full * f; x < cols; ++x, row += CH)
             for (int c = 0; c < CH; ++c)
