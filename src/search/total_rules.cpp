@@ -89,11 +89,11 @@ int TargetLayerForPage(bool empty1, bool empty3)
 
 TAttachmentKind AttachmentKindOf(const QString& name)
 {
-    const QString last = name.right(3);
-    if (last == QLatin1String("DWG") || last == QLatin1String("dwg") || last == QLatin1String("DXF")
-        || last == QLatin1String("dxf"))
+    // Any letter case: a ".Dwg" attachment is a drawing, never a picture that cannot load.
+    const QString last = name.right(3).toLower();
+    if (last == QLatin1String("dwg") || last == QLatin1String("dxf"))
         return TAttachmentKind::Drawing;
-    if (last == QLatin1String("VCF") || last == QLatin1String("vcf"))
+    if (last == QLatin1String("vcf"))
         return TAttachmentKind::Hybrid;
     return TAttachmentKind::Image;
 }

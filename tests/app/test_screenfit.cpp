@@ -9,6 +9,8 @@
 #include "app/workwindows.h"
 #include "core/windowregistry.h"
 #include "core/workwindow.h"
+#include "books/bookwindows.h"
+#include "search/searchwindows.h"
 #include "sheets/sheetwindows.h"
 #include "shellfixture.h"
 
@@ -24,6 +26,8 @@ TEST_P(ScreenFitTest, EveryWindowFitsA1366x768Screen)
     WriteStandardIni();
     AddMember("kim", "pw", ulChiefAdmin);
     RegisterSheetWindows();
+    RegisterBookWindows();
+    RegisterSearchWindows();
     auto m = StartAs("kim", "pw");
     for (const WorkWindowInfo& info : WorkWindowCatalogue()) {
         SCOPED_TRACE(info.className.toStdString());

@@ -53,7 +53,8 @@ TEST(TotalRules, AttachmentKindByExactSpelling)
 {
     EXPECT_EQ(AttachmentKindOf("plan.dwg"), TAttachmentKind::Drawing);
     EXPECT_EQ(AttachmentKindOf("plan.DXF"), TAttachmentKind::Drawing);
-    EXPECT_EQ(AttachmentKindOf("plan.Dwg"), TAttachmentKind::Image) << "mixed case is an image";
+    EXPECT_EQ(AttachmentKindOf("plan.Dwg"), TAttachmentKind::Drawing) << "any letter case";
+    EXPECT_EQ(AttachmentKindOf("x.Vcf"), TAttachmentKind::Hybrid);
     EXPECT_EQ(AttachmentKindOf("x.vcf"), TAttachmentKind::Hybrid);
     EXPECT_EQ(AttachmentKindOf("x.VCF"), TAttachmentKind::Hybrid);
     EXPECT_EQ(AttachmentKindOf("back.jpg"), TAttachmentKind::Image);
