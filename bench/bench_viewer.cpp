@@ -326,6 +326,9 @@ int main(int argc, char** argv)
         // Time to show at the window's opening zoom: LoadImage (no wait picture) and the first
         // paint of the 1280 x 1024 view, for a first open (empty viewer) and for a switch from
         // another page of the same size shown at that zoom; peak memory over the empty viewer.
+        // The windows open with nearest sampling (the smoothing box unticked).
+        if (viewer.ImageInterpolate()->isChecked())
+            viewer.ImageInterpolate()->click();
         std::printf("  time to show at the window's opening zoom (median of %d; card windows open at 50%%):\n", runs);
         double show50 = 0;
         for (const auto& [item, pct] : showZooms) {
