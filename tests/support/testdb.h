@@ -30,7 +30,12 @@
 //   by hand: export RZ_TEST_PG=$(bash scripts/pg-cluster.sh start /tmp/rzpg)
 // - Statements must run on both: no LIKE on integer columns, no CAST of an empty text,
 //   integers bound as integers, a column list on every INSERT. Engine-specific checks
-//   (PRAGMA, typeof) ask rz::module->QuorDB.IsPostgres().
+//   (PRAGMA, typeof) ask rz::module->QuorDB.IsPostgres(). A failing statement is injected with
+//   RefuseRows(conn, "c_cardfile", "INSERT", "NEW.juso1 = '666'", "row refused") (a trigger on
+//   either engine), ended with AcceptRows(conn, "c_cardfile", "INSERT").
+// - A test running on one engine only (a timing, a SQLite pragma) keeps TEST(...) with
+//   TestDb db(Engine::Sqlite); a PostgreSQL-only test starts with
+//   if (!EngineAvailable(Engine::Postgres)) GTEST_SKIP() << SkipMessage(Engine::Postgres).toStdString();
 #include <gtest/gtest.h>
 
 #include <QString>
