@@ -204,6 +204,15 @@ bool IsTextVariant(const QVariant& v)
 // ---------------------------------------------------------------------------------------
 // Connection
 
+// An empty or foreign file named as the database is refused before SQLite opens it: opening
+// it would write into it (the WAL set-up makes a database of an empty file).
+static void RequireSqliteFile(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || f.read(16) != QByteArray("SQLite format 3\0", 16))
+        throw Error(QStringLiteral("file is not a database: %1").arg(file));
+}
+
 Connection::~Connection()
 {
     Close();
@@ -218,6 +227,7 @@ void Connection::Open(const QString& dbDir, const QString& dbPassword)
         // The program never creates a database: a missing file is a failed connection.
         if (!QFileInfo::exists(file))
             throw Error(QStringLiteral("Database file not found: %1").arg(file));
+        RequireSqliteFile(file);
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             db.setDatabaseName(file);

@@ -3,11 +3,9 @@
 // the level found by the member check.
 #include <QFile>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QSet>
 #include <QRegularExpression>
 #include <QToolButton>
-#include <limits>
 
 #include <sys/stat.h>
 

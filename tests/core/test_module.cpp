@@ -225,13 +225,46 @@ TEST(Connection, MissingSqliteFileFailsAndCreatesNothing)
     EXPECT_FALSE(c.Connected());
 }
 
+// A file that is not an SQLite database (empty, or of another kind) is refused before any
+// statement runs, and left byte for byte as it was.
+TEST(Connection, EmptyOrForeignFileIsNoDatabaseAndStaysUntouched)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty.db", QByteArray()},
+        {"notes.db", QByteArray("[public]\ndb_dir=notes.db\n")},
+        {"short.db", QByteArray("SQLite form")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(c.name);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        rz::Connection conn;
+        try {
+            conn.Open(file, "");
+            ADD_FAILURE() << "opened";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().startsWith("file is not a database")) << e.message().toStdString();
+        }
+        EXPECT_FALSE(conn.Connected());
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.bytes);
+        EXPECT_FALSE(QFile::exists(file + "-wal"));
+    }
+}
+
 TEST(Connection, RelativeSqliteFileLiesInTheProgramFolder)
 {
     QTemporaryDir dir;
-    {
-        QFile f(dir.filePath("archive.sqlite"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
+    rz::test::CreateSqliteFile(dir.filePath("archive.sqlite"));
     rz::TMainState state;
     state.FAppDir = dir.path() + "/";
     rz::main = &state;

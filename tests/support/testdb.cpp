@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -13,6 +14,26 @@
 #include "platform/errors.h"
 
 namespace rz::test {
+
+void CreateSqliteFile(const QString& path)
+{
+    static std::atomic<int> counter{0};
+    const QString name = QStringLiteral("rz_create_%1").arg(++counter);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        // A table made and dropped writes the file's header: the file is then a database.
+        const bool ok = db.open() && QSqlQuery(db).exec(QStringLiteral("CREATE TABLE rz_new (x INTEGER)"))
+                        && QSqlQuery(db).exec(QStringLiteral("DROP TABLE rz_new"));
+        db.close();
+        if (!ok) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw Error(QStringLiteral("Cannot create %1").arg(path));
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+}
 
 QString SchemaFile()
 {
@@ -152,9 +173,7 @@ ScratchDb::ScratchDb(Engine e) : engine(e)
 {
     if (engine == Engine::Sqlite) {
         path = dir_.filePath(QStringLiteral("test.db"));
-        QFile f(path); // an empty file is an empty SQLite database
-        if (!f.open(QIODevice::WriteOnly))
-            throw Error(QStringLiteral("Cannot create %1").arg(path));
+        CreateSqliteFile(path);
         dbDir = QStringLiteral("sqlite:") + path;
         available = true;
         return;

@@ -138,6 +138,8 @@ void RefuseRows(Connection& conn, const QString& table, const QString& event,
                 const QString& condition, const QString& message);
 // Ends what RefuseRows(conn, table, event, ...) began.
 void AcceptRows(Connection& conn, const QString& table, const QString& event);
+// Creates an SQLite database file with no tables (the data module opens no empty file).
+void CreateSqliteFile(const QString& path);
 
 // Paths of the schema and the code data in the source tree.
 QString SchemaFile();
