@@ -32,7 +32,6 @@ const QString kCaptureWordQuestion =
     QStringLiteral("캡쳐된 이미지를 MicroSoft Word의 새로운 문서로 연결하겠습니까?");
 const QString kImageWordQuestion =
     QStringLiteral("선택한 이미지를 MicroSoft Word의 새로운 문서로 연결하겠습니까?");
-constexpr int kScrollBarWidth = 17;
 } // namespace
 
 TViewerOutputHost DefaultOutputHost(TOutputWindow window)
@@ -308,11 +307,13 @@ QImage TViewerOutput::CaptureView(TCaptureUse use)
                 hidden << o.Panel;
         }
     }
-    // Our own window's pixels at the viewer's place: the page as shown, its layers and
-    // whatever of this window lies over the viewer; never other programs' windows.
+    // Our own window's pixels at the viewer's visible area (its viewport, whatever the scroll
+    // bars' width and whether they show): the page as shown, its layers and whatever of this
+    // window lies over the viewer; never other programs' windows.
     QWidget* source = host_.Form ? host_.Form : v->window();
-    const QPoint topLeft = v->mapTo(source, QPoint(0, 0));
-    const QSize size(qMax(1, v->width() - kScrollBarWidth), qMax(1, v->height() - kScrollBarWidth));
+    QWidget* area = v->viewport();
+    const QPoint topLeft = area->mapTo(source, QPoint(0, 0));
+    const QSize size(qMax(1, area->width()), qMax(1, area->height()));
     const QImage capture = source->grab(QRect(topLeft, size)).toImage();
     for (QWidget* w : hidden)
         w->show();

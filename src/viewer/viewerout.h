@@ -151,7 +151,7 @@ public:
 
     // ---- Screen capture ----
     enum class TCaptureUse { Save, Print, Word };
-    // The viewer's area of the window (less its two 17-pixel scroll bars) grabbed from the
+    // The viewer's visible area (its viewport, without the scroll bars) grabbed from the
     // window itself and written to the staging file. Returns the capture.
     QImage CaptureView(TCaptureUse use);
     void CaptureSaveClick();

@@ -2,7 +2,9 @@
 // print log, map prints, printer change, level rule, HWP buttons, integrated search outputs.
 #include "output_fixture.h"
 
+#include <QCoreApplication>
 #include <QPrintPreviewWidget>
+#include <QScrollBar>
 #include <QPrinter>
 
 #include "platform/clock.h"
@@ -44,6 +46,40 @@ protected:
 
 // ---- Capture ----
 
+// The capture is exactly the viewer's visible area: with both scroll bars, with none, and with
+// bars of another width than the classic 17 pixels.
+TEST_P(ViewerOut, CaptureIsExactlyTheVisibleArea)
+{
+    TViewerOutputHost h = MakeHost(TOutputWindow::IdnView, 5);
+    TViewerOutput out(h);
+    const struct {
+        const char* name;
+        QSize picture;
+        int barWidth; // 0: the style's own
+    } cases[] = {
+        {"both bars", {3000, 3000}, 0},
+        {"no bar", {300, 200}, 0},
+        {"wide bars", {3000, 3000}, 25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        viewer->setStyleSheet(c.barWidth ? QString("QScrollBar:vertical { width: %1px; } QScrollBar:horizontal { height: %1px; }")
+                                               .arg(c.barWidth)
+                                         : QString());
+        viewer->SetBitmap(TwoColourPicture(c.picture.width(), c.picture.height()));
+        QCoreApplication::processEvents();
+        const bool bars = c.picture.width() > 759;
+        EXPECT_EQ(viewer->verticalScrollBar()->isVisible(), bars);
+        const QImage capture = out.CaptureView(TViewerOutput::TCaptureUse::Save);
+        const QSize visible = viewer->viewport()->size();
+        EXPECT_EQ(capture.size(), visible);
+        const QSize bar = bars ? QSize(viewer->verticalScrollBar()->width(), viewer->horizontalScrollBar()->height()) : QSize(0, 0);
+        EXPECT_EQ(visible, QSize(759 - bar.width(), 677 - bar.height()));
+        if (c.barWidth)
+            EXPECT_EQ(viewer->verticalScrollBar()->width(), c.barWidth);
+    }
+}
+
 TEST_P(ViewerOut, CaptureIsTheViewerLessScrollBarsAndOverlaysFollowTheirRules)
 {
     TViewerOutputHost h = MakeHost(TOutputWindow::ZiView, 6);
@@ -62,8 +98,8 @@ TEST_P(ViewerOut, CaptureIsTheViewerLessScrollBarsAndOverlaysFollowTheirRules)
     viewer->SetBitmap(TwoColourPicture(2000, 2000));
 
     const QImage save = out.CaptureView(TViewerOutput::TCaptureUse::Save);
-    EXPECT_EQ(save.size(), QSize(742, 660));
-    EXPECT_EQ(QImage(staging()).size(), QSize(742, 660));
+    EXPECT_EQ(save.size(), viewer->viewport()->size());
+    EXPECT_EQ(QImage(staging()).size(), viewer->viewport()->size());
     EXPECT_EQ(ReadAll(staging()).left(2), QByteArray("BM"));
     EXPECT_NE(save.pixelColor(30, 30), QColor(0, 255, 0)); // hidden for the capture
     EXPECT_TRUE(panel->isVisible());                        // and shown again
@@ -280,7 +316,7 @@ TEST_P(ViewerOut, CaptureToWord)
     out.CaptureToWordClick();
     ASSERT_EQ(spyLauncher.calls.size(), 1);
     const QImage embedded = QImage::fromData(ZipEntry(spyLauncher.calls[0].target, "word/media/image1.png"));
-    EXPECT_EQ(embedded.size(), QSize(742, 660));
+    EXPECT_EQ(embedded.size(), viewer->viewport()->size());
 }
 
 // ---- Page prints ----
