@@ -66,8 +66,10 @@ TLotEntry::TLotEntry(const TLotEntryConfig& config, QWidget* parent)
         if (text.size() > kTownTypedMax)
             xjuso1->lineEdit()->setText(text.left(kTownTypedMax));
     });
-    connect(xjuso1, qOverload<int>(&QComboBox::activated), this,
-            [this](int) { Guard([this] { SelectTown(); }); });
+    connect(xjuso1, qOverload<int>(&QComboBox::activated), this, [this](int) {
+        if (!leavingTown_)
+            Guard([this] { SelectTown(); });
+    });
     connect(xjuso2, qOverload<int>(&QComboBox::activated), this,
             [this](int) { Guard([this] { VillageChosen(); }); });
     xjuso1->installEventFilter(this);
@@ -279,11 +281,18 @@ bool TLotEntry::eventFilter(QObject* watched, QEvent* event)
                 Guard([this] { onSubNumberEnter(); });
             return true;
         }
-    } else if (event->type() == QEvent::FocusOut && watched == xjuso1 && !resolving_) {
+    } else if (event->type() == QEvent::FocusOut && watched == xjuso1) {
+        // An editable box takes its loss of the focus as a pick of the typed text when that
+        // names a list item (it emits `activated`): that is no pick, so the villages stay and
+        // the focus stays where the user put it. Only a town chosen from the list reloads them.
+        leavingTown_ = true;
+        static_cast<QObject*>(xjuso1)->event(event);
+        leavingTown_ = false;
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // Opening the box's own list or switching to another program is no exit.
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+        if (!resolving_ && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
             Guard([this] { CheckTownOnExit(); });
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

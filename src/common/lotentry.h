@@ -163,6 +163,7 @@ private:
     TLotEntryConfig config_;
     bool shown_ = false;
     bool resolving_ = false;
+    bool leavingTown_ = false; // the town box is handling its loss of the focus
 };
 
 // Focus on a line edit or an editable combo with its text selected (the windows' Enter chains

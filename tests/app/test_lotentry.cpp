@@ -110,6 +110,38 @@ TEST_P(LotEntryTest, EnterOnAnythingButAFiveDigitCodeEmptiesTheVillages)
     EXPECT_TRUE(lot->CheckTownOnExit());
 }
 
+// Leaving the town box by a click into the main number keeps the focus there, and a town typed
+// by hand does not reload the villages: only a town picked from the list does.
+TEST_P(LotEntryTest, LeavingTheTownBoxKeepsTheFocusWhereTheUserClicked)
+{
+    Make();
+    const QStringList villages = Items(lot->xjuso2);
+    lot->xjuso1->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(lot->xjuso1->hasFocus());
+    lot->xjuso1->setEditText(QStringLiteral("한빛면")); // a town of the list, typed
+    lot->xjuso3->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(lot->xjuso3->hasFocus());
+    EXPECT_EQ(Items(lot->xjuso2), villages);
+
+    // A typed name that is no town sends the focus back to the town box.
+    lot->xjuso1->setFocus(Qt::MouseFocusReason);
+    lot->xjuso1->setEditText(QStringLiteral("없는면"));
+    lot->xjuso3->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(lot->xjuso1->hasFocus());
+
+    // Picking a town from the list reloads the villages and moves on to them.
+    const int picked = lot->xjuso1->findText(QStringLiteral("한빛면"));
+    ASSERT_GE(picked, 0);
+    lot->xjuso1->setCurrentIndex(picked);
+    emit lot->xjuso1->activated(picked);
+    EXPECT_FALSE(Items(lot->xjuso2).isEmpty());
+    EXPECT_NE(Items(lot->xjuso2), villages);
+    EXPECT_TRUE(lot->xjuso2->hasFocus());
+}
+
 TEST_P(LotEntryTest, VillageListIgnoresLettersAndEnterChainEndsOnTheWindowsField)
 {
     Make();
