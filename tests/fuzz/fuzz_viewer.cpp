@@ -1,9 +1,7 @@
 // libFuzzer target for the picture loader and the EXIF reader (not built by default, not run
-// by CI). Build by hand, for example:
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address -I src tests/fuzz/fuzz_viewer.cpp \
-//     src/viewer/imageloader.cpp src/viewer/imageloader_tiff.cpp src/viewer/exif.cpp src/viewer/mymemorystream.cpp \
-//     src/platform/paths.cpp src/platform/errors.cpp src/platform/cp949.cpp src/platform/dialogs.cpp \
-//     $(pkg-config --cflags --libs Qt6Widgets libopenjp2 libtiff-4 libpng) -ljpeg -fPIC -o fuzz_viewer
+// by CI). Built with its neighbours by build.sh in this folder:
+//   bash tests/fuzz/build.sh build-fuzz
+//   build-fuzz/fuzz_viewer -max_total_time=60 build-fuzz/corpus-viewer tests/fuzz/seeds/exif
 #include <QByteArray>
 #include <QGuiApplication>
 
