@@ -10,6 +10,7 @@
 
 #include "books/bookclassify.h"
 #include "books/bookcommon.h"
+#include "books/bookinput.h"
 #include "books/bookselect.h"
 #include "common/lotentry.h"
 #include "core/mainstate.h"
@@ -34,9 +35,7 @@ public:
         auto* v = new QVBoxLayout(this);
         auto* kinds = new QGroupBox(QStringLiteral("서류 종류 입력/수정"), this);
         auto* g = new QGridLayout(kinds);
-        f_bkind = new QComboBox(kinds);
-        f_bkind->setObjectName(QStringLiteral("f_bkind"));
-        f_bkind->setMaxVisibleItems(50);
+        f_bkind = NewKindList(kinds, "f_bkind");
         f_bdate = new QLineEdit(kinds);
         f_bdate->setObjectName(QStringLiteral("f_bdate"));
         f_bdate->setToolTip(QStringLiteral("결의일자 8자리"));
@@ -50,9 +49,7 @@ public:
         f_bid->setObjectName(QStringLiteral("f_bid"));
         f_bid->setToolTip(QStringLiteral("최대 한글 100자리"));
         LimitCp949Bytes(f_bid, 200);
-        f_bgubun = new QComboBox(kinds);
-        f_bgubun->setObjectName(QStringLiteral("f_bgubun"));
-        f_bgubun->setMaxVisibleItems(50);
+        f_bgubun = NewKindList(kinds, "f_bgubun");
         suiButton2 = MakeCardButton(kinds, "suiButton2", QStringLiteral("입력"));
         int row = 0;
         for (auto [label, w] : {std::pair{"서류종류 :", static_cast<QWidget*>(f_bkind)},
@@ -120,6 +117,8 @@ public:
         f_bkindChange();
     }
 
+    void KindChanged() override { f_bkindChange(); }
+
     void f_bkindChange()
     {
         const bool entry = IsBbEntryKind(f_bkind->currentText());
@@ -145,26 +144,11 @@ public:
         return e;
     }
 
-    bool pageShown(const TBookPage* page) const
-    {
-        return page && !page->path.isEmpty() && !page->name.isEmpty() && !frame_.ImgView->IsEmpty();
-    }
-
     void Enter() override
     {
-        if (frame_.fgrid->DataRowCount() < 1)
+        const TBookPage* page = PageToEnter();
+        if (!page)
             return;
-        const TBookPage* page = frame_.CurrentPage();
-        if (!pageShown(page) || f_bkind->currentIndex() < 0 || f_bkind->currentText() == QStringLiteral("자료없음")) {
-            dialogs().Message(QStringLiteral("입력할 서류를 선택하십시오!"));
-            frame_.fgrid->setFocus();
-            return;
-        }
-        if (page->kind != KindWaiting) {
-            dialogs().Message(QStringLiteral("이미 입력된 서류입니다! 확인하십시오."));
-            frame_.fgrid->setFocus();
-            return;
-        }
         if (!dialogs().Question(QStringLiteral("선택한 서류를 입력하겠습니까?")))
             return;
         const bool entry = IsBbEntryKind(f_bkind->currentText());
@@ -177,32 +161,23 @@ public:
 
     void Change() override
     {
-        if (frame_.fgrid->DataRowCount() < 1)
-            return;
-        const TBookPage* page = frame_.CurrentPage();
-        if (!pageShown(page) || page->kind == KindWaiting) {
-            dialogs().Message(QStringLiteral("입력되지 않은 서류입니다! 확인하십시오."));
-            frame_.fgrid->setFocus();
-            return;
-        }
-        if (!dialogs().Question(QStringLiteral("선택한 서류를 수정하겠습니까?")))
+        const TBookPage* page = PageToChange();
+        if (!page)
             return;
         const TBookPage stored = *page;
         ClassifyBbPage(stored, SelectedKindCode(f_bkind), IsBbEntryKind(f_bkind->currentText()), collect(), true);
-        dialogs().Message(QStringLiteral("수정이 완료되었습니다."));
-        frame_.ReloadBook(stored.fcode);
+        ChangeDone(stored.fcode);
     }
 
     bool FunctionKey(int key) override
     {
-        int position = -1;
         switch (key) {
         case Qt::Key_F1:
         case Qt::Key_F4: return true;
-        case Qt::Key_F2: case Qt::Key_F3: case Qt::Key_F5: case Qt::Key_F10: case Qt::Key_F11: position = 0; break;
-        case Qt::Key_F6: position = 1; break;
-        case Qt::Key_F7: position = 2; break;
-        case Qt::Key_F8: position = 3; break;
+        case Qt::Key_F2: case Qt::Key_F3: case Qt::Key_F5: case Qt::Key_F10: case Qt::Key_F11: return ChooseKindAt(0);
+        case Qt::Key_F6: return ChooseKindAt(1);
+        case Qt::Key_F7: return ChooseKindAt(2);
+        case Qt::Key_F8: return ChooseKindAt(3);
         case Qt::Key_F9:
         case Qt::Key_F12:
             frame_.ShowInputPage();
@@ -210,10 +185,6 @@ public:
             return true;
         default: return false;
         }
-        frame_.ShowInputPage();
-        if (SelectKindPosition(f_bkind, position))
-            f_bkindChange();
-        return true;
     }
 
     QComboBox* f_bkind;

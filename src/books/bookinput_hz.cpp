@@ -12,6 +12,7 @@
 
 #include "books/bookclassify.h"
 #include "books/bookcommon.h"
+#include "books/bookinput.h"
 #include "books/booklots.h"
 #include "books/bookselect.h"
 #include "common/lotentry.h"
@@ -25,8 +26,6 @@
 namespace rz {
 
 namespace {
-
-const QString kNoRegNumber = QStringLiteral("000000-0000000");
 
 QLineEdit* NumberEdit(QWidget* parent, const char* name)
 {
@@ -45,18 +44,9 @@ public:
         auto* v = new QVBoxLayout(this);
         auto* kinds = new QGroupBox(QStringLiteral("서류 종류 입력/수정"), this);
         auto* g = new QGridLayout(kinds);
-        f_xkind = new QComboBox(kinds);
-        f_xkind->setObjectName(QStringLiteral("f_xkind"));
-        f_xkind->setMaxVisibleItems(50);
-        f_pname = new QLineEdit(kinds);
-        f_pname->setObjectName(QStringLiteral("f_pname"));
-        f_pname->setToolTip(QStringLiteral("최대 한글 25자리"));
-        LimitCp949Bytes(f_pname, 50);
-        f_pid = new QLineEdit(kinds);
-        f_pid->setObjectName(QStringLiteral("f_pid"));
-        f_pid->setToolTip(QStringLiteral("주민등록번호 13자리"));
-        MakeZeroFilledField(f_pid, QStringLiteral("000000-0000000"));
-        f_pid->setText(kNoRegNumber);
+        f_xkind = NewKindList(kinds, "f_xkind");
+        f_pname = NewOwnerNameEdit(kinds, "f_pname");
+        f_pid = NewRegNumberEdit(kinds, "f_pid");
         f_zcode1 = NumberEdit(kinds, "f_zcode1");
         f_zcode2 = NumberEdit(kinds, "f_zcode2");
         f_ct1 = NumberEdit(kinds, "f_ct1");
@@ -133,24 +123,8 @@ public:
             f_ct2->setText(QStringLiteral("0"));
         }
         if (kindName == kHzPlanKind && page.kind != KindWaiting) {
-            Query& q = module->TempQuery;
-            q.Close();
-            q.Clear();
-            q.AddLine(QStringLiteral("select * from c_hzown "));
-            q.AddLine(QStringLiteral(" where xcode = :aa and fcode = :bb"));
-            q.Param(QStringLiteral("aa"), page.xcode);
-            q.Param(QStringLiteral("bb"), page.fcode);
-            q.Open();
-            if (!q.Eof()) {
-                f_pname->setText(q.AsString(QStringLiteral("oname")));
-                const QString reg = FormatIdNo13(q.AsString(QStringLiteral("oreg")));
-                f_pid->setText(reg.isEmpty() ? kNoRegNumber : reg);
-            }
-            q.Close();
-            std::vector<TPageLot> all = LoadPageLots(module->TempQuery, QStringLiteral("c_hzbefor"), page.xcode, page.fcode, false);
-            const std::vector<TPageLot> after = LoadPageLots(module->TempQuery, QStringLiteral("c_hzafter"), page.xcode, page.fcode, true);
-            all.insert(all.end(), after.begin(), after.end());
-            lots->ShowLots(all);
+            ShowPageOwner(QStringLiteral("c_hzown"), page, f_pname, f_pid);
+            lots->ShowLots(LoadMovementLots(QStringLiteral("c_hzbefor"), QStringLiteral("c_hzafter"), page));
         }
     }
 
@@ -174,23 +148,9 @@ public:
         }
     }
 
-    void f_pnameEnter()
-    {
-        // One stored number for the name fills the field; with several people of that name
-        // the user types it (no one else's number is filled in).
-        const QStringList numbers = OwnerNumbersByName(module->TempQuery, QStringLiteral("c_hzown"), f_pname->text());
-        if (numbers.size() == 1) {
-            const QString reg = FormatIdNo13(numbers.front());
-            if (!reg.isEmpty())
-                f_pid->setText(reg);
-        }
-        FocusAndSelect(f_pid);
-    }
+    void KindChanged() override { f_xkindChange(); }
 
-    bool pageShown(const TBookPage* page) const
-    {
-        return page && !page->path.isEmpty() && !page->name.isEmpty() && !frame_.ImgView->IsEmpty();
-    }
+    void f_pnameEnter() { FillOwnerNumber(QStringLiteral("c_hzown"), f_pname, f_pid); }
 
     // The three questions of a plan page; false when one was answered No.
     bool planQuestions()
@@ -226,19 +186,9 @@ public:
 
     void Enter() override
     {
-        if (frame_.fgrid->DataRowCount() < 1)
+        const TBookPage* page = PageToEnter();
+        if (!page)
             return;
-        const TBookPage* page = frame_.CurrentPage();
-        if (!pageShown(page) || f_xkind->currentIndex() < 0 || f_xkind->currentText() == QStringLiteral("자료없음")) {
-            dialogs().Message(QStringLiteral("입력할 서류를 선택하십시오!"));
-            frame_.fgrid->setFocus();
-            return;
-        }
-        if (page->kind != KindWaiting) {
-            dialogs().Message(QStringLiteral("이미 입력된 서류입니다! 확인하십시오."));
-            frame_.fgrid->setFocus();
-            return;
-        }
         if (!dialogs().Question(QStringLiteral("선택한 서류를 입력하겠습니까?")))
             return;
         const THzInput in = collect();
@@ -250,23 +200,15 @@ public:
 
     void Change() override
     {
-        if (frame_.fgrid->DataRowCount() < 1)
-            return;
-        const TBookPage* page = frame_.CurrentPage();
-        if (!pageShown(page) || page->kind == KindWaiting) {
-            dialogs().Message(QStringLiteral("입력되지 않은 서류입니다! 확인하십시오."));
-            frame_.fgrid->setFocus();
-            return;
-        }
-        if (!dialogs().Question(QStringLiteral("선택한 서류를 수정하겠습니까?")))
+        const TBookPage* page = PageToChange();
+        if (!page)
             return;
         const TBookPage stored = *page;
         const THzInput in = collect();
         if (in.planKind && !planQuestions())
             return;
         ClassifyHzPage(stored, in, true, frame_.CurrentKindName() == kHzPlanKind);
-        dialogs().Message(QStringLiteral("수정이 완료되었습니다."));
-        frame_.ReloadBook(stored.fcode);
+        ChangeDone(stored.fcode);
     }
 
     void chooseKind(const QString& name)

@@ -12,6 +12,7 @@
 
 #include "books/bookclassify.h"
 #include "books/bookcommon.h"
+#include "books/bookinput.h"
 #include "books/booklots.h"
 #include "books/bookselect.h"
 #include "common/lotentry.h"
@@ -26,8 +27,6 @@ namespace rz {
 
 namespace {
 
-const QString kNoRegNumber = QStringLiteral("000000-0000000");
-
 class TIdnInputPanel : public TBookPageInput {
 public:
     explicit TIdnInputPanel(TBookSelect& frame) : TBookPageInput(frame)
@@ -37,20 +36,11 @@ public:
         auto* kinds = new QGroupBox(QStringLiteral("서류 종류 입력/수정"), this);
         kinds->setObjectName(QStringLiteral("suiPanel5"));
         auto* g = new QGridLayout(kinds);
-        f_xkind = new QComboBox(kinds);
-        f_xkind->setObjectName(QStringLiteral("f_xkind"));
-        f_xkind->setMaxVisibleItems(50);
+        f_xkind = NewKindList(kinds, "f_xkind");
         f_gkind = new QComboBox(kinds);
         f_gkind->setObjectName(QStringLiteral("f_gkind"));
-        f_oname = new QLineEdit(kinds);
-        f_oname->setObjectName(QStringLiteral("f_oname"));
-        f_oname->setToolTip(QStringLiteral("최대 한글 25자리"));
-        LimitCp949Bytes(f_oname, 50);
-        f_oreg = new QLineEdit(kinds);
-        f_oreg->setObjectName(QStringLiteral("f_oreg"));
-        f_oreg->setToolTip(QStringLiteral("주민등록번호 13자리"));
-        MakeZeroFilledField(f_oreg, QStringLiteral("000000-0000000"));
-        f_oreg->setText(kNoRegNumber);
+        f_oname = NewOwnerNameEdit(kinds, "f_oname");
+        f_oreg = NewRegNumberEdit(kinds, "f_oreg");
         suiButton2 = MakeCardButton(kinds, "suiButton2", QStringLiteral("입력"));
         g->addWidget(new QLabel(QStringLiteral("서류종류 :"), kinds), 0, 0);
         g->addWidget(f_xkind, 0, 1);
@@ -101,24 +91,8 @@ public:
         }
         if (page.kind != KindWaiting && IsIdnApplicantKind(kindName)) {
             SelectKindCode(f_gkind, page.gkind);
-            Query& q = module->TempQuery;
-            q.Close();
-            q.Clear();
-            q.AddLine(QStringLiteral("select * from c_idnown "));
-            q.AddLine(QStringLiteral(" where xcode = :aa and fcode = :bb"));
-            q.Param(QStringLiteral("aa"), page.xcode);
-            q.Param(QStringLiteral("bb"), page.fcode);
-            q.Open();
-            if (!q.Eof()) {
-                f_oname->setText(q.AsString(QStringLiteral("oname")));
-                const QString reg = FormatIdNo13(q.AsString(QStringLiteral("oreg")));
-                f_oreg->setText(reg.isEmpty() ? kNoRegNumber : reg);
-            }
-            q.Close();
-            std::vector<TPageLot> all = LoadPageLots(module->TempQuery, QStringLiteral("c_idnbefor"), page.xcode, page.fcode, false);
-            const std::vector<TPageLot> after = LoadPageLots(module->TempQuery, QStringLiteral("c_idnafter"), page.xcode, page.fcode, true);
-            all.insert(all.end(), after.begin(), after.end());
-            lots->ShowLots(all);
+            ShowPageOwner(QStringLiteral("c_idnown"), page, f_oname, f_oreg);
+            lots->ShowLots(LoadMovementLots(QStringLiteral("c_idnbefor"), QStringLiteral("c_idnafter"), page));
         }
     }
 
@@ -135,18 +109,9 @@ public:
         }
     }
 
-    void f_onameEnter()
-    {
-        // One stored number for the name fills the field; several people of that name make
-        // the user type the number (no one else's number is filled in).
-        const QStringList numbers = OwnerNumbersByName(module->TempQuery, QStringLiteral("c_idnown"), f_oname->text());
-        if (numbers.size() == 1) {
-            const QString reg = FormatIdNo13(numbers.front());
-            if (!reg.isEmpty())
-                f_oreg->setText(reg);
-        }
-        FocusAndSelect(f_oreg);
-    }
+    void KindChanged() override { f_xkindChange(); }
+
+    void f_onameEnter() { FillOwnerNumber(QStringLiteral("c_idnown"), f_oname, f_oreg); }
 
     TIdnInput collect() const
     {
@@ -160,26 +125,11 @@ public:
         return in;
     }
 
-    bool pageShown(const TBookPage* page) const
-    {
-        return page && !page->path.isEmpty() && !page->name.isEmpty() && !frame_.ImgView->IsEmpty();
-    }
-
     void Enter() override
     {
-        if (frame_.fgrid->DataRowCount() < 1)
+        const TBookPage* page = PageToEnter();
+        if (!page)
             return;
-        const TBookPage* page = frame_.CurrentPage();
-        if (!pageShown(page) || f_xkind->currentIndex() < 0 || f_xkind->currentText() == QStringLiteral("자료없음")) {
-            dialogs().Message(QStringLiteral("입력할 서류를 선택하십시오!"));
-            frame_.fgrid->setFocus();
-            return;
-        }
-        if (page->kind != KindWaiting) {
-            dialogs().Message(QStringLiteral("이미 입력된 서류입니다! 확인하십시오."));
-            frame_.fgrid->setFocus();
-            return;
-        }
         if (!dialogs().Question(QStringLiteral("선택한 서류를 입력하겠습니까?")))
             return;
         const TIdnInput in = collect();
@@ -193,15 +143,8 @@ public:
 
     void Change() override
     {
-        if (frame_.fgrid->DataRowCount() < 1)
-            return;
-        const TBookPage* page = frame_.CurrentPage();
-        if (!pageShown(page) || page->kind == KindWaiting) {
-            dialogs().Message(QStringLiteral("입력되지 않은 서류입니다! 확인하십시오."));
-            frame_.fgrid->setFocus();
-            return;
-        }
-        if (!dialogs().Question(QStringLiteral("선택한 서류를 수정하겠습니까?")))
+        const TBookPage* page = PageToChange();
+        if (!page)
             return;
         const TBookPage stored = *page;
         const TIdnInput in = collect();
@@ -210,36 +153,16 @@ public:
             return;
         ChangeIdnPage(stored, IsIdnApplicantKind(frame_.CurrentKindName()), in);
         lots->SetSide(false);
-        dialogs().Message(QStringLiteral("수정이 완료되었습니다."));
-        frame_.ReloadBook(stored.fcode);
+        ChangeDone(stored.fcode);
     }
 
     bool FunctionKey(int key) override
     {
-        int position = -1;
-        switch (key) {
-        case Qt::Key_F1: lots->FlipSide(); return true;
-        case Qt::Key_F2: position = 3; break;
-        case Qt::Key_F3: position = 4; break;
-        case Qt::Key_F4: return true;
-        case Qt::Key_F5: position = 1; break;
-        case Qt::Key_F6: position = 13; break;
-        case Qt::Key_F7: position = 17; break;
-        case Qt::Key_F8: position = 19; break;
-        case Qt::Key_F9: position = 2; break;
-        case Qt::Key_F10: position = 20; break;
-        case Qt::Key_F11: position = 18; break;
-        case Qt::Key_F12:
-            frame_.ShowInputPage();
-            Enter();
+        if (key == Qt::Key_F1) {
+            lots->FlipSide();
             return true;
-        default: return false;
         }
-        frame_.ShowInputPage();
-        // A key past the end of the kind list chooses nothing.
-        if (SelectKindPosition(f_xkind, position))
-            f_xkindChange();
-        return true;
+        return SharedKindKey(key);
     }
 
     void setApplicantEnabled(bool on)

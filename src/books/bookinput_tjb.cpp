@@ -11,6 +11,7 @@
 
 #include "books/bookclassify.h"
 #include "books/bookcommon.h"
+#include "books/bookinput.h"
 #include "books/booklots.h"
 #include "books/bookselect.h"
 #include "common/lotentry.h"
@@ -32,9 +33,7 @@ public:
         auto* v = new QVBoxLayout(this);
         auto* kinds = new QGroupBox(QStringLiteral("서류 종류 입력/수정"), this);
         auto* g = new QGridLayout(kinds);
-        f_xkind = new QComboBox(kinds);
-        f_xkind->setObjectName(QStringLiteral("f_xkind"));
-        f_xkind->setMaxVisibleItems(50);
+        f_xkind = NewKindList(kinds, "f_xkind");
         f_jcode = new QLineEdit(kinds);
         f_jcode->setObjectName(QStringLiteral("f_jcode"));
         MakeNumberField(f_jcode);
@@ -94,27 +93,13 @@ public:
     }
 
     void f_xkindChange() { FocusAndSelect(f_jcode); }
-
-    bool pageShown(const TBookPage* page) const
-    {
-        return page && !page->path.isEmpty() && !page->name.isEmpty() && !frame_.ImgView->IsEmpty();
-    }
+    void KindChanged() override { f_xkindChange(); }
 
     void Enter() override
     {
-        if (frame_.fgrid->DataRowCount() < 1)
+        const TBookPage* page = PageToEnter();
+        if (!page)
             return;
-        const TBookPage* page = frame_.CurrentPage();
-        if (!pageShown(page) || f_xkind->currentIndex() < 0 || f_xkind->currentText() == QStringLiteral("자료없음")) {
-            dialogs().Message(QStringLiteral("입력할 서류를 선택하십시오!"));
-            frame_.fgrid->setFocus();
-            return;
-        }
-        if (page->kind != KindWaiting) {
-            dialogs().Message(QStringLiteral("이미 입력된 서류입니다! 확인하십시오."));
-            frame_.fgrid->setFocus();
-            return;
-        }
         if (f_xkind->currentText() == kTjbLotKind && lots->Lots().empty()) {
             dialogs().Message(QStringLiteral("부동산 지번 정보를 추가하십시오!"));
             FocusAndSelect(lots->lot->xjuso3);
@@ -128,48 +113,15 @@ public:
 
     void Change() override
     {
-        if (frame_.fgrid->DataRowCount() < 1)
-            return;
-        const TBookPage* page = frame_.CurrentPage();
-        if (!pageShown(page) || page->kind == KindWaiting) {
-            dialogs().Message(QStringLiteral("입력되지 않은 서류입니다! 확인하십시오."));
-            frame_.fgrid->setFocus();
-            return;
-        }
-        if (!dialogs().Question(QStringLiteral("선택한 서류를 수정하겠습니까?")))
+        const TBookPage* page = PageToChange();
+        if (!page)
             return;
         const TBookPage stored = *page;
         ClassifyTjbPage(stored, SelectedKindCode(f_xkind), f_jcode->text().toInt(), lots->Lots(), true);
-        dialogs().Message(QStringLiteral("수정이 완료되었습니다."));
-        frame_.ReloadBook(stored.fcode);
+        ChangeDone(stored.fcode);
     }
 
-    bool FunctionKey(int key) override
-    {
-        int position = -1;
-        switch (key) {
-        case Qt::Key_F1:
-        case Qt::Key_F4: return true;
-        case Qt::Key_F2: position = 3; break;
-        case Qt::Key_F3: position = 4; break;
-        case Qt::Key_F5: position = 1; break;
-        case Qt::Key_F6: position = 13; break;
-        case Qt::Key_F7: position = 17; break;
-        case Qt::Key_F8: position = 19; break;
-        case Qt::Key_F9: position = 2; break;
-        case Qt::Key_F10: position = 20; break;
-        case Qt::Key_F11: position = 18; break;
-        case Qt::Key_F12:
-            frame_.ShowInputPage();
-            Enter();
-            return true;
-        default: return false;
-        }
-        frame_.ShowInputPage();
-        if (SelectKindPosition(f_xkind, position))
-            f_xkindChange();
-        return true;
-    }
+    bool FunctionKey(int key) override { return key == Qt::Key_F1 || SharedKindKey(key); }
 
     QComboBox* f_xkind;
     QLineEdit* f_jcode;

@@ -52,9 +52,27 @@ public:
     virtual QComboBox* KindList() const = 0;
     // `sel` turned to the input page (hz: the kind's change handler and the town's villages).
     virtual void InputPageShown() {}
+    // The kind list's choice changed (the panel's f_xkindChange / f_bkindChange).
+    virtual void KindChanged() {}
 
 protected:
+    // The page 입력 may classify: nullptr (message shown, focus on the page list) when no page
+    // is shown, no kind is chosen or the page is classified already.
+    const TBookPage* PageToEnter();
+    // The page 수정 may change, after the user agreed: nullptr when there is none or No.
+    const TBookPage* PageToChange();
+    // After a change: says it is done and re-opens the book on that page.
+    void ChangeDone(int pageNumber);
+    // A function key that picks a kind by its list position: turns to the input page and runs
+    // the kind's change handler (a position past the end chooses nothing).
+    bool ChooseKindAt(int position);
+    // The keys the idn and tjb panels share: F2 .. F11 pick kinds, F4 does nothing, F12 enters.
+    bool SharedKindKey(int key);
+
     TBookSelect& frame_;
+
+private:
+    bool pageShown(const TBookPage* page) const;
 };
 
 // Kind lists: the items are the names, each with its code as the item's data.
