@@ -518,6 +518,18 @@ void TMapSelect::ShowResults(const std::vector<TMapHit>& hits)
 
 void TMapSelect::SuiArrowButton1Click()
 {
+    StepLot(true);
+}
+
+void TMapSelect::SuiArrowButton2Click()
+{
+    if (search->xjuso3->text().isEmpty())
+        return;
+    StepLot(false);
+}
+
+void TMapSelect::StepLot(bool up)
+{
     if (search->VillageText().isEmpty()) {
         dialogs().Message(kMsgRegionSelect);
         search->xjuso1->setFocus();
@@ -528,7 +540,8 @@ void TMapSelect::SuiArrowButton1Click()
         FocusAndSelect(fdate);
         return;
     }
-    if (search->xjuso3->text().trimmed().isEmpty())
+    // Stepping up from nothing starts at lot 0; stepping down needs a main number.
+    if (up && search->xjuso3->text().trimmed().isEmpty())
         search->xjuso3->setText(QStringLiteral("0"));
     if (search->xjuso4->text().trimmed().isEmpty())
         search->xjuso4->setText(QStringLiteral("0"));
@@ -544,45 +557,7 @@ void TMapSelect::SuiArrowButton1Click()
         FocusAndSelect(search->xjuso4);
         return;
     }
-    const auto found = StepMapLot(module->TempQuery, module->TempQuery2, kind, true,
-                                  GetRidongCode(search->TownText(), search->VillageText()),
-                                  search->san->isChecked() ? 1 : 0, j1, j2, Years());
-    if (!found)
-        return;
-    search->xjuso3->setText(found->first);
-    search->xjuso4->setText(found->second);
-    suiButton18Click();
-}
-
-void TMapSelect::SuiArrowButton2Click()
-{
-    if (search->xjuso3->text().isEmpty())
-        return;
-    if (search->VillageText().isEmpty()) {
-        dialogs().Message(kMsgRegionSelect);
-        search->xjuso1->setFocus();
-        return;
-    }
-    if (extck && extck->isChecked() && StrToInt(rdate->text()) < StrToInt(fdate->text())) {
-        dialogs().Message(QStringLiteral("시작 연도가 범위 연도보다 큽니다! 확인하십시오."));
-        FocusAndSelect(fdate);
-        return;
-    }
-    if (search->xjuso4->text().trimmed().isEmpty())
-        search->xjuso4->setText(QStringLiteral("0"));
-    const QString j1 = search->xjuso3->text();
-    const QString j2 = search->xjuso4->text();
-    if (IsNotNumber(j1)) {
-        dialogs().Message(kMsgMainNotNumber);
-        FocusAndSelect(search->xjuso3);
-        return;
-    }
-    if (IsNotNumber(j2)) {
-        dialogs().Message(kMsgSubNotNumber);
-        FocusAndSelect(search->xjuso4);
-        return;
-    }
-    const auto found = StepMapLot(module->TempQuery, module->TempQuery2, kind, false,
+    const auto found = StepMapLot(module->TempQuery, module->TempQuery2, kind, up,
                                   GetRidongCode(search->TownText(), search->VillageText()),
                                   search->san->isChecked() ? 1 : 0, j1, j2, Years());
     if (!found)

@@ -135,6 +135,8 @@ private:
     QWidget* BuildLotPage();
     QWidget* BuildAttachmentPage();
     bool SearchLotChecks(bool needMain, QString& juso1, QString& juso2);
+    // The arrow buttons: the next higher (up) or lower lot with a sheet, searched.
+    void StepLot(bool up);
     TYearRange Years() const;
     void ShowResults(const std::vector<TMapHit>& hits);
     void ShowFront();
