@@ -226,7 +226,7 @@ void TMapViewWindow::openRow(int row)
         FOpened = TOpenedSheet{row, xbun, folder, name, xgrid->Cell(cols.scale, row)};
 
         FLotsReady = false;
-        const std::vector<TMapLot> lots = ReadMapLotList(q, k_, xbun);
+        const std::vector<TMapLot> lots = ReadMapLots(q, k_, xbun);
         const int n = int(lots.size());
         for (int i = 0; i < n; ++i) {
             const int r = zgrid->AddRow(MapLotCells(lots[size_t(i)]));

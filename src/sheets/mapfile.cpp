@@ -326,15 +326,7 @@ std::vector<TMapLot> ReadMapLots(Query& q, const TMapKindInfo& k, int xbun)
 
 std::vector<TMapLot> ReadMapLotList(Query& q, const TMapKindInfo& k, int xbun)
 {
-    Start(q, {QStringLiteral("select * from %1 ").arg(k.lotTable),
-              QStringLiteral(" where xbun = :aa order by xcode, san, juso1, juso2, zimok")});
-    q.Param(QStringLiteral("aa"), xbun);
-    q.Open();
-    std::vector<TMapLot> lots;
-    for (; !q.Eof(); q.Next())
-        lots.push_back(ReadMapLotRow(q));
-    q.Close();
-    return lots;
+    return ReadMapLots(q, k, xbun);
 }
 
 int UpdateMapScale(Query& exe, const TMapKindInfo& k, int xbun, int scaleIndex)
