@@ -192,6 +192,19 @@ QString GetZimokCode(const QString& name)
                   QStringLiteral("00"));
 }
 
+QStringList GetZimokNames(Query& q)
+{
+    q.Close();
+    q.Clear();
+    q.AddLine(QStringLiteral("select * from c_zimok order by xcode"));
+    q.Open();
+    QStringList names;
+    for (; !q.Eof(); q.Next())
+        names << q.AsString(QStringLiteral("xname"));
+    q.Close();
+    return names;
+}
+
 // ---------------------------------------------------------------------------------------
 // Card classification
 

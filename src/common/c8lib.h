@@ -11,9 +11,12 @@
 //
 // Lengths and positions of the text routines count CP949 bytes (a Hangul syllable is two).
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace rz {
+
+class Query;
 
 // A row of a code table (a kind table or c_zimok, whose code is two characters of text).
 struct TCodeName {
@@ -64,6 +67,8 @@ int GetTjbKindCode(const QString& name);
 // ---- land categories (c_zimok) ------------------------------------------------------------
 QString GetZimokName(const QString& code);          // "자료없슴"
 QString GetZimokCode(const QString& name);          // "00"
+// Every land category name in code order (the lists of the lot entries); q is left closed.
+QStringList GetZimokNames(Query& q);
 
 // ---- card classification (c_gubun1..3) ----------------------------------------------------
 // level 1, 2 or 3 walking up from the level-3 code; "자료없슴" without a row and for any

@@ -343,16 +343,7 @@ void TMapSelect::FormCreate()
             kinds << sheet->mxkind->itemText(i);
         SetListItems(xkind, kinds);
     }
-    Query& q = module->TempQuery;
-    q.Close();
-    q.Clear();
-    q.AddLine(QStringLiteral("select * from c_zimok order by xcode"));
-    q.Open();
-    QStringList names;
-    for (; !q.Eof(); q.Next())
-        names << q.AsString(QStringLiteral("xname"));
-    q.Close();
-    SetListItems(zimok2, names);
+    SetListItems(zimok2, GetZimokNames(module->TempQuery));
 }
 
 void TMapSelect::FormShow()

@@ -184,16 +184,7 @@ TMapLotPanel::TMapLotPanel(const TMapKindInfo& k, TDocumentViewer* view, QWidget
 void TMapLotPanel::FillLists()
 {
     lot->FillTowns();
-    Query& q = module->TempQuery;
-    q.Close();
-    q.Clear();
-    q.AddLine(QStringLiteral("select * from c_zimok order by xcode"));
-    q.Open();
-    QStringList names;
-    for (; !q.Eof(); q.Next())
-        names << q.AsString(QStringLiteral("xname"));
-    q.Close();
-    SetListItems(zimok, names);
+    SetListItems(zimok, GetZimokNames(module->TempQuery));
 }
 
 TMapLotRow TMapLotPanel::Row(int row) const
