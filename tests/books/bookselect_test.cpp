@@ -151,9 +151,10 @@ TEST_P(BookSelectWindow, IdnClassifyAndChange)
               QStringList({QStringLiteral("김철수|8001011234567")}));
     EXPECT_EQ(a.Rows(QString("select zipcode, san, juso1, juso2 from c_idnbefor where xcode = %1").arg(x)),
               QStringList({zip + "|0|12|0"}));
-    if (!module->QuorDB.IsPostgres())
+    if (!module->QuorDB.IsPostgres()) { // SQLite keeps a column's type per value: check it
         EXPECT_EQ(a.Rows(QString("select typeof(juso1), typeof(san) from c_idnbefor where xcode = %1").arg(x)),
                   QStringList({"integer|integer"}));
+    }
     EXPECT_EQ(a.Rows(QString("select zipcode, san, juso1 from c_idnafter where xcode = %1").arg(x)),
               QStringList({zip + "|1|13"}));
     // The reload shows the next waiting page.
