@@ -599,7 +599,8 @@ void TMapSelect::xgridClick()
         const TMapLot& lot = lots_[FSearchedLotRow - 1];
         const TMapLotRow row{zgrid->Cell(0, FSearchedLotRow), zgrid->Cell(1, FSearchedLotRow),
                              zgrid->Cell(2, FSearchedLotRow), zgrid->Cell(3, FSearchedLotRow),
-                             zgrid->Cell(4, FSearchedLotRow), zgrid->Cell(5, FSearchedLotRow)};
+                             zgrid->Cell(4, FSearchedLotRow), zgrid->Cell(5, FSearchedLotRow),
+                             QString(), QString(), QString()};
         BurnStoredLotMarker(ImgView, lot.xv, lot.yv, LotLabelText(MapLotLabel(row)));
     }
     ShowListCounts();

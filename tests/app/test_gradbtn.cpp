@@ -134,11 +134,12 @@ TEST(GradRoundBtnTest, CaptionPlaceTable)
         if (c.wide) {
             EXPECT_GE(minX, 2 + c.offset); // nothing of the text is cut at the left
             EXPECT_LE(minX, 2 + c.offset + 3);
-        }
-        else
+        } else {
             EXPECT_NEAR((minX + maxX) / 2.0, (60 - w) / 2 + c.offset + w / 2.0, 3);
-        if (c.tall)
+        }
+        if (c.tall) {
             EXPECT_GE(minY, 2) << "a tall caption starts 2 px from the top, not above it";
+        }
     }
 }
 

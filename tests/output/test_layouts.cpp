@@ -281,18 +281,22 @@ TEST(PageRendering, CertifiedLabelsAlignmentAndFont)
                     maxX = std::max(maxX, x);
                 }
         ASSERT_GE(maxX, 0) << "nothing printed";
-        if (l.align == Qt::AlignLeft)
+        if (l.align == Qt::AlignLeft) {
             EXPECT_LT(minX - r.left(), 12);
-        else if (l.align == Qt::AlignRight)
+        } else if (l.align == Qt::AlignRight) {
             EXPECT_LT(r.right() - maxX, 12);
-        else
+        } else {
             EXPECT_NEAR((minX + maxX) / 2.0, r.center().x(), 4);
-        if (l.align != Qt::AlignHCenter)
+        }
+        if (l.align != Qt::AlignHCenter) {
             EXPECT_GT(maxX - minX, 30) << "a short text cannot show its alignment";
-        if (l.align == Qt::AlignLeft)
+        }
+        if (l.align == Qt::AlignLeft) {
             EXPECT_GT(r.right() - maxX, 100);
-        if (l.align == Qt::AlignRight)
+        }
+        if (l.align == Qt::AlignRight) {
             EXPECT_GT(minX - r.left(), 40);
+        }
     }
     const QStringList fonts = test::PdfFonts(pdf);
     EXPECT_TRUE(fonts.filter(QRegularExpression("NanumMyeongjo$")).size() >= 1) << fonts.join(' ').toStdString();

@@ -75,8 +75,9 @@ TEST_P(ViewerOut, CaptureIsExactlyTheVisibleArea)
         EXPECT_EQ(capture.size(), visible);
         const QSize bar = bars ? QSize(viewer->verticalScrollBar()->width(), viewer->horizontalScrollBar()->height()) : QSize(0, 0);
         EXPECT_EQ(visible, QSize(759 - bar.width(), 677 - bar.height()));
-        if (c.barWidth)
+        if (c.barWidth) {
             EXPECT_EQ(viewer->verticalScrollBar()->width(), c.barWidth);
+        }
     }
 }
 

@@ -95,8 +95,9 @@ TEST_F(PathsTest, WindowsPathTable)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.in.toStdString());
         EXPECT_EQ(rz::WindowsPath(k.in), k.out);
-        if (k.in.startsWith('/'))
+        if (k.in.startsWith('/')) {
             EXPECT_EQ(QDir::cleanPath(rz::NativePath(rz::WindowsPath(k.in))), QDir::cleanPath(k.in));
+        }
     }
 }
 

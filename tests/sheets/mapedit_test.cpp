@@ -161,9 +161,11 @@ TEST_P(MapEdit, LotOperationsByStoredValues)
         AddMapLotToSheet(a.mod->ExeQuery, k, added);
         lots = ReadMapLots(a.mod->TempQuery, k, s.xbun);
         EXPECT_EQ(lots.size(), 3u);
-        for (const TMapLot& l : lots)
-            if (l.xcode == "31101")
+        for (const TMapLot& l : lots) {
+            if (l.xcode == "31101") {
                 EXPECT_EQ(DeleteMapLotFromSheet(a.mod->ExeQuery, k, l), 1);
+            }
+        }
         EXPECT_EQ(DeleteMapLotFromSheet(a.mod->ExeQuery, k, edited), 1);
         EXPECT_EQ(MapLotCount(a.mod->TempQuery, k, s.xbun), 1);
         const TMapLot last = ReadMapLots(a.mod->TempQuery, k, s.xbun).front();

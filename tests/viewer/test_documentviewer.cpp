@@ -433,8 +433,9 @@ TEST_F(ViewerTest, MagnifierMagnificationAndRotationTable)
         const QImage img = v.RenderView();
         EXPECT_TRUE(green(colourAt(img, t.dx, t.dy)));
         for (const Turn other : {Turn{0, 44, 0}, Turn{0, 0, 44}, Turn{0, 0, -44}, Turn{0, -44, 0}})
-            if (other.dx != t.dx || other.dy != t.dy)
+            if (other.dx != t.dx || other.dy != t.dy) {
                 EXPECT_FALSE(green(colourAt(img, other.dx, other.dy)));
+            }
     }
     v.MagnRotation()->setValue(0);
 
