@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "benchdb.h"
 #include "app/shellrules.h"
 #include "core/dbscript.h"
 #include "core/mainstate.h"
@@ -150,12 +151,8 @@ int main(int argc, char** argv)
     }
     if (pg.isEmpty())
         pg = qEnvironmentVariable("RZ_TEST_PG");
-    QFile f(QStringLiteral(RZ_SOURCE_DIR "/db/schema.sql"));
-    f.open(QIODevice::ReadOnly);
-    const QString schema = QString::fromUtf8(f.readAll());
-    QFile c(QStringLiteral(RZ_SOURCE_DIR "/db/codes.sql"));
-    c.open(QIODevice::ReadOnly);
-    const QString codes = QString::fromUtf8(c.readAll());
+    const QString schema = rzbench::ReadDbScript("schema.sql");
+    const QString codes = rzbench::ReadDbScript("codes.sql");
 
     QTemporaryDir dir;
     const QString appDir = dir.path() + QStringLiteral("/");
@@ -165,7 +162,7 @@ int main(int argc, char** argv)
         {
             rz::Tmodule m;
             rz::module = &m;
-            QFile(dir.filePath("bench.db")).open(QIODevice::WriteOnly); // an empty file is an empty database
+            rzbench::CreateSqliteFile(dir.filePath("bench.db"));
             m.QuorDB.Open(dir.filePath("bench.db"), QString());
             rz::RunDbScript(m.QuorDB, schema);
             rz::RunDbScript(m.QuorDB, codes);

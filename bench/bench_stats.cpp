@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "benchdb.h"
 #include "core/dbscript.h"
 #include "core/module.h"
 #include "search/fcheck_rules.h"
@@ -148,18 +149,14 @@ int main(int argc, char** argv)
     }
     if (pg.isEmpty())
         pg = qEnvironmentVariable("RZ_TEST_PG");
-    QFile f(QStringLiteral(RZ_SOURCE_DIR "/db/schema.sql"));
-    f.open(QIODevice::ReadOnly);
-    const QString schema = QString::fromUtf8(f.readAll());
-    QFile c(QStringLiteral(RZ_SOURCE_DIR "/db/codes.sql"));
-    c.open(QIODevice::ReadOnly);
-    const QString codes = QString::fromUtf8(c.readAll());
+    const QString schema = rzbench::ReadDbScript("schema.sql");
+    const QString codes = rzbench::ReadDbScript("codes.sql");
 
     {
         QTemporaryDir dir;
         rz::Tmodule m;
         rz::module = &m;
-        QFile(dir.filePath("bench.db")).open(QIODevice::WriteOnly); // an empty file is an empty database
+        rzbench::CreateSqliteFile(dir.filePath("bench.db"));
         m.QuorDB.Open(dir.filePath("bench.db"), QString());
         rz::RunDbScript(m.QuorDB, schema);
         rz::RunDbScript(m.QuorDB, codes);

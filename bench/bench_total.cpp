@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 
+#include "benchdb.h"
 #include "core/dbscript.h"
 #include "core/module.h"
 #include "search/total_rules.h"
@@ -104,7 +105,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     rz::Tmodule m;
     rz::module = &m;
-    QFile(dir.filePath("bench.db")).open(QIODevice::WriteOnly);
+    rzbench::CreateSqliteFile(dir.filePath("bench.db"));
     m.QuorDB.Open(dir.filePath("bench.db"), QString());
     rz::RunDbScript(m.QuorDB, QString::fromUtf8(f.readAll()));
     rz::RunDbScript(m.QuorDB, QString::fromUtf8(c.readAll()));
