@@ -144,7 +144,7 @@ bool IsImageFileName(TBookKind kind, const QString& name);
 // Inserts a book row (every column but the identity, named) with the values of `book`.
 void InsertBookRow(TBookKind kind, Query& exe, const TBookRow& book);
 // Book numbers of the rows holding the token: " where regcode = :aa" on the kind's book
-// table (TempQuery of the spec).
+// table (run on the general read query, TempQuery).
 std::vector<int> BookNumbersOfToken(TBookKind kind, Query& q, const QString& token);
 // Inserts a page row with its columns named (registration and later page adds).
 void InsertPageRow(TBookKind kind, Query& exe, const TBookPage& page);
