@@ -429,7 +429,7 @@ void TMapSearchTab::OpenMap()
     w_.LoadSelectedDocument();
 
     w_.FLotsReady = false;
-    const std::vector<TMapLot> lots = ReadMapLotList(q, k_, xbun);
+    const std::vector<TMapLot> lots = ReadMapLots(q, k_, xbun);
     TLotAddress searched;
     searched.RegionCode = GetRidongCode(lot->TownText(), lot->VillageText());
     searched.San = lot->san->isChecked() ? 1 : 0;

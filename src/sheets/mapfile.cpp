@@ -324,11 +324,6 @@ std::vector<TMapLot> ReadMapLots(Query& q, const TMapKindInfo& k, int xbun)
     return lots;
 }
 
-std::vector<TMapLot> ReadMapLotList(Query& q, const TMapKindInfo& k, int xbun)
-{
-    return ReadMapLots(q, k, xbun);
-}
-
 int UpdateMapScale(Query& exe, const TMapKindInfo& k, int xbun, int scaleIndex)
 {
     Start(exe, {QStringLiteral("update %1 set xscale =:aa ").arg(k.fileTable), QStringLiteral(" where xbun = :bb")});

@@ -164,8 +164,6 @@ TSheetInfo ReadMapSheetRow(const Query& q, const TMapKindInfo& k);
 TMapLot ReadMapLotRow(const Query& q);
 // The lots of a sheet ordered by village, 산, numbers and land category (q is left closed).
 std::vector<TMapLot> ReadMapLots(Query& q, const TMapKindInfo& k, int xbun);
-// The same lots under the name the windows' lot lists use.
-std::vector<TMapLot> ReadMapLotList(Query& q, const TMapKindInfo& k, int xbun);
 // The scale change of a zi sheet: "update c_zifile set xscale =:aa where xbun = :bb" on exe.
 // Returns the number of rows changed (0 when no sheet has that number).
 int UpdateMapScale(Query& exe, const TMapKindInfo& k, int xbun, int scaleIndex);
