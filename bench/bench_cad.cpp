@@ -21,9 +21,9 @@
 #include <malloc.h>
 #include <random>
 
-#include "search/caddxf.h"
-#include "search/cadlib.h"
-#include "search/cadview.h"
+#include "cad/caddxf.h"
+#include "cad/cadlib.h"
+#include "cad/cadview.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "benchdb.h"
 #include "core/dbscript.h"
 #include "core/module.h"
-#include "search/fcheck_rules.h"
-#include "search/inslist_rules.h"
+#include "stats/fcheck_rules.h"
+#include "stats/inslist_rules.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/errors.h"
-#include "search/cadpaintbox.h"
+#include "cad/cadpaintbox.h"
 #include "viewer/viewerout.h"
 
 namespace rz {

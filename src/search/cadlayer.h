@@ -12,7 +12,7 @@
 #include <QFrame>
 #include <functional>
 
-#include "search/cadview.h"
+#include "cad/cadview.h"
 
 class QAction;
 class QComboBox;

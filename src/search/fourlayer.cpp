@@ -16,7 +16,7 @@
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "search/cadlayer.h"
-#include "search/cadpaintbox.h"
+#include "cad/cadpaintbox.h"
 #include "search/total_rules.h"
 #include "viewer/documentviewer.h"
 

@@ -1,10 +1,10 @@
 #include "search/searchwindows.h"
 
 #include "core/windowregistry.h"
-#include "search/cadviewu.h"
+#include "cad/cadviewu.h"
 #include "search/total_view2.h"
-#include "search/fcheck.h"
-#include "search/inslist.h"
+#include "stats/fcheck.h"
+#include "stats/inslist.h"
 
 namespace rz {
 

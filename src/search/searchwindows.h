@@ -1,5 +1,6 @@
 #pragma once
-// Registers the factories of the integrated search, the CAD viewer and the statistics windows.
+// Registers the factories of the integrated search, the CAD viewer (src/cad) and the statistics
+// windows (src/stats).
 namespace rz {
 void RegisterSearchWindows();
 }

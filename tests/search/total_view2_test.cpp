@@ -17,7 +17,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "cadfixture.h"
+#include "cad/cadfixture.h"
 #include "common/lotentry.h"
 #include "core/mainstate.h"
 #include "core/module.h"

@@ -1,4 +1,4 @@
-#include "search/fcheck.h"
+#include "stats/fcheck.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,7 +13,7 @@
 #include "common/gridexport.h"
 #include "platform/errors.h"
 #include "platform/grid.h"
-#include "search/fcheck_rules.h"
+#include "stats/fcheck_rules.h"
 
 namespace rz {
 

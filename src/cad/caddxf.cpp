@@ -1,4 +1,4 @@
-#include "search/caddxf.h"
+#include "cad/caddxf.h"
 
 #include <QFile>
 #include <cmath>
@@ -27,7 +27,7 @@
 #include <dime/sections/HeaderSection.h>
 
 #include "platform/cp949.h"
-#include "search/caddrawing.h"
+#include "cad/caddrawing.h"
 
 namespace rz::cad {
 

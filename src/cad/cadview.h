@@ -9,7 +9,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "search/cadlib.h"
+#include "cad/cadlib.h"
 
 class QPainter;
 

@@ -1,4 +1,4 @@
-#include "search/cadpaintbox.h"
+#include "cad/cadpaintbox.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -4,7 +4,7 @@
 // coordinate under the mouse, draws in black/white or colour, limits the drawing to its right
 // half (drawing box), shows or hides layers through its layer dialog, and prints.
 #include "core/workwindow.h"
-#include "search/cadview.h"
+#include "cad/cadview.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "search/fcheck_rules.h"
+#include "stats/fcheck_rules.h"
 
 #include <map>
 

@@ -1,4 +1,4 @@
-#include "search/cadlib.h"
+#include "cad/cadlib.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -6,8 +6,8 @@
 #include <map>
 #include <memory>
 
-#include "search/caddrawing.h"
-#include "search/caddxf.h"
+#include "cad/caddrawing.h"
+#include "cad/caddxf.h"
 
 namespace rz {
 

@@ -21,10 +21,10 @@
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/grid.h"
-#include "search/fcheck.h"
-#include "search/fcheck_rules.h"
-#include "search/inslist.h"
-#include "search/inslist_rules.h"
+#include "stats/fcheck.h"
+#include "stats/fcheck_rules.h"
+#include "stats/inslist.h"
+#include "stats/inslist_rules.h"
 #include "support/testdb.h"
 
 namespace rz {

@@ -1,4 +1,4 @@
-#include "search/fLayers.h"
+#include "cad/fLayers.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "platform/errors.h"
-#include "search/cadlib.h"
+#include "cad/cadlib.h"
 
 namespace rz {
 

@@ -1,4 +1,4 @@
-#include "search/inslist_rules.h"
+#include "stats/inslist_rules.h"
 
 #include <QDate>
 #include <QLocale>

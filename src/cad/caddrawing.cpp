@@ -1,4 +1,4 @@
-#include "search/caddrawing.h"
+#include "cad/caddrawing.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>

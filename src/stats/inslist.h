@@ -3,7 +3,7 @@
 // with page and lot amounts at fixed rates, a total row, the number of days, the minimum wage
 // for them and an estimated wage; the grid goes to a spreadsheet with "엑셀".
 #include "core/workwindow.h"
-#include "search/inslist_rules.h"
+#include "stats/inslist_rules.h"
 
 class QCalendarWidget;
 class QComboBox;

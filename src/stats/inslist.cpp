@@ -1,4 +1,4 @@
-#include "search/inslist.h"
+#include "stats/inslist.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -1,4 +1,4 @@
-#include "search/cadviewu.h"
+#include "cad/cadviewu.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,8 +14,8 @@
 
 #include "platform/dialogs.h"
 #include "platform/errors.h"
-#include "search/cadpaintbox.h"
-#include "search/fLayers.h"
+#include "cad/cadpaintbox.h"
+#include "cad/fLayers.h"
 #include "viewer/viewerout.h"
 
 namespace rz {

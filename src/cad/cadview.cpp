@@ -1,4 +1,4 @@
-#include "search/cadview.h"
+#include "cad/cadview.h"
 
 #include <QPainter>
 #include <QPrinter>
