@@ -204,6 +204,9 @@ void TViewerOutput::ApplyUserLevel(int level)
     case TOutputWindow::ZiView:
         hidden = {"suiButton7", "suiButton10", "suiButton3", "suiButton2"};
         break;
+    case TOutputWindow::TotalView: // the layer 1 tool strip: hand-over and the three captures
+        hidden = {"suiButton2", "suiButton7", "suiButton10", "suiButton3"};
+        break;
     default:
         break;
     }

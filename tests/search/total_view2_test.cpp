@@ -503,4 +503,24 @@ TEST_P(TotalWindow, NoMarkersOnAMapOpenedBesideLayerOne)
     EXPECT_GT(c.green(), 200) << "no marker burnt into layer 3";
 }
 
+// Above level 1 the tool strip of layer 1 loses the hand-over and the three capture buttons;
+// the prints, the file buttons and the printer change stay.
+TEST_P(TotalWindow, LevelTwoHidesTheHandOverAndCaptureButtons)
+{
+    const QStringList restricted = {"suiButton2", "suiButton7", "suiButton10", "suiButton3"};
+    const QStringList kept = {"suiButton13", "suiButton1", "suiButton4", "suiButton15"};
+    for (int level : {ulChiefAdmin, ulAdmin, ulUser}) {
+        SCOPED_TRACE(level);
+        state.FUserLevel = level;
+        Ttotal_view2 v;
+        v.show();
+        QApplication::processEvents();
+        for (const QString& name : restricted + kept) {
+            auto* b = v.findChild<QPushButton*>(name);
+            ASSERT_TRUE(b) << name.toStdString();
+            EXPECT_EQ(b->isVisibleTo(&v), level < ulUser || kept.contains(name)) << name.toStdString();
+        }
+    }
+}
+
 RZ_INSTANTIATE_ENGINES(TotalWindow);
