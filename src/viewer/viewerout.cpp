@@ -381,8 +381,8 @@ void TViewerOutput::CapturePrintClick()
         setFormEnabled(true);
     if (fault)
         dialogs().Message(kPrinterFaultMessage);
-    // The print log records what reached the printer: no row for a preview closed unprinted.
-    if (prnlog && printed)
+    // The replotting-plan view logs every capture it previewed, printed or not.
+    if (prnlog)
         writeCaptureLog();
 }
 

@@ -144,6 +144,10 @@ TEST_P(ViewerOut, CapturePrintPreviewsAndLogsInTheReplottingView)
     EXPECT_EQ(q.AsInteger("xcode"), 42);
     EXPECT_EQ(q.AsInteger("xkind"), 2);
     EXPECT_EQ(coms->currentText(), "500"); // the fee combo is not touched
+    // With prnlog "0" nothing is logged.
+    ini().WriteString("print", "prnlog", "0");
+    out.CapturePrintClick();
+    EXPECT_EQ(PrnLog().RecordCount(), 1);
 }
 
 // The capture print's picture fills the page in the map views and keeps its screen size,
@@ -193,7 +197,8 @@ struct PreviewDialogs : ScriptedDialogs {
     }
 };
 
-TEST_P(ViewerOut, CaptureLogRowOnlyWhenThePreviewPrinted)
+// The replotting-plan view logs every capture it previewed: closed unprinted or printed.
+TEST_P(ViewerOut, CaptureLogRowWhetherOrNotThePreviewPrinted)
 {
     PreviewDialogs preview;
     setDialogs(&preview);
@@ -206,12 +211,14 @@ TEST_P(ViewerOut, CaptureLogRowOnlyWhenThePreviewPrinted)
 
     out.CapturePrintClick(); // looked at and closed
     EXPECT_GE(preview.renders, 1);
-    EXPECT_EQ(CountRows("c_prnlog"), 0);
+    EXPECT_EQ(CountRows("c_prnlog"), 1);
+    EXPECT_EQ(PrnLog("pnote").AsString("pnote"), QStringLiteral("켭쳐"));
+    EXPECT_FALSE(QFileInfo::exists(spyPrinter->jobs.value(0))) << "nothing printed";
     EXPECT_TRUE(preview.messages.isEmpty());
 
     preview.printFromPreview = true;
     out.CapturePrintClick();
-    EXPECT_EQ(CountRows("c_prnlog"), 1);
+    EXPECT_EQ(CountRows("c_prnlog"), 2);
     ASSERT_EQ(spyPrinter->jobs.size(), 2); // one job per preview, printed by the second
     EXPECT_EQ(PdfPageCount(spyPrinter->jobs[1]), 1);
     setDialogs(&dlg);
