@@ -300,6 +300,7 @@ void TMapSearchTab::ResetLotGrids()
     w_.ingbar->setValue(0);
     memo->clear();
     lotGrid->ClearRows();
+    lots_.clear();
     if (attachGrid)
         attachGrid->ClearRows();
 }
@@ -312,19 +313,23 @@ void TMapSearchTab::ResetTab()
     ResetLotGrids();
 }
 
+TLotAddress TMapSearchTab::searchedLot() const
+{
+    TLotAddress searched;
+    searched.RegionCode = GetRidongCode(lot->TownText(), lot->VillageText());
+    searched.San = lot->san->isChecked() ? 1 : 0;
+    searched.Juso1 = lot->xjuso3->text();
+    searched.Juso2 = lot->xjuso4->text();
+    return searched;
+}
+
 bool TMapSearchTab::selectSearchedLot()
 {
-    const QString key = MapLotKey(lot->TownText(), lot->VillageText(), lot->san->isChecked(), lot->xjuso3->text(),
-                                  lot->xjuso4->text());
-    for (int r = 1; r < lotGrid->RowCount(); ++r) {
-        const QString rowKey = lotGrid->Cell(0, r) + lotGrid->Cell(1, r) + lotGrid->Cell(2, r) + lotGrid->Cell(3, r)
-                             + lotGrid->Cell(4, r);
-        if (rowKey == key) {
-            lotGrid->SetRow(r);
-            return true;
-        }
-    }
-    return false;
+    const int found = FindSearchedLot(k_, lots_, searchedLot(), TLotMatch::First);
+    if (found < 0)
+        return false;
+    lotGrid->SetRow(found + 1);
+    return true;
 }
 
 void TMapSearchTab::Search()
@@ -429,13 +434,9 @@ void TMapSearchTab::OpenMap()
     w_.LoadSelectedDocument();
 
     w_.FLotsReady = false;
-    const std::vector<TMapLot> lots = ReadMapLots(q, k_, xbun);
-    TLotAddress searched;
-    searched.RegionCode = GetRidongCode(lot->TownText(), lot->VillageText());
-    searched.San = lot->san->isChecked() ? 1 : 0;
-    searched.Juso1 = lot->xjuso3->text();
-    searched.Juso2 = lot->xjuso4->text();
-    const int found = FindSearchedLot(k_, lots, searched);
+    lots_ = ReadMapLots(q, k_, xbun);
+    const std::vector<TMapLot>& lots = lots_;
+    const int found = FindSearchedLot(k_, lots, searchedLot(), TLotMatch::Last);
     const int n = int(lots.size());
     for (int i = 0; i < n; ++i) {
         lotGrid->SetRowColor(lotGrid->AddRow(MapLotCells(lots[size_t(i)])), LotRowColor());

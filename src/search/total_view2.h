@@ -13,9 +13,11 @@
 #include <QString>
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "core/workwindow.h"
 #include "search/total_rules.h"
+#include "sheets/mapfile.h"
 
 class QCheckBox;
 class QComboBox;
@@ -94,7 +96,9 @@ public:
 private:
     bool checkYears();
     bool selectSearchedLot();
+    TLotAddress searchedLot() const;
     const TMapKindInfo& k_;
+    std::vector<TMapLot> lots_;     // the lots of the opened map, in the order of lotGrid
     bool stepping_ = false;
 };
 

@@ -68,6 +68,7 @@ public:
         QString folder;
         QString name;
         QString scaleText;      // "축척" when it opened
+        std::vector<TMapLot> lots; // its lots, in the order of the lot list
     };
     TOpenedSheet FOpened;
     // The search that filled the result list (the scale change refills the list from it).
@@ -143,6 +144,8 @@ public:
     void ResetSearch();
     void ResetForm();
     void SelectSearchedLot();
+    // The lot the search fields name (village code of town and village, 산 box, numbers).
+    TLotAddress searchedLot() const;
 
     // Measuring.
     void N3Click();

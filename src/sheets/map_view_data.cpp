@@ -213,12 +213,8 @@ QStringList MapLotCells(const TMapLot& lot)
             QString::number(lot.xv), QString::number(lot.yv)};
 }
 
-QString MapLotKey(const QString& town, const QString& village, bool san, const QString& juso1, const QString& juso2)
-{
-    return town + village + TLotEntry::SanText(san ? 1 : 0) + juso1 + juso2;
-}
-
-int FindSearchedLot(const TMapKindInfo& k, const std::vector<TMapLot>& lots, const TLotAddress& searched)
+int FindSearchedLot(const TMapKindInfo& k, const std::vector<TMapLot>& lots, const TLotAddress& searched,
+                    TLotMatch which)
 {
     int found = -1;
     for (int i = 0; i < int(lots.size()); ++i) {
@@ -228,8 +224,11 @@ int FindSearchedLot(const TMapKindInfo& k, const std::vector<TMapLot>& lots, con
         const bool same = IntegerLots(k)
             ? l.juso1.toInt() == searched.Juso1Int() && l.juso2.toInt() == searched.Juso2Int()
             : l.juso1 == searched.Juso1 && l.juso2 == searched.Juso2;
-        if (same)
-            found = i;
+        if (!same)
+            continue;
+        found = i;
+        if (which == TLotMatch::First)
+            break;
     }
     return found;
 }

@@ -77,11 +77,12 @@ TMapResultColumns MapResultColumnsOf(const TMapKindInfo& k);
 QStringList MapLotCells(const TMapLot& lot);
 QStringList MapLotHeaders();
 
-// The lot row a search names: town, village, "임야" or "토지", main and sub-number joined.
-QString MapLotKey(const QString& town, const QString& village, bool san, const QString& juso1,
-                  const QString& juso2);
-// Index of the last lot that is the searched one (same village code and 산 flag, numbers equal
-// as text for ck and wd, as integers for zi); -1 when none is.
-int FindSearchedLot(const TMapKindInfo& k, const std::vector<TMapLot>& lots, const TLotAddress& searched);
+// Index of the searched lot among a sheet's lots, compared field by field (same village code
+// and 산 flag, numbers equal as text for ck and wd, as integers for zi), so that lot 12-3 is
+// never taken for lot 1-23: the last such lot when a sheet opens, the first one when the search
+// only selects a lot of the sheet already shown; -1 when none is.
+enum class TLotMatch { Last, First };
+int FindSearchedLot(const TMapKindInfo& k, const std::vector<TMapLot>& lots, const TLotAddress& searched,
+                    TLotMatch which = TLotMatch::Last);
 
 } // namespace rz

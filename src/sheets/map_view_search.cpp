@@ -223,10 +223,10 @@ void TMapViewWindow::openRow(int row)
 
         FImageDpi = GetImageDpi(file, ImgView->ImageSize().width());
         FShownDpi = FImageDpi;
-        FOpened = TOpenedSheet{row, xbun, folder, name, xgrid->Cell(cols.scale, row)};
+        FOpened = TOpenedSheet{row, xbun, folder, name, xgrid->Cell(cols.scale, row), ReadMapLots(q, k_, xbun)};
 
         FLotsReady = false;
-        const std::vector<TMapLot> lots = ReadMapLots(q, k_, xbun);
+        const std::vector<TMapLot>& lots = FOpened.lots;
         const int n = int(lots.size());
         for (int i = 0; i < n; ++i) {
             const int r = zgrid->AddRow(MapLotCells(lots[size_t(i)]));
@@ -245,13 +245,7 @@ void TMapViewWindow::openRow(int row)
         }
         suiProgressBar1->setValue(100);
 
-        // The searched lot, as the search fields name it.
-        TLotAddress searched;
-        searched.RegionCode = GetRidongCode(lot->TownText(), lot->VillageText());
-        searched.San = san->isChecked() ? 1 : 0;
-        searched.Juso1 = xjuso3->text();
-        searched.Juso2 = xjuso4->text();
-        const int hit = FindSearchedLot(k_, lots, searched);
+        const int hit = FindSearchedLot(k_, lots, searchedLot(), TLotMatch::Last);
         zgrid->SetRow(hit >= 0 ? hit + 1 : 1);
         if (hit >= 0 && marked->isChecked())
             burnSelectedLotMarker();
@@ -262,20 +256,24 @@ void TMapViewWindow::openRow(int row)
     ImgView->ScaleCombo()->setFocus();
 }
 
+TLotAddress TMapViewWindow::searchedLot() const
+{
+    TLotAddress searched;
+    searched.RegionCode = GetRidongCode(lot->TownText(), lot->VillageText());
+    searched.San = san->isChecked() ? 1 : 0;
+    searched.Juso1 = xjuso3->text();
+    searched.Juso2 = xjuso4->text();
+    return searched;
+}
+
 void TMapViewWindow::SelectSearchedLot()
 {
-    const QString key = MapLotKey(lot->TownText(), lot->VillageText(), san->isChecked(), xjuso3->text(),
-                                  xjuso4->text());
-    for (int r = 1; r <= zgrid->DataRowCount(); ++r) {
-        const QString rowKey = zgrid->Cell(0, r) + zgrid->Cell(1, r) + zgrid->Cell(2, r) + zgrid->Cell(3, r)
-            + zgrid->Cell(4, r);
-        if (rowKey != key)
-            continue;
-        zgrid->SetRow(r);
-        if (marked->isChecked())
-            burnSelectedLotMarker();
+    const int hit = FindSearchedLot(k_, FOpened.lots, searchedLot(), TLotMatch::First);
+    if (hit < 0)
         return;
-    }
+    zgrid->SetRow(hit + 1);
+    if (marked->isChecked())
+        burnSelectedLotMarker();
 }
 
 void TMapViewWindow::burnSelectedLotMarker()

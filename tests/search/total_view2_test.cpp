@@ -336,6 +336,30 @@ TEST_P(TotalWindow, StepsMoveToTheNeighbouringLotAsNumbers)
     EXPECT_EQ(ck->lot->xjuso4->text(), "2");
 }
 
+// The search repeated on the one map opened selects its lot field by field: lot 12-3 is not
+// lot 1-23, although their numbers join to the same text.
+TEST_P(TotalWindow, TheShortcutTellsLot12Dash3FromLot1Dash23)
+{
+    db.Exec("insert into c_ckfile (xbun, xdate, xkind, xscale, doho, path, name, remark) values "
+            "(3, '2005', 1, 2, '9', 'ck\\2003\\', 'm3.jpg', '')");
+    SaveJpeg(store + "ck/2003/m3.jpg", 300, 200, Qt::white);
+    db.Exec("insert into c_ckjuso (xbun, xcode, san, juso1, juso2, zimok, xv, yv) values "
+            "(3, '31101', 0, '1', '23', '01', 50, 40), (3, '31101', 0, '12', '3', '01', 150, 90)");
+    TMapSearchTab* ck = w->ck();
+    EnterLot(ck->lot, "1", "23");
+    ck->searchButton->click();
+    ASSERT_EQ(ck->Grid->DataRowCount(), 1);
+    ck->Grid->onDblClick();
+    ASSERT_EQ(ck->lotGrid->DataRowCount(), 2);
+    ASSERT_EQ(ck->lotGrid->Row(), 1);
+
+    EnterLot(ck->lot, "12", "3");
+    ck->searchButton->click();
+    EXPECT_EQ(ck->Grid->DataRowCount(), 1);
+    EXPECT_EQ(ck->lotGrid->Row(), 2);
+    EXPECT_EQ(ck->lotGrid->Cell(3, ck->lotGrid->Row()), "12");
+}
+
 TEST_P(TotalWindow, LotHandedBetweenTheCardAndSurveyMapTabs)
 {
     TMapSearchTab* ck = w->ck();

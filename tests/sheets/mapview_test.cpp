@@ -265,6 +265,32 @@ TEST_P(MapViewTest, OneBundleOpensAtOnceAndTheShortcutKeepsTheShownImage)
     EXPECT_TRUE(IsPaper(Pixel(w->ImgView, 250, 200)));
 }
 
+// The search repeated on the one sheet shown selects its lot field by field: lot 12-3 is not
+// lot 1-23, although their numbers join to the same text.
+TEST_P(MapViewTest, TheShortcutTellsLot12Dash3FromLot1Dash23)
+{
+    for (TMapKind kind : {TMapKind::Ck, TMapKind::Zi}) {
+        SCOPED_TRACE(int(kind));
+        AddSheet(kind, "2010", 4, {Lot("1", "23", 100, 80), Lot("12", "3", 250, 200)});
+        TMapViewWindow* w = kind == TMapKind::Ck ? static_cast<TMapViewWindow*>(Open<Tck_view>())
+                                                 : static_cast<TMapViewWindow*>(Open<Tzi_view>());
+        w->marked->setChecked(true);
+        EnterLot(w, "새별읍", "중앙리", "1", "23");
+        w->suiButton18Click();
+        ASSERT_EQ(w->zgrid->DataRowCount(), 2);
+        ASSERT_EQ(w->FLotRow, 1);
+        ASSERT_TRUE(IsPaper(Pixel(w->ImgView, 250, 200)));
+
+        w->xjuso3->setText("12");
+        w->xjuso4->setText("3");
+        w->suiButton18Click();
+        EXPECT_EQ(w->xgrid->DataRowCount(), 1);
+        EXPECT_EQ(w->FLotRow, 2);
+        EXPECT_EQ(w->zgrid->Cell(3, w->FLotRow), "12");
+        EXPECT_EQ(Pixel(w->ImgView, 250, 200), QColor(255, 0, 0)) << "the marker of 12-3 is burnt";
+    }
+}
+
 TEST_P(MapViewTest, AttachmentsAndTheLotClickBackToTheFront)
 {
     A().state.FCardScale = 3;
