@@ -292,11 +292,9 @@ void TBookInsert::FormShow()
 bool TBookInsert::FormCloseQuery()
 {
     IniFile ini = Settings();
-    QString folder = SelectedFolder();
+    const QString folder = SelectedFolder();
     if (folder.isEmpty())
         return true;
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
     WriteOpenDir(ini, Info().code, folder);
     return true;
 }

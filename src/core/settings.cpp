@@ -1,6 +1,7 @@
 #include "core/settings.h"
 
 #include "platform/errors.h"
+#include "platform/paths.h"
 
 namespace rz {
 
@@ -69,7 +70,14 @@ bool ReadPrnLog(const IniFile& ini) { return ini.ReadFlagIs1(kPrint, QStringLite
 QString ReadSaveDir(const IniFile& ini, const QString& kind) { return ini.ReadString(kind, QStringLiteral("savedir"), kDefaultFolder); }
 QString ReadReDir(const IniFile& ini, const QString& kind) { return ini.ReadString(kind, QStringLiteral("redir"), kDefaultFolder); }
 QString ReadOpenDir(const IniFile& ini, const QString& kind) { return ini.ReadString(kind, QStringLiteral("opendir"), kDefaultFolder); }
-void WriteOpenDir(IniFile& ini, const QString& kind, const QString& folder) { ini.WriteString(kind, QStringLiteral("opendir"), folder); }
+void WriteOpenDir(IniFile& ini, const QString& kind, const QString& folder)
+{
+    QString written = HasDrivePrefix(folder) ? folder : WindowsPath(folder);
+    const QChar sep = HasDrivePrefix(written) ? QLatin1Char('\\') : QLatin1Char('/');
+    if (!written.isEmpty() && !written.endsWith(QLatin1Char('\\')) && !written.endsWith(QLatin1Char('/')))
+        written += sep;
+    ini.WriteString(kind, QStringLiteral("opendir"), written);
+}
 bool ReadViewFlag(const IniFile& ini, const QString& kind) { return ini.ReadFlagNot0(kind, QStringLiteral("view"), QStringLiteral("0")); }
 bool ReadMarked(const IniFile& ini, const QString& kind) { return ini.ReadFlagIs1(kind, QStringLiteral("marked"), QStringLiteral("1")); }
 void WriteMarked(IniFile& ini, const QString& kind, bool on) { ini.WriteFlag(kind, QStringLiteral("marked"), on); }

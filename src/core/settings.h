@@ -67,6 +67,9 @@ bool ReadPrnLog(const IniFile& ini);                // "0", is 1 (Thz_view)
 QString ReadSaveDir(const IniFile& ini, const QString& kind); // "C:\"
 QString ReadReDir(const IniFile& ini, const QString& kind);   // "C:\"
 QString ReadOpenDir(const IniFile& ini, const QString& kind); // "C:\"
+// Writes the folder in the settings file's own form, ending in its separator: the drive
+// letter form ("S:\card\scan\") when it lies on a mapped drive or under the folder of "C:",
+// so that other clients and the next start read the same folder; any other path as it is.
 void WriteOpenDir(IniFile& ini, const QString& kind, const QString& folder);
 bool ReadViewFlag(const IniFile& ini, const QString& kind);   // view: "0", not 0 (all but card)
 bool ReadMarked(const IniFile& ini, const QString& kind);     // marked: "1", is 1 (ck, zi, wd)

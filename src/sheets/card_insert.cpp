@@ -476,14 +476,8 @@ void Tcard_insert::suiButton1Click()
 
 bool Tcard_insert::FormCloseQuery()
 {
-    // Written back in the settings file's own form: the drive letter when the folder lies
-    // on a mapped drive, so that other clients and the next start read the same folder.
-    QString folder = WindowsPath(folder_);
-    const QChar sep = HasDrivePrefix(folder) ? QLatin1Char('\\') : QLatin1Char('/');
-    if (folder.length() > 3 && !folder.endsWith(sep))
-        folder += sep;
     IniFile ini = Settings();
-    WriteOpenDir(ini, kKindCard, folder);
+    WriteOpenDir(ini, kKindCard, folder_);
     return true;
 }
 

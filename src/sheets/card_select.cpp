@@ -217,7 +217,7 @@ void Tcard_select::suiButton26Click()
         return;
     const QString name = RestoreCardFace(FSaveDir, FReDir, ygrid->Cell(5, FGridRow),
                                          StrToInt(ygrid->Cell(6, FGridRow)), module->ExeQuery);
-    dialogs().Message(FReDir + name + QStringLiteral(" 로 복구가 완료되었습니다."));
+    dialogs().Message(WindowsPath(FReDir + name) + QStringLiteral(" 로 복구가 완료되었습니다."));
     suiButton18Click();
 }
 

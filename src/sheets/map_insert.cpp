@@ -501,7 +501,7 @@ bool TMapInsert::FormCloseQuery()
 {
     if (!lastDialogFile_.isEmpty()) {
         IniFile ini = Settings();
-        WriteOpenDir(ini, kind.section, WithSlash(QFileInfo(lastDialogFile_).absolutePath()));
+        WriteOpenDir(ini, kind.section, QFileInfo(lastDialogFile_).absolutePath());
     }
     return true;
 }

@@ -525,7 +525,7 @@ void TMapSelect::suiButton2Click()
         return;
     const QString written = RemoveMapAttachment(kind, FSaveDir, FReDir, loaded_,
                                                 attachments_[FAttachRow - 1], module->ExeQuery);
-    dialogs().Message(written + QStringLiteral(" 로 복구가 완료되었습니다."));
+    dialogs().Message(WindowsPath(written) + QStringLiteral(" 로 복구가 완료되었습니다."));
     LoadAttachments();
     ShowListCounts();
     ImgView->ClearLayers();

@@ -1,5 +1,6 @@
 // The book register windows: the folder's scans become the page list, 등록 stores one book.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include "books/bookcommon.h"
 #include "books/bookinsert.h"
 #include "platform/grid.h"
+#include "platform/ini.h"
 #include "support/testdb.h"
 
 using namespace rz;
@@ -158,5 +160,30 @@ TEST_P(BookInsertWindow, KindsDifferInFieldsAndAfterRegistration)
         w->suiButton26Click();
         EXPECT_TRUE(w->suiButton3->isEnabled());
         EXPECT_TRUE(w->f_zname->text().isEmpty());
+    }
+}
+
+// The folder shown at closing goes back to the settings file in the drive letter form when it
+// lies on a mapped drive (the share), as a native path elsewhere.
+TEST_P(BookInsertWindow, ClosingStoresTheFolderInTheDriveForm)
+{
+    BookArchive a(GetParam());
+    const QString onShare = a.storeDir + QStringLiteral("/scan 7");
+    QDir().mkpath(onShare);
+    const struct {
+        QString folder;
+        QString written;
+    } cases[] = {
+        {onShare, QStringLiteral("S:\\scan 7\\")},
+        {a.scanDir, a.scanDir},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        InsertWindow iw(a, TBookKind::Hz);
+        iw.w->SetFolder(c.folder);
+        iw.w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(IniFile(a.state.FIniPath).ReadString(QStringLiteral("hz"), QStringLiteral("opendir"), QString()),
+                  c.written);
     }
 }

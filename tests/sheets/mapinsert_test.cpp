@@ -15,6 +15,7 @@
 #include "common/lotentry.h"
 #include "mapfixture.h"
 #include "platform/grid.h"
+#include "platform/ini.h"
 #include "sheets/map_insert.h"
 #include "sheets/maplots.h"
 #include "viewer/documentviewer.h"
@@ -266,6 +267,39 @@ TEST_P(MapInsertWindow, CkBundleFromScanningFolderToStore)
 }
 
 // A file that fails to load is not kept as the front, and an attachment that fails leaves 추가 off.
+// The folder of the last scan picked goes back to the settings file in the drive letter form
+// when it lies on a mapped drive, as a native path elsewhere; a window that picked nothing
+// leaves the key alone.
+TEST_P(MapInsertWindow, ClosingStoresTheScanningFolderInTheDriveForm)
+{
+    MapArchive& a = *arch;
+    const QString scan = a.MakeScan("front.jpg", 40, 30);
+    const QString onShare = a.storeDir + "/scan 7";
+    QDir().mkpath(onShare);
+    ASSERT_TRUE(QFile::copy(scan, onShare + "/front.jpg"));
+    const struct {
+        QString scan;
+        QString written;
+    } cases[] = {
+        {onShare + "/front.jpg", QStringLiteral("S:\\scan 7\\")},
+        {scan, a.scanDir + "/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scan.toStdString());
+        Open(TMapKind::Ck);
+        ChooseFront(c.scan);
+        ASSERT_FALSE(w->ImgView->IsEmpty());
+        w->close();
+        delete w;
+        w = nullptr;
+        EXPECT_EQ(IniFile(a.state.FIniPath).ReadString("ck", "opendir", ""), c.written);
+    }
+    Open(TMapKind::Ck);
+    IniFile(a.state.FIniPath).WriteString("ck", "opendir", "S:\\x\\");
+    w->close();
+    EXPECT_EQ(IniFile(a.state.FIniPath).ReadString("ck", "opendir", ""), "S:\\x\\");
+}
+
 TEST_P(MapInsertWindow, FailedLoadsAreNotKept)
 {
     MapArchive& a = *arch;

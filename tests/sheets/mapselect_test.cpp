@@ -217,6 +217,16 @@ TEST_P(MapSelectWindow, AttachmentsAndRemoval)
     EXPECT_TRUE(QFileInfo::exists(a.Stored("2013/240305140709_5_12.jpg")));
     EXPECT_EQ(w->suiPanel3->title(), "등록된 뒷면, 첨부서류 (4건)");
 
+    // One attachment to the restore folder: the message names the file in the drive form.
+    w->ygrid->SetRow(2);
+    const QString name = w->ygrid->Cell(1, 2);
+    ASSERT_FALSE(name.isEmpty());
+    w->suiButton2Click();
+    EXPECT_EQ(a.dialogs.questions.last(), "선택한 첨부 서류를 복구하겠습니까?");
+    EXPECT_EQ(Last(), "R:\\re_" + name + " 로 복구가 완료되었습니다.");
+    EXPECT_TRUE(QFileInfo::exists(a.Restored("re_" + name)));
+    EXPECT_EQ(w->suiPanel3->title(), "등록된 뒷면, 첨부서류 (3건)");
+
     w->ygrid->ClearRows();   // as after a list that failed to load
     w->suiButton26Click();
     EXPECT_EQ(a.dialogs.questions.last(), "선택한 측량결과도 한 묶음을 복구하겠습니까?");
