@@ -345,7 +345,8 @@ CREATE INDEX ix_hzbook_regcode ON c_hzbook (regcode);
 CREATE INDEX ix_hzbook_sdate ON c_hzbook (sdate);
 CREATE INDEX ix_hzbook_iuser ON c_hzbook (iuser, idate);
 
--- Page tables: one row per page, keyed by (xcode, fcode); kind 0 waits for classification.
+-- Page tables: one row per page, keyed by (xcode, fcode) (unique: two clients never store one
+-- page number twice); kind 0 waits for classification.
 CREATE TABLE c_idnfile (
     xcode  INTEGER,
     fcode  INTEGER,
@@ -354,7 +355,7 @@ CREATE TABLE c_idnfile (
     path   TEXT,
     name   TEXT
 );
-CREATE INDEX ix_idnfile_page ON c_idnfile (xcode, fcode);
+CREATE UNIQUE INDEX ux_idnfile_page ON c_idnfile (xcode, fcode);
 CREATE INDEX ix_idnfile_xkind ON c_idnfile (xkind, xcode);
 CREATE UNIQUE INDEX ux_idnfile_file ON c_idnfile (path, name);
 
@@ -369,7 +370,7 @@ CREATE TABLE c_hzfile (
     path    TEXT,
     name    TEXT
 );
-CREATE INDEX ix_hzfile_page ON c_hzfile (xcode, fcode);
+CREATE UNIQUE INDEX ux_hzfile_page ON c_hzfile (xcode, fcode);
 CREATE INDEX ix_hzfile_xkind ON c_hzfile (xkind, xcode);
 CREATE UNIQUE INDEX ux_hzfile_file ON c_hzfile (path, name);
 
@@ -384,7 +385,7 @@ CREATE TABLE c_tjbfile (
     fpath  TEXT,
     fname  TEXT
 );
-CREATE INDEX ix_tjbfile_page ON c_tjbfile (xcode, fcode);
+CREATE UNIQUE INDEX ux_tjbfile_page ON c_tjbfile (xcode, fcode);
 CREATE INDEX ix_tjbfile_xkind ON c_tjbfile (xkind, xcode);
 CREATE UNIQUE INDEX ux_tjbfile_file ON c_tjbfile (fpath, fname);
 
@@ -395,7 +396,7 @@ CREATE TABLE c_bbfile (
     fpath  TEXT,
     fname  TEXT
 );
-CREATE INDEX ix_bbfile_page ON c_bbfile (xcode, fcode);
+CREATE UNIQUE INDEX ux_bbfile_page ON c_bbfile (xcode, fcode);
 CREATE INDEX ix_bbfile_bkind ON c_bbfile (bkind, xcode);
 CREATE UNIQUE INDEX ux_bbfile_file ON c_bbfile (fpath, fname);
 

@@ -51,6 +51,14 @@ void UpdatePageRow(Query& exe, const TBookPage& page, const QString& table, cons
         throw Error(StalePageText(page));
 }
 
+// The page's book held for the transaction, as every writer of a book does first; a book
+// that is gone makes the page a stale one.
+void LockPageBook(TBookKind kind, const TBookPage& page)
+{
+    if (!LockBook(kind, module->TempQuery, page.xcode))
+        throw Error(StalePageText(page));
+}
+
 QString FormatOwnerNumber(const QString& oreg)
 {
     return oreg == QLatin1String("000000-0000000") ? QString() : UnformatIdNo(oreg);
@@ -152,6 +160,7 @@ bool IsIdnApplicantKind(const QString& kindName)
 void ClassifyIdnPage(const TBookPage& page, const TIdnInput& in)
 {
     Transaction t(module->QuorDB);
+    LockPageBook(TBookKind::Idn, page);
     Query& exe = module->ExeQuery;
     if (!in.applicantKind) {
         UpdatePageRow(exe, page, QStringLiteral("c_idnfile"), QStringLiteral("name"), QStringLiteral("xkind = :aa"),
@@ -169,6 +178,7 @@ void ClassifyIdnPage(const TBookPage& page, const TIdnInput& in)
 void ChangeIdnPage(const TBookPage& page, bool storedApplicant, const TIdnInput& in)
 {
     Transaction t(module->QuorDB);
+    LockPageBook(TBookKind::Idn, page);
     Query& exe = module->ExeQuery;
     if (!in.applicantKind) {
         UpdatePageRow(exe, page, QStringLiteral("c_idnfile"), QStringLiteral("name"),
@@ -195,6 +205,7 @@ void ChangeIdnPage(const TBookPage& page, bool storedApplicant, const TIdnInput&
 void ClassifyHzPage(const TBookPage& page, const THzInput& in, bool change, bool storedPlan)
 {
     Transaction t(module->QuorDB);
+    LockPageBook(TBookKind::Hz, page);
     Query& exe = module->ExeQuery;
     UpdatePageRow(exe, page, QStringLiteral("c_hzfile"), QStringLiteral("name"),
                   QStringLiteral("xkind = :aa, zcode1 = :bb, zcode2 = :cc, ct1 = :dd, ct2 = :ee"),
@@ -215,6 +226,7 @@ void ClassifyHzPage(const TBookPage& page, const THzInput& in, bool change, bool
 void ClassifyTjbPage(const TBookPage& page, int kind, int jcode, const std::vector<TPageLot>& lots, bool change)
 {
     Transaction t(module->QuorDB);
+    LockPageBook(TBookKind::Tjb, page);
     Query& exe = module->ExeQuery;
     UpdatePageRow(exe, page, QStringLiteral("c_tjbfile"), QStringLiteral("fname"),
                   QStringLiteral("xkind = :aa, jcode = :bb"), {{"aa", kind}, {"bb", jcode}});
@@ -258,6 +270,7 @@ bool LoadBbEntry(Query& q, int xcode, int fcode, TBbEntry& entry)
 void ClassifyBbPage(const TBookPage& page, int kind, bool entryKind, const TBbEntry& entry, bool change)
 {
     Transaction t(module->QuorDB);
+    LockPageBook(TBookKind::Bb, page);
     Query& exe = module->ExeQuery;
     if (change)
         DeletePageTable(exe, QStringLiteral("c_bbinfor"), page.xcode, page.fcode);

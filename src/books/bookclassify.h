@@ -3,10 +3,11 @@
 // hang on a page, the statements of 입력 (a waiting page gets its kind) and 수정 (a classified
 // page is rewritten), and the display copy of a large drawing page.
 //
-// Each 입력 or 수정 is one transaction: the page row is keyed by book, page number and file
-// name as listed, and must be exactly one row (a page changed meanwhile by another client
-// raises Error and nothing is written); the rows hanging on the page are replaced, never
-// edited. Kinds are passed as codes (looked up by the caller from the list item's code, never
+// Each 입력 or 수정 is one transaction that first holds the book's row (LockBook, as every
+// writer of a book does, so it never runs between the steps of another client's renumbering);
+// the page row is keyed by book, page number and file name as listed, and must be exactly
+// one row (a page changed meanwhile by another client raises Error and nothing is written);
+// the rows hanging on the page are replaced, never edited. Kinds are passed as codes (looked up by the caller from the list item's code, never
 // from its position).
 #include <QImage>
 #include <QString>

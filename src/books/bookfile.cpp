@@ -1,6 +1,7 @@
 #include "books/bookfile.h"
 
 #include <QDir>
+#include <algorithm>
 
 #include "common/c8lib.h"
 #include "core/imagestore.h"
@@ -193,18 +194,21 @@ TNextName RestoreNames(const QString& storedName)
     };
 }
 
-// True when the page row (xcode, fcode) still names folder + name.
+// True when a page row (xcode, fcode) still names folder + name (whatever other row may carry
+// the same page number).
 bool PageRowStillAt(TBookKind kind, Query& q, const TBookPage& page)
 {
     const TBookKindInfo& k = BookKindInfo(kind);
     q.Close();
     q.Clear();
-    q.AddLine(QStringLiteral("select %1, %2 from %3 ").arg(k.pathColumn, k.nameColumn, k.fileTable));
-    q.AddLine(QStringLiteral(" where xcode = :aa and fcode = :bb"));
+    q.AddLine(QStringLiteral("select count(*) as n from %1 ").arg(k.fileTable));
+    q.AddLine(QStringLiteral(" where xcode = :aa and fcode = :bb and %1 = :cc and %2 = :dd").arg(k.pathColumn, k.nameColumn));
     q.Param(QStringLiteral("aa"), page.xcode);
     q.Param(QStringLiteral("bb"), page.fcode);
+    q.Param(QStringLiteral("cc"), page.path);
+    q.Param(QStringLiteral("dd"), page.name);
     q.Open();
-    const bool same = !q.Eof() && q.AsString(k.pathColumn) == page.path && q.AsString(k.nameColumn) == page.name;
+    const bool same = q.AsInteger(QStringLiteral("n")) > 0;
     q.Close();
     return same;
 }
@@ -456,57 +460,169 @@ std::vector<int> LoadWaitingBooks(TBookKind kind, Query& q, int userLevel, int m
     return books;
 }
 
-void ShiftPagesUp(TBookKind kind, Query& exe, int xcode, int from)
+bool LockBook(TBookKind kind, Query& q, int xcode, TBookRow* book)
+{
+    q.Close();
+    q.Clear();
+    q.AddLine(QStringLiteral("select * from %1 ").arg(BookKindInfo(kind).bookTable));
+    q.AddLine(QStringLiteral(" where xcode = :aa"));
+    // PostgreSQL: the row lock; a second writer waits here until the first has committed and
+    // then reads what the first wrote. SQLite: the unit's transaction holds the write lock
+    // since it began, so the plain read is already alone.
+    if (q.connection().IsPostgres())
+        q.AddLine(QStringLiteral(" for update"));
+    q.Param(QStringLiteral("aa"), xcode);
+    q.Open();
+    const bool found = !q.Eof();
+    if (found && book)
+        *book = ReadBookRow(kind, q);
+    q.Close();
+    return found;
+}
+
+QString PageNotAddedText(const QString& file)
+{
+    return QStringLiteral("다른 사용자가 같은 대장을 변경하고 있어 서류가 추가되지 않았습니다! 잠시 후 다시 추가하십시오.\n"
+                          "선택한 서류는 원래 폴더에 그대로 있습니다: %1")
+        .arg(NativePath(file));
+}
+
+QString BookBusyText()
+{
+    return QStringLiteral("다른 사용자가 같은 대장을 변경하고 있어 실행하지 못했습니다! 잠시 후 다시 실행하십시오.\n"
+                          "변경된 자료나 옮겨진 파일은 없습니다.");
+}
+
+QString PageChangedText(const QString& file)
+{
+    return QStringLiteral("다른 사용자가 서류를 변경하였습니다! 다시 검색하십시오.\n%1").arg(file);
+}
+
+namespace {
+
+// Rows of a page-keyed table of one book whose page number stands to `from` as cmp says
+// ("=", ">", ">="); every row of the book when cmp is empty.
+int CountPageRows(const QString& table, int xcode, const QString& cmp = QString(), int from = 0)
+{
+    Query& q = module->TempQuery;
+    q.Close();
+    q.Clear();
+    q.AddLine(QStringLiteral("select count(*) as n from %1 ").arg(table));
+    q.AddLine(cmp.isEmpty() ? QStringLiteral(" where xcode = :aa")
+                            : QStringLiteral(" where xcode = :aa and fcode %1 :bb").arg(cmp));
+    q.Param(QStringLiteral("aa"), xcode);
+    if (!cmp.isEmpty())
+        q.Param(QStringLiteral("bb"), from);
+    q.Open();
+    const int n = q.AsInteger(QStringLiteral("n"));
+    q.Close();
+    return n;
+}
+
+// Highest page number of a book (0 without pages).
+int LastPageNumber(TBookKind kind, int xcode)
+{
+    Query& q = module->TempQuery;
+    q.Close();
+    q.Clear();
+    q.AddLine(QStringLiteral("select max(fcode) as n from %1 ").arg(BookKindInfo(kind).fileTable));
+    q.AddLine(QStringLiteral(" where xcode = :aa"));
+    q.Param(QStringLiteral("aa"), xcode);
+    q.Open();
+    const int n = q.AsInteger(QStringLiteral("n"));
+    q.Close();
+    return n;
+}
+
+// One statement on rows of a book, " where xcode = :aa" + rest; rows must be exactly `rows`.
+void ExecBookRows(TStoreUnit& unit, const QString& first, const QString& rest, int xcode, int fcode, int rows)
+{
+    unit.Exec(module->ExeQuery, rows, [&](Query& q) { ExecBookPage(q, first, rest, xcode, fcode); });
+}
+
+// Moves the page-keyed rows of a book with fcode >= from up by one, in every page-keyed
+// table, each statement checked against the rows counted under the book's lock. The page
+// table goes in two steps (through negative numbers), so its unique key on (xcode, fcode)
+// never trips half-way.
+void ShiftPagesUp(TStoreUnit& unit, TBookKind kind, int xcode, int from)
 {
     const QStringList tables = BookKindInfo(kind).pageTables;
     for (int i = 0; i < tables.size(); ++i) {
+        const int n = CountPageRows(tables[i], xcode, QStringLiteral(">="), from);
         if (i == 0) {
-            // The page table in two steps: never two rows of one number in between.
-            ExecBookPage(exe, QStringLiteral("update %1 set fcode = -(fcode + 1) ").arg(tables[i]),
-                         QStringLiteral(" where xcode = :aa and fcode >= :bb"), xcode, from);
-            ExecBookPage(exe, QStringLiteral("update %1 set fcode = -fcode ").arg(tables[i]),
-                         QStringLiteral(" where xcode = :aa and fcode < :bb"), xcode, 0);
+            ExecBookRows(unit, QStringLiteral("update %1 set fcode = -(fcode + 1) ").arg(tables[i]),
+                         QStringLiteral(" where xcode = :aa and fcode >= :bb"), xcode, from, n);
+            ExecBookRows(unit, QStringLiteral("update %1 set fcode = -fcode ").arg(tables[i]),
+                         QStringLiteral(" where xcode = :aa and fcode < :bb"), xcode, 0, n);
         } else {
-            ExecBookPage(exe, QStringLiteral("update %1 set fcode = fcode + 1 ").arg(tables[i]),
-                         QStringLiteral(" where xcode = :aa and fcode >= :bb"), xcode, from);
+            ExecBookRows(unit, QStringLiteral("update %1 set fcode = fcode + 1 ").arg(tables[i]),
+                         QStringLiteral(" where xcode = :aa and fcode >= :bb"), xcode, from, n);
         }
     }
 }
 
-void ShiftPagesDown(TBookKind kind, Query& exe, int xcode, int after)
+// Moves the page-keyed rows of a book with fcode > after down by one.
+void ShiftPagesDown(TStoreUnit& unit, TBookKind kind, int xcode, int after)
 {
     const QStringList tables = BookKindInfo(kind).pageTables;
     for (int i = 0; i < tables.size(); ++i) {
+        const int n = CountPageRows(tables[i], xcode, QStringLiteral(">"), after);
         if (i == 0) {
-            ExecBookPage(exe, QStringLiteral("update %1 set fcode = -(fcode - 1) ").arg(tables[i]),
-                         QStringLiteral(" where xcode = :aa and fcode > :bb"), xcode, after);
-            ExecBookPage(exe, QStringLiteral("update %1 set fcode = -fcode ").arg(tables[i]),
-                         QStringLiteral(" where xcode = :aa and fcode < :bb"), xcode, 0);
+            ExecBookRows(unit, QStringLiteral("update %1 set fcode = -(fcode - 1) ").arg(tables[i]),
+                         QStringLiteral(" where xcode = :aa and fcode > :bb"), xcode, after, n);
+            ExecBookRows(unit, QStringLiteral("update %1 set fcode = -fcode ").arg(tables[i]),
+                         QStringLiteral(" where xcode = :aa and fcode < :bb"), xcode, 0, n);
         } else {
-            ExecBookPage(exe, QStringLiteral("update %1 set fcode = fcode - 1 ").arg(tables[i]),
-                         QStringLiteral(" where xcode = :aa and fcode > :bb"), xcode, after);
+            ExecBookRows(unit, QStringLiteral("update %1 set fcode = fcode - 1 ").arg(tables[i]),
+                         QStringLiteral(" where xcode = :aa and fcode > :bb"), xcode, after, n);
         }
     }
 }
 
-void DeletePageRows(TBookKind kind, Query& exe, int xcode, int fcode)
+// Deletes the rows hanging on one page (every page-keyed table but the page table itself),
+// each delete checked against the rows counted.
+void DeleteHangingRows(TStoreUnit& unit, TBookKind kind, int xcode, int fcode)
 {
-    for (const QString& t : BookKindInfo(kind).pageTables)
-        ExecBookPage(exe, QStringLiteral("delete from %1 ").arg(t),
-                     QStringLiteral(" where xcode = :aa and fcode = :bb"), xcode, fcode);
+    const QStringList tables = BookKindInfo(kind).pageTables;
+    for (int i = 1; i < tables.size(); ++i)
+        ExecBookRows(unit, QStringLiteral("delete from %1 ").arg(tables[i]),
+                     QStringLiteral(" where xcode = :aa and fcode = :bb"), xcode, fcode,
+                     CountPageRows(tables[i], xcode, QStringLiteral("="), fcode));
 }
 
-void DeleteBookRows(TBookKind kind, Query& exe, int xcode)
+// Deletes the page row keyed by everything that was read of it.
+void DeletePageRow(TStoreUnit& unit, TBookKind kind, const TBookPage& page, const QString& changedText)
 {
-    for (const QString& t : BookKindInfo(kind).bookDeleteOrder) {
-        exe.Close();
-        exe.Clear();
-        exe.AddLine(QStringLiteral("delete from %1 ").arg(t));
-        exe.AddLine(QStringLiteral(" where xcode = :aa"));
-        exe.Param(QStringLiteral("aa"), xcode);
-        exe.ExecSQL();
+    const TBookKindInfo& k = BookKindInfo(kind);
+    unit.Exec(
+        module->ExeQuery, 1,
+        [&](Query& q) {
+            q.Close();
+            q.Clear();
+            q.AddLine(QStringLiteral("delete from %1 ").arg(k.fileTable));
+            q.AddLine(QStringLiteral(" where xcode = :aa and fcode = :bb and %1 = :cc and %2 = :dd")
+                          .arg(k.pathColumn, k.nameColumn));
+            q.Param(QStringLiteral("aa"), page.xcode);
+            q.Param(QStringLiteral("bb"), page.fcode);
+            q.Param(QStringLiteral("cc"), page.path);
+            q.Param(QStringLiteral("dd"), page.name);
+            q.ExecSQL();
+        },
+        changedText);
+}
+
+// Runs one store action of a book (RunStoreAction); the last conflict reaches the user as
+// busyText.
+void RunBookAction(const std::function<void()>& action, const QString& busyText)
+{
+    try {
+        RunStoreAction(action);
+    } catch (const TStoreConflict&) {
+        throw Error(busyText);
     }
 }
+
+} // namespace
 
 // ---- store writes -------------------------------------------------------------------------
 
@@ -525,61 +641,66 @@ int RegisterBook(TBookKind kind, const QString& saveDir, TBookRow book, int memb
                  const TBookProgress& progress)
 {
     const TBookKindInfo& k = BookKindInfo(kind);
+    const TRowHolds holds = PageHolds(kind);
     const QString token = NewRegCode();
     const QDateTime at = Now();
     book.regcode = token;
     book.iuser = memberCode;
     book.idate = at.toString(QStringLiteral("yyyyMMdd"));
     book.itime = at.toString(QStringLiteral("HHmm"));
-    if (progress)
-        progress(0);
-    const TRowHolds holds = PageHolds(kind);
-    TStoreUnit unit(module->QuorDB);
-    unit.Exec(module->ExeQuery, 1, [&](Query& q) { InsertBookRow(kind, q, book); });
-    // Read back inside the unit: a failure here rolls the book row back, so a retry never
-    // leaves a second book without pages.
-    const std::vector<int> found = BookNumbersOfToken(kind, module->TempQuery, token);
-    if (found.size() != 1)
-        throw Error(ReadBackFailedText(token));
-    const int xcode = found.front();
-    const int n = int(scans.size());
-    for (int i = 0; i < n; ++i) {
-        const int page = i + 1;
-        const TBookScan& scan = scans[size_t(i)];
-        const QString folder = BookFolder(kind, book.sdate, xcode, zone);
-        MakeStoreFolder(saveDir, folder);
-        const QString source = scan.folder + scan.name;
-        QString first;
-        TNextName next;
-        if (k.registerName == TBookNameRule::Padded) {
-            first = RegisterPageName(xcode, page, scan.name, false);
-            next = [&](const QString&) {
-                const int r1 = RandomPair();
-                const int r2 = RandomPair();
-                return RegisterPageName(xcode, page, scan.name, true, r1, r2);
-            };
-        } else {
-            next = [&](const QString&) {
-                const int r1 = RandomPair();
-                const int r2 = RandomPair();
-                return StampedPageName(xcode, page, false, Now(), r1, r2);
-            };
-            first = next(QString());
-        }
-        TBookPage p;
-        p.xcode = xcode;
-        p.fcode = page;
-        p.kind = KindWaiting;
-        p.path = folder;
-        p.name = unit.MoveToFreeName(source, saveDir, folder, first, next, holds);
-        unit.Exec(module->ExeQuery, 1, [&](Query& q) { InsertPageRow(kind, q, p); });
-        if (progress)
-            progress(page * 100 / n);
-    }
-    unit.Commit([&] {
-        return BookNumbersOfToken(kind, module->TempQuery, token).size() == 1 ? TStoreOutcome::Written
-                                                                               : TStoreOutcome::NotWritten;
-    });
+    int xcode = 0;
+    RunBookAction(
+        [&] {
+            if (progress)
+                progress(0);
+            TStoreUnit unit(module->QuorDB);
+            unit.Exec(module->ExeQuery, 1, [&](Query& q) { InsertBookRow(kind, q, book); });
+            // Read back inside the unit: a failure here rolls the book row back, so a retry
+            // never leaves a second book without pages.
+            const std::vector<int> found = BookNumbersOfToken(kind, module->TempQuery, token);
+            if (found.size() != 1)
+                throw Error(ReadBackFailedText(token));
+            xcode = found.front();
+            const int n = int(scans.size());
+            for (int i = 0; i < n; ++i) {
+                const int page = i + 1;
+                const TBookScan& scan = scans[size_t(i)];
+                const QString folder = BookFolder(kind, book.sdate, xcode, zone);
+                MakeStoreFolder(saveDir, folder);
+                const QString source = scan.folder + scan.name;
+                QString first;
+                TNextName next;
+                if (k.registerName == TBookNameRule::Padded) {
+                    first = RegisterPageName(xcode, page, scan.name, false);
+                    next = [&](const QString&) {
+                        const int r1 = RandomPair();
+                        const int r2 = RandomPair();
+                        return RegisterPageName(xcode, page, scan.name, true, r1, r2);
+                    };
+                } else {
+                    next = [&](const QString&) {
+                        const int r1 = RandomPair();
+                        const int r2 = RandomPair();
+                        return StampedPageName(xcode, page, false, Now(), r1, r2);
+                    };
+                    first = next(QString());
+                }
+                TBookPage p;
+                p.xcode = xcode;
+                p.fcode = page;
+                p.kind = KindWaiting;
+                p.path = folder;
+                p.name = unit.MoveToFreeName(source, saveDir, folder, first, next, holds);
+                unit.Exec(module->ExeQuery, 1, [&](Query& q) { InsertPageRow(kind, q, p); });
+                if (progress)
+                    progress(page * 100 / n);
+            }
+            unit.Commit([&] {
+                return BookNumbersOfToken(kind, module->TempQuery, token).size() == 1 ? TStoreOutcome::Written
+                                                                                       : TStoreOutcome::NotWritten;
+            });
+        },
+        BookBusyText());
     return xcode;
 }
 
@@ -608,29 +729,39 @@ TBookPage AddBookPage(TBookKind kind, const QString& saveDir, int xcode, int pos
                       const QString& source, int kindCode)
 {
     const TBookKindInfo& k = BookKindInfo(kind);
-    TBookRow book;
-    if (!LoadBook(kind, module->TempQuery, xcode, book))
-        throw Error(ReadBackFailedText(QString::number(xcode)));
     if (!FileExists(NativePath(source)))
         throw Error(MoveFailedText(source, saveDir));
     const TRowHolds holds = PageHolds(kind);
-    TStoreUnit unit(module->QuorDB);
-    ShiftPagesUp(kind, module->ExeQuery, xcode, position);
-    const QString folder = BookFolder(kind, book.sdate, xcode, book.zname);
-    MakeStoreFolder(saveDir, folder);
-    auto fresh = [&](const QString&) {
-        const int r1 = RandomPair();
-        const int r2 = RandomPair();
-        return StampedPageName(xcode, position, k.padInsertedPage, Now(), r1, r2);
-    };
     TBookPage p;
-    p.xcode = xcode;
-    p.fcode = position;
-    p.kind = kindCode;
-    p.path = folder;
-    p.name = unit.MoveToFreeName(NativePath(source), saveDir, folder, fresh(QString()), fresh, holds);
-    unit.Exec(module->ExeQuery, 1, [&](Query& q) { InsertPageRow(kind, q, p); });
-    unit.Commit(PageReread(kind, p));
+    RunBookAction(
+        [&] {
+            TStoreUnit unit(module->QuorDB);
+            // The book's row first: every writer of this book waits for the one before it.
+            TBookRow book;
+            if (!LockBook(kind, module->TempQuery, xcode, &book))
+                throw Error(ReadBackFailedText(QString::number(xcode)));
+            // The pages as they are now, not as the window listed them: a page beyond the
+            // last goes right after it, never leaving a gap.
+            const int n = std::clamp(position, 1, LastPageNumber(kind, xcode) + 1);
+            if (CountPageRows(k.fileTable, xcode, QStringLiteral("="), n) > 0)
+                ShiftPagesUp(unit, kind, xcode, n);
+            const QString folder = BookFolder(kind, book.sdate, xcode, book.zname);
+            MakeStoreFolder(saveDir, folder);
+            auto fresh = [&](const QString&) {
+                const int r1 = RandomPair();
+                const int r2 = RandomPair();
+                return StampedPageName(xcode, n, k.padInsertedPage, Now(), r1, r2);
+            };
+            p = TBookPage();
+            p.xcode = xcode;
+            p.fcode = n;
+            p.kind = kindCode;
+            p.path = folder;
+            p.name = unit.MoveToFreeName(NativePath(source), saveDir, folder, fresh(QString()), fresh, holds);
+            unit.Exec(module->ExeQuery, 1, [&](Query& q) { InsertPageRow(kind, q, p); });
+            unit.Commit(PageReread(kind, p));
+        },
+        PageNotAddedText(source));
     return p;
 }
 
@@ -640,62 +771,81 @@ QString TakeOutPage(TBookKind kind, const QString& saveDir, const QString& reDir
     const TBookKindInfo& k = BookKindInfo(kind);
     TBookPage stored = page;
     stored.xcode = xcode;
-    if (LoadBookPages(kind, module->TempQuery, xcode).size() < 2)
-        throw Error(LastPageText());
-    if (!PageRowStillAt(kind, module->TempQuery, stored))
-        throw Error(QStringLiteral("다른 사용자가 서류를 변경하였습니다! 다시 검색하십시오.\n%1")
-                        .arg(NativePath(stored.StoredFile(saveDir))));
-    TStoreUnit unit(module->QuorDB);
-    const QString name = unit.MoveToFreeName(NativePath(stored.StoredFile(saveDir)), reDir, QString(),
-                                             RestoreFileName(stored.name), RestoreNames(stored.name), {});
-    // The page row keyed by what was read: another client's change makes it affect no row.
-    unit.Exec(module->ExeQuery, 1, [&](Query& q) {
-        q.Close();
-        q.Clear();
-        q.AddLine(QStringLiteral("delete from %1 ").arg(k.fileTable));
-        q.AddLine(QStringLiteral(" where xcode = :aa and fcode = :bb and %1 = :cc and %2 = :dd")
-                      .arg(k.pathColumn, k.nameColumn));
-        q.Param(QStringLiteral("aa"), xcode);
-        q.Param(QStringLiteral("bb"), stored.fcode);
-        q.Param(QStringLiteral("cc"), stored.path);
-        q.Param(QStringLiteral("dd"), stored.name);
-        q.ExecSQL();
-    });
-    DeletePageRows(kind, module->ExeQuery, xcode, stored.fcode);
-    ShiftPagesDown(kind, module->ExeQuery, xcode, stored.fcode);
-    unit.Commit([&] {
-        return PageRowStillAt(kind, module->TempQuery, stored) ? TStoreOutcome::NotWritten : TStoreOutcome::Written;
-    });
+    const QString changed = PageChangedText(NativePath(stored.StoredFile(saveDir)));
+    QString name;
+    RunBookAction(
+        [&] {
+            TStoreUnit unit(module->QuorDB);
+            if (!LockBook(kind, module->TempQuery, xcode))
+                throw Error(changed);
+            if (CountPageRows(k.fileTable, xcode) < 2)
+                throw Error(LastPageText());
+            // The row must still name the file listed; nothing moves otherwise.
+            if (!PageRowStillAt(kind, module->TempQuery, stored))
+                throw Error(changed);
+            name = unit.MoveToFreeName(NativePath(stored.StoredFile(saveDir)), reDir, QString(),
+                                       RestoreFileName(stored.name), RestoreNames(stored.name), {});
+            // Only the row that was read goes. A second row of the same number (left by an
+            // older client) keeps the number, the rows hanging on it and the later pages.
+            DeletePageRow(unit, kind, stored, changed);
+            if (CountPageRows(k.fileTable, xcode, QStringLiteral("="), stored.fcode) == 0) {
+                DeleteHangingRows(unit, kind, xcode, stored.fcode);
+                ShiftPagesDown(unit, kind, xcode, stored.fcode);
+            }
+            unit.Commit([&] {
+                return PageRowStillAt(kind, module->TempQuery, stored) ? TStoreOutcome::NotWritten
+                                                                       : TStoreOutcome::Written;
+            });
+        },
+        BookBusyText());
     return name;
 }
 
 int TakeOutBook(TBookKind kind, const QString& saveDir, const QString& reDir, int xcode,
                 const TBookProgress& progress)
 {
-    const std::vector<TBookPage> pages = LoadBookPages(kind, module->TempQuery, xcode);
-    TStoreUnit unit(module->QuorDB);
-    const int n = int(pages.size());
-    for (int i = 0; i < n; ++i) {
-        const TBookPage& p = pages[size_t(i)];
-        unit.MoveToFreeName(NativePath(p.StoredFile(saveDir)), reDir, QString(), RestoreFileName(p.name),
-                            RestoreNames(p.name), {});
-        if (progress)
-            progress((i + 1) * 100 / n);
-    }
-    // Every page row read must go: a page added meanwhile by another client ends the action.
-    unit.Exec(module->ExeQuery, n, [&](Query& q) {
-        q.Close();
-        q.Clear();
-        q.AddLine(QStringLiteral("delete from %1 ").arg(BookKindInfo(kind).fileTable));
-        q.AddLine(QStringLiteral(" where xcode = :aa"));
-        q.Param(QStringLiteral("aa"), xcode);
-        q.ExecSQL();
-    });
-    DeleteBookRows(kind, module->ExeQuery, xcode);
-    unit.Commit([&] {
-        TBookRow b;
-        return LoadBook(kind, module->TempQuery, xcode, b) ? TStoreOutcome::NotWritten : TStoreOutcome::Written;
-    });
+    const TBookKindInfo& k = BookKindInfo(kind);
+    int n = 0;
+    RunBookAction(
+        [&] {
+            TStoreUnit unit(module->QuorDB);
+            if (!LockBook(kind, module->TempQuery, xcode))
+                throw Error(PageChangedText(QString::number(xcode)));
+            const std::vector<TBookPage> pages = LoadBookPages(kind, module->TempQuery, xcode);
+            n = int(pages.size());
+            for (int i = 0; i < n; ++i) {
+                const TBookPage& p = pages[size_t(i)];
+                unit.MoveToFreeName(NativePath(p.StoredFile(saveDir)), reDir, QString(), RestoreFileName(p.name),
+                                    RestoreNames(p.name), {});
+                if (progress)
+                    progress((i + 1) * 100 / n);
+            }
+            // Every delete keyed by what was read and checked by its rows.
+            for (const QString& table : k.bookDeleteOrder) {
+                if (table == k.fileTable) {
+                    for (const TBookPage& p : pages)
+                        DeletePageRow(unit, kind, p, PageChangedText(NativePath(p.StoredFile(saveDir))));
+                    if (CountPageRows(k.fileTable, xcode) != 0)
+                        throw Error(unit.Abort(PageChangedText(QString::number(xcode))));
+                } else {
+                    const int rows = table == k.bookTable ? 1 : CountPageRows(table, xcode);
+                    unit.Exec(module->ExeQuery, rows, [&](Query& q) {
+                        q.Close();
+                        q.Clear();
+                        q.AddLine(QStringLiteral("delete from %1 ").arg(table));
+                        q.AddLine(QStringLiteral(" where xcode = :aa"));
+                        q.Param(QStringLiteral("aa"), xcode);
+                        q.ExecSQL();
+                    });
+                }
+            }
+            unit.Commit([&] {
+                TBookRow gone;
+                return LoadBook(kind, module->TempQuery, xcode, gone) ? TStoreOutcome::NotWritten
+                                                                      : TStoreOutcome::Written;
+            });
+        },
+        BookBusyText());
     return n;
 }
 
@@ -703,89 +853,94 @@ int EditBook(TBookKind kind, const QString& saveDir, const TBookRow& edited, con
 {
     const TBookKindInfo& k = BookKindInfo(kind);
     const int xcode = edited.xcode;
-    TBookRow stored;
-    if (!LoadBook(kind, module->TempQuery, xcode, stored))
-        throw Error(ReadBackFailedText(QString::number(xcode)));
-    bool newFolder = edited.sdate != stored.sdate;
-    if (kind == TBookKind::Hz)
-        newFolder = newFolder || zone.trimmed() != stored.zname;
-    const std::vector<TBookPage> pages = LoadBookPages(kind, module->TempQuery, xcode);
-    if (newFolder && pages.empty())
-        throw Error(ReadBackFailedText(QString::number(xcode)));
-    TStoreUnit unit(module->QuorDB);
-    Query& exe = module->ExeQuery;
     int moved = 0;
-    if (newFolder) {
-        const QString folder = BookFolder(kind, edited.sdate, xcode, zone);
-        MakeStoreFolder(saveDir, folder);
-        for (const TBookPage& p : pages) {
-            const QString target = StoreFile(saveDir, folder + p.name);
-            // A name already taken in the new folder: that page stays where it is, and its row
-            // keeps naming it there.
-            if (p.path == folder || FileExists(target))
-                continue;
-            unit.Move(NativePath(p.StoredFile(saveDir)), target);
+    RunBookAction(
+        [&] {
+            moved = 0;
+            TStoreUnit unit(module->QuorDB);
+            TBookRow stored;
+            if (!LockBook(kind, module->TempQuery, xcode, &stored))
+                throw Error(ReadBackFailedText(QString::number(xcode)));
+            bool newFolder = edited.sdate != stored.sdate;
+            if (kind == TBookKind::Hz)
+                newFolder = newFolder || zone.trimmed() != stored.zname;
+            const std::vector<TBookPage> pages = LoadBookPages(kind, module->TempQuery, xcode);
+            if (newFolder && pages.empty())
+                throw Error(ReadBackFailedText(QString::number(xcode)));
+            Query& exe = module->ExeQuery;
+            if (newFolder) {
+                const QString folder = BookFolder(kind, edited.sdate, xcode, zone);
+                MakeStoreFolder(saveDir, folder);
+                for (const TBookPage& p : pages) {
+                    const QString target = StoreFile(saveDir, folder + p.name);
+                    // A name already taken in the new folder: that page stays where it is, and
+                    // its row keeps naming it there.
+                    if (p.path == folder || FileExists(target))
+                        continue;
+                    unit.Move(NativePath(p.StoredFile(saveDir)), target);
+                    unit.Exec(exe, 1, [&](Query& q) {
+                        q.Close();
+                        q.Clear();
+                        q.AddLine(QStringLiteral("update %1 set %2 = :aa ").arg(k.fileTable, k.pathColumn));
+                        q.AddLine(QStringLiteral(" where xcode = :bb and fcode = :cc and %1 = :dd and %2 = :ee")
+                                      .arg(k.pathColumn, k.nameColumn));
+                        q.Param(QStringLiteral("aa"), folder);
+                        q.Param(QStringLiteral("bb"), xcode);
+                        q.Param(QStringLiteral("cc"), p.fcode);
+                        q.Param(QStringLiteral("dd"), p.path);
+                        q.Param(QStringLiteral("ee"), p.name);
+                        q.ExecSQL();
+                    });
+                    ++moved;
+                }
+            }
             unit.Exec(exe, 1, [&](Query& q) {
                 q.Close();
                 q.Clear();
-                q.AddLine(QStringLiteral("update %1 set %2 = :aa ").arg(k.fileTable, k.pathColumn));
-                q.AddLine(QStringLiteral(" where xcode = :bb and fcode = :cc and %1 = :dd and %2 = :ee")
-                              .arg(k.pathColumn, k.nameColumn));
-                q.Param(QStringLiteral("aa"), folder);
-                q.Param(QStringLiteral("bb"), xcode);
-                q.Param(QStringLiteral("cc"), p.fcode);
-                q.Param(QStringLiteral("dd"), p.path);
-                q.Param(QStringLiteral("ee"), p.name);
+                switch (kind) {
+                case TBookKind::Hz:
+                    q.AddLine(QStringLiteral("update c_hzbook set sdate = :aa, edate = :bb, zname = :cc, xarea = :dd, "));
+                    q.AddLine(QStringLiteral(" jbct = :ee, jact = :ff, obct = :gg, oact = :hh "));
+                    q.AddLine(QStringLiteral(" where xcode = :ii"));
+                    q.Param(QStringLiteral("aa"), edited.sdate);
+                    q.Param(QStringLiteral("bb"), edited.edate);
+                    q.Param(QStringLiteral("cc"), edited.zname);
+                    q.Param(QStringLiteral("dd"), edited.xarea);
+                    q.Param(QStringLiteral("ee"), edited.jbct);
+                    q.Param(QStringLiteral("ff"), edited.jact);
+                    q.Param(QStringLiteral("gg"), edited.obct);
+                    q.Param(QStringLiteral("hh"), edited.oact);
+                    q.Param(QStringLiteral("ii"), xcode);
+                    break;
+                case TBookKind::Tjb:
+                    q.AddLine(QStringLiteral("update c_tjbbook set sdate = :aa, kname = :bb, scode = :cc, bname = :dd "));
+                    q.AddLine(QStringLiteral(" where xcode = :ee"));
+                    q.Param(QStringLiteral("aa"), edited.sdate);
+                    q.Param(QStringLiteral("bb"), edited.kname);
+                    q.Param(QStringLiteral("cc"), edited.scode);
+                    q.Param(QStringLiteral("dd"), edited.bname);
+                    q.Param(QStringLiteral("ee"), xcode);
+                    break;
+                default:
+                    q.AddLine(QStringLiteral("update %1 set sdate = :aa, kname = :bb, bname = :cc ").arg(k.bookTable));
+                    q.AddLine(QStringLiteral(" where xcode = :dd"));
+                    q.Param(QStringLiteral("aa"), edited.sdate);
+                    q.Param(QStringLiteral("bb"), edited.kname);
+                    q.Param(QStringLiteral("cc"), edited.bname);
+                    q.Param(QStringLiteral("dd"), xcode);
+                    break;
+                }
                 q.ExecSQL();
             });
-            ++moved;
-        }
-    }
-    unit.Exec(exe, 1, [&](Query& q) {
-        q.Close();
-        q.Clear();
-        switch (kind) {
-        case TBookKind::Hz:
-            q.AddLine(QStringLiteral("update c_hzbook set sdate = :aa, edate = :bb, zname = :cc, xarea = :dd, "));
-            q.AddLine(QStringLiteral(" jbct = :ee, jact = :ff, obct = :gg, oact = :hh "));
-            q.AddLine(QStringLiteral(" where xcode = :ii"));
-            q.Param(QStringLiteral("aa"), edited.sdate);
-            q.Param(QStringLiteral("bb"), edited.edate);
-            q.Param(QStringLiteral("cc"), edited.zname);
-            q.Param(QStringLiteral("dd"), edited.xarea);
-            q.Param(QStringLiteral("ee"), edited.jbct);
-            q.Param(QStringLiteral("ff"), edited.jact);
-            q.Param(QStringLiteral("gg"), edited.obct);
-            q.Param(QStringLiteral("hh"), edited.oact);
-            q.Param(QStringLiteral("ii"), xcode);
-            break;
-        case TBookKind::Tjb:
-            q.AddLine(QStringLiteral("update c_tjbbook set sdate = :aa, kname = :bb, scode = :cc, bname = :dd "));
-            q.AddLine(QStringLiteral(" where xcode = :ee"));
-            q.Param(QStringLiteral("aa"), edited.sdate);
-            q.Param(QStringLiteral("bb"), edited.kname);
-            q.Param(QStringLiteral("cc"), edited.scode);
-            q.Param(QStringLiteral("dd"), edited.bname);
-            q.Param(QStringLiteral("ee"), xcode);
-            break;
-        default:
-            q.AddLine(QStringLiteral("update %1 set sdate = :aa, kname = :bb, bname = :cc ").arg(k.bookTable));
-            q.AddLine(QStringLiteral(" where xcode = :dd"));
-            q.Param(QStringLiteral("aa"), edited.sdate);
-            q.Param(QStringLiteral("bb"), edited.kname);
-            q.Param(QStringLiteral("cc"), edited.bname);
-            q.Param(QStringLiteral("dd"), xcode);
-            break;
-        }
-        q.ExecSQL();
-    });
-    unit.Commit([&] {
-        TBookRow now;
-        return LoadBook(kind, module->TempQuery, xcode, now) && now.sdate == edited.sdate
-                   && now.kname == edited.kname && now.bname == edited.bname && now.zname == edited.zname
-            ? TStoreOutcome::Written
-            : TStoreOutcome::NotWritten;
-    });
+            unit.Commit([&] {
+                TBookRow now;
+                return LoadBook(kind, module->TempQuery, xcode, now) && now.sdate == edited.sdate
+                           && now.kname == edited.kname && now.bname == edited.bname && now.zname == edited.zname
+                    ? TStoreOutcome::Written
+                    : TStoreOutcome::NotWritten;
+            });
+        },
+        BookBusyText());
     return moved;
 }
 

@@ -13,10 +13,17 @@
 // where it was; the raised Error names what failed. Nothing is reported as done that did not
 // happen.
 //
+// Writes to one book run one after another: each unit first locks the book's row (LockBook)
+// and only then reads the pages it acts on, so a second client waits for the first and works
+// on what the first left. Every statement is keyed by what was read and checked by its rows.
+// A deadlock or serialization failure the engine still reports is retried a few times (the
+// store unit's RunStoreAction); after that the user is told, in the system's words, that
+// nothing was done.
+//
 // Page numbers (fcode) of a book run 1..n without gaps in every page-keyed table of the kind;
-// adding and taking out pages shifts the later pages of every such table. The page table is
-// shifted in two steps (through negative numbers), so that a unique key on (xcode, fcode)
-// never trips half-way on any engine.
+// adding and taking out pages shifts the later pages of every such table. Each page table has
+// a unique key on (xcode, fcode); it is shifted in two steps (through negative numbers), so
+// the key never trips half-way on any engine.
 //
 // Values bound: integers as integers, texts as texts (the "byte" zeros of a new page row are
 // bound as the integer 0). Every insert names its columns.
@@ -167,14 +174,10 @@ bool LoadBook(TBookKind kind, Query& q, int xcode, TBookRow& book);
 // table is joined on the book key.
 std::vector<int> LoadWaitingBooks(TBookKind kind, Query& q, int userLevel, int memberCode);
 
-// Moves the page-keyed rows of a book with fcode >= from up by one, in every page-keyed table.
-void ShiftPagesUp(TBookKind kind, Query& exe, int xcode, int from);
-// Moves the page-keyed rows of a book with fcode > after down by one.
-void ShiftPagesDown(TBookKind kind, Query& exe, int xcode, int after);
-// Deletes the rows of one page from every page-keyed table.
-void DeletePageRows(TBookKind kind, Query& exe, int xcode, int fcode);
-// Deletes a book's rows from the kind's tables in the order of bookDeleteOrder.
-void DeleteBookRows(TBookKind kind, Query& exe, int xcode);
+// Inside an open transaction: reads the book row and holds it for the transaction, so that
+// writes to one book run one after another (PostgreSQL: "for update"; SQLite's transaction
+// holds the write lock already). False when the book row is gone.
+bool LockBook(TBookKind kind, Query& q, int xcode, TBookRow* book = nullptr);
 
 // ---- Store writes (each one unit; see the header comment) -----------------------------
 
@@ -192,6 +195,13 @@ QString ReadBackFailedText(const QString& token);
 
 // Message of a page take-out that would leave a book without pages.
 QString LastPageText();
+
+// Messages when other clients kept the book busy through every retry: the page add's (the
+// picked file is named, still in its folder) and that of the other writes.
+QString PageNotAddedText(const QString& file);
+QString BookBusyText();
+// Message for a page or book that another client changed since it was listed.
+QString PageChangedText(const QString& file);
 
 // Registers a folder of scans as one new book whose pages all wait: the book row (book's
 // values; regcode, iuser, idate and itime are set here from the token, memberCode and Now()),
@@ -211,20 +221,26 @@ int PageAddPosition(int requested, int selectedPage, int last);
 // Adds the file `source` as page `position` of book xcode (later pages shifted up in every
 // page-keyed table): moved into the book's folder (made from the stored book row: sdate and,
 // for hz, the stored zone name) under a fresh stamped name, page row with `kindCode` (0 waits).
-// A missing book row raises the read-back message with the book number. Returns the page.
+// The position is taken against the book's pages as they are under its lock: one beyond the
+// last page becomes last + 1. A missing book row raises the read-back message with the book
+// number.
+// Returns the page as stored.
 TBookPage AddBookPage(TBookKind kind, const QString& saveDir, int xcode, int position,
                       const QString& source, int kindCode);
 
 // Takes page `page` (as listed: fcode, path, name) out of book xcode: its file is moved to
-// reDir as "re_" + name (another free name when taken, never over a file), its rows deleted
-// and the later pages shifted down. The last page of a book is refused (LastPageText).
+// reDir as "re_" + name (another free name when taken, never over a file), its page row
+// (keyed by book, number, folder and name) and the rows hanging on its number deleted, and the
+// later pages shifted down. The last page of a book is refused (LastPageText).
 // The page row must still name that file (a stale list raises Error, nothing moves).
 // Returns the restore file's name.
 QString TakeOutPage(TBookKind kind, const QString& saveDir, const QString& reDir, int xcode,
                     const TBookPage& page);
 
-// Takes a whole book out: every page of the book as the database lists it is moved to reDir
-// ("re_" + name) and its rows deleted from the kind's tables (bookDeleteOrder). Returns the
+// Takes a whole book out: every page of the book as the database lists it under the book's
+// lock is moved to reDir ("re_" + name) and its rows deleted from the kind's tables
+// (bookDeleteOrder): each page row keyed by what was read, each other delete checked against
+// the rows counted; a page row left over ends the action with nothing done. Returns the
 // number of pages moved.
 int TakeOutBook(TBookKind kind, const QString& saveDir, const QString& reDir, int xcode,
                 const TBookProgress& progress = {});

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 
 #include "core/module.h"
@@ -28,13 +29,21 @@ const TStoreHooks*& Hooks()
     return hooks;
 }
 
-void Pause()
+void PauseFor(int ms)
 {
     if (SleepFunction())
-        SleepFunction()(kStoreNamePauseMs);
+        SleepFunction()(ms);
     else
-        QThread::msleep(kStoreNamePauseMs);
+        QThread::msleep(ms);
 }
+
+void Pause()
+{
+    PauseFor(kStoreNamePauseMs);
+}
+
+// Pause after the n-th conflicting run of an action.
+constexpr int kStoreConflictPauseMs = 20;
 
 QString MoveFailedText(const QString& from, const QString& to)
 {
@@ -142,7 +151,14 @@ bool StoredFileHeld(const QString& root, const QString& file, const TRowHolds& h
 
 TStoreUnit::TStoreUnit(Connection& conn) : conn_(conn)
 {
-    conn_.Begin();
+    try {
+        conn_.Begin();
+    } catch (const Error& e) {
+        // Nothing has happened yet: a lock the engine could not get is a conflict to retry.
+        if (IsStoreConflict(e.message()))
+            throw TStoreConflict(e.message());
+        throw;
+    }
 }
 
 TStoreUnit::~TStoreUnit()
@@ -283,7 +299,10 @@ QString TStoreUnit::Abort(const QString& cause)
 
 void TStoreUnit::Fail(const QString& cause)
 {
-    throw Error(cause + Undo());
+    const QString undone = Undo();
+    if (undoneWhole_ && IsStoreConflict(cause))
+        throw TStoreConflict(cause + undone);
+    throw Error(cause + undone);
 }
 
 QString TStoreUnit::Places() const
@@ -302,15 +321,39 @@ QString TStoreUnit::Undo()
     conn_.Rollback();
     QString text;
     for (auto it = moves_.rbegin(); it != moves_.rend(); ++it) {
-        if (MoveFileNoReplace(it->to, it->from))
+        if (MoveFileNoReplace(it->to, it->from)) {
             text += QLatin1Char('\n')
                 + QStringLiteral("파일은 원래 위치로 되돌렸습니다: %1").arg(it->from);
-        else
+        } else {
+            undoneWhole_ = false;
             text += QLatin1Char('\n')
                 + QStringLiteral("파일을 되돌리지 못했습니다. 파일 위치: %1").arg(it->to);
+        }
     }
     moves_.clear();
     return text;
+}
+
+bool IsStoreConflict(const QString& text)
+{
+    // PostgreSQL's driver ends its text with the SQL state: deadlock_detected (40P01),
+    // serialization_failure (40001). SQLite reports a write lock it did not get in time.
+    static const QRegularExpression states(QStringLiteral("\\((40P01|40001)\\)"));
+    return states.match(text).hasMatch() || text.contains(QLatin1String("database is locked"), Qt::CaseInsensitive);
+}
+
+void RunStoreAction(const std::function<void()>& action)
+{
+    for (int run = 1;; ++run) {
+        try {
+            action();
+            return;
+        } catch (const TStoreConflict&) {
+            if (run >= kStoreConflictAttempts)
+                throw;
+        }
+        PauseFor(kStoreConflictPauseMs * run);
+    }
 }
 
 } // namespace rz

@@ -36,6 +36,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/errors.h"
+
 namespace rz {
 
 class Connection;
@@ -137,11 +139,31 @@ private:
 
     Connection& conn_;
     State state_ = State::Open;
+    bool undoneWhole_ = true;   // every undone move put its file back
     struct Moved { QString from, to; };
     std::vector<Moved> moves_;
 };
 
 // The text of an exception as the user sees it.
 QString StoreErrorText(const std::exception& e);
+
+// The engine cancelled the action for a deadlock or a serialization failure (PostgreSQL's
+// SQL states 40P01 and 40001, SQLite's busy lock at the transaction's start), and the unit
+// has undone it whole: no row written, every moved file back where it was. The same action
+// may simply run again. Raised by TStoreUnit in place of Error; any undo that could not put
+// a file back raises Error instead.
+class TStoreConflict : public Error {
+public:
+    using Error::Error;
+};
+// True when an engine's error text is a deadlock or a serialization failure.
+bool IsStoreConflict(const QString& text);
+
+// Runs of one action before its last conflict is raised.
+inline constexpr int kStoreConflictAttempts = 5;
+// Runs action (one TStoreUnit with its reads, statements and moves) and runs it again after a
+// TStoreConflict, pausing a little longer each time (the store's sleep); after
+// kStoreConflictAttempts runs the last TStoreConflict is raised as it came.
+void RunStoreAction(const std::function<void()>& action);
 
 } // namespace rz

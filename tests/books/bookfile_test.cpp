@@ -6,6 +6,7 @@
 
 #include "bookfixture.h"
 #include "books/bookfile.h"
+#include "core/imagestore.h"
 #include "core/module.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
@@ -203,8 +204,6 @@ TEST_P(BookPages, AddInTheMiddleRenumbersEveryTable)
 {
     BookArchive a(GetParam());
     const int x = FivePageIdnBook(a);
-    // A unique page key must not trip while the later pages move up.
-    a.db->Exec("create unique index ux_idnfile_page on c_idnfile (xcode, fcode)");
     const QString src = a.MakeScan("new.bmp");
     a.draws = {43, 87};
     const TBookPage p = AddBookPage(TBookKind::Idn, a.saveDir(), x, 3, src, 2);
@@ -232,7 +231,6 @@ TEST_P(BookPages, TakeOutClosesTheGapAndAFailedMoveChangesNothing)
 {
     BookArchive a(GetParam());
     const int x = FivePageIdnBook(a);
-    a.db->Exec("create unique index ux_idnfile_page on c_idnfile (xcode, fcode)");
     std::vector<TBookPage> pages = LoadBookPages(TBookKind::Idn, module->TempQuery, x);
     const QString restored = TakeOutPage(TBookKind::Idn, a.saveDir(), a.reDir(), x, pages[1]);
     EXPECT_EQ(restored, "re_" + pages[1].name);
@@ -282,6 +280,128 @@ TEST_P(BookPages, TakeOutBookMovesBackOnFailure)
     EXPECT_EQ(FilesIn(a.restoreDir).size(), 5);
     for (const QString t : {"c_idnbook", "c_idnfile", "c_idnown", "c_idnbefor"})
         EXPECT_EQ(a.Count(QString("select count(*) from %1").arg(t)), 0) << t.toStdString();
+}
+
+TEST_P(BookPages, EveryPageTableRefusesASecondRowOfOnePageNumber)
+{
+    BookArchive a(GetParam());
+    const struct {
+        const char* table;
+        const char* columns;
+    } tables[] = {{"c_idnfile", "xcode, fcode, xkind, gkind, path, name"},
+                  {"c_hzfile", "xcode, fcode, xkind, zcode1, zcode2, ct1, ct2, path, name"},
+                  {"c_tjbfile", "xcode, fcode, xkind, jcode, fpath, fname"},
+                  {"c_bbfile", "xcode, fcode, bkind, fpath, fname"}};
+    for (const auto& t : tables) {
+        const int n = QString(t.columns).count(',') + 1;
+        auto row = [&](const QString& name) {
+            QStringList values{"7", "2"};
+            for (int i = 2; i < n - 2; ++i)
+                values << "0";
+            values << "'x\\'" << "'" + name + "'";
+            return QString("insert into %1(%2) values (%3)").arg(t.table, t.columns, values.join(", "));
+        };
+        a.db->Exec(row("a.jpg"));
+        EXPECT_THROW(a.db->Exec(row("b.jpg")), Error) << t.table;
+        EXPECT_EQ(a.Count(QString("select count(*) from %1 where xcode = 7").arg(t.table)), 1) << t.table;
+    }
+}
+
+TEST_P(BookPages, AConflictIsRunAgainAndAtLastToldWithNothingChanged)
+{
+    BookArchive a(GetParam());
+    const int x = FivePageIdnBook(a);
+    SetStoreSleep([](int) {});
+    // The engine cancels the statement after the first move of a run, as a deadlock does.
+    int conflicts = 2;
+    int runs = 0;
+    bool moved = false;
+    TStoreHooks hooks;
+    hooks.beforeMove = [&](const QString&, const QString&) { moved = true; };
+    hooks.beforeExec = [&] {
+        if (moved && conflicts > 0) {
+            --conflicts;
+            ++runs;
+            moved = false;
+            throw Error("ERROR:  deadlock detected\nDETAIL:  Process 1 waits for ShareLock. (40P01)");
+        }
+    };
+    SetStoreHooks(&hooks);
+    const QString src = a.MakeScan("new.jpg");
+    const TBookPage added = AddBookPage(TBookKind::Idn, a.saveDir(), x, 1, src, 0);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(added.fcode, 1);
+    EXPECT_FALSE(QFile::exists(src));
+    EXPECT_EQ(a.Rows(QString("select fcode, name from c_idnfile where xcode = %1 and fcode <= 2 order by fcode").arg(x)),
+              QStringList({"1|" + added.name, QString("2|%1_001.jpg").arg(x)}));
+    EXPECT_EQ(a.Rows(QString("select fcode, oname from c_idnown where xcode = %1 order by fcode").arg(x)),
+              QStringList({"3|o2", "4|o3", "5|o4", "6|o5"}));
+
+    // Conflicts through every run: the user is told in the system's words, and nothing of the
+    // book, its files or the picked scan has changed.
+    const std::vector<TBookPage> pages = LoadBookPages(TBookKind::Idn, module->TempQuery, x);
+    const QString src2 = a.MakeScan("again.jpg");
+    struct Case {
+        const char* what;
+        std::function<void()> action;
+        QString told;
+    };
+    const Case cases[] = {
+        {"page add", [&] { AddBookPage(TBookKind::Idn, a.saveDir(), x, 2, src2, 0); }, PageNotAddedText(src2)},
+        {"page out", [&] { TakeOutPage(TBookKind::Idn, a.saveDir(), a.reDir(), x, pages[2]); }, BookBusyText()},
+        {"book out", [&] { TakeOutBook(TBookKind::Idn, a.saveDir(), a.reDir(), x); }, BookBusyText()},
+    };
+    const QStringList before = a.Rows("select * from c_idnfile order by xcode, fcode");
+    const QStringList lotsBefore = a.Rows("select * from c_idnown order by fcode");
+    for (const Case& c : cases) {
+        conflicts = 1000;
+        runs = 0;
+        try {
+            c.action();
+            ADD_FAILURE() << c.what << " reported success";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message().toStdString(), c.told.toStdString()) << c.what;
+        }
+        EXPECT_EQ(runs, kStoreConflictAttempts) << c.what;
+        EXPECT_EQ(a.Rows("select * from c_idnfile order by xcode, fcode"), before) << c.what;
+        EXPECT_EQ(a.Rows("select * from c_idnown order by fcode"), lotsBefore) << c.what;
+        for (const TBookPage& p : pages)
+            EXPECT_TRUE(QFile::exists(a.Stored(p.path + p.name))) << c.what;
+        EXPECT_TRUE(FilesIn(a.restoreDir).isEmpty()) << c.what;
+        EXPECT_TRUE(QFile::exists(src2)) << c.what;
+    }
+    SetStoreHooks(nullptr);
+    SetStoreSleep({});
+}
+
+TEST_P(BookPages, TakeOutDeletesOnlyTheRowItRead)
+{
+    BookArchive a(GetParam());
+    const int x = FivePageIdnBook(a);
+    // A book left by an older client with page 2 twice.
+    a.db->Exec("drop index ux_idnfile_page");
+    const QString folder = QString("2006\\%1\\").arg(x);
+    a.db->Exec(QString("insert into c_idnfile(xcode, fcode, xkind, gkind, path, name) values (%1, 2, 0, 0, '%2', 'twin.jpg')")
+                   .arg(x).arg(folder));
+    QFile::rename(a.MakeScan("twin.jpg"), a.Stored(folder + "twin.jpg"));
+    TBookPage twin;
+    twin.fcode = 2;
+    twin.path = folder;
+    twin.name = "twin.jpg";
+    EXPECT_EQ(TakeOutPage(TBookKind::Idn, a.saveDir(), a.reDir(), x, twin), "re_twin.jpg");
+    // The other page 2 keeps its row, its file, its owner and its number; nothing shifts.
+    EXPECT_EQ(a.Rows(QString("select fcode, name from c_idnfile where xcode = %1 order by fcode").arg(x)),
+              QStringList({QString("1|%1_001.jpg").arg(x), QString("2|%1_002.jpg").arg(x), QString("3|%1_003.jpg").arg(x),
+                           QString("4|%1_004.jpg").arg(x), QString("5|%1_005.jpg").arg(x)}));
+    EXPECT_TRUE(QFile::exists(a.Stored(folder + QString("%1_002.jpg").arg(x))));
+    EXPECT_TRUE(QFile::exists(a.restoreDir + "/re_twin.jpg"));
+    EXPECT_EQ(a.Rows(QString("select fcode, oname from c_idnown where xcode = %1 order by fcode").arg(x)),
+              QStringList({"2|o2", "3|o3", "4|o4", "5|o5"}));
+    // And that page can be taken out in its turn.
+    const std::vector<TBookPage> pages = LoadBookPages(TBookKind::Idn, module->TempQuery, x);
+    TakeOutPage(TBookKind::Idn, a.saveDir(), a.reDir(), x, pages[1]);
+    EXPECT_EQ(a.Rows(QString("select fcode, oname from c_idnown where xcode = %1 order by fcode").arg(x)),
+              QStringList({"2|o3", "3|o4", "4|o5"}));
 }
 
 TEST_P(BookEdit, NewYearMovesPagesButNeverRewritesAPageThatStayed)

@@ -13,7 +13,12 @@
 #include "core/mainstate.h"
 #include "platform/dialogs.h"
 #include "support/testdb.h"
-#include "support/testdb.h"
+
+// Failed checks on texts show the texts.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace rz::test {
 
