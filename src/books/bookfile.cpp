@@ -480,6 +480,11 @@ bool LockBook(TBookKind kind, Query& q, int xcode, TBookRow* book)
     return found;
 }
 
+QString StoredSourceText(const QString& file)
+{
+    return QStringLiteral("이미 등록된 서류입니다! 확인하십시오.\n%1").arg(NativePath(file));
+}
+
 QString PageNotAddedText(const QString& file)
 {
     return QStringLiteral("다른 사용자가 같은 대장을 변경하고 있어 서류가 추가되지 않았습니다! 잠시 후 다시 추가하십시오.\n"
@@ -642,6 +647,11 @@ int RegisterBook(TBookKind kind, const QString& saveDir, TBookRow book, int memb
 {
     const TBookKindInfo& k = BookKindInfo(kind);
     const TRowHolds holds = PageHolds(kind);
+    // A scanning folder inside the store lists stored pages: moving one would leave its row
+    // naming a file that is gone.
+    for (const TBookScan& scan : scans)
+        if (StoredFileHeld(saveDir, scan.folder + scan.name, holds))
+            throw Error(StoredSourceText(scan.folder + scan.name));
     const QString token = NewRegCode();
     const QDateTime at = Now();
     book.regcode = token;
@@ -732,6 +742,9 @@ TBookPage AddBookPage(TBookKind kind, const QString& saveDir, int xcode, int pos
     if (!FileExists(NativePath(source)))
         throw Error(MoveFailedText(source, saveDir));
     const TRowHolds holds = PageHolds(kind);
+    // A page of the store (of this book or another) stays where its row says.
+    if (StoredFileHeld(saveDir, source, holds))
+        throw Error(StoredSourceText(source));
     TBookPage p;
     RunBookAction(
         [&] {

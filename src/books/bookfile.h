@@ -11,7 +11,7 @@
 // unit: the rows change in one transaction, every move is checked and never replaces a file,
 // and on any failure the transaction is rolled back and every file already moved goes back
 // where it was; the raised Error names what failed. Nothing is reported as done that did not
-// happen.
+// happen. A file that a page row holds is never taken as a new page.
 //
 // Writes to one book run one after another: each unit first locks the book's row (LockBook)
 // and only then reads the pages it acts on, so a second client waits for the first and works
@@ -196,6 +196,8 @@ QString ReadBackFailedText(const QString& token);
 // Message of a page take-out that would leave a book without pages.
 QString LastPageText();
 
+// Message for a source file that a page row of the store holds (it is named).
+QString StoredSourceText(const QString& file);
 // Messages when other clients kept the book busy through every retry: the page add's (the
 // picked file is named, still in its folder) and that of the other writes.
 QString PageNotAddedText(const QString& file);
@@ -207,9 +209,10 @@ QString PageChangedText(const QString& file);
 // values; regcode, iuser, idate and itime are set here from the token, memberCode and Now()),
 // its read-back by the token (exactly one row), then for each scan in order: folder levels,
 // free name, checked move, page row of kind KindWaiting. zone: the hz zone name as typed
-// (its folder keeps it untrimmed). Returns the new book number. Raises Error when anything
-// fails, after rolling the rows back and moving every stored scan back to its folder, so a
-// retry starts from the same state and never leaves a second, page-less book.
+// (its folder keeps it untrimmed). A scan that a page row holds is refused before anything
+// moves (StoredSourceText). Returns the new book number. Raises Error when anything fails,
+// after rolling the rows back and moving every stored scan back to its folder, so a retry
+// starts from the same state and never leaves a second, page-less book.
 int RegisterBook(TBookKind kind, const QString& saveDir, TBookRow book, int memberCode,
                  const std::vector<TBookScan>& scans, const QString& zone = QString(),
                  const TBookProgress& progress = {});
@@ -222,8 +225,8 @@ int PageAddPosition(int requested, int selectedPage, int last);
 // page-keyed table): moved into the book's folder (made from the stored book row: sdate and,
 // for hz, the stored zone name) under a fresh stamped name, page row with `kindCode` (0 waits).
 // The position is taken against the book's pages as they are under its lock: one beyond the
-// last page becomes last + 1. A missing book row raises the read-back message with the book
-// number.
+// last page becomes last + 1. A file that a page row holds is refused before anything moves
+// (StoredSourceText); a missing book row raises the read-back message with the book number.
 // Returns the page as stored.
 TBookPage AddBookPage(TBookKind kind, const QString& saveDir, int xcode, int position,
                       const QString& source, int kindCode);

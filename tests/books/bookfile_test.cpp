@@ -185,6 +185,47 @@ TEST_P(BookRegister, ReadBackOfTwoRowsFailsWithTheToken)
     EXPECT_TRUE(QFile::exists(a.scanDir + "a.jpg"));
 }
 
+TEST_P(BookRegister, AStoredPageIsNeverTakenIntoAnotherBook)
+{
+    BookArchive a(GetParam());
+    const int first = a.Register(TBookKind::Idn, {"1.jpg", "2.jpg"});
+    const std::vector<TBookPage> pages = LoadBookPages(TBookKind::Idn, module->TempQuery, first);
+    const QString folder = a.Stored(pages[0].path);   // the scanning folder browsed into the store
+    const QString held = folder + QLatin1Char('/') + pages[1].name;
+    const QStringList storedRows = a.Rows("select * from c_idnfile order by xcode, fcode");
+
+    // Registration of that folder: refused before anything moves, the file named.
+    TBookRow book;
+    book.sdate = "2006";
+    book.bname = "x";
+    try {
+        RegisterBook(TBookKind::Idn, a.saveDir(), book, 1, {{folder + "/", pages[0].name}, {folder + "/", pages[1].name}});
+        ADD_FAILURE() << "registration took stored pages";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), StoredSourceText(folder + "/" + pages[0].name));
+    }
+    EXPECT_EQ(a.Count("select count(*) from c_idnbook"), 1);
+    // A page add picking a stored page: refused the same way.
+    const int second = a.Register(TBookKind::Idn, {"3.jpg"});
+    try {
+        AddBookPage(TBookKind::Idn, a.saveDir(), second, 1, held, 0);
+        ADD_FAILURE() << "page add took a stored page";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), StoredSourceText(held));
+    }
+    // The first book is whole: its rows, its files, and it can still be taken out.
+    EXPECT_EQ(a.Count(QString("select count(*) from c_idnfile where xcode = %1").arg(second)), 1);
+    EXPECT_EQ(a.Rows(QString("select * from c_idnfile where xcode = %1 order by fcode").arg(first)), storedRows);
+    for (const TBookPage& p : pages)
+        EXPECT_TRUE(QFile::exists(a.Stored(p.path + p.name)));
+    EXPECT_EQ(TakeOutBook(TBookKind::Idn, a.saveDir(), a.reDir(), first), 2);
+
+    // A loose scan lying in the store's folders (no row holds it) is taken as any scan is.
+    const QString loose = folder + "/loose.jpg";
+    QFile::rename(a.MakeScan("loose.jpg"), loose);
+    EXPECT_EQ(AddBookPage(TBookKind::Idn, a.saveDir(), second, 2, loose, 0).fcode, 2);
+}
+
 namespace {
 
 // A book of five pages with rows hanging on pages 2 to 5.
