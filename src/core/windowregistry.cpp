@@ -22,4 +22,14 @@ WindowFactory FindWindowFactory(const QString& className)
     return registry().value(className);
 }
 
+QHash<QString, WindowFactory> RegisteredWindows()
+{
+    return registry();
+}
+
+void RestoreRegisteredWindows(QHash<QString, WindowFactory> windows)
+{
+    registry() = std::move(windows);
+}
+
 } // namespace rz

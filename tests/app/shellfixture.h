@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/module.h"
+#include "core/windowregistry.h"
 #include "app/mainu.h"
 #include "app/sharedrive.h"
 #include "app/workwindows.h"
@@ -45,6 +46,9 @@ protected:
     ScriptedDialogs dlg;
     SpyLauncher spy;
     Dialogs* previousDialogs = nullptr;
+    // The window factories as the test found them: a test that registers a folder's windows
+    // leaves the placeholders of the shell for the next one.
+    QHash<QString, WindowFactory> previousWindows;
 
     void SetUp() override
     {
@@ -59,6 +63,7 @@ protected:
             RegisterShellWindows();
             registered = true;
         }
+        previousWindows = RegisteredWindows();
         if (!db.available())
             GTEST_SKIP() << SkipMessage(db.engine).toStdString();
     }
@@ -67,6 +72,7 @@ protected:
     {
         setDialogs(previousDialogs);
         setLauncher(nullptr);
+        RestoreRegisteredWindows(previousWindows);
         DriveTable::instance().Clear();
         ShareDrives::instance().Reset();
     }
