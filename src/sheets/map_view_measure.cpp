@@ -72,8 +72,8 @@ void TMapViewWindow::N4Click()
 {
     ImgView->viewport()->setCursor(ImgView->Config().Cursor);
     FMeasuring = false;
-    // Fewer than two points close nothing; without a picture there is nothing to draw into.
-    if (FMeasure.Points.size() < 2 || ImgView->IsEmpty() || FShownDpi == 0)
+    // No point closes nothing; without a picture there is nothing to draw into.
+    if (FMeasure.Points.empty() || ImgView->IsEmpty() || FShownDpi == 0)
         return;
     const TMeasureEnd end = FMeasure.End(FShownDpi, shownDenominator());
     showMeasureRows();

@@ -153,7 +153,7 @@ std::optional<TMeasureSegment> TMapMeasure::AddPoint(const QPointF& imagePos, in
 TMeasureEnd TMapMeasure::End(int dpi, int denominator)
 {
     TMeasureEnd end;
-    if (Points.size() < 2)
+    if (Points.empty())
         return end;
     TMeasurePoint& first = Points.front();
     const QPoint last = Points.back().Pixel;

@@ -5,9 +5,15 @@
 // millimetres follow from the resolution, ground metres from the scale's denominator. Lengths
 // and labels are computed in double precision exactly as the figures have always been printed
 // (rounding half up by Trunc(v / f + 0.5) * f, shortest decimal text of up to 15 digits), so
-// that a measurement reads the same as on the old client. The area is taken from the
-// unrounded paper coordinates of the points: the table shows whole millimetres, but an area
-// of whole millimetres would be off by up to a square metre per point at 1/1000.
+// segment labels and the point table read the same as on the old client. Two things differ
+// from it:
+// - the area: the old client took it from the whole millimetres of the point table; here it
+//   is taken from the unrounded paper coordinates of the points, since whole millimetres are
+//   off by up to a square metre per point at 1/1000. An area therefore reads larger or smaller
+//   than the old client's (a 1000-pixel right triangle at 300 dpi and 1/1000: 3584.222 here,
+//   3528 there), and its memo line with it;
+// - ending after one point closes a segment of length 0 back to that point, labelled
+//   "0m  (0mm)", with area 0 and its memo line, where the old client stopped silently.
 #include <QPoint>
 #include <QPointF>
 #include <QString>
@@ -79,7 +85,7 @@ struct TMeasureSegment {
 
 // What ending a measurement gives.
 struct TMeasureEnd {
-    bool Closed = false;         // false: fewer than two points, measuring just stops
+    bool Closed = false;         // false: no point at all, measuring just stops
     TMeasureSegment Closing;     // from point 1 to the last point
     double Area = 0;             // square metres
     QString AreaText;            // `aval`
@@ -99,8 +105,9 @@ public:
     // truncated). Returns the segment from the previous point, none for the first point.
     std::optional<TMeasureSegment> AddPoint(const QPointF& imagePos, int dpi, int denominator);
     // Ends the measurement: the closing segment back to point 1 (its length replaces
-    // column 3 of point 1), the area from the unrounded millimetres and its memo line.
-    // With fewer than two points nothing is closed and nothing changes.
+    // column 3 of point 1), the area from the unrounded millimetres and its memo line. One
+    // point closes a segment of length 0 onto itself with area 0; without any point nothing
+    // is closed and nothing changes.
     TMeasureEnd End(int dpi, int denominator);
 };
 

@@ -94,21 +94,29 @@ TEST(MapMeasure, SegmentOf100PixelsAt300DpiAndScale1200)
     EXPECT_EQ(LabelPosition(QPoint(-4, 3), QPoint(101, -8)), QPoint(52, 5));
 }
 
-TEST(MapMeasure, OnePointEndsWithoutClosingAndTheZeroTextsReadZero)
+TEST(MapMeasure, OnePointClosesASegmentOfLengthZeroWithAreaZero)
 {
     TMapMeasure m;
-    m.AddPoint(QPointF(5, 5), 300, 1200);
+    m.AddPoint(QPointF(5.6, 7.9), 300, 1200);
     const TMeasureEnd end = m.End(300, 1200);
-    EXPECT_FALSE(end.Closed);
-    EXPECT_TRUE(end.MemoLine.isEmpty());
+    ASSERT_TRUE(end.Closed);
+    EXPECT_EQ(end.Closing.From, QPoint(5, 7));
+    EXPECT_EQ(end.Closing.To, QPoint(5, 7));
+    EXPECT_EQ(end.Closing.LabelAt, QPoint(5, 7));
+    EXPECT_EQ(end.Closing.Label, "0m  (0mm)");
     EXPECT_EQ(m.Points[0].SegmentText, "0");
-    EXPECT_TRUE(m.aval.isEmpty());
-    // A closing segment of length 0 and an area of 0 read as the old client wrote them.
-    EXPECT_EQ(ClosingLabel(0, 1200), "0m  (0mm)");
-    EXPECT_EQ(AreaMemoLine(0), "산출면적 : 0㎡");
+    EXPECT_EQ(end.Area, 0);
+    EXPECT_EQ(end.AreaText, "0");
+    EXPECT_EQ(m.aval, "0");
+    EXPECT_EQ(end.MemoLine, "산출면적 : 0㎡");
 
+    // Without any point there is nothing to close: no label, no memo line, no area text.
     TMapMeasure empty;
-    EXPECT_FALSE(empty.End(300, 1200).Closed);
+    const TMeasureEnd none = empty.End(300, 1200);
+    EXPECT_FALSE(none.Closed);
+    EXPECT_TRUE(none.Closing.Label.isEmpty());
+    EXPECT_TRUE(none.MemoLine.isEmpty());
+    EXPECT_TRUE(empty.aval.isEmpty());
 }
 
 TEST(MapMeasure, TwoPointsCloseBackWithAreaZero)
@@ -139,11 +147,18 @@ TEST(MapMeasure, RightTriangleAreaInEitherOrder)
         EXPECT_EQ(m.aval, "2500");
         EXPECT_EQ(end.MemoLine, "산출면적 : 2500㎡");
     }
-    // A second end draws and reports the same again.
+    // A second end draws the closing segment and reports the area once more.
     TMapMeasure m;
     for (const QPointF& p : pixels)
         m.AddPoint(p, 254, 1000);
-    EXPECT_EQ(m.End(254, 1000).MemoLine, m.End(254, 1000).MemoLine);
+    m.End(254, 1000);
+    const TMeasureEnd again = m.End(254, 1000);
+    ASSERT_TRUE(again.Closed);
+    EXPECT_EQ(again.Closing.From, QPoint(0, 0));
+    EXPECT_EQ(again.Closing.To, QPoint(0, 500));
+    EXPECT_EQ(again.Closing.Label, "50m  (50mm)");
+    EXPECT_EQ(again.MemoLine, "산출면적 : 2500㎡");
+    EXPECT_EQ(m.Points[0].SegmentText, "50");
     EXPECT_EQ(PolygonArea({{0, 0}, {100, 0}, {0, 50}}, 0), 0);   // no scale, no area
 }
 

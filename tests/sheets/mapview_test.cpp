@@ -411,7 +411,7 @@ TEST_P(MapViewTest, MeasuringDrawsSegmentsAndReportsTheArea)
     EXPECT_EQ(w->extsel->currentIndex(), 2);         // "비고" shown
     EXPECT_EQ(Pixel(w->ImgView, 60, 70), QColor(0, 0, 255));   // the closing segment
 
-    // A measurement of one point just ends: no closing, no memo line.
+    // A measurement of one point closes onto itself: length 0, area 0.
     const QString memo = w->remark->toPlainText();
     w->N3Click();
     EXPECT_EQ(w->arrgrid->DataRowCount(), 0);        // started afresh
@@ -428,8 +428,18 @@ TEST_P(MapViewTest, MeasuringDrawsSegmentsAndReportsTheArea)
                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w->ImgView->viewport(), &dbl);
     EXPECT_FALSE(w->FMeasuring);
-    EXPECT_EQ(w->arrgrid->DataRowCount(), 1);
-    EXPECT_EQ(w->remark->toPlainText(), memo);   // one point: no closing, no memo line
+    ASSERT_EQ(w->arrgrid->DataRowCount(), 1);
+    EXPECT_EQ(w->arrgrid->Cell(3, 1), "0");
+    EXPECT_EQ(w->aval->text(), "0");
+    EXPECT_EQ(w->remark->toPlainText(), memo + "\n산출면적 : 0㎡");
+    EXPECT_EQ(Pixel(w->ImgView, 200, 200), QColor(0, 0, 255));   // the closing segment's one pixel
+    int red = 0;   // the label "0m  (0mm)" written from the point to the right
+    for (int y = 200; y < 214; ++y)
+        for (int x = 201; x < 260; ++x) {
+            const QColor c = Pixel(w->ImgView, x, y);
+            red += c.red() > 150 && c.green() < 110 && c.blue() < 110;
+        }
+    EXPECT_GT(red, 20);
 
     // While a tool holds the mouse, presses add no point.
     w->N3Click();
