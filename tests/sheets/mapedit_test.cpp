@@ -66,6 +66,75 @@ protected:
     int serial_ = 0;
 };
 
+// The eight corner values of a sheet, ltx, lty, rtx, rty, rbx, rby, lbx, lby, numbered from base.
+void SetCorners(TSheetInfo& s, int base)
+{
+    QString* corners[] = {&s.ltx, &s.lty, &s.rtx, &s.rty, &s.rbx, &s.rby, &s.lbx, &s.lby};
+    for (int i = 0; i < 8; ++i)
+        *corners[i] = QString::number(base + i + 1);
+}
+QStringList CornersOf(const TSheetInfo& s) { return {s.ltx, s.lty, s.rtx, s.rty, s.rbx, s.rby, s.lbx, s.lby}; }
+QStringList Numbered(int base)
+{
+    QStringList l;
+    for (int i = 0; i < 8; ++i)
+        l << QString::number(base + i + 1);
+    return l;
+}
+// The corner columns of a stored sheet read by their names, in the order above.
+QStringList StoredCorners(Query& q, const TMapKindInfo& k, int xbun)
+{
+    q.Close();
+    q.Clear();
+    q.AddLine(QStringLiteral("select ltx, lty, rtx, rty, rbx, rby, lbx, lby from %1 where xbun = :aa").arg(k.fileTable));
+    q.Param(QStringLiteral("aa"), xbun);
+    q.Open();
+    QStringList l;
+    for (const char* c : {"ltx", "lty", "rtx", "rty", "rbx", "rby", "lbx", "lby"})
+        l << (q.Eof() ? QString() : q.AsString(QString::fromLatin1(c)));
+    q.Close();
+    return l;
+}
+
+// Eight distinct corners keep their own columns through the registration, a save in the same
+// year and (ck, wd) a save that changes the year, in every kind.
+TEST_P(MapEdit, EightCornersKeepTheirColumns)
+{
+    MapArchive& a = *arch;
+    for (TMapKind kind : {TMapKind::Ck, TMapKind::Wd, TMapKind::Zi}) {
+        const TMapKindInfo& k = MapKindInfo(kind);
+        SCOPED_TRACE(k.section.toStdString());
+        TMapRegistration r;
+        r.sheet.xdate = "2022";
+        r.sheet.xkind = 1;
+        r.sheet.doho = "4";
+        SetCorners(r.sheet, 100);
+        r.frontSource = a.MakeScan(QStringLiteral("c%1.jpg").arg(serial_++));
+        r.lots = {Lot("31101", 0, "1", "")};
+        r.nameMember = r.rowMember = 12;
+        const TMapRegistered done = RegisterMapSheet(k, MapArchive::saveDirSetting(), r, a.mod->ExeQuery);
+        EXPECT_EQ(StoredCorners(a.mod->TempQuery, k, done.xbun), Numbered(100));
+        ASSERT_TRUE(OpenMapSheet(a.mod->TempQuery, k, done.xbun));
+        const TSheetInfo loaded = ReadMapSheetRow(a.mod->TempQuery, k);
+        a.mod->TempQuery.Close();
+        EXPECT_EQ(CornersOf(loaded), Numbered(100));
+
+        TSheetInfo edited = loaded;
+        SetCorners(edited, 200);
+        const TSheetInfo saved = SaveMapSheet(k, MapArchive::saveDirSetting(), loaded, edited, 12, a.mod->ExeQuery);
+        EXPECT_EQ(CornersOf(saved), Numbered(200));
+        EXPECT_EQ(StoredCorners(a.mod->TempQuery, k, done.xbun), Numbered(200));
+        if (!k.hasYear)
+            continue;
+        a.clock = a.clock.addSecs(60);
+        edited = saved;
+        edited.xdate = "2021";
+        SetCorners(edited, 300);
+        SaveMapSheet(k, MapArchive::saveDirSetting(), saved, edited, 12, a.mod->ExeQuery);
+        EXPECT_EQ(StoredCorners(a.mod->TempQuery, k, done.xbun), Numbered(300));
+    }
+}
+
 // A year change moves the front and every attachment into the new year folder under fresh
 // names numbered in kind order, and the rows follow; a failure on the second move leaves every
 // file and row as it was.

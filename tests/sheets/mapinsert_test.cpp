@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,6 +19,7 @@
 #include "platform/grid.h"
 #include "platform/ini.h"
 #include "sheets/map_insert.h"
+#include "sheets/mapwidgets.h"
 #include "sheets/maplots.h"
 #include "viewer/documentviewer.h"
 
@@ -36,6 +39,22 @@ TMapLotRow Entry(const QString& town, const QString& village, const QString& j1,
     r.juso2 = j2;
     r.zimokName = zimok;
     return r;
+}
+
+// The field under a row caption on a tab of the sheet panel, as the user finds it.
+QLineEdit* PanelField(TMapSheetPanel& p, const QString& tab, const QString& caption)
+{
+    for (int t = 0; t < p.suiPageControl1->count(); ++t) {
+        if (p.suiPageControl1->tabText(t) != tab)
+            continue;
+        auto* form = qobject_cast<QFormLayout*>(p.suiPageControl1->widget(t)->layout());
+        for (int r = 0; form && r < form->rowCount(); ++r) {
+            auto* label = qobject_cast<QLabel*>(form->itemAt(r, QFormLayout::LabelRole)->widget());
+            if (label && label->text() == caption)
+                return qobject_cast<QLineEdit*>(form->itemAt(r, QFormLayout::FieldRole)->widget());
+        }
+    }
+    return nullptr;
 }
 
 TEST(MapLotChecks, AdditionChecksInOrder)
@@ -150,6 +169,33 @@ protected:
         w->lots->ApplyMarker();
     }
 };
+
+// Eight distinct corners are shown each under its own caption and read back into its own value.
+TEST_P(MapInsertWindow, SheetPanelShowsCornersUnderTheirCaptions)
+{
+    for (TMapKind kind : {TMapKind::Ck, TMapKind::Zi}) {
+        TMapSheetPanel p(MapKindInfo(kind), QStringLiteral("정보"), false, nullptr);
+        TSheetInfo s;
+        s.ltx = "11", s.lty = "12", s.rtx = "13", s.rty = "14";
+        s.rbx = "15", s.rby = "16", s.lbx = "17", s.lby = "18";
+        p.ShowSheet(s);
+        const struct { const char* tab; const char* caption; const char* value; } shown[] = {
+            {"상단좌표", "좌 X좌표 :", "11"}, {"상단좌표", "좌 Y좌표 :", "12"},
+            {"상단좌표", "우 X좌표 :", "13"}, {"상단좌표", "우 Y좌표 :", "14"},
+            {"하단좌표", "좌 X좌표 :", "17"}, {"하단좌표", "좌 Y좌표 :", "18"},
+            {"하단좌표", "우 X좌표 :", "15"}, {"하단좌표", "우 Y좌표 :", "16"},
+        };
+        for (const auto& c : shown) {
+            QLineEdit* e = PanelField(p, QString::fromUtf8(c.tab), QString::fromUtf8(c.caption));
+            ASSERT_NE(e, nullptr) << c.tab << c.caption;
+            EXPECT_EQ(e->text(), c.value) << c.tab << c.caption;
+            e->setText(QString::fromLatin1(c.value) + "0");   // typed over
+        }
+        const TSheetInfo read = p.Sheet();
+        EXPECT_EQ(QStringList({read.ltx, read.lty, read.rtx, read.rty, read.rbx, read.rby, read.lbx, read.lby}),
+                  QStringList({"110", "120", "130", "140", "150", "160", "170", "180"}));
+    }
+}
 
 // A ck bundle with two lots (one forest), a back side and an attached document, registered
 // through the window: every file in the year folder, every row written, the window reset with
