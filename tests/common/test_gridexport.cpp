@@ -54,6 +54,61 @@ QMap<QString, QString> Cells(const QString& path)
     return cells;
 }
 
+// Width of each column of the sheet by its number from 1.
+QMap<int, double> ColumnWidths(const QString& sheet)
+{
+    QMap<int, double> widths;
+    static const QRegularExpression col(QStringLiteral("<col min=\"([0-9]+)\" max=\"[0-9]+\" width=\"([0-9.]+)\""));
+    for (auto m = col.globalMatch(sheet); m.hasNext();) {
+        const auto hit = m.next();
+        widths[hit.captured(1).toInt()] = hit.captured(2).toDouble();
+    }
+    return widths;
+}
+
+// The style index of each cell by reference.
+QMap<QString, int> CellStyles(const QString& sheet)
+{
+    QMap<QString, int> styles;
+    static const QRegularExpression cell(QStringLiteral("<c r=\"([A-Z]+[0-9]+)\" s=\"([0-9]+)\""));
+    for (auto m = cell.globalMatch(sheet); m.hasNext();) {
+        const auto hit = m.next();
+        styles[hit.captured(1)] = hit.captured(2).toInt();
+    }
+    return styles;
+}
+
+// The elements of a kind in the styles part, in order ("fill", "border").
+QStringList Elements(const QString& styles, const char* name)
+{
+    QStringList out;
+    const QRegularExpression e(QStringLiteral("<%1>.*?</%1>|<%1/>").arg(QString::fromLatin1(name)),
+                               QRegularExpression::DotMatchesEverythingOption);
+    for (auto m = e.globalMatch(styles); m.hasNext();)
+        out << m.next().captured(0);
+    return out;
+}
+
+// The attributes of each cell format (cellXfs) in order.
+QList<QMap<QString, int>> CellFormats(const QString& styles)
+{
+    QList<QMap<QString, int>> out;
+    const int from = styles.indexOf(QStringLiteral("<cellXfs"));
+    const int to = styles.indexOf(QStringLiteral("</cellXfs>"));
+    static const QRegularExpression xf(QStringLiteral("<xf ([^>]*)"));
+    static const QRegularExpression attr(QStringLiteral("([A-Za-z]+)=\"([0-9]+)\""));
+    for (auto m = xf.globalMatch(styles.mid(from, to - from)); m.hasNext();) {
+        QMap<QString, int> a;
+        const QString attrs = m.next().captured(1);
+        for (auto n = attr.globalMatch(attrs); n.hasNext();) {
+            const auto hit = n.next();
+            a[hit.captured(1)] = hit.captured(2).toInt();
+        }
+        out << a;
+    }
+    return out;
+}
+
 class GridExport : public ::testing::Test {
 protected:
     ScriptedDialogs dialogs;
@@ -101,8 +156,36 @@ TEST_F(GridExport, CellsStayTextAndTheHeaderIsFilled)
     EXPECT_TRUE(styles.contains(QStringLiteral("FFFFFF99"))) << styles.toStdString();
     EXPECT_TRUE(styles.contains(QStringLiteral("style=\"hair\"")));
     EXPECT_TRUE(styles.contains(QStringLiteral("formatCode=\"@\"")));
-    // The Korean column is wider than the digits' default.
-    EXPECT_TRUE(sheet.contains(QStringLiteral("<col min=\"1\" max=\"1\"")));
+
+    // Each column as wide as its widest text plus a margin of 2, a Hangul letter counting as
+    // two digits: 등록자 / 홍길동 6, 0101013234567 13, 00123 5.
+    const QMap<int, double> widths = ColumnWidths(sheet);
+    const struct { int col; double width; } expected[] = {{1, 8}, {2, 15}, {3, 7}};
+    for (const auto& e : expected) {
+        ASSERT_TRUE(widths.contains(e.col)) << e.col;
+        EXPECT_GE(widths[e.col], e.width) << "column " << e.col;
+        EXPECT_LT(widths[e.col], e.width + 1) << "column " << e.col;
+    }
+
+    // Row 1 in the filled header style, every other row in the body style; both bordered.
+    const QList<QMap<QString, int>> xfs = CellFormats(styles);
+    const QMap<QString, int> style = CellStyles(sheet);
+    ASSERT_EQ(style.size(), 12);
+    const int header = style.value("A1");
+    const int body = style.value("A2");
+    EXPECT_NE(header, body);
+    for (auto it = style.begin(); it != style.end(); ++it)
+        EXPECT_EQ(it.value(), it.key().endsWith('1') && it.key().size() == 2 ? header : body) << it.key().toStdString();
+    ASSERT_LT(std::max(header, body), xfs.size());
+    const QStringList fills = Elements(styles, "fill");
+    const QStringList borders = Elements(styles, "border");
+    ASSERT_LT(xfs[header].value("fillId"), fills.size());
+    EXPECT_TRUE(fills[xfs[header].value("fillId")].contains("FFFFFF99"));
+    EXPECT_FALSE(fills[xfs[body].value("fillId")].contains("FFFFFF99"));
+    for (int xf : {header, body}) {
+        ASSERT_LT(xfs[xf].value("borderId"), borders.size());
+        EXPECT_EQ(borders[xfs[xf].value("borderId")].count("style=\"hair\""), 4) << xf;
+    }
 }
 
 TEST_F(GridExport, OpensAFreshWorkbookWithTheDesktopHandler)

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -76,6 +77,77 @@ TEST(TotalRules, ZoomTextAndSteps)
     EXPECT_EQ(StepZoomItem(items, "100%", +1), 10);
     EXPECT_EQ(FitWidthPercent(500, 1000), 50);
     EXPECT_FALSE(FitWidthPercent(500, 0)) << "an empty layer has no width to fit";
+}
+
+// ---- the four layers ------------------------------------------------------------------------------------
+
+// Each combination of the two synchronisation flags: a pan drag and a zoom of layer 1 move
+// exactly the image layers that follow it, and the flags' ticks say which those are.
+TEST(FourLayers, LayerOneMovesExactlyTheLayersThatFollowIt)
+{
+    auto scroll = [](TImageLayer* l) {
+        return QPoint(l->ImgView->horizontalScrollBar()->value(), l->ImgView->verticalScrollBar()->value());
+    };
+    QImage page(1200, 900, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    for (int combo = 0; combo < 4; ++combo) {
+        const bool s3 = combo & 1;
+        const bool s4 = combo & 2;
+        SCOPED_TRACE(testing::Message() << "layer 3 follows " << s3 << ", layer 4 follows " << s4);
+        TFourLayerView v(nullptr);
+        v.resize(620, 420);
+        v.Place(QPoint(0, 0), 300, 200);
+        v.show();
+        for (TImageLayer* l : {v.Layer1, v.Layer3, v.Layer4})
+            l->ImgView->SetBitmap(page);
+        QApplication::processEvents();
+        if (s3)
+            v.Layer3->SyncAction->trigger();
+        if (s4)
+            v.Layer4->SyncAction->trigger();
+        EXPECT_EQ(v.FSyncLayer3, s3);
+        EXPECT_EQ(v.FSyncLayer4, s4);
+        EXPECT_EQ(v.Layer3->SyncAction->isChecked(), s3);
+        EXPECT_EQ(v.Layer4->SyncAction->isChecked(), s4);
+
+        const QPoint from1 = scroll(v.Layer1), from3 = scroll(v.Layer3), from4 = scroll(v.Layer4);
+        TDocumentViewer* view1 = v.Layer1->ImgView;
+        view1->ImgViewMouseDown(Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+        view1->ImgViewMouseMove(QPoint(60, 70));
+        view1->ImgViewMouseUp(Qt::LeftButton, QPoint(60, 70));
+        ASSERT_EQ(scroll(v.Layer1) - from1, QPoint(40, 30));
+        EXPECT_EQ(scroll(v.Layer3) - from3, s3 ? QPoint(40, 30) : QPoint());
+        EXPECT_EQ(scroll(v.Layer4) - from4, s4 ? QPoint(40, 30) : QPoint());
+
+        // A follower's own pan moves no other layer.
+        const QPoint now1 = scroll(v.Layer1), now4 = scroll(v.Layer4);
+        TDocumentViewer* view3 = v.Layer3->ImgView;
+        view3->ImgViewMouseDown(Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+        view3->ImgViewMouseMove(QPoint(90, 95));
+        view3->ImgViewMouseUp(Qt::LeftButton, QPoint(90, 95));
+        EXPECT_EQ(scroll(v.Layer1), now1);
+        EXPECT_EQ(scroll(v.Layer4), now4);
+
+        v.Layer1->ScaleCombo->setEditText("50");
+        v.Layer1->ScaleComboChange();
+        EXPECT_DOUBLE_EQ(v.Layer1->ImgView->Scale(), 0.5);
+        EXPECT_DOUBLE_EQ(v.Layer3->ImgView->Scale(), s3 ? 0.5 : 1.0);
+        EXPECT_DOUBLE_EQ(v.Layer4->ImgView->Scale(), s4 ? 0.5 : 1.0);
+        EXPECT_EQ(v.Layer4->ScaleCombo->currentText(), s4 ? "50%" : "100%");
+
+        // A second tick of the item ends the following.
+        if (s3)
+            v.Layer3->SyncAction->trigger();
+        EXPECT_FALSE(v.FSyncLayer3);
+        EXPECT_FALSE(v.Layer3->SyncAction->isChecked());
+        v.ResetSync();
+        EXPECT_FALSE(v.FSyncLayer4);
+        EXPECT_FALSE(v.Layer4->SyncAction->isChecked());
+        v.Layer1->ScaleCombo->setEditText("25");
+        v.Layer1->ScaleComboChange();
+        EXPECT_DOUBLE_EQ(v.Layer3->ImgView->Scale(), s3 ? 0.5 : 1.0);
+        EXPECT_DOUBLE_EQ(v.Layer4->ImgView->Scale(), s4 ? 0.5 : 1.0);
+    }
 }
 
 // ---- statements on both engines ----------------------------------------------------------------------
@@ -384,6 +456,62 @@ TEST_P(TotalWindow, LotHandedBetweenTheCardAndSurveyMapTabs)
     for (int expected : {1, 3, 4, 4}) {
         w->card()->Grid->onDblClick();
         EXPECT_EQ(w->FTargetLayer, expected);
+    }
+}
+
+// In the movement-resolution and replotting tabs, with layers 1, 3 and 4 filling up, each page
+// opens in the layer the rule names (the first empty of 1 and 3, then 4 again and again); the
+// after side lists its own pages with their columns in place.
+TEST_P(TotalWindow, BookLotPagesOpenIntoTheLayerTheRuleNames)
+{
+    db.Exec("insert into c_idnbook (xcode, sdate, kname, bname) values (1, '2001', 'k', '분할결의')");
+    db.Exec("insert into c_idnfile (xcode, fcode, xkind, gkind, path, name) values "
+            "(1, 1, 2, 1, 'idn\\', 'i1.jpg'), (1, 2, 4, 1, 'idn\\', 'i2.jpg')");
+    db.Exec("insert into c_idnafter (xcode, fcode, zipcode, san, juso1, juso2) values "
+            "(1, 1, '31101', 0, 10, 1), (1, 2, '31101', 0, 10, 1)");
+    db.Exec("insert into c_hzbook (xcode, sdate, edate, zname) values (1, '1998', '19991231', '중앙지구')");
+    db.Exec("insert into c_hzfile (xcode, fcode, xkind, path, name) values "
+            "(1, 1, 2, 'hz\\', 'h1.jpg'), (1, 2, 6, 'hz\\', 'h2.jpg')");
+    db.Exec("insert into c_hzafter (xcode, fcode, zipcode, san, juso1, juso2) values "
+            "(1, 1, '31101', 0, 10, 1), (1, 2, '31101', 0, 10, 1)");
+    SaveJpeg(store + "idn/i1.jpg", 60, 40, Qt::red);
+    SaveJpeg(store + "idn/i2.jpg", 60, 40, Qt::blue);
+    SaveJpeg(store + "hz/h1.jpg", 60, 40, Qt::red);
+    SaveJpeg(store + "hz/h2.jpg", 60, 40, Qt::blue);
+
+    struct TabCase { TTotalTab tab; QStringList firstRow; };
+    const TabCase tabs[] = {
+        {TTotalTab::Idn, {"2001", "분할결의", "신규등록", "결의서", "idn\\", "i1.jpg"}},
+        {TTotalTab::Hz, {"1998", "19991231", "중앙지구", "환지계획서", "hz\\", "h1.jpg"}},
+    };
+    for (const TabCase& c : tabs) {
+        SCOPED_TRACE(int(c.tab));
+        for (int n : {1, 3, 4})
+            w->layers->Layer(n)->ClearLayer();
+        TBookLotTab* t = c.tab == TTotalTab::Idn ? w->idn() : w->hz();
+        w->sel->setCurrentIndex(int(c.tab));
+        EnterLot(t->lot, "10", "1");
+        t->searchButton->click();
+        EXPECT_EQ(t->Grid->DataRowCount(), 0) << "nothing on the before side";
+        t->side1->setChecked(true);
+        t->searchButton->click();
+        ASSERT_EQ(t->Grid->DataRowCount(), 2);
+        QStringList row;
+        for (int col = 0; col < 6; ++col)
+            row << t->Grid->Cell(col, 1);
+        EXPECT_EQ(row, c.firstRow);
+
+        struct Step { int row; int layer; bool red; };
+        for (const Step st : {Step{1, 1, true}, Step{2, 3, false}, Step{2, 4, false}, Step{1, 4, true}}) {
+            t->Grid->SetRow(st.row);
+            t->Grid->onDblClick();
+            ASSERT_EQ(w->FTargetLayer, st.layer) << "row " << st.row;
+            const QColor shown = QColor::fromRgb(w->layers->ImageLayer(st.layer)->ImgView->Bitmap().pixel(5, 5));
+            EXPECT_EQ(shown.red() > 200, st.red) << "layer " << st.layer;
+            EXPECT_EQ(shown.blue() > 200, !st.red) << "layer " << st.layer;
+        }
+        EXPECT_FALSE(w->LayerEmpty(1));
+        EXPECT_FALSE(w->LayerEmpty(3));
     }
 }
 

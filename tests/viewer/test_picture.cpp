@@ -163,6 +163,31 @@ TEST_F(PictureTest, ZoomPastTheDecodedLevelDecodesAgainTurnedAsShown)
     // Zooming out again keeps the full page.
     v.SetZoomItem(0);
     EXPECT_EQ(v.Reduction(), 1);
+
+    // Half and three-quarter turns, by quarter turns or with the half turn, come back the same
+    // way: source (x, y) lands where the turns put it.
+    struct Turns { const char* name; int quarters; int halves; };
+    for (const Turns t : {Turns{"180 by 90s", 2, 0}, Turns{"180", 0, 1}, Turns{"270 by 90s", 3, 0},
+                          Turns{"90 + 180", 1, 1}, Turns{"360", 2, 1}}) {
+        SCOPED_TRACE(t.name);
+        TDocumentViewer u(TViewerKind::Plain);
+        u.resize(500, 400);
+        u.show();
+        u.LoadImage(path, TWaitRule::Never, 0);
+        ASSERT_EQ(u.Reduction(), 8);
+        for (int i = 0; i < t.quarters; ++i)
+            u.Rotate90Click();
+        for (int i = 0; i < t.halves; ++i)
+            u.Rotate180Click();
+        const int turns = (t.quarters + 2 * t.halves) % 4;
+        EXPECT_EQ(u.ImageSize(), turns % 2 ? QSize(H, W) : QSize(W, H));
+        u.SetZoomItem(9);
+        ASSERT_EQ(u.Reduction(), 1);
+        const int x = 300, y = 100;
+        const QPoint at[] = {{x, y}, {H - 1 - y, x}, {W - 1 - x, H - 1 - y}, {y, W - 1 - x}};
+        const QPoint p = at[turns];
+        EXPECT_LE(channelDiff(u.Bitmap().pixel(p), blockColor(x / kBlock, y / kBlock)), 12);
+    }
 }
 
 // A bilevel scan is held at 1 bit a pixel and painted from there: at 100% the view shows its
