@@ -84,6 +84,11 @@ TEST(MapLotChecks, AdditionChecksInOrder)
         {&ck, true, Entry("새별읍", "중앙리", "12", "", "대", kGubunForest), QString(), TMapField::None, ""},
         // Fields are compared one by one: a joined text would take these for the same lot.
         {&ck, true, Entry("새별", "읍중앙리", "12", ""), QString(), TMapField::None, ""},
+        // Each field on its own makes another lot.
+        {&ck, true, Entry("한빛면", "중앙리", "12", ""), QString(), TMapField::None, ""},
+        {&ck, true, Entry("새별읍", "동산리", "12", ""), QString(), TMapField::None, ""},
+        {&ck, true, Entry("새별읍", "중앙리", "13", ""), QString(), TMapField::None, ""},
+        {&ck, true, Entry("새별읍", "중앙리", "12", "3"), QString(), TMapField::None, "3"},
     };
     int i = 0;
     for (Case c : cases) {

@@ -238,6 +238,32 @@ TEST_P(Statistics, AnalysisModesCountedByHand)
     EXPECT_EQ(Cells(RunAnalysis(8)), (L{{"4"}, {"합계"}}));
 }
 
+// Each mode's rows in their colours: data rows tinted in the card modes and mode 6, plain in
+// the book modes and mode 8; closing rows red on the grid's background, mode 6's subtotal blue.
+TEST_P(Statistics, AnalysisRowColoursByMode)
+{
+    const QColor red(255, 0, 0), blue(0, 0, 255);
+    struct Case { int mode; bool tinted; QList<QColor> closing; };
+    const Case cases[] = {
+        {0, true, {red}},   {1, true, {red}},   {2, true, {red}},  {3, true, {red}},         {4, false, {red}},
+        {5, false, {red}},  {6, true, {blue, red}}, {7, false, {red}}, {8, false, {red}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const TAnalysisResult r = RunAnalysis(c.mode);
+        ASSERT_GT(r.rows.size(), size_t(c.closing.size()));
+        const size_t data = r.rows.size() - size_t(c.closing.size());
+        for (size_t i = 0; i < data; ++i) {
+            EXPECT_FALSE(r.rows[i].text.isValid()) << "row " << i;
+            EXPECT_EQ(r.rows[i].background, c.tinted ? kAnalysisTint : QColor()) << "row " << i;
+        }
+        for (int j = 0; j < c.closing.size(); ++j) {
+            EXPECT_EQ(r.rows[data + size_t(j)].text, c.closing[j]) << "closing " << j;
+            EXPECT_FALSE(r.rows[data + size_t(j)].background.isValid()) << "closing " << j;
+        }
+    }
+}
+
 TEST_P(Statistics, NoCardFacesGiveOnlyTheTotal)
 {
     db->Exec("delete from c_cardfile");
@@ -349,6 +375,34 @@ TEST_P(StatisticsWindows, AnalysisWindowFillsTheModesGrid)
     w.suiButton18Click();
     EXPECT_EQ(w.ygrid->ColCount(), 1);
     EXPECT_EQ(w.ygrid->Cell(0, 1), "4");
+
+    // Every mode's item, headers and column widths; the grid at least as wide as the mode says.
+    struct Mode { const char* item; int width; QStringList headers; QList<int> widths; };
+    const QStringList card = {"코드", "구읍면", "동리", "구분1", "구분2", "구분3"};
+    const QList<int> cardWidths = {60, 60, 60, 60, 39, 106};
+    const Mode modes[] = {
+        {"토지대장 : 카드/부책 검색", 200, {"구분", "갯수"}, {80, 70}},
+        {"토지대장 : 동리별-카드/부책 검색", 400, {"코드", "구읍면", "동리", "구분", "갯수"}, {60, 60, 60, 80, 70}},
+        {"토지대장 : 동리별-구분 검색", 500, card + QStringList{"갯수"}, cardWidths + QList<int>{70}},
+        {"토지대장 : 동리별-구분-면 검색", 600, card + QStringList{"면", "갯수"}, cardWidths + QList<int>{60, 70}},
+        {"이동결의서 : 연도별 검색", 340, {"연도", "권", "첨부서류/도면"}, {80, 80, 110}},
+        {"환지계획서 : 연도별 검색", 340, {"연도", "권", "첨부서류/도면"}, {80, 80, 110}},
+        {"측량결과도 : 연도별 검색", 340, {"연도", "측량결과도", "첨부도면/서류"}, {80, 80, 110}},
+        {"비법인등록대장 : 연도별 검색", 340, {"시행연도", "대장", "서류"}, {80, 80, 80}},
+        {"지적(임야)도 : 지역별 검색", 200, {"지적(임야도)"}, {100}},
+    };
+    for (int m = 0; m < 9; ++m) {
+        SCOPED_TRACE(m);
+        EXPECT_EQ(w.gubun->itemText(m), QString::fromUtf8(modes[m].item));
+        w.gubun->setCurrentIndex(m);
+        w.suiButton18Click();
+        ASSERT_EQ(w.ygrid->ColCount(), modes[m].headers.size());
+        for (int c = 0; c < modes[m].headers.size(); ++c) {
+            EXPECT_EQ(w.ygrid->Cell(c, 0), modes[m].headers[c]) << "column " << c;
+            EXPECT_EQ(w.ygrid->ColWidth(c), modes[m].widths[c]) << "column " << c;
+        }
+        EXPECT_GE(w.ygrid->width(), modes[m].width);
+    }
 }
 
 RZ_INSTANTIATE_ENGINES(Statistics);
