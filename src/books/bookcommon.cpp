@@ -12,6 +12,7 @@
 
 #include "common/c8lib.h"
 #include "common/lotentry.h"
+#include "common/maskedit.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "sheets/cardcommon.h"
@@ -53,7 +54,7 @@ private:
 
 void MakeZeroFilledField(QLineEdit* edit, const QString& mask)
 {
-    edit->setInputMask(mask + QStringLiteral(";_"));
+    SetEditMask(edit, mask + QStringLiteral(";_"));
     QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] {
         QString shown = edit->displayText();
         const qsizetype first = shown.indexOf(kBlank);

@@ -19,6 +19,7 @@
 
 #include "common/c8lib.h"
 #include "common/lotentry.h"
+#include "common/maskedit.h"
 #include "core/module.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
@@ -195,7 +196,7 @@ TMapSearchTab::TMapSearchTab(Ttotal_view2& w, TTotalTab tab)
         toYear = new QLineEdit(QStringLiteral("0000"), SearchPanel);
         toYear->setObjectName(ck ? QStringLiteral("rdate") : QStringLiteral("wrdate"));
         for (QLineEdit* e : {fromYear, toYear}) {
-            e->setInputMask(QStringLiteral("###0"));
+            SetEditMask(e, QStringLiteral("###0"));
             e->setText(QStringLiteral("0000"));
             e->setToolTip(QStringLiteral("연도 4자리"));
         }
@@ -727,7 +728,7 @@ TBbSearchTab::TBbSearchTab(Ttotal_view2& w) : TTotalTabBase(w, TTotalTab::Bb)
     const QStringList modes = {QStringLiteral("시행연도 :"), QStringLiteral("등록명칭 :"), QStringLiteral("등록번호 :")};
     f_sdate = new QLineEdit(SearchPanel);
     f_sdate->setObjectName(QStringLiteral("f_sdate"));
-    f_sdate->setInputMask(QStringLiteral("0000"));
+    SetEditMask(f_sdate, QStringLiteral("0000"));
     f_sdate->setToolTip(QStringLiteral("시행 연도 4자리"));
     f_bname = new QLineEdit(SearchPanel);
     f_bname->setObjectName(QStringLiteral("f_bname"));

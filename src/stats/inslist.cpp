@@ -15,6 +15,7 @@
 
 #include "common/c8lib.h"
 #include "common/gridexport.h"
+#include "common/maskedit.h"
 #include "core/mainstate.h"
 #include "core/module.h"
 #include "platform/clock.h"
@@ -52,7 +53,7 @@ QLineEdit* DateField(QWidget* parent, const char* name, const QString& hint)
 {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
-    e->setInputMask(QStringLiteral("9999-99-99;_"));
+    SetEditMask(e, QStringLiteral("9999-99-99;_"));
     e->setMaxLength(10);
     e->setToolTip(hint);
     e->setFixedWidth(96);

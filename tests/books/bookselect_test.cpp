@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 
@@ -42,6 +43,15 @@ void PressEnter(QWidget* w)
 QString LastMessage(const BookArchive& a)
 {
     return a.dialogs.messages.isEmpty() ? QString() : a.dialogs.messages.last();
+}
+
+// A clerk's click past the text of a masked field, then typing.
+void ClickPastTextAndType(QLineEdit* field, const QString& typed)
+{
+    QApplication::setActiveWindow(field->window());
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() - 4, field->height() / 2));
+    ASSERT_TRUE(field->hasFocus());
+    QTest::keyClicks(field, typed);
 }
 
 struct SelectWindow {
@@ -223,11 +233,14 @@ TEST_P(BookSelectWindow, TjbLotsAndReceiptNumber)
     a.db->Exec("insert into c_tjbkind(xname) values ('확인서발급신청서')");
     const int kindCode = a.Count("select xcode from c_tjbkind where xname = '확인서발급신청서'");
     const int x = a.Register(TBookKind::Tjb, {"1.jpg", "2.jpg"}, "20081105");
+    a.SetClock(QDateTime(QDate(2009, 1, 10), QTime(9, 30))); // 2008 is a past year
     SelectWindow sw(a, TBookKind::Tjb);
     TBookSelect* w = sw.w;
-    // A year search finds the eight-digit date.
+    // A year search finds the eight-digit date; the year is typed over the current one after a
+    // click past its text.
     w->f_sel->setCurrentIndex(0);
-    w->f_sdate->setText("2008");
+    ClickPastTextAndType(w->f_sdate, "2008");
+    EXPECT_EQ(w->f_sdate->text(), "2008");
     w->suiButton18Click();
     ASSERT_EQ(w->xgrid->DataRowCount(), 1);
     EXPECT_EQ(w->fgrid->DataRowCount(), 2);
@@ -277,9 +290,13 @@ TEST_P(BookSelectWindow, BbEntryAndChange)
     EXPECT_EQ(a.Rows(QString("select bkind from c_bbfile where xcode = %1 and fcode = 1").arg(x)), QStringList({"1"}));
     EXPECT_EQ(a.Rows(QString("select bdate, bname, bid, bgubun from c_bbinfor where xcode = %1").arg(x)),
               QStringList({QStringLiteral("00000000|솔내마을회|123-45|1")}));
-    // Back to page 1: the date field shows empty ("0000-00-00").
+    // Back to page 1: the date field shows empty ("0000-00-00"), and takes a date typed after a
+    // click past its text.
     w->fgrid->SetRow(1);
-    EXPECT_EQ(MaskedText(sw.Find<QLineEdit>("f_bdate")), "0000-00-00");
+    auto* f_bdate = sw.Find<QLineEdit>("f_bdate");
+    EXPECT_EQ(MaskedText(f_bdate), "0000-00-00");
+    ClickPastTextAndType(f_bdate, "20080315");
+    EXPECT_EQ(MaskedText(f_bdate), "2008-03-15");
     // Changed to 기타서류: the entry goes, the page stays classified.
     SelectKindCode(f_bkind, 8);
     sw.Find<QPushButton>("suiButton4")->click();

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -672,6 +673,37 @@ TEST_P(TotalWindow, LevelTwoHidesTheHandOverAndCaptureButtons)
             ASSERT_TRUE(b) << name.toStdString();
             EXPECT_EQ(b->isVisibleTo(&v), level < ulUser || kept.contains(name)) << name.toStdString();
         }
+    }
+}
+
+TEST_P(TotalWindow, YearFieldsTakeWhatIsTypedAfterAClickPastTheirText)
+{
+    db.Exec("insert into c_bbbook (xcode, sdate, kname, bname) values (1, '2008', '가-1', '종중대장')");
+    QApplication::setActiveWindow(w);
+    const auto clickPastText = [](QLineEdit* e) {
+        QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(e->width() - 4, e->height() / 2));
+    };
+
+    // The empty year of the non-corporate tab: typed, then searched.
+    w->sel->setCurrentIndex(int(TTotalTab::Bb));
+    QApplication::processEvents();
+    TBbSearchTab* bb = w->bb();
+    clickPastText(bb->f_sdate);
+    ASSERT_TRUE(bb->f_sdate->hasFocus());
+    QTest::keyClicks(bb->f_sdate, "2008");
+    EXPECT_EQ(bb->f_sdate->text(), "2008");
+    bb->searchButton->click();
+    EXPECT_TRUE(dlg.messages.isEmpty()) << dlg.messages.join('|').toStdString();
+    ASSERT_EQ(bb->Grid->DataRowCount(), 1);
+    EXPECT_EQ(bb->Grid->Cell(0, 1), "2008");
+
+    // The survey years, shown "0000": typed over from the start.
+    w->sel->setCurrentIndex(int(TTotalTab::Ck));
+    QApplication::processEvents();
+    for (QLineEdit* year : {w->ck()->fromYear, w->ck()->toYear}) {
+        clickPastText(year);
+        QTest::keyClicks(year, "1998");
+        EXPECT_EQ(year->text(), "1998");
     }
 }
 

@@ -4,6 +4,7 @@
 // windows fill their grids and labels.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include "core/mainstate.h"
@@ -303,8 +305,19 @@ TEST_P(StatisticsWindows, WorkerStatisticsOfAMemberPickedByTheChief)
     ASSERT_EQ(w.gubun->count(), 3);
     EXPECT_EQ(w.f_mun->text(), "41680");
     w.gubun->setCurrentIndex(w.gubun->findText("김철"));
-    w.m1_dt->setText("2024-03-01");
-    w.m2_dt->setText("2024-03-31");
+    // The dates as a clerk types them: the first one emptied, then each clicked past its text.
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.m1_dt->setFocus();
+    w.m1_dt->selectAll();
+    QTest::keyClick(w.m1_dt, Qt::Key_Backspace);
+    ASSERT_EQ(w.m1_dt->displayText(), "____-__-__");
+    for (auto [field, typed] : {std::pair{w.m1_dt, "20240301"}, std::pair{w.m2_dt, "20240331"}}) {
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() - 4, field->height() / 2));
+        QTest::keyClicks(field, typed);
+    }
+    EXPECT_EQ(w.m1_dt->text(), "2024-03-01");
+    EXPECT_EQ(w.m2_dt->text(), "2024-03-31");
     w.suiButton18Click();
     ASSERT_EQ(w.ygrid->DataRowCount(), 3);
     EXPECT_EQ(w.ygrid->Cell(2, 1), "09시10분 ~ 16시45분");
