@@ -88,6 +88,7 @@ bool TCadViewState::Print(bool stretch)
 {
     if (!HasDrawing())
         return true;
+    const TPrintRun run;
     printers().BeginJob();
     QPrinter& printer = printers().Printer();
     printer.setPageOrientation(FCadHeight > FCadWidth ? QPageLayout::Portrait : QPageLayout::Landscape);

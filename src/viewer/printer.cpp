@@ -56,22 +56,26 @@ QPrinter& CupsPrinterService::Printer()
 
 void CupsPrinterService::BeginRun()
 {
-    if (runDepth_++ == 0) {
-        runFile_.clear();
+    if (runDepth_++ == 0)
         runFiles_.clear();
-    }
 }
 
-QStringList CupsPrinterService::EndRun()
+TPrintRunFiles CupsPrinterService::EndRun()
 {
     if (runDepth_ == 0 || --runDepth_ > 0)
         return {};
-    QStringList files = runFiles_;
-    if (printer_ && !runFile_.isEmpty())
-        printer_->setOutputFileName(runFile_); // the next run starts at the user's file again
-    runFile_.clear();
+    TPrintRunFiles r;
+    r.chosen = chosen_;
+    for (const QString& f : runFiles_)
+        if (QFileInfo::exists(f)) // a job left unprinted (a preview closed) wrote nothing
+            r.written << f;
     runFiles_.clear();
-    return files.size() > 1 ? files : QStringList();
+    // The next run starts at the user's file again (unless the user chose another meanwhile).
+    if (printer_ && !chosen_.isEmpty() && printer_->outputFileName() == assigned_) {
+        printer_->setOutputFileName(chosen_);
+        assigned_ = chosen_;
+    }
+    return r;
 }
 
 QString CupsPrinterService::RunJobFile(const QString& first, int n)
@@ -86,19 +90,24 @@ QString CupsPrinterService::RunJobFile(const QString& first, int n)
 
 void CupsPrinterService::BeginJob()
 {
-    // Printing to a file: every job of a run would write the file the user chose, so the
-    // second and later jobs go to numbered files beside it.
+    // Printing to a file: the job takes the first name beside the chosen file that neither
+    // holds a file nor was given to a job of this run, so nothing is ever written over.
     {
         QPrinter& p = Printer();
-        const bool toFile = !p.outputFileName().isEmpty();
-        if (!toFile || runDepth_ == 0) {
-            runFile_.clear();
-            runFiles_.clear();
-        } else {
-            if (runFiles_.isEmpty())
-                runFile_ = p.outputFileName();
-            const QString file = RunJobFile(runFile_, runFiles_.size());
+        const QString current = p.outputFileName();
+        if (runDepth_ == 0)
+            runFiles_.clear(); // a job outside a run is a run of its own
+        if (!current.isEmpty()) {
+            if (current != assigned_)
+                chosen_ = current; // chosen by the user since the last job
+            QString file;
+            for (int n = 0;; ++n) {
+                file = RunJobFile(chosen_, n);
+                if (!QFileInfo::exists(file) && !runFiles_.contains(file))
+                    break;
+            }
             p.setOutputFileName(file);
+            assigned_ = file;
             runFiles_ << file;
         }
     }
@@ -142,8 +151,8 @@ TPrintRun::TPrintRun() { printers().BeginRun(); }
 
 TPrintRun::~TPrintRun()
 {
-    const QStringList files = printers().EndRun();
-    if (files.isEmpty())
+    const TPrintRunFiles files = printers().EndRun();
+    if (!files.Tell())
         return;
     try {
         dialogs().Message(PrintRunFilesMessage(files));
@@ -152,13 +161,19 @@ TPrintRun::~TPrintRun()
     }
 }
 
-QString PrintRunFilesMessage(const QStringList& files)
+QString PrintRunFilesMessage(const TPrintRunFiles& files)
 {
-    QStringList names;
-    for (const QString& f : files)
-        names << QDir::toNativeSeparators(f);
-    return QStringLiteral("인쇄 작업 %1건은 다음 파일에 나누어 저장되었습니다.\n").arg(files.size())
-        + names.join(QStringLiteral("\n"));
+    QStringList lines;
+    if (!files.written.isEmpty() && files.written.first() != files.chosen)
+        lines << QStringLiteral("%1 파일이 이미 있으므로 덮어쓰지 않았습니다.")
+                     .arg(QDir::toNativeSeparators(files.chosen));
+    if (files.written.size() > 1)
+        lines << QStringLiteral("인쇄 작업 %1건은 다음 파일에 나누어 저장되었습니다.").arg(files.written.size());
+    else
+        lines << QStringLiteral("인쇄 작업은 다음 파일에 저장되었습니다.");
+    for (const QString& f : files.written)
+        lines << QDir::toNativeSeparators(f);
+    return lines.join(QStringLiteral("\n"));
 }
 
 // ---- Spy ----

@@ -17,6 +17,16 @@ class QPrinter;
 
 namespace rz {
 
+// What a print run to a file wrote: the file the user chose and the files the run's jobs
+// actually wrote, in order (empty when printing to a printer).
+struct TPrintRunFiles {
+    QString chosen;
+    QStringList written;
+    // The user is told when the run wrote more than one file, or its one file is not the
+    // chosen one (a file of that name was there already).
+    bool Tell() const { return written.size() > 1 || (written.size() == 1 && written.first() != chosen); }
+};
+
 class PrinterService {
 public:
     virtual ~PrinterService() = default;
@@ -28,16 +38,15 @@ public:
     virtual void BeginJob() {}
     // Makes the named printer the user's default printer; false when it could not be set.
     virtual bool SetDefaultPrinter(const QString& name) = 0;
-    // A print run: the jobs of one user action (a front and its back, a range of pages).
-    // Runs nest; the outermost one counts. Jobs outside a run are runs of their own.
+    // A print run: the jobs of one user action (a front and its back, a range of pages, one
+    // page). Runs nest; the outermost one counts. Jobs outside a run are runs of their own.
     virtual void BeginRun() {}
-    // Ends a run; returns the files the run's jobs were written to when they had to go to
-    // more than one file (printing to a file), else an empty list.
-    virtual QStringList EndRun() { return {}; }
+    // Ends a run; returns what it wrote when printing to a file.
+    virtual TPrintRunFiles EndRun() { return {}; }
 };
 
 // Scoped print run on the program's printer object. When the run's jobs went to several
-// files, the user is told which, at the end of the run.
+// files, or to another file than the one chosen, the user is told which, at the end of the run.
 class TPrintRun {
 public:
     TPrintRun();
@@ -46,8 +55,9 @@ public:
     TPrintRun& operator=(const TPrintRun&) = delete;
 };
 
-// The message naming the files of a run printed to several files.
-QString PrintRunFilesMessage(const QStringList& files);
+// The message naming the files a run printed to: several files, or another file than the
+// one chosen because that one was there already.
+QString PrintRunFilesMessage(const TPrintRunFiles& files);
 
 PrinterService& printers();
 void setPrinters(PrinterService* service); // not owned; nullptr restores the CUPS service
@@ -61,23 +71,25 @@ public:
     void BeginJob() override;
     bool SetDefaultPrinter(const QString& name) override;
     void BeginRun() override;
-    QStringList EndRun() override;
+    TPrintRunFiles EndRun() override;
 
     // The program and arguments that set the default printer (lpoptions -d <name>).
     static QStringList DefaultPrinterCommand(const QString& name);
 
-    // The file of the n-th job (0-based) of a run printing to `first`: the first job writes
-    // `first`, later ones numbered files beside it ("copy.pdf", "copy-2.pdf", "copy-3.pdf").
+    // The n-th name (0-based) beside the chosen file: the file itself, then numbered files
+    // beside it ("copy.pdf", "copy-2.pdf", "copy-3.pdf").
     static QString RunJobFile(const QString& first, int n);
 
 private:
     std::unique_ptr<QPrinter> printer_;
     QString driverPrinter_;     // the printer whose own resolution driverResolution_ is
     int driverResolution_ = 0;
-    // Printing to a file: a run never writes over a file it wrote itself.
+    // Printing to a file: a job never writes over a file that is there (one an earlier run
+    // wrote, or any other); it takes the first free numbered name beside the chosen file.
     int runDepth_ = 0;
-    QString runFile_;           // the file the user chose, taken at the run's first job
-    QStringList runFiles_;      // files written by the run's jobs, in order
+    QString chosen_;            // the file the user chose (printer set-up, preview)
+    QString assigned_;          // the name the last job was given
+    QStringList runFiles_;      // names given to the run's jobs, in order
 };
 
 // Test spy: every job goes to "<folder>/job-<n>.pdf" (PDF format); with `fault` set the

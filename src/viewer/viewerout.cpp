@@ -291,6 +291,7 @@ void TViewerOutput::setFormEnabled(bool on)
 
 bool TViewerOutput::SendToPrinter(const TQuickRep& layout)
 {
+    const TPrintRun run; // one job, unless the caller's run holds more
     printers().BeginJob();
     return layout.Print(printers().Printer());
 }
@@ -366,6 +367,7 @@ void TViewerOutput::CapturePrintClick()
     // picture engine); only a render on the printer itself is a print.
     bool fault = false;
     bool printed = false;
+    const TPrintRun run;
     printers().BeginJob();
     QPrinter& printer = printers().Printer();
     layout.SetupPrinter(printer);

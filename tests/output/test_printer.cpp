@@ -1,6 +1,8 @@
 // The desktop printer object after a job that could not start.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
@@ -44,9 +46,10 @@ TEST(CupsPrinter, FailedJobLeavesPrinterUsable)
 }
 
 // Printing a front and its back (or a range) to a file: each job of the run keeps its own
-// file, the first one the file the user chose, and the user is told where they went. The next
-// run starts at the chosen file again; a single job is a run of its own and says nothing.
-TEST(CupsPrinter, RunToFileNeverWritesOverItsOwnJobs)
+// file, the first one the file the user chose, and the user is told where they went. A later
+// run never writes over a file that is there: it takes the next free name and says so. A run
+// that wrote its one job to the chosen file, or nothing at all, says nothing.
+TEST(CupsPrinter, RunToFileNeverWritesOverAFile)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -59,9 +62,12 @@ TEST(CupsPrinter, RunToFileNeverWritesOverItsOwnJobs)
     const QString chosen = dir.filePath(QStringLiteral("copy.pdf"));
     service.Printer().setOutputFormat(QPrinter::PdfFormat);
     service.Printer().setOutputFileName(chosen);
+    auto named = [&](int n) { return CupsPrinterService::RunJobFile(chosen, n); };
 
-    auto job = [&](const QString& text) {
+    auto job = [&](const QString& text, bool print = true) {
         service.BeginJob();
+        if (!print)
+            return; // a preview closed without printing
         QPainter painter;
         ASSERT_TRUE(painter.begin(&service.Printer()));
         painter.drawText(100, 100, text);
@@ -73,19 +79,48 @@ TEST(CupsPrinter, RunToFileNeverWritesOverItsOwnJobs)
         job(QStringLiteral("뒷면"));
         job(QStringLiteral("셋째"));
     }
-    const QStringList files{chosen, dir.filePath(QStringLiteral("copy-2.pdf")),
-                            dir.filePath(QStringLiteral("copy-3.pdf"))};
+    const QStringList files{chosen, named(1), named(2)};
     for (const QString& f : files)
         EXPECT_GT(QFileInfo(f).size(), 0) << f.toStdString();
     ASSERT_EQ(dlg.messages.size(), 1);
-    EXPECT_EQ(dlg.messages[0], PrintRunFilesMessage(files));
+    EXPECT_EQ(dlg.messages[0], PrintRunFilesMessage({chosen, files}));
     EXPECT_TRUE(dlg.messages[0].contains(QStringLiteral("copy-3.pdf")));
+    EXPECT_EQ(service.Printer().outputFileName(), chosen);
 
+    // The next run finds copy.pdf there: its one job goes to the first free name.
     QFile::remove(files[1]);
-    job(QStringLiteral("한 장"));
-    EXPECT_EQ(service.Printer().outputFileName(), chosen) << "a job outside a run writes the chosen file";
-    EXPECT_FALSE(QFileInfo::exists(files[1]));
-    EXPECT_EQ(dlg.messages.size(), 1) << "a single job names no files";
+    QFile f(chosen);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    {
+        const TPrintRun run;
+        job(QStringLiteral("한 장"));
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before) << "copy.pdf is not written over";
+    EXPECT_GT(QFileInfo(files[1]).size(), 0);
+    ASSERT_EQ(dlg.messages.size(), 2);
+    EXPECT_EQ(dlg.messages[1], PrintRunFilesMessage({chosen, {files[1]}}));
+    EXPECT_TRUE(dlg.messages[1].startsWith(QDir::toNativeSeparators(chosen) + QStringLiteral(" 파일이 이미 있으므로")));
+
+    // A preview closed without printing writes nothing and says nothing.
+    {
+        const TPrintRun run;
+        job(QString(), false);
+    }
+    EXPECT_FALSE(QFileInfo::exists(named(3)));
+    EXPECT_EQ(dlg.messages.size(), 2);
+
+    // A file newly chosen that is not there yet is written as it is, without a word.
+    const QString fresh = dir.filePath(QStringLiteral("new.pdf"));
+    service.Printer().setOutputFileName(fresh);
+    {
+        const TPrintRun run;
+        job(QStringLiteral("새 파일"));
+    }
+    EXPECT_GT(QFileInfo(fresh).size(), 0);
+    EXPECT_EQ(dlg.messages.size(), 2);
 
     setDialogs(dialogsBefore);
     setPrinters(printersBefore);

@@ -510,6 +510,39 @@ TEST_P(HzRange, NoRowForAPrinterFaultAndBlankFeeIsZero)
     EXPECT_EQ(q.AsInteger("juso1"), 0);
 }
 
+// Printing to a PDF file: a later print never writes over the files an earlier run wrote; it
+// takes the next free numbered name beside the chosen file and says so.
+TEST_P(HzRange, PrintsToAFileNeverWriteOverAnEarlierRun)
+{
+    CupsPrinterService cups;
+    setPrinters(&cups);
+    const QString chosen = dir.filePath("hz_range.pdf");
+    cups.Printer().setOutputFormat(QPrinter::PdfFormat);
+    cups.Printer().setOutputFileName(chosen);
+    const QString second = dir.filePath("hz_range-2.pdf"), third = dir.filePath("hz_range-3.pdf");
+
+    psel->setChecked(true);
+    pn1->setText("1");
+    pn2->setText("2");
+    out->PrintPageClick();
+    EXPECT_EQ(PdfPageCount(chosen), 1);
+    EXPECT_EQ(PdfPageCount(second), 1);
+    ASSERT_EQ(dlg.messages.size(), 1);
+    EXPECT_EQ(dlg.messages.last(), PrintRunFilesMessage({chosen, {chosen, second}}));
+    const QByteArray first = ReadAll(chosen);
+
+    psel->setChecked(false); // the current page, one job
+    out->PrintPageClick();
+    EXPECT_EQ(ReadAll(chosen), first) << "the earlier run's file is kept";
+    EXPECT_EQ(PdfPageCount(third), 1);
+    ASSERT_EQ(dlg.messages.size(), 2);
+    EXPECT_TRUE(dlg.messages.last().startsWith(chosen + " 파일이 이미 있으므로 덮어쓰지 않았습니다."))
+        << dlg.messages.last().toStdString();
+    EXPECT_TRUE(dlg.messages.last().endsWith("\n" + third));
+    EXPECT_EQ(cups.Printer().outputFileName(), chosen) << "the next print starts at the chosen file again";
+    setPrinters(spyPrinter.get());
+}
+
 TEST_P(ViewerOut, PrintLogLotColumns)
 {
     struct Case { TLotSearch lot; QString zipcode; int san, juso1, juso2; };
