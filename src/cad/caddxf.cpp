@@ -1,33 +1,15 @@
 #include "cad/caddxf.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <string>
 #include <unordered_map>
 
-#include <dime/Input.h>
-#include <dime/Layer.h>
-#include <dime/Model.h>
-#include <dime/State.h>
-#include <dime/entities/Arc.h>
-#include <dime/entities/Block.h>
-#include <dime/entities/Circle.h>
-#include <dime/entities/Ellipse.h>
-#include <dime/entities/Entity.h>
-#include <dime/entities/FaceEntity.h>
-#include <dime/entities/Insert.h>
-#include <dime/entities/LWPolyline.h>
-#include <dime/entities/Line.h>
-#include <dime/entities/Point.h>
-#include <dime/entities/Polyline.h>
-#include <dime/entities/Spline.h>
-#include <dime/entities/Text.h>
-#include <dime/entities/Vertex.h>
-#include <dime/sections/BlocksSection.h>
-#include <dime/sections/HeaderSection.h>
-
-#include "platform/cp949.h"
 #include "cad/caddrawing.h"
+#include "cad/dxftokens.h"
+#include "platform/cp949.h"
 
 namespace rz::cad {
 
@@ -35,132 +17,666 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kMaxArrayCells = 100000;
+constexpr int kMaxLayers = 65535;
+// Coordinates beyond a million kilometres are no survey's: such an entity is dropped, so that
+// nothing downstream meets infinities or loses all precision.
+constexpr double kMaxCoordinate = 1e12;
 
-bool Is(const dimeEntity* e, const char* name)
+bool Finite(double v)
 {
-    return std::strcmp(e->getEntityName(), name) == 0;
+    return std::isfinite(v) && std::abs(v) <= kMaxCoordinate;
 }
 
-// Values of an entity's records; the group code decides the value's type.
-double Dbl(const dimeEntity* e, int code, double def, int index = 0)
+// An angle in degrees brought into [0, 360): any finite value, however large.
+double NormalDegrees(double a)
 {
-    dimeParam p;
-    return e->getRecord(code, p, index) ? double(p.double_data) : def;
+    a = std::fmod(a, 360.0);
+    if (a < 0)
+        a += 360.0;
+    return a >= 360.0 ? 0.0 : a;
 }
 
-int Int(const dimeEntity* e, int code, int def)
-{
-    dimeParam p;
-    if (!e->getRecord(code, p))
-        return def;
-    if (code >= 90 && code <= 99)
-        return int(p.int32_data);
-    if (code >= 280 && code <= 289)
-        return p.int8_data;
-    return p.int16_data;
-}
+// Names of layers and blocks, looked up by the file's bytes without a copy.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using NameMap = std::unordered_map<std::string, int, NameHash, std::equal_to<>>;
 
-const char* Str(const dimeEntity* e, int code, int index = 0)
-{
-    dimeParam p;
-    return e->getRecord(code, p, index) ? p.string_data : nullptr;
-}
+// The groups of one entity (or table entry), kept until the next group 0: codes and numbers in
+// one array, string values in one arena. Both keep their capacity from entity to entity.
+class Groups {
+public:
+    struct Item {
+        int code;
+        DxfType type;
+        double d;
+        int64_t i;
+        uint32_t off, len;
+    };
+
+    void Clear()
+    {
+        items_.clear();
+        text_.clear();
+    }
+    void Add(const DxfGroup& g)
+    {
+        Item it{g.code, g.type, g.d, g.i, 0, 0};
+        if (g.type == DxfType::String) {
+            it.off = uint32_t(text_.size());
+            it.len = uint32_t(g.s.size());
+            text_.append(g.s);
+        }
+        items_.push_back(it);
+    }
+    size_t Size() const { return items_.size(); }
+    const Item& At(size_t k) const { return items_[k]; }
+    std::string_view Str(const Item& it) const { return std::string_view(text_).substr(it.off, it.len); }
+
+    const Item* Find(int code) const
+    {
+        for (const Item& it : items_)
+            if (it.code == code)
+                return &it;
+        return nullptr;
+    }
+    bool Has(int code) const { return Find(code) != nullptr; }
+    double D(int code, double def) const
+    {
+        const Item* it = Find(code);
+        if (!it)
+            return def;
+        return it->type == DxfType::Double ? it->d : double(it->i);
+    }
+    int64_t I(int code, int64_t def) const
+    {
+        const Item* it = Find(code);
+        if (!it)
+            return def;
+        return it->type == DxfType::Double ? (std::isfinite(it->d) ? int64_t(std::clamp(it->d, -1e15, 1e15)) : def)
+                                            : it->i;
+    }
+    int Int(int code, int def) const { return int(std::clamp<int64_t>(I(code, def), INT32_MIN, INT32_MAX)); }
+    std::string_view S(int code) const
+    {
+        const Item* it = Find(code);
+        return it ? Str(*it) : std::string_view();
+    }
+    // Object coordinates of an entity whose extrusion points down are mirrored in x.
+    bool Mirrored() const { return D(230, 1.0) < 0; }
+
+private:
+    std::vector<Item> items_;
+    std::string text_;
+};
+
+struct Point2 {
+    double x = 0, y = 0;
+};
+
+// Where an INSERT puts its block, kept until the block's base point is known.
+struct Placement {
+    uint32_t insert = 0;
+    double x = 0, y = 0, sx = 1, sy = 1, angle = 0;
+    bool mirrored = false;
+};
 
 class Reader {
 public:
-    explicit Reader(Drawing& d) : d_(d) {}
+    Reader(DxfTokens& tokens, Drawing& d) : t_(tokens), d_(d) {}
 
-    bool Read(dimeModel& model)
+    // False when the data is no DXF or has a fault; a file cut short keeps what was read.
+    bool Read()
     {
-        ReadHeader(model);
-        for (int i = 0; i < model.getNumLayers(); ++i)
-            LayerIndex(model.getLayer(i));
-        auto* bs = static_cast<dimeBlocksSection*>(model.findSection("BLOCKS"));
-        if (bs) {
-            for (int i = 0; i < bs->getNumBlocks(); ++i) {
-                Block b;
-                b.name = Decode(bs->getBlock(i)->getName());
-                blockIndex_[bs->getBlock(i)] = int(d_.blocks.size());
-                blockByName_[b.name] = int(d_.blocks.size());
-                d_.blocks.push_back(std::move(b));
-            }
-            for (int i = 0; i < bs->getNumBlocks(); ++i) {
-                dimeBlock* blk = bs->getBlock(i);
-                std::vector<Entity> list;
-                for (int k = 0; k < blk->getNumEntities(); ++k)
-                    Convert(blk->getEntity(k), list);
-                d_.blocks[size_t(i)].entities = std::move(list);
+        Advance();
+        while (have_ && g_.code == 999)
+            Advance();
+        if (!have_ || !g_.Is(0, "SECTION"))
+            return false;
+        while (have_) {
+            if (g_.Is(0, "SECTION")) {
+                Advance();
+                std::string name;
+                if (have_ && g_.code == 2) {
+                    name.assign(g_.s);
+                    Advance();
+                }
+                if (name == "HEADER")
+                    ReadHeader();
+                else if (name == "TABLES")
+                    ReadTables();
+                else if (name == "BLOCKS")
+                    ReadBlocks();
+                else if (name == "ENTITIES")
+                    ReadEntities(d_.entities, false);
+                else
+                    SkipSection();
+            } else if (g_.Is(0, "EOF")) {
+                break;
+            } else {
+                Advance();
             }
         }
-        model.traverseEntities(&Reader::Visit, this, false, false, false);
+        if (t_.Failed())
+            return false;
+        PlaceInserts();
         d_.Finish();
         return true;
     }
 
 private:
-    static bool Visit(const dimeState* state, dimeEntity* e, void* self)
+    bool Advance()
     {
-        auto* r = static_cast<Reader*>(self);
-        r->Convert(e, r->d_.entities);
-        return true;
+        have_ = t_.Next(g_);
+        return have_;
+    }
+    bool EndOfSection() const { return g_.Is(0, "ENDSEC") || g_.Is(0, "EOF") || g_.Is(0, "SECTION"); }
+
+    // The groups from the current group 0 (the entity's type) up to the next group 0.
+    void Collect()
+    {
+        type_.assign(g_.s);
+        e_.Clear();
+        while (Advance() && g_.code != 0)
+            e_.Add(g_);
+    }
+    // The entity just collected lost its end to the end of the data.
+    bool CutShort() const { return !have_ && (t_.Cut() || t_.Failed()); }
+
+    void SkipSection()
+    {
+        while (have_ && !EndOfSection())
+            Advance();
     }
 
-    void ReadHeader(dimeModel& model)
+    void ReadHeader()
     {
-        auto* hs = static_cast<dimeHeaderSection*>(model.findSection("HEADER"));
-        if (!hs)
+        std::string var;
+        while (have_ && g_.code != 0) {
+            if (g_.code != 9) {
+                Advance();
+                continue;
+            }
+            var.assign(g_.s);
+            if (!Advance())
+                break;
+            if (var == "$ACADVER" && g_.code == 1)
+                utf8_ = g_.s >= std::string_view("AC1021");
+            else if (var == "$DWGCODEPAGE" && g_.code == 3)
+                korean_ = g_.s.find("949") != std::string_view::npos;
+        }
+    }
+
+    void ReadTables()
+    {
+        while (have_ && !EndOfSection()) {
+            if (g_.code != 0) {
+                Advance();
+                continue;
+            }
+            const bool layer = g_.s == "LAYER";
+            Collect();
+            if (layer && !CutShort())
+                AddLayerEntry();
+        }
+    }
+
+    void AddLayerEntry()
+    {
+        std::string_view name = e_.S(2);
+        if (name.empty() || layerIndex_.find(name) != layerIndex_.end() || int(d_.layers.size()) >= kMaxLayers)
             return;
-        int codes[2];
-        dimeParam params[2];
-        if (hs->getVariable("$ACADVER", codes, params, 1) == 1 && codes[0] == 1 && params[0].string_data)
-            utf8_ = std::strcmp(params[0].string_data, "AC1021") >= 0;
-        if (hs->getVariable("$DWGCODEPAGE", codes, params, 1) == 1 && codes[0] == 3 && params[0].string_data)
-            korean_ = std::strstr(params[0].string_data, "949") != nullptr;
+        Layer l;
+        l.name = Decode(name);
+        const int c = std::clamp(e_.Int(62, 7), -255, 255);
+        l.color = c == 0 ? 7 : std::abs(c);
+        // A layer switched off (negative colour) or frozen (flag 1) starts hidden.
+        l.visible = c >= 0 && !(e_.I(70, 0) & 1);
+        layerIndex_.emplace(std::string(name), int(d_.layers.size()));
+        d_.layers.push_back(std::move(l));
     }
 
-    QString Decode(const char* s) const
+    void ReadBlocks()
     {
-        if (!s)
-            return QString();
-        const QByteArray bytes(s);
+        std::vector<Entity> list;
+        while (have_ && !EndOfSection()) {
+            if (!g_.Is(0, "BLOCK")) {
+                if (g_.code == 0)
+                    Collect(); // ENDBLK and anything else outside a block
+                else
+                    Advance();
+                continue;
+            }
+            Collect();
+            if (CutShort())
+                return;
+            std::string_view name = e_.S(2);
+            if (name.empty())
+                name = e_.S(3);
+            const int index = BlockIndex(name);
+            const double bx = e_.D(10, 0), by = e_.D(20, 0);
+            list.clear();
+            ReadEntities(list, true);
+            if (!defined_[size_t(index)]) {
+                defined_[size_t(index)] = true;
+                d_.blocks[size_t(index)].entities = list;
+                if (Finite(bx) && Finite(by))
+                    base_[size_t(index)] = {bx, by};
+            }
+        }
+    }
+
+    void ReadEntities(std::vector<Entity>& into, bool inBlock)
+    {
+        while (have_ && !EndOfSection()) {
+            if (g_.code != 0) {
+                Advance();
+                continue;
+            }
+            if (inBlock && (g_.s == "ENDBLK" || g_.s == "BLOCK"))
+                break;
+            Collect();
+            if (CutShort())
+                break;
+            Convert(into);
+        }
+        EndPolyline(into);
+    }
+
+    QString Decode(std::string_view s) const
+    {
+        const QByteArray bytes = QByteArray::fromRawData(s.data(), qsizetype(s.size()));
         if (utf8_ || (!korean_ && IsValidUtf8(bytes)))
             return QString::fromUtf8(bytes);
-        return FromCp949(bytes);
+        return FromCp949(QByteArray(s.data(), qsizetype(s.size())));
     }
 
-    int LayerIndex(const dimeLayer* layer)
+    int LayerOf(std::string_view name)
     {
-        if (!layer)
-            layer = dimeLayer::getDefaultLayer();
-        const auto it = layerIndex_.find(layer);
-        if (it != layerIndex_.end())
-            return it->second;
-        const QString name = Decode(layer->getLayerName());
-        for (size_t i = 0; i < d_.layers.size(); ++i)
-            if (d_.layers[i].name == name) {
-                layerIndex_[layer] = int(i);
-                return int(i);
-            }
-        Layer l;
-        l.name = name;
-        const int c = layer->getColorNumber();
-        l.color = c == 0 ? 7 : std::abs(c);
-        // A layer switched off (negative colour) or frozen starts hidden.
-        l.visible = c >= 0 && !(layer->getFlags() & dimeLayer::FROZEN);
-        d_.layers.push_back(l);
-        layerIndex_[layer] = int(d_.layers.size() - 1);
-        return int(d_.layers.size() - 1);
+        if (name.empty())
+            name = "0";
+        if (lastLayer_ >= 0 && name == lastLayerName_)
+            return lastLayer_;
+        int index;
+        const auto it = layerIndex_.find(name);
+        if (it != layerIndex_.end()) {
+            index = it->second;
+        } else if (int(d_.layers.size()) >= kMaxLayers) {
+            index = 0;
+        } else {
+            Layer l;
+            l.name = Decode(name);
+            index = int(d_.layers.size());
+            layerIndex_.emplace(std::string(name), index);
+            d_.layers.push_back(std::move(l));
+        }
+        lastLayerName_.assign(name);
+        lastLayer_ = index;
+        return index;
     }
 
-    // Object coordinates of an entity whose extrusion points down are mirrored in x.
-    static bool Mirrored(const dimeEntity* e) { return Dbl(e, 230, 1.0) < 0; }
+    int BlockIndex(std::string_view name)
+    {
+        const auto it = blockIndex_.find(name);
+        if (it != blockIndex_.end())
+            return it->second;
+        const int index = int(d_.blocks.size());
+        Block b;
+        b.name = Decode(name);
+        d_.blocks.push_back(std::move(b));
+        base_.push_back({});
+        defined_.push_back(false);
+        blockIndex_.emplace(std::string(name), index);
+        return index;
+    }
 
-    void AddInsertOf(int block, const QTransform& m, int cols, int rows, double colSp, double rowSp,
+    // The insert's transform needs the block's base point, which a block defined further on
+    // gives only later: transforms are made once everything is read.
+    void PlaceInserts()
+    {
+        for (const Placement& p : placements_) {
+            Insert& ins = d_.inserts[p.insert];
+            const Point2 base = base_[size_t(ins.block)];
+            QTransform rot;
+            rot.rotate(p.angle);
+            // Block point -> less the base point, scaled, turned, moved to the insertion point.
+            QTransform m = QTransform::fromTranslate(-base.x, -base.y) * QTransform::fromScale(p.sx, p.sy) * rot
+                * QTransform::fromTranslate(p.x, p.y);
+            if (p.mirrored)
+                m = m * QTransform::fromScale(-1, 1);
+            ins.m = m;
+        }
+    }
+
+    void Convert(std::vector<Entity>& into)
+    {
+        if (polyline_ && type_ != "VERTEX")
+            EndPolyline(into);
+        const int layer = LayerOf(e_.S(8));
+        const int color = std::clamp(e_.Int(62, 256), -32768, 32767);
+        const std::string_view t = type_;
+        if (t == "LINE")
+            Line(into, layer, color);
+        else if (t == "POINT")
+            PointEntity(into, layer, color);
+        else if (t == "CIRCLE" || t == "ARC")
+            CircleOrArc(into, layer, color, t == "ARC");
+        else if (t == "ELLIPSE")
+            Ellipse(into, layer, color);
+        else if (t == "LWPOLYLINE")
+            LwPolyline(into, layer, color);
+        else if (t == "POLYLINE")
+            BeginPolyline(layer, color);
+        else if (t == "VERTEX")
+            AddVertex();
+        else if (t == "SOLID" || t == "TRACE" || t == "3DFACE")
+            Face(into, layer, color, t != "3DFACE");
+        else if (t == "SPLINE")
+            Spline(into, layer, color);
+        else if (t == "TEXT")
+            TextEntity(into, layer, color);
+        else if (t == "ATTRIB")
+            Attribute(into, layer, color);
+        else if (t == "MTEXT")
+            MText(into, layer, color);
+        else if (t == "INSERT")
+            InsertEntity(into, layer, color);
+        else if (t == "DIMENSION")
+            Dimension(into, layer, color);
+    }
+
+    void Line(std::vector<Entity>& into, int layer, int color)
+    {
+        double v[6] = {0, 0, 0, 0, 0, 0}; // x0 y0 z0 x1 y1 z1
+        for (size_t k = 0; k < e_.Size(); ++k) {
+            const Groups::Item& it = e_.At(k);
+            if (it.type != DxfType::Double)
+                continue;
+            switch (it.code) {
+            case 10: v[0] = it.d; break;
+            case 20: v[1] = it.d; break;
+            case 30: v[2] = it.d; break;
+            case 11: v[3] = it.d; break;
+            case 21: v[4] = it.d; break;
+            case 31: v[5] = it.d; break;
+            default: break;
+            }
+        }
+        for (double x : v)
+            if (!Finite(x))
+                return;
+        d_.NoteZ(v[2]);
+        d_.NoteZ(v[5]);
+        d_.AddLine(into, layer, color, v[0], v[1], v[3], v[4]);
+    }
+
+    void PointEntity(std::vector<Entity>& into, int layer, int color)
+    {
+        const double x = e_.D(10, 0), y = e_.D(20, 0), z = e_.D(30, 0);
+        if (!Finite(x) || !Finite(y) || !Finite(z))
+            return;
+        d_.NoteZ(z);
+        d_.AddPoint(into, layer, color, x, y);
+    }
+
+    void CircleOrArc(std::vector<Entity>& into, int layer, int color, bool arc)
+    {
+        Arc a{};
+        a.cx = e_.D(10, 0);
+        a.cy = e_.D(20, 0);
+        const double z = e_.D(30, 0);
+        a.r = e_.D(40, 0);
+        a.ratio = 1;
+        if (!Finite(a.cx) || !Finite(a.cy) || !Finite(z) || !Finite(a.r) || !(a.r > 0))
+            return;
+        if (arc) {
+            const double a0 = e_.D(50, 0), a1 = e_.D(51, 0);
+            if (!std::isfinite(a0) || !std::isfinite(a1))
+                return;
+            a.a0 = NormalDegrees(a0);
+            a.a1 = NormalDegrees(a1);
+        } else {
+            a.a0 = 0;
+            a.a1 = 360;
+        }
+        if (e_.Mirrored()) {
+            a.cx = -a.cx;
+            if (arc) {
+                const double s = NormalDegrees(180.0 - a.a1), u = NormalDegrees(180.0 - a.a0);
+                a.a0 = s;
+                a.a1 = u;
+            }
+        }
+        d_.NoteZ(z);
+        d_.AddArc(into, layer, color, a);
+    }
+
+    void Ellipse(std::vector<Entity>& into, int layer, int color)
+    {
+        const double cx = e_.D(10, 0), cy = e_.D(20, 0), z = e_.D(30, 0);
+        const double mx = e_.D(11, 1), my = e_.D(21, 0);
+        const double ratio = e_.D(40, 1), p0 = e_.D(41, 0), p1 = e_.D(42, 2 * kPi);
+        if (!Finite(cx) || !Finite(cy) || !Finite(z) || !Finite(mx) || !Finite(my) || !std::isfinite(p0)
+            || !std::isfinite(p1) || !(ratio > 0) || !(ratio <= 1e6))
+            return;
+        Arc a{};
+        a.cx = cx;
+        a.cy = cy;
+        a.r = std::hypot(mx, my);
+        a.ratio = ratio;
+        a.rot = std::atan2(my, mx) * 180.0 / kPi;
+        const double a0 = p0 * 180.0 / kPi, a1 = p1 * 180.0 / kPi;
+        if (std::abs(a1 - a0) >= 359.99 && std::abs(a1 - a0) <= 360.01) {
+            a.a0 = 0;
+            a.a1 = 360;
+        } else {
+            a.a0 = NormalDegrees(a0);
+            a.a1 = NormalDegrees(a1);
+        }
+        d_.NoteZ(z);
+        d_.AddArc(into, layer, color, a);
+    }
+
+    void LwPolyline(std::vector<Entity>& into, int layer, int color)
+    {
+        // The vertices are those the groups list; the count the entity declares (90) is not
+        // used: a damaged file may declare any number.
+        pts_.clear();
+        const bool mirror = e_.Mirrored();
+        for (size_t k = 0; k < e_.Size(); ++k) {
+            const Groups::Item& it = e_.At(k);
+            if (it.type != DxfType::Double)
+                continue;
+            if (it.code == 10) {
+                pts_.push_back({float(mirror ? -it.d : it.d), 0.f, 0.f});
+                if (!Finite(it.d))
+                    return;
+            } else if (it.code == 20 && !pts_.empty()) {
+                pts_.back().y = float(it.d);
+                if (!Finite(it.d))
+                    return;
+            } else if (it.code == 42 && !pts_.empty()) {
+                pts_.back().bulge = std::isfinite(it.d) ? float(mirror ? -it.d : it.d) : 0.f;
+            }
+        }
+        const double z = e_.D(38, 0);
+        if (Finite(z))
+            d_.NoteZ(z);
+        d_.AddPolyline(into, layer, color, pts_, e_.I(70, 0) & 1);
+    }
+
+    void BeginPolyline(int layer, int color)
+    {
+        const int64_t flags = e_.I(70, 0);
+        polyline_ = true;
+        polyPts_.clear();
+        polyLayer_ = layer;
+        polyColor_ = color;
+        polyClosed_ = flags & 1;
+        polySkip_ = flags & (16 | 64); // meshes are surfaces of 3D models
+        polySplined_ = flags & 4;
+        polyMirror_ = !(flags & 8) && e_.Mirrored();
+    }
+
+    void AddVertex()
+    {
+        if (!polyline_ || polySkip_)
+            return;
+        const int64_t flags = e_.I(70, 0);
+        if ((flags & 16) && polySplined_)
+            return; // a control point of the spline frame: the fitted vertices are drawn
+        if (flags & 128 && !(flags & 64))
+            return; // a face record
+        const double x = e_.D(10, 0), y = e_.D(20, 0), z = e_.D(30, 0), b = e_.D(42, 0);
+        if (!Finite(x) || !Finite(y) || !Finite(z))
+            return;
+        d_.NoteZ(z);
+        const double bulge = std::isfinite(b) ? b : 0;
+        polyPts_.push_back({float(polyMirror_ ? -x : x), float(y), float(polyMirror_ ? -bulge : bulge)});
+    }
+
+    void EndPolyline(std::vector<Entity>& into)
+    {
+        if (!polyline_)
+            return;
+        polyline_ = false;
+        if (!polySkip_)
+            d_.AddPolyline(into, polyLayer_, polyColor_, polyPts_, polyClosed_);
+        polyPts_.clear();
+    }
+
+    void Face(std::vector<Entity>& into, int layer, int color, bool solid)
+    {
+        double x[4], y[4];
+        for (int i = 0; i < 4; ++i) {
+            const int c = i == 3 && !e_.Has(13) ? 12 : 10 + i;
+            x[i] = e_.D(c, 0);
+            y[i] = e_.D(c + 10, 0);
+            const double z = e_.D(c + 20, 0);
+            if (!Finite(x[i]) || !Finite(y[i]) || !Finite(z))
+                return;
+            d_.NoteZ(z);
+        }
+        // Solids and traces list their corners crosswise (1, 2, 4, 3).
+        const int order[4] = {0, 1, solid ? 3 : 2, solid ? 2 : 3};
+        const bool mirror = solid && e_.Mirrored();
+        pts_.clear();
+        for (int i : order)
+            pts_.push_back({float(mirror ? -x[i] : x[i]), float(y[i]), 0.f});
+        d_.AddPolyline(into, layer, color, pts_, true);
+    }
+
+    void Spline(std::vector<Entity>& into, int layer, int color)
+    {
+        std::vector<Vertex> control, fit;
+        for (size_t k = 0; k < e_.Size(); ++k) {
+            const Groups::Item& it = e_.At(k);
+            if (it.type != DxfType::Double)
+                continue;
+            if (it.code == 10)
+                control.push_back({float(it.d), 0.f, 0.f});
+            else if (it.code == 20 && !control.empty())
+                control.back().y = float(it.d);
+            else if (it.code == 11)
+                fit.push_back({float(it.d), 0.f, 0.f});
+            else if (it.code == 21 && !fit.empty())
+                fit.back().y = float(it.d);
+        }
+        std::vector<Vertex>& pts = fit.size() > 1 ? fit : control;
+        for (const Vertex& v : pts)
+            if (!Finite(v.x) || !Finite(v.y))
+                return;
+        d_.AddPolyline(into, layer, color, pts, e_.I(70, 0) & 1);
+    }
+
+    void TextEntity(std::vector<Entity>& into, int layer, int color)
+    {
+        Text x;
+        x.text = DxfUnescape(Decode(e_.S(1)));
+        double ox = e_.D(10, 0), oy = e_.D(20, 0);
+        const double oz = e_.D(30, 0);
+        x.hjust = uint8_t(std::clamp(e_.Int(72, 0), 0, 5));
+        x.vjust = uint8_t(std::clamp(e_.Int(73, 0), 0, 3));
+        if ((x.hjust || x.vjust) && x.hjust != 3 && x.hjust != 5 && e_.Has(11)) {
+            ox = e_.D(11, 0);
+            oy = e_.D(21, 0);
+        }
+        if (x.hjust == 3 || x.hjust == 5)
+            x.hjust = 0;
+        x.x = e_.Mirrored() ? -ox : ox;
+        x.y = oy;
+        x.height = e_.D(40, 0);
+        x.rotation = e_.D(50, 0);
+        x.widthFactor = e_.D(41, 1);
+        if (!Finite(ox) || !Finite(oy) || !Finite(oz) || !Finite(x.height) || !std::isfinite(x.rotation)
+            || !Finite(x.widthFactor))
+            return;
+        x.rotation = NormalDegrees(x.rotation);
+        d_.NoteZ(oz);
+        d_.AddText(into, layer, color, std::move(x));
+    }
+
+    void Attribute(std::vector<Entity>& into, int layer, int color)
+    {
+        if (e_.I(70, 0) & 1)
+            return; // an invisible attribute
+        Text t;
+        t.text = DxfUnescape(Decode(e_.S(1)));
+        t.hjust = uint8_t(std::clamp(e_.Int(72, 0), 0, 5));
+        t.vjust = uint8_t(std::clamp(e_.Int(74, 0), 0, 3));
+        const bool second = (t.hjust || t.vjust) && e_.Has(11);
+        t.x = second ? e_.D(11, 0) : e_.D(10, 0);
+        t.y = second ? e_.D(21, 0) : e_.D(20, 0);
+        t.height = e_.D(40, 0);
+        t.rotation = e_.D(50, 0);
+        t.widthFactor = e_.D(41, 1);
+        if (!Finite(t.x) || !Finite(t.y) || !Finite(t.height) || !std::isfinite(t.rotation) || !Finite(t.widthFactor))
+            return;
+        t.rotation = NormalDegrees(t.rotation);
+        if (e_.Mirrored())
+            t.x = -t.x;
+        d_.AddText(into, layer, color, std::move(t));
+    }
+
+    void MText(std::vector<Entity>& into, int layer, int color)
+    {
+        std::string raw;
+        for (size_t k = 0; k < e_.Size(); ++k)
+            if (e_.At(k).code == 3)
+                raw.append(e_.Str(e_.At(k)));
+        raw.append(e_.S(1));
+        const QString text = PlainMText(DxfUnescape(Decode(raw)));
+        const double h = e_.D(40, 0);
+        if (text.isEmpty() || !(h > 0) || !Finite(h))
+            return;
+        double rot = e_.D(50, 0);
+        const double dx = e_.D(11, 0), dy = e_.D(21, 0);
+        if (!std::isfinite(rot) || !Finite(dx) || !Finite(dy))
+            return;
+        if (dx != 0 || dy != 0)
+            rot = std::atan2(dy, dx) * 180.0 / kPi;
+        // Attachment 1..9: top, middle, bottom rows of left, centre, right.
+        const int att = std::clamp(e_.Int(71, 1), 1, 9);
+        Text t;
+        t.text = text;
+        t.x = e_.D(10, 0);
+        t.y = e_.D(20, 0);
+        if (!Finite(t.x) || !Finite(t.y))
+            return;
+        t.height = h;
+        t.rotation = NormalDegrees(rot);
+        t.widthFactor = 1;
+        t.hjust = uint8_t((att - 1) % 3);
+        t.vjust = uint8_t(3 - (att - 1) / 3); // 3 top, 2 middle, 1 bottom
+        d_.AddText(into, layer, color, std::move(t));
+    }
+
+    void AddInsertOf(int block, const Placement* place, int cols, int rows, double colSp, double rowSp,
                      double angle, int layer, int color, std::vector<Entity>& into)
     {
         Insert ins;
         ins.block = block;
-        ins.m = m;
         cols = std::max(1, cols);
         rows = std::max(1, rows);
         if (double(cols) * rows > kMaxArrayCells)
@@ -172,228 +688,86 @@ private:
         ins.colDy = colSp * s;
         ins.rowDx = -rowSp * s;
         ins.rowDy = rowSp * c;
+        if (place) {
+            placements_.push_back(*place);
+            placements_.back().insert = uint32_t(d_.inserts.size());
+        }
         d_.AddInsert(into, layer, color, ins);
     }
 
-    void AddTextRecord(const dimeEntity* e, int vjustCode, int layer, int color, std::vector<Entity>& into)
+    void InsertEntity(std::vector<Entity>& into, int layer, int color)
     {
-        if (Int(e, 70, 0) & 1)
-            return; // an invisible attribute
-        Text t;
-        t.text = DxfUnescape(Decode(Str(e, 1)));
-        t.hjust = uint8_t(Int(e, 72, 0));
-        t.vjust = uint8_t(Int(e, vjustCode, 0));
-        dimeParam p;
-        const bool second = (t.hjust || t.vjust) && e->getRecord(11, p);
-        t.x = second ? Dbl(e, 11, 0) : Dbl(e, 10, 0);
-        t.y = second ? Dbl(e, 21, 0) : Dbl(e, 20, 0);
-        t.height = Dbl(e, 40, 0);
-        t.rotation = Dbl(e, 50, 0);
-        t.widthFactor = Dbl(e, 41, 1);
-        if (Mirrored(e))
-            t.x = -t.x;
-        d_.AddText(into, layer, color, std::move(t));
-    }
-
-    void AddMText(const dimeEntity* e, int layer, int color, std::vector<Entity>& into)
-    {
-        QByteArray raw;
-        for (int i = 0; const char* chunk = Str(e, 3, i); ++i)
-            raw += chunk;
-        if (const char* last = Str(e, 1))
-            raw += last;
-        const QString text = PlainMText(DxfUnescape(Decode(raw.constData())));
-        const double h = Dbl(e, 40, 0);
-        if (text.isEmpty() || !(h > 0))
+        const int block = BlockIndex(e_.S(2));
+        Placement p;
+        p.x = e_.D(10, 0);
+        p.y = e_.D(20, 0);
+        const double z = e_.D(30, 0);
+        p.sx = e_.D(41, 1);
+        p.sy = e_.D(42, 1);
+        p.angle = e_.D(50, 0);
+        p.mirrored = e_.Mirrored();
+        const double colSp = e_.D(44, 0), rowSp = e_.D(45, 0);
+        if (!Finite(p.x) || !Finite(p.y) || !Finite(z) || !Finite(p.sx) || !Finite(p.sy) || !std::isfinite(p.angle)
+            || !Finite(colSp) || !Finite(rowSp))
             return;
-        double rot = Dbl(e, 50, 0);
-        const double dx = Dbl(e, 11, 0), dy = Dbl(e, 21, 0);
-        if (dx != 0 || dy != 0)
-            rot = std::atan2(dy, dx) * 180.0 / kPi;
-        // Attachment 1..9: top, middle, bottom rows of left, centre, right.
-        const int att = std::clamp(Int(e, 71, 1), 1, 9);
-        Text t;
-        t.text = text;
-        t.x = Dbl(e, 10, 0);
-        t.y = Dbl(e, 20, 0);
-        t.height = h;
-        t.rotation = rot;
-        t.widthFactor = 1;
-        t.hjust = uint8_t((att - 1) % 3);
-        t.vjust = uint8_t(3 - (att - 1) / 3); // 3 top, 2 middle, 1 bottom
-        d_.AddText(into, layer, color, std::move(t));
+        p.angle = NormalDegrees(p.angle);
+        d_.NoteZ(z);
+        AddInsertOf(block, &p, e_.Int(70, 1), e_.Int(71, 1), colSp, rowSp, p.angle, layer, color, into);
     }
 
-    void Convert(dimeEntity* e, std::vector<Entity>& into)
+    void Dimension(std::vector<Entity>& into, int layer, int color)
     {
-        if (!e || e->isDeleted())
-            return;
-        const int layer = LayerIndex(e->getLayer());
-        const int color = e->getColorNumber();
-        if (Is(e, "LINE")) {
-            auto* l = static_cast<dimeLine*>(e);
-            const dimeVec3f a = l->getCoords(0), b = l->getCoords(1);
-            d_.NoteZ(a.z);
-            d_.NoteZ(b.z);
-            d_.AddLine(into, layer, color, a.x, a.y, b.x, b.y);
-        } else if (Is(e, "POINT")) {
-            const dimeVec3f p = static_cast<dimePoint*>(e)->getCoords();
-            d_.NoteZ(p.z);
-            d_.AddPoint(into, layer, color, p.x, p.y);
-        } else if (Is(e, "CIRCLE") || Is(e, "ARC")) {
-            Arc a{};
-            dimeVec3f c;
-            if (Is(e, "CIRCLE")) {
-                auto* ci = static_cast<dimeCircle*>(e);
-                c = ci->getCenter();
-                a.r = ci->getRadius();
-                a.a0 = 0;
-                a.a1 = 360;
-            } else {
-                auto* ar = static_cast<dimeArc*>(e);
-                ar->getCenter(c);
-                a.r = ar->getRadius();
-                a.a0 = ar->getStartAngle();
-                a.a1 = ar->getEndAngle();
-            }
-            a.cx = c.x;
-            a.cy = c.y;
-            a.ratio = 1;
-            if (Mirrored(e)) {
-                a.cx = -a.cx;
-                const double s = 180.0 - a.a1, t = 180.0 - a.a0;
-                a.a0 = s;
-                a.a1 = t;
-            }
-            d_.NoteZ(c.z);
-            d_.AddArc(into, layer, color, a);
-        } else if (Is(e, "ELLIPSE")) {
-            auto* el = static_cast<dimeEllipse*>(e);
-            const dimeVec3f c = el->getCenter(), m = el->getMajorAxisEndpoint();
-            Arc a{};
-            a.cx = c.x;
-            a.cy = c.y;
-            a.r = std::hypot(double(m.x), double(m.y));
-            a.ratio = el->getMinorMajorRatio();
-            a.rot = std::atan2(double(m.y), double(m.x)) * 180.0 / kPi;
-            a.a0 = el->getStartParam() * 180.0 / kPi;
-            a.a1 = el->getEndParam() * 180.0 / kPi;
-            if (std::abs(a.a1 - a.a0) >= 359.99) {
-                a.a0 = 0;
-                a.a1 = 360;
-            }
-            d_.NoteZ(c.z);
-            d_.AddArc(into, layer, color, a);
-        } else if (Is(e, "LWPOLYLINE")) {
-            auto* p = static_cast<dimeLWPolyline*>(e);
-            const int n = p->getNumVertices();
-            const dxfdouble* xs = p->getXCoords();
-            const dxfdouble* ys = p->getYCoords();
-            const dxfdouble* bs = p->getBulges();
-            const bool mirror = Mirrored(e);
-            std::vector<Vertex> pts;
-            pts.reserve(size_t(std::max(n, 0)));
-            for (int i = 0; i < n && xs && ys; ++i)
-                pts.push_back({float(mirror ? -xs[i] : xs[i]), float(ys[i]),
-                               float(bs ? (mirror ? -bs[i] : bs[i]) : 0)});
-            d_.NoteZ(p->getElevation());
-            d_.AddPolyline(into, layer, color, pts, p->getFlags() & 1);
-        } else if (Is(e, "POLYLINE")) {
-            auto* p = static_cast<dimePolyline*>(e);
-            if (p->getType() != dimePolyline::POLYLINE)
-                return; // meshes are surfaces of 3D models
-            std::vector<Vertex> pts;
-            const bool mirror = !(p->getFlags() & dimePolyline::IS_POLYLINE_3D) && Mirrored(e);
-            for (int i = 0; i < p->getNumCoordVertices(); ++i) {
-                dimeVertex* v = p->getCoordVertex(i);
-                const dimeVec3f c = v->getCoords();
-                d_.NoteZ(c.z);
-                const double bulge = Dbl(v, 42, 0);
-                pts.push_back({float(mirror ? -c.x : c.x), float(c.y), float(mirror ? -bulge : bulge)});
-            }
-            d_.AddPolyline(into, layer, color, pts, p->getFlags() & dimePolyline::CLOSED);
-        } else if (Is(e, "SOLID") || Is(e, "TRACE") || Is(e, "3DFACE")) {
-            auto* f = static_cast<dimeFaceEntity*>(e);
-            // Solids and traces list their corners crosswise (1, 2, 4, 3).
-            const bool cross = !Is(e, "3DFACE");
-            const int order[4] = {0, 1, cross ? 3 : 2, cross ? 2 : 3};
-            std::vector<Vertex> pts;
-            for (int i : order) {
-                const dimeVec3f v = f->getVertex(i);
-                d_.NoteZ(v.z);
-                pts.push_back({float(v.x), float(v.y), 0});
-            }
-            d_.AddPolyline(into, layer, color, pts, true);
-        } else if (Is(e, "SPLINE")) {
-            auto* s = static_cast<dimeSpline*>(e);
-            std::vector<Vertex> pts;
-            const bool fit = s->getNumFitPoints() > 1;
-            const int n = fit ? s->getNumFitPoints() : s->getNumControlPoints();
-            for (int i = 0; i < n; ++i) {
-                const dimeVec3f v = fit ? s->getFitPoint(i) : s->getControlPoint(i);
-                pts.push_back({float(v.x), float(v.y), 0});
-            }
-            d_.AddPolyline(into, layer, color, pts, s->getFlags() & dimeSpline::CLOSED);
-        } else if (Is(e, "TEXT")) {
-            auto* t = static_cast<dimeText*>(e);
-            Text x;
-            x.text = DxfUnescape(Decode(t->getTextString()));
-            dimeVec3f o;
-            t->getOrigin(o);
-            x.hjust = uint8_t(std::clamp(int(t->getHJust()), 0, 5));
-            x.vjust = uint8_t(std::clamp(int(t->getVJust()), 0, 3));
-            dimeVec3f second;
-            if ((x.hjust || x.vjust) && x.hjust != 3 && x.hjust != 5 && t->getSecond(second))
-                o = second;
-            if (x.hjust == 3 || x.hjust == 5)
-                x.hjust = 0;
-            x.x = Mirrored(e) ? -o.x : o.x;
-            x.y = o.y;
-            x.height = t->getHeight();
-            x.rotation = t->getRotation();
-            x.widthFactor = Dbl(e, 41, 1);
-            d_.NoteZ(o.z);
-            d_.AddText(into, layer, color, std::move(x));
-        } else if (Is(e, "ATTRIB")) {
-            AddTextRecord(e, 74, layer, color, into);
-        } else if (Is(e, "MTEXT")) {
-            AddMText(e, layer, color, into);
-        } else if (Is(e, "INSERT")) {
-            auto* ins = static_cast<dimeInsert*>(e);
-            dimeBlock* blk = ins->getBlock();
-            const auto it = blk ? blockIndex_.find(blk) : blockIndex_.end();
-            if (it == blockIndex_.end())
-                return;
-            const dimeVec3f base = blk->getBasePoint();
-            const dimeVec3f at = ins->getInsertionPoint();
-            const dimeVec3f sc = ins->getScale();
-            const double angle = ins->getRotAngle();
-            // Block point -> less the base point, scaled, turned, moved to the insertion point.
-            QTransform rot;
-            rot.rotate(angle);
-            QTransform m = QTransform::fromTranslate(-base.x, -base.y) * QTransform::fromScale(sc.x, sc.y) * rot
-                * QTransform::fromTranslate(at.x, at.y);
-            if (Mirrored(e))
-                m = m * QTransform::fromScale(-1, 1);
-            d_.NoteZ(at.z);
-            AddInsertOf(it->second, m, Int(e, 70, 1), Int(e, 71, 1), Dbl(e, 44, 0), Dbl(e, 45, 0), angle,
-                        layer, color, into);
-        } else if (Is(e, "DIMENSION")) {
-            // A dimension is drawn by its anonymous block, placed in drawing coordinates.
-            const char* name = Str(e, 2);
-            const auto it = name ? blockByName_.find(Decode(name)) : blockByName_.end();
-            if (it != blockByName_.end())
-                AddInsertOf(it->second, QTransform(), 1, 1, 0, 0, 0, layer, color, into);
-        }
+        // A dimension is drawn by its anonymous block, placed in drawing coordinates.
+        const std::string_view name = e_.S(2);
+        if (!name.empty())
+            AddInsertOf(BlockIndex(name), nullptr, 1, 1, 0, 0, 0, layer, color, into);
     }
 
+    DxfTokens& t_;
     Drawing& d_;
+    DxfGroup g_;
+    bool have_ = false;
+    std::string type_;
+    Groups e_;
     bool utf8_ = false;
     bool korean_ = false;
-    std::unordered_map<const dimeLayer*, int> layerIndex_;
-    std::unordered_map<const dimeBlock*, int> blockIndex_;
-    std::unordered_map<QString, int> blockByName_;
+    NameMap layerIndex_;
+    std::string lastLayerName_;
+    int lastLayer_ = -1;
+    NameMap blockIndex_;
+    std::vector<Point2> base_;  // per block
+    std::vector<bool> defined_; // per block: its BLOCK was read
+    std::vector<Placement> placements_;
+    std::vector<Vertex> pts_;
+    // The POLYLINE being read: its VERTEX entities follow up to SEQEND.
+    bool polyline_ = false;
+    bool polyClosed_ = false, polySkip_ = false, polySplined_ = false, polyMirror_ = false;
+    int polyLayer_ = 0, polyColor_ = 256;
+    std::vector<Vertex> polyPts_;
 };
+
+QString ErrorText(const QString& path, const DxfTokens& t)
+{
+    if (t.Binary())
+        return QStringLiteral("\"%1\" 파일은 올바른 DXF 도면이 아닙니다 (%2바이트 위치).").arg(path).arg(t.Position());
+    return QStringLiteral("\"%1\" 파일은 올바른 DXF 도면이 아닙니다 (%2행).").arg(path).arg(std::max<int64_t>(t.Position(), 1));
+}
+
+bool ReadFrom(QIODevice& in, const QString& path, Drawing& drawing, QString& error)
+{
+    DxfTokens tokens(in);
+    Reader reader(tokens, drawing);
+    // Room for the entities a file of this size can hold at most in the usual writing (about 64
+    // bytes an entity): the array is not copied as it grows, and pages never written are not
+    // taken from the system.
+    if (!in.isSequential() && in.size() > (qint64(1) << 24))
+        drawing.entities.reserve(size_t(in.size() / 64));
+    if (!reader.Read()) {
+        error = ErrorText(path, tokens);
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -498,29 +872,35 @@ QString PlainMText(const QString& in)
     return out;
 }
 
+
 bool ReadDxfFile(const QString& path, Drawing& drawing, QString& error)
 {
-    dimeInput in;
-    if (!QFile::exists(path) || !in.setFile(QFile::encodeName(path).constData())) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("\"%1\" 파일을 열 수 없습니다.").arg(path);
         return false;
     }
-    dimeModel model(true);
-    if (!model.read(&in)) {
-        error = QStringLiteral("\"%1\" 파일은 올바른 DXF 도면이 아닙니다 (%2행).").arg(path).arg(in.getFilePosition());
-        return false;
-    }
-    Reader reader(drawing);
-    return reader.Read(model);
+    return ReadFrom(f, path, drawing, error);
+}
+
+bool ReadDxfData(const QByteArray& data, Drawing& drawing, QString& error)
+{
+    QBuffer in;
+    in.setData(data);
+    in.open(QIODevice::ReadOnly);
+    return ReadFrom(in, QStringLiteral("DXF"), drawing, error);
 }
 
 bool ParseDxfWithLibraryOnly(const QString& path)
 {
-    dimeInput in;
-    if (!in.setFile(QFile::encodeName(path).constData()))
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
         return false;
-    dimeModel model(true);
-    return model.read(&in);
+    DxfTokens tokens(f);
+    DxfGroup g;
+    while (tokens.Next(g)) {
+    }
+    return !tokens.Failed();
 }
 
 } // namespace rz::cad

@@ -14,20 +14,74 @@
 
 namespace rz::test {
 
+// Writes groups as ASCII DXF, or as binary DXF (two-byte group codes, values typed by the
+// code) when made with `binary` true.
 class DxfWriter {
 public:
+    explicit DxfWriter(bool binary = false) : binary_(binary)
+    {
+        if (binary_)
+            out = QByteArray("AutoCAD Binary DXF\r\n\x1a", 21) + '\0';
+    }
     void G(int code, const QByteArray& value)
     {
-        out += QByteArray::number(code).rightJustified(3, ' ') + "\n" + value + "\n";
+        if (!binary_) {
+            out += QByteArray::number(code).rightJustified(3, ' ') + "\n" + value + "\n";
+            return;
+        }
+        Code(code);
+        out += value;
+        out += '\0';
     }
-    void G(int code, double value) { G(code, QByteArray::number(value, 'f', 6)); }
-    void G(int code, int value) { G(code, QByteArray::number(value)); }
+    void G(int code, const char* value) { G(code, QByteArray(value)); }
+    void G(int code, double value)
+    {
+        if (!binary_) {
+            G(code, QByteArray::number(value, 'f', 6));
+            return;
+        }
+        Code(code);
+        Raw(value);
+    }
+    void G(int code, int value)
+    {
+        if (!binary_) {
+            G(code, QByteArray::number(value));
+            return;
+        }
+        if (IsDouble(code)) {
+            G(code, double(value));
+            return;
+        }
+        Code(code);
+        if ((code >= 90 && code <= 99) || (code >= 420 && code <= 459) || code == 1071)
+            Raw(qint32(value));
+        else if (code >= 290 && code <= 299)
+            Raw(qint8(value));
+        else
+            Raw(qint16(value));
+    }
     QByteArray out;
+
+private:
+    static bool IsDouble(int code)
+    {
+        return (code >= 10 && code <= 59) || (code >= 110 && code <= 149) || (code >= 210 && code <= 239)
+            || (code >= 460 && code <= 469) || (code >= 1010 && code <= 1059);
+    }
+    template <class T>
+    void Raw(T v)
+    {
+        // Little-endian, as the format has it (the machines here are little-endian too).
+        out.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    void Code(int code) { Raw(quint16(code)); }
+    bool binary_;
 };
 
-inline QByteArray SmallDxf(bool withEntities = true, double z = 0)
+inline QByteArray SmallDxf(bool withEntities = true, double z = 0, bool binary = false)
 {
-    DxfWriter w;
+    DxfWriter w(binary);
     w.G(0, "SECTION");
     w.G(2, "HEADER");
     w.G(9, "$ACADVER");

@@ -5,10 +5,11 @@
 #   build-fuzz/fuzz_exif -max_total_time=60 -rss_limit_mb=512 build-fuzz/corpus-exif tests/fuzz/seeds/exif
 #   build-fuzz/fuzz_ini -max_total_time=60 build-fuzz/corpus-ini tests/fuzz/seeds/ini
 #   build-fuzz/fuzz_viewer -max_total_time=60 build-fuzz/corpus-viewer tests/fuzz/seeds/exif
+#   build-fuzz/fuzz_dxf -max_total_time=600 -timeout=10 build-fuzz/corpus-dxf tests/fuzz/seeds/dxf tests/cad/fixtures
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 out=${1:-build-fuzz}
-mkdir -p "$out" "$out/corpus-exif" "$out/corpus-ini" "$out/corpus-viewer"
+mkdir -p "$out" "$out/corpus-exif" "$out/corpus-ini" "$out/corpus-viewer" "$out/corpus-dxf"
 cxx=${CXX:-clang++}
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address -fPIC -I src)
 # dialogs.cpp (through errors.cpp) needs the print-support module.
@@ -21,4 +22,6 @@ exif=(src/viewer/exif.cpp src/viewer/mymemorystream.cpp)
   "${exif[@]}" "${platform[@]}" "${qt[@]}" "${pictures[@]}" -ljpeg -o "$out/fuzz_viewer"
 "$cxx" "${flags[@]}" tests/fuzz/fuzz_exif.cpp "${exif[@]}" "${platform[@]}" "${qt[@]}" -o "$out/fuzz_exif"
 "$cxx" "${flags[@]}" tests/fuzz/fuzz_ini.cpp src/platform/ini.cpp "${platform[@]}" "${qt[@]}" -o "$out/fuzz_ini"
+cad=(src/cad/caddxf.cpp src/cad/dxftokens.cpp src/cad/caddrawing.cpp src/platform/cp949.cpp)
+"$cxx" "${flags[@]}" tests/fuzz/fuzz_dxf.cpp "${cad[@]}" "${qt[@]}" -o "$out/fuzz_dxf"
 echo "fuzz targets in $out"

@@ -1,0 +1,376 @@
+#include "cad/dxftokens.h"
+
+#include <QIODevice>
+#include <QtEndian>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace rz::cad {
+
+namespace {
+
+constexpr int kMaxCode = 1071;
+constexpr size_t kBlock = size_t(4) << 20;
+constexpr char kSentinel[] = "AutoCAD Binary DXF\r\n\x1a"; // and a zero byte: 22 bytes
+constexpr size_t kSentinelSize = 22;
+
+constexpr std::array<DxfType, kMaxCode + 1> MakeTypes()
+{
+    std::array<DxfType, kMaxCode + 1> t{};
+    const auto set = [&t](int from, int to, DxfType type) {
+        for (int c = from; c <= to; ++c)
+            t[size_t(c)] = type;
+    };
+    set(0, kMaxCode, DxfType::String);
+    set(10, 59, DxfType::Double);
+    set(60, 79, DxfType::Int16);
+    set(90, 99, DxfType::Int32);
+    set(110, 149, DxfType::Double);
+    set(160, 169, DxfType::Int64);
+    set(170, 179, DxfType::Int16);
+    set(210, 239, DxfType::Double);
+    set(270, 289, DxfType::Int16);
+    set(290, 299, DxfType::Flag);
+    set(310, 319, DxfType::Chunk);
+    set(370, 389, DxfType::Int16);
+    set(400, 409, DxfType::Int16);
+    set(420, 459, DxfType::Int32);
+    set(460, 469, DxfType::Double);
+    set(1004, 1004, DxfType::Chunk);
+    set(1010, 1059, DxfType::Double);
+    set(1060, 1070, DxfType::Int16);
+    set(1071, 1071, DxfType::Int32);
+    return t;
+}
+
+constexpr std::array<DxfType, kMaxCode + 1> kTypes = MakeTypes();
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// A decimal number as the C locale writes it. A value too large for a double becomes an
+// infinity, one too small zero (the readers drop entities whose numbers are not finite).
+bool ParseDouble(std::string_view s, double& out)
+{
+    s = Trim(s);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    if (s.empty())
+        return false;
+    const char* end = s.data() + s.size();
+    const auto r = std::from_chars(s.data(), end, out);
+    if (r.ptr != end)
+        return false;
+    if (r.ec == std::errc::result_out_of_range) {
+        const size_t e = s.find_first_of("eE");
+        const bool tiny = e != std::string_view::npos && e + 1 < s.size() && s[e + 1] == '-';
+        const bool negative = s.front() == '-';
+        out = tiny ? 0.0 : (negative ? -HUGE_VAL : HUGE_VAL);
+        return true;
+    }
+    return r.ec == std::errc();
+}
+
+// An integer; some writers put "1.0" where an integer belongs, which reads as 1.
+bool ParseInt(std::string_view s, int64_t& out)
+{
+    s = Trim(s);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    const char* end = s.data() + s.size();
+    const auto r = std::from_chars(s.data(), end, out);
+    if (r.ptr == end && r.ec == std::errc() && !s.empty())
+        return true;
+    double d = 0;
+    if (!ParseDouble(s, d) || std::isnan(d))
+        return false;
+    constexpr double lo = double(std::numeric_limits<int64_t>::min());
+    constexpr double hi = 9.2e18;
+    out = d <= lo ? std::numeric_limits<int64_t>::min() : (d >= hi ? int64_t(hi) : int64_t(d));
+    return true;
+}
+
+} // namespace
+
+DxfType DxfTypeOf(int code)
+{
+    return code >= 0 && code <= kMaxCode ? kTypes[size_t(code)] : DxfType::String;
+}
+
+DxfTokens::DxfTokens(QIODevice& in) : in_(in) {}
+
+bool DxfTokens::Fail(const QString& what)
+{
+    if (error_.isEmpty())
+        error_ = what;
+    done_ = true;
+    return false;
+}
+
+bool DxfTokens::Ensure(size_t n)
+{
+    if (end_ - pos_ >= n)
+        return true;
+    if (eof_)
+        return false;
+    if (pos_ > 0) {
+        std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
+        consumed_ += int64_t(pos_);
+        end_ -= pos_;
+        pos_ = 0;
+    }
+    if (buf_.size() < n)
+        buf_.resize(std::max(n, buf_.size() * 2));
+    while (end_ < n && !eof_) {
+        if (end_ == buf_.size())
+            buf_.resize(buf_.size() * 2);
+        const qint64 got = in_.read(buf_.data() + end_, qint64(buf_.size() - end_));
+        if (got <= 0)
+            eof_ = true;
+        else
+            end_ += size_t(got);
+    }
+    return end_ - pos_ >= n;
+}
+
+bool DxfTokens::Start()
+{
+    started_ = true;
+    // One block, or the whole of a smaller file, at first.
+    size_t first = kBlock;
+    if (!in_.isSequential()) {
+        const qint64 left = in_.size() - in_.pos();
+        first = size_t(std::clamp<qint64>(left + 1, 64, qint64(kBlock)));
+    }
+    buf_.resize(first);
+    Ensure(kSentinelSize + 2);
+    const size_t have = end_ - pos_;
+    const size_t prefix = std::min<size_t>(have, 18);
+    binary_ = have >= 18 && std::memcmp(buf_.data(), kSentinel, prefix) == 0;
+    if (!binary_) {
+        if (have >= 3 && std::memcmp(buf_.data(), "\xEF\xBB\xBF", 3) == 0)
+            pos_ += 3; // a UTF-8 byte order mark
+        return true;
+    }
+    if (have < kSentinelSize || std::memcmp(buf_.data(), kSentinel, kSentinelSize) != 0) {
+        cut_ = have < kSentinelSize;
+        return Fail(QStringLiteral("binary sentinel"));
+    }
+    pos_ = kSentinelSize;
+    if (have == kSentinelSize) {
+        done_ = true; // nothing after the sentinel
+        return false;
+    }
+    if (buf_[pos_] != 0)
+        return Fail(QStringLiteral("first group code is not 0"));
+    if (have < kSentinelSize + 2) {
+        cut_ = true;
+        done_ = true;
+        return false;
+    }
+    // The first group is (0, "SECTION"): a second zero byte means two-byte group codes.
+    shortCodes_ = buf_[pos_ + 1] != 0;
+    return true;
+}
+
+bool DxfTokens::Next(DxfGroup& g)
+{
+    if (done_)
+        return false;
+    if (!started_ && !Start())
+        return false;
+    return binary_ ? NextBinary(g) : NextText(g);
+}
+
+bool DxfTokens::TextLine(std::string_view& out)
+{
+    size_t scanned = 0;
+    for (;;) {
+        const char* b = buf_.data() + pos_;
+        const size_t avail = end_ - pos_;
+        const void* nl = avail > scanned ? std::memchr(b + scanned, '\n', avail - scanned) : nullptr;
+        size_t len;
+        if (nl) {
+            len = size_t(static_cast<const char*>(nl) - b);
+            pos_ += len + 1;
+        } else if (eof_) {
+            if (avail == 0)
+                return false;
+            len = avail; // the last line without its line end
+            pos_ = end_;
+        } else {
+            scanned = avail;
+            Ensure(avail + 1);
+            continue;
+        }
+        if (len > 0 && b[len - 1] == '\r')
+            --len;
+        out = std::string_view(b, len);
+        ++line_;
+        return true;
+    }
+}
+
+bool DxfTokens::NextText(DxfGroup& g)
+{
+    std::string_view codeLine;
+    if (!TextLine(codeLine)) {
+        done_ = true;
+        return false;
+    }
+    codeLine = Trim(codeLine);
+    if (codeLine.empty()) {
+        // Blank lines are allowed only at the very end of the file.
+        std::string_view more;
+        while (TextLine(more))
+            if (!Trim(more).empty())
+                return Fail(QStringLiteral("blank group code"));
+        done_ = true;
+        return false;
+    }
+    groupStart_ = line_;
+    int code = -1;
+    const auto r = std::from_chars(codeLine.data(), codeLine.data() + codeLine.size(), code);
+    if (r.ec != std::errc() || r.ptr != codeLine.data() + codeLine.size() || code < 0 || code > kMaxCode)
+        return Fail(QStringLiteral("group code"));
+    std::string_view value;
+    if (!TextLine(value)) {
+        cut_ = true;
+        done_ = true;
+        return false;
+    }
+    g.code = code;
+    g.type = kTypes[size_t(code)];
+    g.s = value;
+    switch (g.type) {
+    case DxfType::Double:
+        if (!ParseDouble(value, g.d))
+            return Fail(QStringLiteral("number"));
+        break;
+    case DxfType::Int16:
+    case DxfType::Int32:
+    case DxfType::Int64:
+    case DxfType::Flag:
+        if (!ParseInt(value, g.i))
+            return Fail(QStringLiteral("integer"));
+        break;
+    case DxfType::String:
+    case DxfType::Chunk:
+        break;
+    }
+    return true;
+}
+
+bool DxfTokens::NextBinary(DxfGroup& g)
+{
+    groupStart_ = consumed_ + int64_t(pos_);
+    if (!Ensure(1)) {
+        done_ = true;
+        return false;
+    }
+    const auto cut = [this] {
+        cut_ = true;
+        done_ = true;
+        return false;
+    };
+    const auto* u = reinterpret_cast<const uchar*>(buf_.data());
+    int code;
+    if (shortCodes_) {
+        code = u[pos_++];
+        if (code == 255) {
+            if (!Ensure(2))
+                return cut();
+            u = reinterpret_cast<const uchar*>(buf_.data());
+            code = qFromLittleEndian<qint16>(u + pos_);
+            pos_ += 2;
+        }
+    } else {
+        if (!Ensure(2))
+            return cut();
+        u = reinterpret_cast<const uchar*>(buf_.data());
+        code = qFromLittleEndian<qint16>(u + pos_);
+        pos_ += 2;
+    }
+    if (code < 0 || code > kMaxCode)
+        return Fail(QStringLiteral("group code"));
+    g.code = code;
+    g.type = kTypes[size_t(code)];
+    g.s = std::string_view();
+    size_t size = 0;
+    switch (g.type) {
+    case DxfType::Double:
+    case DxfType::Int64:
+        size = 8;
+        break;
+    case DxfType::Int32:
+        size = 4;
+        break;
+    case DxfType::Int16:
+        size = 2;
+        break;
+    case DxfType::Flag:
+        size = 1;
+        break;
+    case DxfType::Chunk: {
+        if (!Ensure(1))
+            return cut();
+        const size_t n = uchar(buf_[pos_]);
+        if (!Ensure(1 + n))
+            return cut();
+        g.s = std::string_view(buf_.data() + pos_ + 1, n);
+        pos_ += 1 + n;
+        return true;
+    }
+    case DxfType::String: {
+        size_t scanned = 0;
+        for (;;) {
+            const size_t avail = end_ - pos_;
+            const void* z = avail > scanned ? std::memchr(buf_.data() + pos_ + scanned, 0, avail - scanned) : nullptr;
+            if (z) {
+                const size_t len = size_t(static_cast<const char*>(z) - (buf_.data() + pos_));
+                g.s = std::string_view(buf_.data() + pos_, len);
+                pos_ += len + 1;
+                return true;
+            }
+            scanned = avail;
+            if (!Ensure(avail + 1))
+                return cut();
+        }
+    }
+    }
+    if (!Ensure(size))
+        return cut();
+    const uchar* p = reinterpret_cast<const uchar*>(buf_.data()) + pos_;
+    pos_ += size;
+    switch (g.type) {
+    case DxfType::Double: {
+        const quint64 bits = qFromLittleEndian<quint64>(p);
+        std::memcpy(&g.d, &bits, 8);
+        break;
+    }
+    case DxfType::Int64:
+        g.i = qFromLittleEndian<qint64>(p);
+        break;
+    case DxfType::Int32:
+        g.i = qFromLittleEndian<qint32>(p);
+        break;
+    case DxfType::Int16:
+        g.i = qFromLittleEndian<qint16>(p);
+        break;
+    default:
+        g.i = p[0];
+        break;
+    }
+    return true;
+}
+
+} // namespace rz::cad

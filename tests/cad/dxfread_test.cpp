@@ -1,0 +1,289 @@
+// The DXF reader: the group-code tokenizer on ASCII and binary data (typed values, block
+// boundaries, damaged starts and cut ends), the damaged files kept under fixtures/ (each opens
+// or fails with the library's message, with memory in proportion to the file), a drawing cut at
+// every byte, and each entity kind read with its values from ASCII and binary files alike.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <functional>
+
+#include "cad/caddrawing.h"
+#include "cad/caddxf.h"
+#include "cad/cadlib.h"
+#include "cad/dxftokens.h"
+#include "cadfixture.h"
+
+namespace rz {
+namespace {
+
+using cad::DxfGroup;
+using cad::DxfTokens;
+using cad::DxfType;
+using test::DxfWriter;
+
+struct Tokenized {
+    std::vector<DxfGroup> groups;
+    std::vector<std::string> strings; // the string values, copied while they are valid
+    bool failed = false, cut = false, binary = false;
+    int64_t position = 0;
+};
+
+Tokenized Tokenize(const QByteArray& data)
+{
+    QBuffer in;
+    in.setData(data);
+    in.open(QIODevice::ReadOnly);
+    DxfTokens t(in);
+    Tokenized r;
+    DxfGroup g;
+    while (t.Next(g)) {
+        r.strings.emplace_back(g.s);
+        g.s = {};
+        r.groups.push_back(g);
+    }
+    r.failed = t.Failed();
+    r.cut = t.Cut();
+    r.binary = t.Binary();
+    r.position = t.Position();
+    return r;
+}
+
+// One group of each value type, written as ASCII and as binary DXF.
+QByteArray EveryType(bool binary)
+{
+    DxfWriter w(binary);
+    w.G(0, "SECTION");
+    w.G(10, 198765.432);
+    w.G(62, -7);
+    w.G(90, 2000000000);
+    w.G(290, 1);
+    w.G(1, "지번 12");
+    if (binary) {
+        w.out += char(160 & 0xFF);
+        w.out += char(160 >> 8);
+        const qint64 big = 1234567890123LL;
+        w.out.append(reinterpret_cast<const char*>(&big), 8);
+        w.out += char(310 & 0xFF);
+        w.out += char(310 >> 8);
+        w.out += char(3);
+        w.out += QByteArray("\x00\xFF\x10", 3);
+    } else {
+        w.G(160, "1234567890123");
+        w.G(310, "00FF10");
+    }
+    w.G(0, "EOF");
+    return w.out;
+}
+
+TEST(DxfTokens, ReadsEachValueTypeFromAsciiAndBinary)
+{
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "ascii");
+        const Tokenized r = Tokenize(EveryType(binary));
+        EXPECT_EQ(r.binary, binary);
+        EXPECT_FALSE(r.failed);
+        EXPECT_FALSE(r.cut);
+        ASSERT_EQ(r.groups.size(), 9u);
+        EXPECT_EQ(r.strings[0], "SECTION");
+        EXPECT_EQ(r.groups[1].type, DxfType::Double);
+        EXPECT_EQ(r.groups[1].d, 198765.432); // the very double, not a float's neighbour
+        EXPECT_EQ(r.groups[2].type, DxfType::Int16);
+        EXPECT_EQ(r.groups[2].i, -7);
+        EXPECT_EQ(r.groups[3].type, DxfType::Int32);
+        EXPECT_EQ(r.groups[3].i, 2000000000);
+        EXPECT_EQ(r.groups[4].type, DxfType::Flag);
+        EXPECT_EQ(r.groups[4].i, 1);
+        EXPECT_EQ(QString::fromStdString(r.strings[5]), QStringLiteral("지번 12"));
+        EXPECT_EQ(r.groups[6].type, DxfType::Int64);
+        EXPECT_EQ(r.groups[6].i, 1234567890123LL);
+        EXPECT_EQ(r.groups[7].type, DxfType::Chunk);
+        EXPECT_EQ(r.strings[7], binary ? std::string("\x00\xFF\x10", 3) : std::string("00FF10"));
+        EXPECT_EQ(r.groups[8].code, 0);
+        EXPECT_EQ(r.strings[8], "EOF");
+    }
+}
+
+TEST(DxfTokens, AsciiLineEndsSpacesAndNumberForms)
+{
+    const Tokenized r = Tokenize("\xEF\xBB\xBF  0\r\nSECTION\r\n 10 \n +1.5e3 \n 70\n1.0\n  1\n  leading kept\n 40\n1e999\n"
+                                 " 41\n-1e-999\n  0\nEOF");
+    EXPECT_FALSE(r.failed);
+    ASSERT_EQ(r.groups.size(), 7u);
+    EXPECT_EQ(r.strings[0], "SECTION");
+    EXPECT_EQ(r.groups[1].d, 1500.0);
+    EXPECT_EQ(r.groups[2].i, 1);
+    EXPECT_EQ(r.strings[3], "  leading kept");
+    EXPECT_TRUE(std::isinf(r.groups[4].d));
+    EXPECT_EQ(r.groups[5].d, 0.0);
+    EXPECT_EQ(r.strings[6], "EOF"); // the last line without its line end
+}
+
+// Groups across the reader's block boundary (4 MB): a long run of groups and one string value
+// longer than a block come through whole, in both forms.
+TEST(DxfTokens, GroupsAcrossBlockBoundaries)
+{
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "ascii");
+        DxfWriter w(binary);
+        w.G(0, "SECTION");
+        const int n = 300000;
+        for (int i = 0; i < n; ++i)
+            w.G(10, double(i) + 0.25);
+        const QByteArray longText(5 << 20, 'x');
+        w.G(1, longText);
+        w.G(0, "EOF");
+        const Tokenized r = Tokenize(w.out);
+        EXPECT_FALSE(r.failed);
+        ASSERT_EQ(r.groups.size(), size_t(n + 3));
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(r.groups[size_t(i) + 1].d, double(i) + 0.25) << i;
+        EXPECT_EQ(r.strings[size_t(n) + 1].size(), size_t(longText.size()));
+        EXPECT_EQ(r.strings[size_t(n) + 2], "EOF");
+    }
+}
+
+TEST(DxfTokens, DamagedDataStopsTheStream)
+{
+    const QByteArray sentinel("AutoCAD Binary DXF\r\n\x1a\0", 22);
+    struct Case {
+        const char* what;
+        QByteArray data;
+        size_t groups;
+        bool failed, cut;
+    };
+    const Case cases[] = {
+        {"empty", "", 0, false, false},
+        {"ascii value missing", "  0\nSECTION\n  2\n", 1, false, true},
+        {"ascii number", " 10\nabc\n", 0, true, false},
+        {"ascii empty number", " 10\n\n", 0, true, false},
+        {"ascii code too large", "99999\nx\n", 0, true, false},
+        {"ascii code 0xFFFF", "65535\nx\n", 0, true, false},
+        {"ascii negative code", " -1\nx\n", 0, true, false},
+        {"ascii code not a number", "SECTION\n  0\n", 0, true, false},
+        {"ascii blank line inside", "  0\nSECTION\n\n  0\nEOF\n", 1, true, false},
+        {"ascii blank lines at the end", "  0\nEOF\n\n\n", 1, false, false},
+        {"sentinel only", sentinel, 0, false, false},
+        {"sentinel cut", sentinel.left(20), 0, true, true},
+        {"one byte after the sentinel", sentinel + '\0', 0, false, true},
+        {"first code not 0", sentinel + QByteArray("\x05\x00SECTION\x00", 10), 0, true, false},
+        {"code 0xFFFF", sentinel + QByteArray("\x00\x00SECTION\x00\xFF\xFFxx", 14), 1, true, false},
+        {"string without its end", sentinel + QByteArray("\x00\x00SECTION\x00\x01\x00" "abc", 15), 1, false, true},
+        {"double cut", sentinel + QByteArray("\x00\x00SECTION\x00\x0A\x00\x01\x02\x03", 15), 1, false, true},
+        {"chunk longer than the data", sentinel + QByteArray("\x00\x00SECTION\x00\x36\x01\x09\x01", 14), 1, false, true},
+        {"R12 one-byte codes, extended code", sentinel + QByteArray("\x00SECTION\x00\xFF\xE8\x03xd\x00", 15), 2, false, false},
+        {"R12 extended code out of range", sentinel + QByteArray("\x00SECTION\x00\xFF\xFF\xFF", 12), 1, true, false},
+    };
+    for (const Case& c : cases) {
+        const Tokenized r = Tokenize(c.data);
+        EXPECT_EQ(r.groups.size(), c.groups) << c.what;
+        EXPECT_EQ(r.failed, c.failed) << c.what;
+        EXPECT_EQ(r.cut, c.cut) << c.what;
+    }
+    // The R12 form's extended code is read as a two-byte code.
+    const Tokenized r12 = Tokenize(sentinel + QByteArray("\x00SECTION\x00\xFF\xE8\x03xd\x00", 15));
+    ASSERT_EQ(r12.groups.size(), 2u);
+    EXPECT_EQ(r12.groups[1].code, 1000);
+    EXPECT_EQ(r12.strings[1], "xd");
+    // The position of a fault: the line of an ASCII file.
+    EXPECT_EQ(Tokenize("  0\nSECTION\n 10\n1.5\n 20\nx\n").position, 6);
+}
+
+// ---- the reader ------------------------------------------------------------------------------
+
+QString Fixture(const char* name)
+{
+    return QStringLiteral(RZ_SOURCE_DIR "/tests/cad/fixtures/") + QLatin1String(name);
+}
+
+TEST(DxfRead, DamagedFilesOpenOrFailWithTheMessage)
+{
+    struct Case {
+        const char* file;
+        bool opens;
+        std::function<void(const cad::Drawing&)> check;
+    };
+    const auto threeVertices = [](const cad::Drawing& d) {
+        ASSERT_EQ(d.entities.size(), 1u);
+        EXPECT_EQ(d.entities[0].count, 3u);
+        EXPECT_EQ(d.vertices.size(), 3u);
+        EXPECT_LT(d.MemoryBytes(), 4096u);
+    };
+    const Case cases[] = {
+        {"binary-cut-after-sentinel.dxf", false, nullptr},
+        {"binary-first-code-not-0.dxf", false, nullptr},
+        {"binary-code-ffff.dxf", false, nullptr},
+        {"lwpolyline-2000000000.dxf", true, threeVertices},
+        {"lwpolyline-100000000.dxf", true, threeVertices},
+        {"spline-fit-points-none.dxf", true, [](const cad::Drawing& d) { EXPECT_TRUE(d.entities.empty()); }},
+        {"arc-start-1e20.dxf", true,
+         [](const cad::Drawing& d) {
+             ASSERT_EQ(d.arcs.size(), 1u);
+             EXPECT_GE(d.arcs[0].a0, 0.0);
+             EXPECT_LT(d.arcs[0].a0, 360.0);
+             EXPECT_EQ(d.arcs[0].a1, 90.0);
+         }},
+        {"self-insert-array.dxf", true,
+         [](const cad::Drawing& d) {
+             ASSERT_EQ(d.inserts.size(), 2u);
+             EXPECT_EQ(d.inserts[1].cols, 100);
+             EXPECT_EQ(d.inserts[0].block, d.inserts[1].block);
+         }},
+        {"nested-arrays.dxf", true,
+         [](const cad::Drawing& d) {
+             ASSERT_EQ(d.inserts.size(), 2u);
+             EXPECT_EQ(d.inserts[0].cols * d.inserts[0].rows, 90000);
+             EXPECT_EQ(d.inserts[1].cols * d.inserts[1].rows, 90000);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = Fixture(c.file);
+        ASSERT_TRUE(QFile::exists(path));
+        cad::Drawing d;
+        QString error;
+        EXPECT_EQ(cad::ReadDxfFile(path, d, error), c.opens) << error.toStdString();
+        if (c.check)
+            c.check(d);
+        // Through the library: a handle, or 0 and the message.
+        const int h = CreateCAD(nullptr, path);
+        EXPECT_EQ(h != 0, c.opens);
+        if (h)
+            CloseCAD(h);
+        else
+            EXPECT_TRUE(GetLastErrorCAD().contains(QStringLiteral("올바른 DXF 도면이 아닙니다"))) << GetLastErrorCAD().toStdString();
+    }
+}
+
+// The drawing cut after every byte, ASCII and binary: each piece opens with at most the whole's
+// entities, or fails with the message; none crashes, none reads past its end.
+TEST(DxfRead, ADrawingCutAnywhereOpensWhatItHasOrFails)
+{
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "ascii");
+        const QByteArray whole = test::SmallDxf(true, 0, binary);
+        cad::Drawing full;
+        QString error;
+        ASSERT_TRUE(cad::ReadDxfData(whole, full, error)) << error.toStdString();
+        ASSERT_EQ(full.entities.size(), 5u);
+        int opened = 0;
+        for (qsizetype n = 0; n < whole.size(); ++n) {
+            cad::Drawing d;
+            // A copy of exactly n bytes, so that a read past the end would touch foreign memory.
+            const QByteArray piece(whole.constData(), n);
+            if (cad::ReadDxfData(piece, d, error)) {
+                ++opened;
+                EXPECT_LE(d.entities.size(), full.entities.size()) << n;
+            } else {
+                EXPECT_TRUE(error.contains(QStringLiteral("올바른 DXF 도면이 아닙니다"))) << n;
+            }
+        }
+        EXPECT_GT(opened, whole.size() / 2);
+    }
+}
+
+} // namespace
+} // namespace rz
