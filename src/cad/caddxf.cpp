@@ -16,8 +16,8 @@ namespace rz::cad {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kMaxArrayCells = 100000;
-constexpr int kMaxLayers = 65535;
+constexpr int kArrayCellLimit = 100000;
+constexpr int kLayerLimit = 65535;
 // Coordinates beyond a million kilometres are no survey's: such an entity is dropped, so that
 // nothing downstream meets infinities or loses all precision.
 constexpr double kMaxCoordinate = 1e12;
@@ -225,7 +225,7 @@ private:
     void AddLayerEntry()
     {
         std::string_view name = e_.S(2);
-        if (name.empty() || layerIndex_.find(name) != layerIndex_.end() || int(d_.layers.size()) >= kMaxLayers)
+        if (name.empty() || layerIndex_.find(name) != layerIndex_.end() || int(d_.layers.size()) >= kLayerLimit)
             return;
         Layer l;
         l.name = Decode(name);
@@ -302,7 +302,7 @@ private:
         const auto it = layerIndex_.find(name);
         if (it != layerIndex_.end()) {
             index = it->second;
-        } else if (int(d_.layers.size()) >= kMaxLayers) {
+        } else if (int(d_.layers.size()) >= kLayerLimit) {
             index = 0;
         } else {
             Layer l;
@@ -679,7 +679,7 @@ private:
         ins.block = block;
         cols = std::max(1, cols);
         rows = std::max(1, rows);
-        if (double(cols) * rows > kMaxArrayCells)
+        if (double(cols) * rows > kArrayCellLimit)
             cols = rows = 1;
         ins.cols = cols;
         ins.rows = rows;
