@@ -480,6 +480,19 @@ bool LockBook(TBookKind kind, Query& q, int xcode, TBookRow* book)
     return found;
 }
 
+bool IsFolderLevel(const QString& level)
+{
+    const QString t = level.trimmed();
+    return !t.isEmpty() && t != QLatin1String(".") && !level.contains(QLatin1String(".."))
+        && !level.contains(QLatin1Char('\\')) && !level.contains(QLatin1Char('/'))
+        && !level.contains(QLatin1Char(':'));
+}
+
+QString ZoneNameRefusedText()
+{
+    return QStringLiteral("지구명칭에는 \\ / : 와 .. 을 쓸 수 없습니다! 확인하십시오.");
+}
+
 QString StoredSourceText(const QString& file)
 {
     return QStringLiteral("이미 등록된 서류입니다! 확인하십시오.\n%1").arg(NativePath(file));
@@ -616,6 +629,13 @@ void DeletePageRow(TStoreUnit& unit, TBookKind kind, const TBookPage& page, cons
         changedText);
 }
 
+// The zone name (hz) that becomes a folder level of the book.
+void CheckZoneLevel(TBookKind kind, const QString& zone)
+{
+    if (BookKindInfo(kind).folderRule == TBookFolderRule::YearZone && !IsFolderLevel(zone))
+        throw Error(ZoneNameRefusedText());
+}
+
 // Runs one store action of a book (RunStoreAction); the last conflict reaches the user as
 // busyText.
 void RunBookAction(const std::function<void()>& action, const QString& busyText)
@@ -646,6 +666,7 @@ int RegisterBook(TBookKind kind, const QString& saveDir, TBookRow book, int memb
                  const TBookProgress& progress)
 {
     const TBookKindInfo& k = BookKindInfo(kind);
+    CheckZoneLevel(kind, zone);
     const TRowHolds holds = PageHolds(kind);
     // A scanning folder inside the store lists stored pages: moving one would leave its row
     // naming a file that is gone.
@@ -753,6 +774,7 @@ TBookPage AddBookPage(TBookKind kind, const QString& saveDir, int xcode, int pos
             TBookRow book;
             if (!LockBook(kind, module->TempQuery, xcode, &book))
                 throw Error(ReadBackFailedText(QString::number(xcode)));
+            CheckZoneLevel(kind, book.zname);
             // The pages as they are now, not as the window listed them: a page beyond the
             // last goes right after it, never leaving a gap.
             const int n = std::clamp(position, 1, LastPageNumber(kind, xcode) + 1);
@@ -866,6 +888,7 @@ int EditBook(TBookKind kind, const QString& saveDir, const TBookRow& edited, con
 {
     const TBookKindInfo& k = BookKindInfo(kind);
     const int xcode = edited.xcode;
+    CheckZoneLevel(kind, zone);
     int moved = 0;
     RunBookAction(
         [&] {

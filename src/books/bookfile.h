@@ -196,6 +196,11 @@ QString ReadBackFailedText(const QString& token);
 // Message of a page take-out that would leave a book without pages.
 QString LastPageText();
 
+// True when a text typed by the user (the hz zone name) may be one folder level of the store:
+// not empty, no "..", no path separator, no drive.
+bool IsFolderLevel(const QString& level);
+// Message for a zone name that is no folder level.
+QString ZoneNameRefusedText();
 // Message for a source file that a page row of the store holds (it is named).
 QString StoredSourceText(const QString& file);
 // Messages when other clients kept the book busy through every retry: the page add's (the
@@ -209,10 +214,11 @@ QString PageChangedText(const QString& file);
 // values; regcode, iuser, idate and itime are set here from the token, memberCode and Now()),
 // its read-back by the token (exactly one row), then for each scan in order: folder levels,
 // free name, checked move, page row of kind KindWaiting. zone: the hz zone name as typed
-// (its folder keeps it untrimmed). A scan that a page row holds is refused before anything
-// moves (StoredSourceText). Returns the new book number. Raises Error when anything fails,
-// after rolling the rows back and moving every stored scan back to its folder, so a retry
-// starts from the same state and never leaves a second, page-less book.
+// (its folder keeps it untrimmed; one that is no folder level is refused). A scan that a page
+// row holds is refused before anything moves (StoredSourceText). Returns the new book number.
+// Raises Error when anything fails, after rolling the rows back and moving every stored scan
+// back to its folder, so a retry starts from the same state and never leaves a second,
+// page-less book.
 int RegisterBook(TBookKind kind, const QString& saveDir, TBookRow book, int memberCode,
                  const std::vector<TBookScan>& scans, const QString& zone = QString(),
                  const TBookProgress& progress = {});
@@ -252,8 +258,9 @@ int TakeOutBook(TBookKind kind, const QString& saveDir, const QString& reDir, in
 // and the four counts). When the folder rule gives a new folder (year or date changes; hz
 // also a changed trimmed zone name, the folder taking `zone` as typed), every page file is
 // moved into it under its own name and its row's folder rewritten; a page whose name is
-// already taken there keeps its file and its row where they are. A book without pages raises
-// the read-back message. Returns the number of pages moved.
+// already taken there keeps its file and its row where they are. A zone that is no folder
+// level is refused (ZoneNameRefusedText); a book without pages raises the read-back message.
+// Returns the number of pages moved.
 int EditBook(TBookKind kind, const QString& saveDir, const TBookRow& edited, const QString& zone = QString());
 
 } // namespace rz

@@ -522,6 +522,12 @@ void TBookInsert::suiButton18Click()
         FocusAndSelect(f_sdate);
         return;
     }
+    // The zone name becomes a folder level of the store as typed.
+    if (f_zname && !IsFolderLevel(f_zname->text())) {
+        dialogs().Message(ZoneNameRefusedText());
+        FocusAndSelect(f_zname);
+        return;
+    }
     if (!dialogs().Question(QStringLiteral("추가된 한 권을 등록(대기)하겠습니까?")))
         return;
     std::vector<TBookScan> scans;

@@ -319,6 +319,12 @@ void TBookSelect::suiButton14Click()
         FocusAndSelect(s_sdate);
         return;
     }
+    // The zone name becomes a folder level of the store as typed.
+    if (kind_ == TBookKind::Hz && !IsFolderLevel(s_zname->text())) {
+        dialogs().Message(ZoneNameRefusedText());
+        FocusAndSelect(s_zname);
+        return;
+    }
     if (!dialogs().Question(QStringLiteral("선택한 한 권의 정보를 수정하겠습니까?")))
         return;
     TBookRow edited;

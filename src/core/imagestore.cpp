@@ -105,8 +105,30 @@ QString StoreFile(const QString& root, const QString& relative)
     return NativePath(root + relative);
 }
 
+bool StoreFolderInside(const QString& folder)
+{
+    if (folder.startsWith(QLatin1Char('\\')) || folder.startsWith(QLatin1Char('/')) || folder.contains(QLatin1Char(':')))
+        return false;
+    static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
+    for (QString level : folder.split(separators, Qt::SkipEmptyParts)) {
+        // Windows drops trailing blanks of a level: ".. " climbs as ".." does.
+        while (level.endsWith(QLatin1Char(' ')))
+            level.chop(1);
+        if (level == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
+
+QString StoreFolderRefusedText(const QString& folder)
+{
+    return QStringLiteral("저장 폴더가 올바르지 않습니다! 확인하십시오.\n%1").arg(folder);
+}
+
 void MakeStoreFolder(const QString& root, const QString& folder)
 {
+    if (!StoreFolderInside(folder))
+        throw Error(StoreFolderRefusedText(folder));
     const QStringList levels = folder.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
     QString sofar;
     for (const QString& level : levels) {
@@ -218,6 +240,8 @@ QString TStoreUnit::MoveToFreeName(const QString& from, const QString& root, con
 {
     if (state_ != State::Open)
         throw Error(QStringLiteral("The store action has already ended"));
+    if (!StoreFolderInside(folder))
+        Fail(StoreFolderRefusedText(folder));
     QString name = first;
     int unexplained = 0;
     for (int attempt = 0; attempt < kStoreNameAttempts; ++attempt) {

@@ -58,6 +58,12 @@ TRowHolds RowHoldsIn(Query& q, const TStoreTable& table);
 // Native path of root + a relative store path (folder + name).
 QString StoreFile(const QString& root, const QString& relative);
 
+// True when folder (relative, backslashes or slashes) stays inside the store root: no level
+// "..", no absolute start, no drive. MakeStoreFolder and MoveToFreeName refuse any other
+// folder with StoreFolderRefusedText(folder), before anything is made or moved.
+bool StoreFolderInside(const QString& folder);
+QString StoreFolderRefusedText(const QString& folder);
+
 // Creates the missing levels of folder under root, one level at a time; raises Error when a
 // level cannot be created. The root itself is never created: a missing root (an unmounted
 // share) fails at its first level instead of hiding scans on the local disk.

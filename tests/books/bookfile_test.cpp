@@ -226,6 +226,69 @@ TEST_P(BookRegister, AStoredPageIsNeverTakenIntoAnotherBook)
     EXPECT_EQ(AddBookPage(TBookKind::Idn, a.saveDir(), second, 2, loose, 0).fcode, 2);
 }
 
+TEST_P(BookRegister, AZoneNameIsOneFolderLevelInsideTheStore)
+{
+    BookArchive a(GetParam());
+    a.MakeScan("a.jpg");
+    TBookRow book;
+    book.sdate = "2006";
+    const QString bad[] = {"..", "..\\..\\outside", "a\\b", "a/b", "C:x", ".", "동부.. "};
+    for (const QString& zone : bad) {
+        book.zname = zone.trimmed();
+        try {
+            RegisterBook(TBookKind::Hz, a.saveDir(), book, 1, {{a.scanDir, "a.jpg"}}, zone);
+            ADD_FAILURE() << zone.toStdString();
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), ZoneNameRefusedText()) << zone.toStdString();
+        }
+        EXPECT_FALSE(IsFolderLevel(zone)) << zone.toStdString();
+    }
+    EXPECT_EQ(a.Count("select count(*) from c_hzbook"), 0);
+    EXPECT_TRUE(QFile::exists(a.scanDir + "a.jpg"));
+    EXPECT_EQ(QDir(a.dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 4);   // nothing beside the store
+
+    // A good name (blanks and all) is one level; a book edit to a bad one changes nothing.
+    EXPECT_TRUE(IsFolderLevel("동부 1지구 "));
+    const int x = a.Register(TBookKind::Hz, {"p.jpg"});
+    const QStringList rows = a.Rows("select * from c_hzfile");
+    TBookRow edited;
+    edited.xcode = x;
+    edited.sdate = "2006";
+    edited.zname = "..";
+    edited.xarea = 1;
+    EXPECT_THROW(EditBook(TBookKind::Hz, a.saveDir(), edited, ".."), Error);
+    EXPECT_EQ(a.Rows("select * from c_hzfile"), rows);
+    EXPECT_EQ(a.Rows("select zname from c_hzbook"), QStringList({"지구"}));
+    // A zone name stored by an older client that climbs out: a page add refuses it.
+    a.db->Exec("update c_hzbook set zname = '..\\..\\outside'");
+    const QString src = a.MakeScan("n.jpg");
+    EXPECT_THROW(AddBookPage(TBookKind::Hz, a.saveDir(), x, 2, src, 0), Error);
+    EXPECT_TRUE(QFile::exists(src));
+    EXPECT_EQ(a.Rows("select * from c_hzfile"), rows);
+}
+
+TEST(BookStoreFolder, TheStoreUnitRefusesAFolderThatClimbsOut)
+{
+    BookArchive a;
+    for (const QString folder : {"..\\x\\", "2006\\..\\..\\x\\", "2006\\.. \\", "\\abs\\", "C:\\x\\", "2006/../../x/"}) {
+        EXPECT_FALSE(StoreFolderInside(folder)) << folder.toStdString();
+        try {
+            MakeStoreFolder(a.saveDir(), folder);
+            ADD_FAILURE() << folder.toStdString();
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), StoreFolderRefusedText(folder));
+        }
+        const QString scan = a.MakeScan("s.jpg");
+        TStoreUnit unit(module->QuorDB);
+        EXPECT_THROW(unit.MoveToFreeName(scan, a.saveDir(), folder, "s.jpg", [](const QString& n) { return "x" + n; }, {}),
+                     Error);
+        EXPECT_TRUE(QFile::exists(scan));
+    }
+    for (const QString folder : {"2006\\동부..지구\\", "2006\\123\\", ""})
+        EXPECT_TRUE(StoreFolderInside(folder)) << folder.toStdString();
+    EXPECT_EQ(QDir(a.dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 4);
+}
+
 namespace {
 
 // A book of five pages with rows hanging on pages 2 to 5.

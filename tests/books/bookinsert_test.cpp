@@ -187,3 +187,23 @@ TEST_P(BookInsertWindow, ClosingStoresTheFolderInTheDriveForm)
                   c.written);
     }
 }
+
+// The zone name becomes a folder level as typed: a name that climbs out or splits into levels
+// is refused with the window's message, focus on the name, nothing registered.
+TEST_P(BookInsertWindow, ZoneNameThatIsNoFolderLevelIsRefused)
+{
+    BookArchive a(GetParam());
+    a.MakeScan("q.jpg");
+    InsertWindow iw(a, TBookKind::Hz);
+    TBookInsert* w = iw.w;
+    w->ShellListView1->setCurrentRow(0);
+    w->suiButton3Click();
+    w->f_zname->setText("..\\..\\outside");
+    const int questions = int(a.dialogs.questions.size());
+    w->suiButton18Click();
+    EXPECT_EQ(LastMessage(a), ZoneNameRefusedText());
+    EXPECT_EQ(int(a.dialogs.questions.size()), questions);
+    EXPECT_EQ(QApplication::focusWidget(), w->f_zname);
+    EXPECT_EQ(a.Count("select count(*) from c_hzbook"), 0);
+    EXPECT_EQ(w->fgrid->DataRowCount(), 1);
+}
