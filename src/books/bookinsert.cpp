@@ -138,11 +138,12 @@ TBookInsert::TBookInsert(TBookKind kind, QWidget** slot, QWidget* parent)
     ll->addWidget(suiButton2, 0, Qt::AlignRight);
 
     // ---- 등록할 한 권의 정보 ----
+    // The button first: the Enter chain of the fields ends on it.
+    suiButton18 = MakeCardButton(this, "suiButton18", QStringLiteral("등록"), QStringLiteral("등록(대기) 실행"));
     auto* bookPanel = new QGroupBox(QStringLiteral("등록할 한 권의 정보"), this);
     auto* grid = new QGridLayout(bookPanel);
     buildFields(grid);
 
-    suiButton18 = MakeCardButton(this, "suiButton18", QStringLiteral("등록"), QStringLiteral("등록(대기) 실행"));
     QList<QWidget*> actions{suiButton18};
     if (kind == TBookKind::Hz) {
         suiButton26 = MakeCardButton(this, "suiButton26", QStringLiteral("신규"), QStringLiteral("새로 시작"));

@@ -59,7 +59,7 @@ public:
     QLineEdit* f_obct = nullptr;
     QLineEdit* f_oact = nullptr;
     // "실행"
-    QPushButton* suiButton18;   // 등록
+    QPushButton* suiButton18 = nullptr;   // 등록
     QPushButton* suiButton26 = nullptr;   // hz: 신규
 
     // The folder shown in the tree (native, no trailing separator).

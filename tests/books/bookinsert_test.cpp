@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QLineEdit>
@@ -206,4 +207,23 @@ TEST_P(BookInsertWindow, ZoneNameThatIsNoFolderLevelIsRefused)
     EXPECT_EQ(QApplication::focusWidget(), w->f_zname);
     EXPECT_EQ(a.Count("select count(*) from c_hzbook"), 0);
     EXPECT_EQ(w->fgrid->DataRowCount(), 1);
+}
+
+// Enter in the last book field of every kind goes to 등록 (the button exists when the chain is
+// made) without pressing it.
+TEST_P(BookInsertWindow, EnterInTheLastFieldGoesToRegister)
+{
+    BookArchive a(GetParam());
+    for (TBookKind kind : BookKinds()) {
+        SCOPED_TRACE(BookKindInfo(kind).code.toStdString());
+        InsertWindow iw(a, kind);
+        TBookInsert* w = iw.w;
+        QLineEdit* last = kind == TBookKind::Hz ? w->f_oact : w->f_bname;
+        last->setFocus();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(last, &enter);
+        EXPECT_EQ(QApplication::focusWidget(), w->suiButton18);
+        EXPECT_TRUE(a.dialogs.messages.isEmpty());
+        EXPECT_EQ(a.Count(QString("select count(*) from %1").arg(BookKindInfo(kind).bookTable)), 0);
+    }
 }
