@@ -759,6 +759,7 @@ void TBookSelect::ClearBookView()
     FBooksListed = false;
     FPagesListed = false;
     FBook = 0;
+    FPageChosen = false;
     FPages.clear();
     ImgView->ClearImage();
     xgrid->ClearRows();
@@ -787,6 +788,7 @@ void TBookSelect::xgridClick()
     fgrid->ClearRows();
     FPages.clear();
     FPageRow = 1;
+    FPageChosen = false;
     FBook = book;
     TBookRow row;
     if (LoadBook(kind_, module->TempQuery, book, row)) {
@@ -890,6 +892,7 @@ void TBookSelect::fgridClick()
     if (!page || page->path.isEmpty() || page->name.isEmpty())
         return;
     const TBookPage shown = *page;
+    FPageChosen = true;
     input->ClearInput();
     showPagePicture(shown, CurrentKindName());
     if (kind_ != TBookKind::Hz)

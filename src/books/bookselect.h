@@ -107,6 +107,7 @@ public:
     bool FPagesListed = false;
     bool FMatchesListed = false;
     int FBook = 0;                   // the opened book, 0 when none
+    bool FPageChosen = false;        // a page row was made current since the book was opened
     std::vector<TBookPage> FPages;   // pages of the opened book, row r = FPages[r - 1]
 
     // ---- search ----

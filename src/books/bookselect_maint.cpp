@@ -218,7 +218,8 @@ void TBookSelect::suiButton12Click()
         return;
     }
     const int last = FPages.back().fcode;
-    const TBookPage* selected = CurrentPage();
+    // The grid's current row after a book click is no choice of the user's.
+    const TBookPage* selected = FPageChosen ? CurrentPage() : nullptr;
     const int requested = s_fcode->text().toInt();
     const int n = PageAddPosition(requested, selected ? selected->fcode : 0, last);
     if (!dialogs().Question(QStringLiteral("선택한 서류를") + QString::number(n) + QStringLiteral(" 번으로 추가하겠습니까?")))

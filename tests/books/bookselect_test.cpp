@@ -304,6 +304,32 @@ TEST_P(BookSelectWindow, BbEntryAndChange)
     EXPECT_EQ(a.Rows(QString("select bkind from c_bbfile where xcode = %1 and fcode = 1").arg(x)), QStringList({"8"}));
 }
 
+TEST_P(BookSelectWindow, PageAddWithNoPageChosenGoesAfterTheLast)
+{
+    BookArchive a(GetParam());
+    const int x = a.Register(TBookKind::Idn, {"1.jpg", "2.jpg", "3.jpg"});
+    a.db->Exec(QString("update c_idnfile set xkind = 2 where xcode = %1").arg(x));
+    SelectWindow sw(a, TBookKind::Idn);
+    TBookSelect* w = sw.w;
+    // Nothing waits: the book opens with no page chosen (the grid's row 1 is no choice).
+    sw.Open(x);
+    ASSERT_EQ(w->fgrid->DataRowCount(), 3);
+    EXPECT_TRUE(w->ImgView->IsEmpty());
+    a.dialogs.fileAnswers = {a.MakeScan("new.jpg")};
+    w->suiButton13Click();
+    w->suiButton12Click();
+    EXPECT_EQ(a.dialogs.questions.last(), QStringLiteral("선택한 서류를4 번으로 추가하겠습니까?"));
+    EXPECT_EQ(a.Count(QString("select count(*) from c_idnfile where xcode = %1 and fcode = 4 and name like '%1_4_%'").arg(x)), 1);
+    // A page chosen, even row 1 clicked where the grid stood: that page's number.
+    w->fgrid->onClick();
+    a.dialogs.fileAnswers = {a.MakeScan("first.jpg")};
+    w->suiButton13Click();
+    w->suiButton12Click();
+    EXPECT_EQ(a.dialogs.questions.last(), QStringLiteral("선택한 서류를1 번으로 추가하겠습니까?"));
+    EXPECT_EQ(a.Rows(QString("select fcode from c_idnfile where xcode = %1 order by fcode").arg(x)),
+              QStringList({"1", "2", "3", "4", "5"}));
+}
+
 TEST_P(BookSelectWindow, PageAddOutAndBookOut)
 {
     BookArchive a(GetParam());
