@@ -71,7 +71,12 @@ public:
         v->addWidget(ButtonPanel(this, QStringLiteral("서류 정보 수정"), {suiButton4}));
         v->addStretch(1);
 
-        MakeEnterOnlyList(f_bkind, suiButton2);
+        // Enter goes on to the date of an entry kind, else to 입력.
+        MakeEnterOnlyList(f_bkind, nullptr);
+        MakeEnterMovesOn(f_bkind, nullptr, [this] {
+            FocusAndSelect(IsBbEntryKind(f_bkind->currentText()) ? static_cast<QWidget*>(f_bdate)
+                                                                  : static_cast<QWidget*>(suiButton2));
+        });
         connect(f_bkind, &QComboBox::activated, this, [this] { Guard([this] { f_bkindChange(); }); });
         MakeEnterMovesOn(f_bdate, f_bname);
         MakeEnterMovesOn(f_bname, f_bid);

@@ -78,7 +78,12 @@ public:
         suiButton4 = MakeCardButton(this, "suiButton4", QStringLiteral("수정"));
         v->addWidget(ButtonPanel(this, QStringLiteral("서류 정보 수정"), {suiButton4}));
 
-        MakeEnterOnlyList(f_xkind, suiButton2);
+        // Enter goes on to the owner of a plan page, else to 입력.
+        MakeEnterOnlyList(f_xkind, nullptr);
+        MakeEnterMovesOn(f_xkind, nullptr, [this] {
+            FocusAndSelect(f_xkind->currentText() == kHzPlanKind ? static_cast<QWidget*>(f_pname)
+                                                                 : static_cast<QWidget*>(suiButton2));
+        });
         connect(f_xkind, &QComboBox::activated, this, [this] { Guard([this] { f_xkindChange(); }); });
         MakeEnterMovesOn(f_pname, f_pid, [this] { Guard([this] { f_pnameEnter(); }); });
         const QList<QWidget*> chain = {f_pid, f_zcode1, f_zcode2, f_ct1, f_ct2, lots->lot->xjuso3};

@@ -58,7 +58,12 @@ public:
         lots->afterAdd = lots->lot->xjuso3;
         v->addWidget(lots, 1);
 
-        MakeEnterOnlyList(f_xkind, suiButton2);
+        // Enter goes on to the movement kind of an applicant kind, else to 입력.
+        MakeEnterOnlyList(f_xkind, nullptr);
+        MakeEnterMovesOn(f_xkind, nullptr, [this] {
+            FocusAndSelect(IsIdnApplicantKind(f_xkind->currentText()) ? static_cast<QWidget*>(f_gkind)
+                                                                       : static_cast<QWidget*>(suiButton2));
+        });
         MakeEnterOnlyList(f_gkind, f_oname);
         connect(f_xkind, &QComboBox::activated, this, [this] { Guard([this] { f_xkindChange(); }); });
         connect(f_gkind, &QComboBox::activated, this, [this] { FocusAndSelect(f_oname); });

@@ -304,6 +304,52 @@ TEST_P(BookSelectWindow, BbEntryAndChange)
     EXPECT_EQ(a.Rows(QString("select bkind from c_bbfile where xcode = %1 and fcode = 1").arg(x)), QStringList({"8"}));
 }
 
+// Enter in the kind list goes on to the kind's own first field, or to 입력 for a kind without
+// one; it never presses 입력.
+TEST_P(BookSelectWindow, EnterInTheKindListGoesToTheKindsFirstField)
+{
+    BookArchive a(GetParam());
+    const struct {
+        TBookKind kind;
+        const char* list;
+        int fieldKey;          // a kind with fields of its own
+        const char* field;
+        int plainKey;          // a kind without
+    } cases[] = {
+        {TBookKind::Idn, "f_xkind", Qt::Key_F2, "f_gkind", Qt::Key_F5},
+        {TBookKind::Hz, "f_xkind", Qt::Key_F11, "f_pname", Qt::Key_F10},
+        {TBookKind::Bb, "f_bkind", Qt::Key_F5, "f_bdate", Qt::Key_F6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(BookKindInfo(c.kind).code.toStdString());
+        const int x = a.Register(c.kind, {"1.jpg"});
+        a.WriteSettings(c.kind);
+        QWidget* slot = nullptr;
+        TBookSelect* w = c.kind == TBookKind::Hz ? static_cast<TBookSelect*>(new Thz_select(&slot))
+                       : c.kind == TBookKind::Bb ? static_cast<TBookSelect*>(new Tbb_select(&slot))
+                                                 : static_cast<TBookSelect*>(new Tidn_select(&slot));
+        w->show();
+        QApplication::processEvents();
+        w->f_sel->setCurrentIndex(1);
+        w->f_regcode->setEditText(QString::number(x));
+        w->suiButton18Click();
+        auto* list = w->findChild<QComboBox*>(c.list);
+        auto* input = w->findChild<QPushButton*>("suiButton2");
+        ASSERT_TRUE(list && input);
+        const int questions = int(a.dialogs.questions.size());
+        w->FormKeyDown(c.fieldKey);
+        list->setFocus();
+        PressEnter(list);
+        EXPECT_EQ(QApplication::focusWidget(), w->findChild<QWidget*>(c.field));
+        w->FormKeyDown(c.plainKey);
+        list->setFocus();
+        PressEnter(list);
+        EXPECT_EQ(QApplication::focusWidget(), input);
+        EXPECT_EQ(int(a.dialogs.questions.size()), questions);
+        delete w;
+    }
+}
+
 TEST_P(BookSelectWindow, PageAddWithNoPageChosenGoesAfterTheLast)
 {
     BookArchive a(GetParam());
