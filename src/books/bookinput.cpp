@@ -67,8 +67,11 @@ void TBookPageInput::ChangeDone(int pageNumber)
 bool TBookPageInput::ChooseKindAt(int position)
 {
     frame_.ShowInputPage();
-    if (SelectKindPosition(KindList(), position))
-        KindChanged();
+    // A position past the end of the list chooses no kind: the next 입력 is refused instead
+    // of classifying the page with the kind chosen before.
+    if (!SelectKindPosition(KindList(), position))
+        KindList()->setCurrentIndex(-1);
+    KindChanged();
     return true;
 }
 

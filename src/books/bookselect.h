@@ -64,7 +64,7 @@ protected:
     // After a change: says it is done and re-opens the book on that page.
     void ChangeDone(int pageNumber);
     // A function key that picks a kind by its list position: turns to the input page and runs
-    // the kind's change handler (a position past the end chooses nothing).
+    // the kind's change handler (a position past the end leaves no kind chosen).
     bool ChooseKindAt(int position);
     // The keys the idn and tjb panels share: F2 .. F11 pick kinds, F4 does nothing, F12 enters.
     bool SharedKindKey(int key);

@@ -210,8 +210,12 @@ TEST_P(BookSelectWindow, FunctionKeyPastTheListAndSeveralOwners)
     sw.Open(x);
     auto* f_xkind = sw.Find<QComboBox>("f_xkind");
     f_xkind->setCurrentIndex(1);
-    w->FormKeyDown(Qt::Key_F6);   // position 13: past the end
-    EXPECT_EQ(f_xkind->currentText(), QStringLiteral("결의서"));
+    w->FormKeyDown(Qt::Key_F6);   // position 13: past the end chooses no kind
+    EXPECT_EQ(f_xkind->currentIndex(), -1);
+    // ... so F12 cannot classify the waiting page with the kind chosen before.
+    w->FormKeyDown(Qt::Key_F12);
+    EXPECT_EQ(LastMessage(a), QStringLiteral("입력할 서류를 선택하십시오!"));
+    EXPECT_EQ(a.Rows(QString("select xkind from c_idnfile where xcode = %1 and fcode = 1").arg(x)), QStringList({"0"}));
     w->FormKeyDown(Qt::Key_F3);   // position 4 holds code 9
     EXPECT_EQ(f_xkind->currentText(), QStringLiteral("기타"));
     // Page 2's stored kind 9 is shown by its code.
@@ -234,8 +238,14 @@ TEST_P(BookSelectWindow, TjbLotsAndReceiptNumber)
     const int kindCode = a.Count("select xcode from c_tjbkind where xname = '확인서발급신청서'");
     const int x = a.Register(TBookKind::Tjb, {"1.jpg", "2.jpg"}, "20081105");
     a.SetClock(QDateTime(QDate(2009, 1, 10), QTime(9, 30))); // 2008 is a past year
+    // Thirteen kinds: F6 (position 13) chooses none.
+    a.db->Exec("delete from c_tjbkind where xcode > 12 and xname <> '확인서발급신청서'");
+    ASSERT_EQ(a.Count("select count(*) from c_tjbkind"), 13);
     SelectWindow sw(a, TBookKind::Tjb);
     TBookSelect* w = sw.w;
+    sw.Find<QComboBox>("f_xkind")->setCurrentIndex(2);
+    w->FormKeyDown(Qt::Key_F6);
+    EXPECT_EQ(sw.Find<QComboBox>("f_xkind")->currentIndex(), -1);
     // A year search finds the eight-digit date; the year is typed over the current one after a
     // click past its text.
     w->f_sel->setCurrentIndex(0);
