@@ -760,11 +760,14 @@ void TBookSelect::ClearBookView()
     FPagesListed = false;
     FBook = 0;
     FPageChosen = false;
+    FMatchesListed = false;
     FPages.clear();
     ImgView->ClearImage();
     xgrid->ClearRows();
     fgrid->ClearRows();
-    FBookRow = FPageRow = 1;
+    ogrid->ClearRows();
+    ownPanel->setVisible(false);
+    FBookRow = FPageRow = FMatchRow = 1;
     SelBar->setValue(0);
     if (suiPanel10->isCheckable())
         suiPanel10->setChecked(false);
@@ -940,13 +943,13 @@ void TBookSelect::fillMatches()
     q.Param(QStringLiteral("dd"), slot->xjuso3->text().toInt());
     q.Param(QStringLiteral("ee"), slot->xjuso4->text().toInt());
     q.Open();
-    if (!q.Eof()) {
-        FMatchesListed = false;
-        ogrid->ClearRows();
-        for (; !q.Eof(); q.Next()) {
-            const int r = ogrid->AddRow({QString::number(q.AsInteger(QStringLiteral("fcode")))});
-            ogrid->SetRowColor(r, ResultRowColor());
-        }
+    // The list is this book's alone: with no match it is empty, never the last book's pages.
+    FMatchesListed = false;
+    ogrid->ClearRows();
+    FMatchRow = 1;
+    for (; !q.Eof(); q.Next()) {
+        const int r = ogrid->AddRow({QString::number(q.AsInteger(QStringLiteral("fcode")))});
+        ogrid->SetRowColor(r, ResultRowColor());
     }
     q.Close();
     if (ogrid->DataRowCount() > 1)

@@ -555,6 +555,39 @@ TEST_P(BookSelectWindow, TjbLotSearchReadsTheMovementTables)
     EXPECT_EQ(w->slot->xjuso4->text(), "10");   // nothing higher: nothing changes
 }
 
+// The side list holds the opened book's matches only: a book opened with none shows none, so no
+// stale row can jump to a page of that book.
+TEST_P(BookSelectWindow, SideListKeepsNoMatchOfAnotherBook)
+{
+    BookArchive a(GetParam());
+    const int x = a.Register(TBookKind::Idn, {"1.jpg", "2.jpg", "3.jpg"});
+    SelectWindow sw(a, TBookKind::Idn);
+    TBookSelect* w = sw.w;
+    w->f_sel->setCurrentIndex(2);
+    w->slot->xjuso1->setEditText(QStringLiteral("새별읍"));
+    w->slot->SelectTown();
+    const QString zip = GetRidongCode(w->slot->TownText(), w->slot->VillageText());
+    for (int page : {1, 3})
+        a.db->Exec(QString("insert into c_idnafter(xcode, fcode, zipcode, san, juso1, juso2) values (%1, %2, '%3', 0, 5, 2)")
+                       .arg(x).arg(page).arg(zip));
+    w->slot->xjuso3->setText("5");
+    w->slot->xjuso4->setText("2");
+    w->sjusock1->setChecked(true);
+    w->suiButton18Click();
+    ASSERT_EQ(w->ogrid->DataRowCount(), 2);
+    // The same book opened again on the other side, where the lot is on no page.
+    w->sjusock0->setChecked(true);
+    w->xgrid->onClick();
+    EXPECT_EQ(w->ogrid->DataRowCount(), 0);
+    EXPECT_TRUE(w->ownPanel->isHidden());
+    // A search on another tab clears it too.
+    w->sjusock1->setChecked(true);
+    w->xgrid->onClick();
+    ASSERT_EQ(w->ogrid->DataRowCount(), 2);
+    sw.Open(x);
+    EXPECT_EQ(w->ogrid->DataRowCount(), 0);
+}
+
 TEST_P(BookSelectWindow, DrawingPageIsShownFromItsDisplayCopy)
 {
     BookArchive a(GetParam());
