@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QPrintPreviewWidget>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QPrinter>
 
 #include "platform/clock.h"
@@ -280,6 +281,32 @@ TEST_P(ViewerOut, PageToWordEmbedsTheStoredFile)
     EXPECT_NE(docx2, docx); // two presses, two documents
     const QImage embedded = QImage::fromData(ZipEntry(docx2, "word/media/image1.png"));
     EXPECT_EQ(embedded.size(), QSize(50, 50));
+}
+
+// The picture keeps its size at 96 dpi unless it is wider or taller than the text area of an
+// A4 page with 1-inch margins; then it shrinks to fit, keeping its proportions.
+TEST(WordExport, PictureFitsTheTextAreaKeepingItsProportions)
+{
+    QTemporaryDir dir;
+    struct Case { int w, h; qint64 cx, cy; };
+    const Case cases[] = {
+        {300, 400, 2857500, 3810000},      // fits
+        {1204, 400, 5731510, 1904156},     // too wide: the text width
+        {400, 1862, 1904045, 8863330},     // too tall: the text height
+        {1204, 3000, 3557149, 8863330},    // both: the width first, then the height
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        QImage img(c.w, c.h, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        const QString picture = dir.filePath(QStringLiteral("p%1x%2.png").arg(c.w).arg(c.h));
+        ASSERT_TRUE(img.save(picture, "PNG"));
+        const QString docx = dir.filePath(QStringLiteral("d%1x%2.docx").arg(c.w).arg(c.h));
+        WriteDocxWithPicture(docx, picture);
+        const QString xml = QString::fromUtf8(ZipEntry(docx, "word/document.xml"));
+        const QString extent = QStringLiteral("cx=\"%1\" cy=\"%2\"").arg(c.cx).arg(c.cy);
+        EXPECT_EQ(xml.count(extent), 2) << xml.toStdString();   // the inline extent and the picture's
+    }
 }
 
 TEST_P(ViewerOut, WordMissingMissingPageAndFailedStaging)

@@ -136,18 +136,55 @@ TEST(FourLayers, LayerOneMovesExactlyTheLayersThatFollowIt)
         EXPECT_DOUBLE_EQ(v.Layer4->ImgView->Scale(), s4 ? 0.5 : 1.0);
         EXPECT_EQ(v.Layer4->ScaleCombo->currentText(), s4 ? "50%" : "100%");
 
-        // A second tick of the item ends the following.
+        // A second tick of an item ends the following; the reset of a map tab ends both.
         if (s3)
             v.Layer3->SyncAction->trigger();
-        EXPECT_FALSE(v.FSyncLayer3);
-        EXPECT_FALSE(v.Layer3->SyncAction->isChecked());
+        if (s4)
+            v.Layer4->SyncAction->trigger();
+        EXPECT_FALSE(v.FSyncLayer3 || v.FSyncLayer4);
+        EXPECT_FALSE(v.Layer3->SyncAction->isChecked() || v.Layer4->SyncAction->isChecked());
+        v.Layer3->SyncAction->trigger();
+        v.Layer4->SyncAction->trigger();
+        ASSERT_TRUE(v.FSyncLayer3 && v.FSyncLayer4);
         v.ResetSync();
-        EXPECT_FALSE(v.FSyncLayer4);
-        EXPECT_FALSE(v.Layer4->SyncAction->isChecked());
+        EXPECT_FALSE(v.FSyncLayer3 || v.FSyncLayer4);
+        EXPECT_FALSE(v.Layer3->SyncAction->isChecked() || v.Layer4->SyncAction->isChecked());
         v.Layer1->ScaleCombo->setEditText("25");
         v.Layer1->ScaleComboChange();
         EXPECT_DOUBLE_EQ(v.Layer3->ImgView->Scale(), s3 ? 0.5 : 1.0);
         EXPECT_DOUBLE_EQ(v.Layer4->ImgView->Scale(), s4 ? 0.5 : 1.0);
+    }
+}
+
+// The CAD layer follows layer 1's pan and zoom only while its own item is ticked.
+TEST(FourLayers, TheCadLayerFollowsOnlyWhileTicked)
+{
+    QTemporaryDir dir;
+    const QString dxf = dir.filePath("plan.dxf");
+    ASSERT_TRUE(test::WriteFile(dxf, test::SmallDxf()));
+    QImage page(1200, 900, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    for (bool sync : {false, true}) {
+        SCOPED_TRACE(sync);
+        TFourLayerView v(nullptr);
+        v.resize(620, 420);
+        v.Place(QPoint(0, 0), 300, 200);
+        v.show();
+        v.Layer1->ImgView->SetBitmap(page);
+        v.Layer2->OpenAttachment(dxf);
+        QApplication::processEvents();
+        if (sync)
+            v.Layer2->N17->trigger();
+        ASSERT_EQ(v.Layer2->FSyncCad, sync);
+        const QPoint before = v.Layer2->cad.FCadOffset;
+        TDocumentViewer* view1 = v.Layer1->ImgView;
+        view1->ImgViewMouseDown(Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+        view1->ImgViewMouseMove(QPoint(60, 70));
+        view1->ImgViewMouseUp(Qt::LeftButton, QPoint(60, 70));
+        EXPECT_EQ(v.Layer2->cad.FCadOffset - before, sync ? QPoint(-40, -30) : QPoint());
+        v.Layer1->ScaleCombo->setEditText("50");
+        v.Layer1->ScaleComboChange();
+        EXPECT_EQ(v.Layer2->cad.FCadZoom, sync ? 50 : 100);
     }
 }
 
