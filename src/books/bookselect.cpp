@@ -495,11 +495,11 @@ void TBookSelect::FormCreate()
     f_sdate->setText(Now().toString(QStringLiteral("yyyy")));
     if (s_xkind)
         FillKindList(s_xkind, LoadKindTable(Info().kindTable));
+    ClearBookView();
     if (kind_ == TBookKind::Hz) {
         s_sdate->setText(Now().toString(QStringLiteral("yyyy")));
         s_edate->setText(Now().toString(QStringLiteral("yyyy-MM-dd")));
     }
-    ClearBookView();
     if (slot)
         slot->FillTowns();
     LoadWaitingBooks();
@@ -767,11 +767,28 @@ void TBookSelect::ClearBookView()
     fgrid->ClearRows();
     ogrid->ClearRows();
     ownPanel->setVisible(false);
+    // Nothing of a book stays on screen once its lists are empty: not its counts, not its
+    // fields (a book taken out must not seem to be there still).
+    suiPanel6->setTitle(QStringLiteral("검색된 대장"));
+    suiPanel7->setTitle(QStringLiteral("검색된 서류"));
+    clearBookFields();
     FBookRow = FPageRow = FMatchRow = 1;
     SelBar->setValue(0);
     if (suiPanel10->isCheckable())
         suiPanel10->setChecked(false);
     input->ClearInput();
+}
+
+void TBookSelect::clearBookFields()
+{
+    for (QLineEdit* e : {s_sdate, s_kname, s_bname, s_zname, s_edate})
+        if (e)
+            e->clear();
+    for (QLineEdit* e : {s_scode, s_jbct, s_jact, s_obct, s_oact})
+        if (e)
+            e->setText(QStringLiteral("0"));
+    if (s_xarea)
+        s_xarea->setText(QStringLiteral("0.0"));
 }
 
 void TBookSelect::xgridClick()

@@ -202,6 +202,7 @@ protected:
 private:
     void buildSearch(QVBoxLayout* into);
     void buildMaintenance(QWidget* page);
+    void clearBookFields();
     void fillBookRows(Query& q);
     void runSearchStatement(Query& q);
     void fillMatches();

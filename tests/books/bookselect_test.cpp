@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -38,6 +39,11 @@ void PressEnter(QWidget* w)
 {
     QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
+}
+
+QStringList FilesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
 QString LastMessage(const BookArchive& a)
@@ -390,10 +396,29 @@ TEST_P(BookSelectWindow, PageAddOutAndBookOut)
 {
     BookArchive a(GetParam());
     const int x = a.Register(TBookKind::Idn, {"1.jpg", "2.jpg", "3.jpg"});
+    // Rows hanging on pages 2 and 3, followed through the renumbering.
+    for (int p : {2, 3}) {
+        a.db->Exec(QString("insert into c_idnown(xcode, fcode, oname, oreg) values (%1, %2, 'o%2', '')").arg(x).arg(p));
+        a.db->Exec(QString("insert into c_idnbefor(xcode, fcode, zipcode, san, juso1, juso2) values (%1, %2, '41110', 0, %2, 0)")
+                       .arg(x).arg(p));
+        a.db->Exec(QString("insert into c_idnafter(xcode, fcode, zipcode, san, juso1, juso2) values (%1, %2, '41110', 0, 1%2, 0)")
+                       .arg(x).arg(p));
+    }
+    const std::vector<TBookPage> pages = LoadBookPages(TBookKind::Idn, module->TempQuery, x);
+    const auto hanging = [&] {
+        QStringList rows;
+        for (const char* t : {"c_idnown", "c_idnbefor", "c_idnafter"})
+            rows << a.Rows(QString("select fcode, %1 from %2 where xcode = %3 order by fcode")
+                               .arg(QString(t) == "c_idnown" ? "oname" : "juso1").arg(t).arg(x));
+        return rows;
+    };
     SelectWindow sw(a, TBookKind::Idn);
     TBookSelect* w = sw.w;
     sw.Open(x);
-    // Page add at the selected page 2.
+    EXPECT_EQ(w->suiPanel7->title(), QStringLiteral("검색된 서류 : 3건"));
+
+    // Page add at the chosen page 2: the new page is 2, the old pages 2 and 3 and what hangs on
+    // them move up in every table.
     const QString picked = a.MakeScan("new.jpg");
     a.dialogs.fileAnswers = {picked};
     w->suiButton13Click();
@@ -403,22 +428,47 @@ TEST_P(BookSelectWindow, PageAddOutAndBookOut)
     w->suiButton12Click();
     EXPECT_EQ(a.dialogs.questions.last(), QStringLiteral("선택한 서류를2 번으로 추가하겠습니까?"));
     EXPECT_EQ(LastMessage(a), QStringLiteral("서류가 추가되었습니다. 서류속성입력 및 수정을 선택하여 서류 정보를 입력하십시오."));
-    EXPECT_EQ(a.Rows(QString("select fcode, xkind from c_idnfile where xcode = %1 order by fcode").arg(x)),
-              QStringList({"1|0", "2|4", "3|0", "4|0"}));
+    const QStringList added = a.Rows(QString("select name from c_idnfile where xcode = %1 and fcode = 2").arg(x));
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(a.Rows(QString("select fcode, xkind, name from c_idnfile where xcode = %1 order by fcode").arg(x)),
+              QStringList({"1|0|" + pages[0].name, "2|4|" + added[0], "3|0|" + pages[1].name, "4|0|" + pages[2].name}));
+    EXPECT_EQ(hanging(), QStringList({"3|o2", "4|o3", "3|2", "4|3", "3|12", "4|13"}));
+    EXPECT_FALSE(QFile::exists(picked));
+    EXPECT_TRUE(QFile::exists(a.Stored(pages[0].path + added[0])));
     EXPECT_EQ(w->fgrid->DataRowCount(), 4);
 
-    // Page out of page 3.
+    // Page out of page 3 (the former page 2): its file to the restore folder as re_ + name, its
+    // rows gone, the later page and its rows one down.
     w->fgrid->SetRow(3);
     w->suiButton1Click();
+    EXPECT_EQ(a.dialogs.questions.last(), QStringLiteral("선택한 서류룰 복구하겠습니까?"));
     EXPECT_EQ(LastMessage(a), QStringLiteral("R:\\ 으로 복구가 완료되었습니다."));
-    EXPECT_EQ(a.Count(QString("select count(*) from c_idnfile where xcode = %1").arg(x)), 3);
+    EXPECT_EQ(FilesIn(a.restoreDir), QStringList({"re_" + pages[1].name}));
+    EXPECT_FALSE(QFile::exists(a.Stored(pages[1].path + pages[1].name)));
+    EXPECT_EQ(a.Rows(QString("select fcode, name from c_idnfile where xcode = %1 order by fcode").arg(x)),
+              QStringList({"1|" + pages[0].name, "2|" + added[0], "3|" + pages[2].name}));
+    EXPECT_EQ(hanging(), QStringList({"3|o3", "3|3", "3|13"}));
+    EXPECT_EQ(w->fgrid->DataRowCount(), 3);
+    EXPECT_EQ(w->FPageRow, 3);
 
-    // Book out of the opened book only.
+    // Book out of the opened book only: every page file to the restore folder, every row gone.
     const int other = a.Register(TBookKind::Idn, {"9.jpg"});
     w->suiButton26Click();
     EXPECT_EQ(a.dialogs.questions.last(), QStringLiteral("선택한 이동결의서 한 권을 복구하겠습니까?"));
-    EXPECT_EQ(a.Count(QString("select count(*) from c_idnfile where xcode = %1").arg(x)), 0);
+    EXPECT_TRUE(a.dialogs.messages.contains(QStringLiteral("R:\\ 으로 복구가 완료되었습니다.")));
+    EXPECT_EQ(FilesIn(a.restoreDir).size(), 4);
+    for (const QString& n : {pages[0].name, added[0], pages[2].name})
+        EXPECT_TRUE(QFile::exists(a.restoreDir + "/re_" + n)) << n.toStdString();
+    for (const char* t : {"c_idnbook", "c_idnfile", "c_idnown", "c_idnbefor", "c_idnafter"})
+        EXPECT_EQ(a.Count(QString("select count(*) from %1 where xcode = %2").arg(t).arg(x)), 0) << t;
     EXPECT_EQ(a.Count(QString("select count(*) from c_idnfile where xcode = %1").arg(other)), 1);
+    // Nothing of the removed book stays on screen: counts and book fields are cleared.
+    EXPECT_EQ(w->suiPanel6->title(), QStringLiteral("검색된 대장"));
+    EXPECT_EQ(w->suiPanel7->title(), QStringLiteral("검색된 서류"));
+    EXPECT_EQ(w->fgrid->DataRowCount(), 0);
+    EXPECT_EQ(MaskedText(w->s_sdate), "0000");
+    EXPECT_TRUE(w->s_kname->text().isEmpty());
+    EXPECT_TRUE(w->s_bname->text().isEmpty());
     // No book opened now: nothing happens.
     const int questions = int(a.dialogs.questions.size());
     w->suiButton26Click();
