@@ -1,6 +1,6 @@
 // Naming rules, statements and store writes of the book unit, on every kind.
 #include <QDir>
-#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -550,17 +550,40 @@ TEST_P(BookWaiting, LevelDecidesWhoseBooksAreListed)
 TEST_P(BookWaiting, ChiefListStaysFastWithAHundredThousandBooks)
 {
     BookArchive a(GetParam());
+    // The very statement a chief administrator's list runs.
+    EXPECT_TRUE(LoadWaitingBooks(TBookKind::Idn, module->TempQuery, 0, 1).empty());
+    QString statement = module->TempQuery.Text();
+    statement.replace(QStringLiteral(":aa"), QString::number(KindWaiting));
     const int n = 100000;
     a.db->Exec(QString("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1) "
                        "INSERT INTO c_idnbook(sdate, regcode, iuser) SELECT '2006', CAST(i AS TEXT), 1 FROM k").arg(n));
     a.db->Exec(QString("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1) "
                        "INSERT INTO c_idnfile(xcode, fcode, xkind, gkind, path, name) "
                        "SELECT i, 1, CASE WHEN i % 10 = 0 THEN 0 ELSE 2 END, 0, '', CAST(i AS TEXT) FROM k").arg(n));
-    QElapsedTimer t;
-    t.start();
+    const bool pg = module->QuorDB.IsPostgres();
+    if (pg)
+        a.db->Exec("ANALYZE");
+
+    // The engine's plan: the books are reached by their key from the waiting pages (a product
+    // of every page with every book would read 10^9 rows). Checked before the list runs.
+    const QString text = a.Rows((pg ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + statement)
+                             .join(QLatin1Char('\n'));
+    if (pg) {
+        // A join condition on the key (hash, merge or index) and no step estimated above the
+        // rows of one table.
+        static const QRegularExpression keyJoin(QStringLiteral("(Hash|Merge|Index) Cond: \\(\\(?c_idn\\w*\\.xcode = c_idn\\w*\\.xcode|"
+                                                               "Index Cond: \\(xcode = c_idnfile\\.xcode\\)"));
+        ASSERT_TRUE(keyJoin.match(text).hasMatch()) << text.toStdString();
+        static const QRegularExpression estimate(QStringLiteral("rows=(\\d+)"));
+        for (auto it = estimate.globalMatch(text); it.hasNext();)
+            ASSERT_LE(it.next().captured(1).toLongLong(), n) << text.toStdString();
+    } else {
+        // One of the two tables is searched by the key the other gives.
+        ASSERT_TRUE(text.contains(QStringLiteral("SEARCH c_idnbook USING INTEGER PRIMARY KEY (rowid=?)"))
+                    || text.contains(QStringLiteral("xcode=?")))
+            << text.toStdString();
+    }
     const std::vector<int> waiting = LoadWaitingBooks(TBookKind::Idn, module->TempQuery, 0, 1);
-    // Joined on the book key: a product of every page with every book would take minutes.
-    EXPECT_LT(t.elapsed(), 5000);
     ASSERT_EQ(waiting.size(), size_t(n / 10));
     EXPECT_EQ(waiting.front(), 10);
 }
