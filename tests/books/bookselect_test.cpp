@@ -67,6 +67,7 @@ struct SelectWindow {
         switch (kind) {
         case TBookKind::Tjb: w = new Ttjb_select(&slot); break;
         case TBookKind::Bb: w = new Tbb_select(&slot); break;
+        case TBookKind::Hz: w = new Thz_select(&slot); break;
         default: w = new Tidn_select(&slot); break;
         }
         w->show();
@@ -473,6 +474,140 @@ TEST_P(BookSelectWindow, PageAddOutAndBookOut)
     const int questions = int(a.dialogs.questions.size());
     w->suiButton26Click();
     EXPECT_EQ(int(a.dialogs.questions.size()), questions);
+}
+
+// The replotting-plan book edit: a new zone moves every page into the folder of the zone as
+// typed (blanks kept) and stores the book's values; a page added later goes to the folder of
+// the stored (trimmed) name, waiting, with every later page shifted.
+TEST_P(BookSelectWindow, HzBookEditMovesPagesWithTheZoneAndAPageAddFollows)
+{
+    BookArchive a(GetParam());
+    const int x = a.Register(TBookKind::Hz, {"1.jpg", "2.jpg"});
+    a.db->Exec(QString("insert into c_hzown(xcode, fcode, oname, oreg) values (%1, 2, 'o2', '')").arg(x));
+    const std::vector<TBookPage> pages = LoadBookPages(TBookKind::Hz, module->TempQuery, x);
+    SelectWindow sw(a, TBookKind::Hz);
+    TBookSelect* w = sw.w;
+    sw.Open(x);
+    ASSERT_EQ(w->fgrid->DataRowCount(), 2);
+    EXPECT_EQ(w->s_zname->text(), QStringLiteral("지구"));
+    w->s_zname->setText(QStringLiteral("동부 "));
+    w->s_edate->setText("2007-05-01");
+    w->s_xarea->setText("12.5");
+    w->s_jbct->setText("3");
+    w->s_oact->setText("7");
+    w->suiButton14Click();
+    EXPECT_EQ(a.dialogs.questions.last(), QStringLiteral("선택한 한 권의 정보를 수정하겠습니까?"));
+    EXPECT_TRUE(a.dialogs.messages.contains(QStringLiteral("수정이 완료되었습니다.")));
+    EXPECT_EQ(a.Rows(QString("select sdate, edate, zname, xarea, jbct, jact, obct, oact from c_hzbook where xcode = %1").arg(x)),
+              QStringList({QStringLiteral("2006|20070501|동부|12.5|3|0|0|7")}));
+    const QString moved = QStringLiteral("2006\\동부 \\");
+    EXPECT_EQ(a.Rows(QString("select fcode, path, name from c_hzfile where xcode = %1 order by fcode").arg(x)),
+              QStringList({"1|" + moved + "|" + pages[0].name, "2|" + moved + "|" + pages[1].name}));
+    for (const TBookPage& p : pages) {
+        EXPECT_TRUE(QFile::exists(a.Stored(moved + p.name)));
+        EXPECT_FALSE(QFile::exists(a.Stored(p.path + p.name)));
+    }
+
+    // A page added at 1: into the stored name's folder, waiting, the others one up.
+    sw.Open(x);
+    const QString picked = a.MakeScan("plan.bmp");
+    a.dialogs.fileAnswers = {picked};
+    w->suiButton13Click();
+    w->s_fcode->setText("1");
+    w->suiButton12Click();
+    EXPECT_EQ(a.dialogs.questions.last(), QStringLiteral("선택한 서류를1 번으로 추가하겠습니까?"));
+    EXPECT_TRUE(a.dialogs.messages.contains(
+        QStringLiteral("서류가 추가되었습니다. 환지계획서 등록(입력)을 선택하여 서류 정보를 입력하십시오.")));
+    const QStringList added = a.Rows(QString("select xkind, zcode1, zcode2, ct1, ct2, path, name from c_hzfile "
+                                             "where xcode = %1 and fcode = 1").arg(x));
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_TRUE(added[0].startsWith(QString("0|0|0|0|0|2006\\동부\\|%1_1_061220153015").arg(x))) << added[0].toStdString();
+    EXPECT_TRUE(added[0].endsWith(".jpg"));
+    EXPECT_TRUE(QFile::exists(a.Stored(QStringLiteral("2006\\동부\\") + added[0].section('|', 6))));
+    EXPECT_FALSE(QFile::exists(picked));
+    EXPECT_EQ(a.Rows(QString("select fcode, name from c_hzfile where xcode = %1 and fcode > 1 order by fcode").arg(x)),
+              QStringList({"2|" + pages[0].name, "3|" + pages[1].name}));
+    EXPECT_EQ(a.Rows(QString("select fcode, oname from c_hzown where xcode = %1").arg(x)), QStringList({"3|o2"}));
+}
+
+// The special-act book edit: a new date moves every page into the folder of that date and
+// stores the book's number, sequence and title.
+TEST_P(BookSelectWindow, TjbBookEditMovesPagesWithTheDate)
+{
+    BookArchive a(GetParam());
+    const int x = a.Register(TBookKind::Tjb, {"1.jpg", "2.jpg"}, "20061105");
+    const std::vector<TBookPage> pages = LoadBookPages(TBookKind::Tjb, module->TempQuery, x);
+    SelectWindow sw(a, TBookKind::Tjb);
+    TBookSelect* w = sw.w;
+    sw.Open(x);
+    EXPECT_EQ(w->s_sdate->text(), "20061105");
+    w->s_sdate->setText("20051231");
+    w->s_kname->setText(QStringLiteral(" 제7호 "));
+    w->s_scode->setText("5");
+    w->s_bname->setText(QStringLiteral("보증서 묶음"));
+    w->suiButton14Click();
+    EXPECT_TRUE(a.dialogs.messages.contains(QStringLiteral("수정이 완료되었습니다.")));
+    EXPECT_EQ(a.Rows(QString("select sdate, kname, scode, bname from c_tjbbook where xcode = %1").arg(x)),
+              QStringList({QStringLiteral("20051231|제7호|5|보증서 묶음")}));
+    const QString moved = QString("20051231\\%1\\").arg(x);
+    EXPECT_EQ(a.Rows(QString("select fcode, fpath, fname from c_tjbfile where xcode = %1 order by fcode").arg(x)),
+              QStringList({"1|" + moved + "|" + pages[0].name, "2|" + moved + "|" + pages[1].name}));
+    for (const TBookPage& p : pages) {
+        EXPECT_TRUE(QFile::exists(a.Stored(moved + p.name)));
+        EXPECT_FALSE(QFile::exists(a.Stored(p.path + p.name)));
+    }
+    // An emptied date is refused and changes nothing.
+    sw.Open(x);
+    w->s_sdate->setText("");
+    w->suiButton14Click();
+    EXPECT_EQ(LastMessage(a), QStringLiteral("필수 정보를 입력한 후 수정하십시오!"));
+    EXPECT_EQ(a.Rows(QString("select sdate from c_tjbbook where xcode = %1").arg(x)), QStringList({"20051231"}));
+}
+
+// A non-corporate register page added from the window: the kind chosen in its list, the number
+// zero-filled in the name, a position past the end taken as the next page, and the register
+// entries of later pages moved with them.
+TEST_P(BookSelectWindow, BbPageAddEndToEnd)
+{
+    BookArchive a(GetParam());
+    const int x = a.Register(TBookKind::Bb, {"1.jpg", "2.jpg"});
+    a.db->Exec(QString("insert into c_bbinfor(xcode, fcode, bdate, bname, bid, bgubun) values (%1, 2, '20060101', '솔내', '1', 3)").arg(x));
+    const std::vector<TBookPage> pages = LoadBookPages(TBookKind::Bb, module->TempQuery, x);
+    SelectWindow sw(a, TBookKind::Bb);
+    TBookSelect* w = sw.w;
+    sw.Open(x);
+    struct Case {
+        const char* file;
+        const char* position;
+        int kindCode;
+        const char* question;
+        int page;
+        int shown;   // the row the reload shows: the page of the number typed, else the first waiting
+    };
+    const Case cases[] = {
+        {"a.jpg", "2", 3, "선택한 서류를2 번으로 추가하겠습니까?", 2, 2},
+        {"b.jpg", "9", 8, "선택한 서류를4 번으로 추가하겠습니까?", 4, 1},
+    };
+    for (const Case& c : cases) {
+        a.dialogs.fileAnswers = {a.MakeScan(c.file)};
+        w->suiButton13Click();
+        w->s_fcode->setText(c.position);
+        SelectKindCode(w->s_xkind, c.kindCode);
+        w->suiButton12Click();
+        EXPECT_EQ(a.dialogs.questions.last(), QString::fromUtf8(c.question));
+        const QStringList row = a.Rows(QString("select bkind, fpath, fname from c_bbfile where xcode = %1 and fcode = %2")
+                                           .arg(x).arg(c.page));
+        ASSERT_EQ(row.size(), 1) << c.file;
+        EXPECT_TRUE(row[0].startsWith(QString("%1|%2|%3_%4_061220153015")
+                                          .arg(c.kindCode).arg(pages[0].path).arg(x).arg(c.page, 3, 10, QLatin1Char('0'))))
+            << row[0].toStdString();
+        EXPECT_TRUE(QFile::exists(a.Stored(pages[0].path + row[0].section('|', 2))));
+        EXPECT_EQ(w->fgrid->DataRowCount(), c.page == 2 ? 3 : 4);
+        EXPECT_EQ(w->FPageRow, c.shown);
+    }
+    EXPECT_EQ(a.Rows(QString("select fcode, fname from c_bbfile where xcode = %1 and fcode in (1, 3) order by fcode").arg(x)),
+              QStringList({"1|" + pages[0].name, "3|" + pages[1].name}));
+    EXPECT_EQ(a.Rows(QString("select fcode, bname from c_bbinfor where xcode = %1").arg(x)), QStringList({QStringLiteral("3|솔내")}));
 }
 
 TEST(BookDrawing, WideDrawingIsHalvedAndAFailureLeavesNoOldPicture)
