@@ -497,9 +497,9 @@ TEST_P(TotalWindow, LotHandedBetweenTheCardAndSurveyMapTabs)
     }
 }
 
-// In the movement-resolution and replotting tabs, with layers 1, 3 and 4 filling up, each page
-// opens in the layer the rule names (the first empty of 1 and 3, then 4 again and again); the
-// after side lists its own pages with their columns in place.
+// In the movement-resolution, replotting and non-corporate register tabs, with layers 1, 3 and 4
+// filling up, each page opens in the layer the rule names (the first empty of 1 and 3, then 4
+// again and again); the after side lists its own pages with their columns in place.
 TEST_P(TotalWindow, BookLotPagesOpenIntoTheLayerTheRuleNames)
 {
     db.Exec("insert into c_idnbook (xcode, sdate, kname, bname) values (1, '2001', 'k', '분할결의')");
@@ -550,6 +550,32 @@ TEST_P(TotalWindow, BookLotPagesOpenIntoTheLayerTheRuleNames)
         }
         EXPECT_FALSE(w->LayerEmpty(1));
         EXPECT_FALSE(w->LayerEmpty(3));
+    }
+
+    // The pages of a non-corporate register volume go by the same rule.
+    db.Exec("insert into c_bbbook (xcode, sdate, kname, bname) values (1, '2008', '가-1', '종중대장')");
+    db.Exec("insert into c_bbfile (xcode, fcode, bkind, fpath, fname) values "
+            "(1, 1, 1, 'bb\\', 'b1.jpg'), (1, 2, 1, 'bb\\', 'b2.jpg')");
+    SaveJpeg(store + "bb/b1.jpg", 60, 40, Qt::red);
+    SaveJpeg(store + "bb/b2.jpg", 60, 40, Qt::blue);
+    for (int n : {1, 3, 4})
+        w->layers->Layer(n)->ClearLayer();
+    w->sel->setCurrentIndex(int(TTotalTab::Bb));
+    TBbSearchTab* bb = w->bb();
+    bb->ChooseMode(TBbMode::Year);
+    bb->f_sdate->setText("2008");
+    bb->searchButton->click();
+    ASSERT_EQ(bb->Grid->DataRowCount(), 1);
+    bb->Grid->onDblClick();
+    ASSERT_EQ(bb->fgrid->DataRowCount(), 2);
+    struct Step { int row; int layer; bool red; };
+    for (const Step st : {Step{1, 1, true}, Step{2, 3, false}, Step{1, 4, true}, Step{2, 4, false}}) {
+        bb->fgrid->SetRow(st.row);
+        bb->fgrid->onDblClick();
+        ASSERT_EQ(w->FTargetLayer, st.layer) << "row " << st.row;
+        const QColor shown = QColor::fromRgb(w->layers->ImageLayer(st.layer)->ImgView->Bitmap().pixel(5, 5));
+        EXPECT_EQ(shown.red() > 200, st.red) << "layer " << st.layer;
+        EXPECT_EQ(shown.blue() > 200, !st.red) << "layer " << st.layer;
     }
 }
 

@@ -3,6 +3,7 @@
 // the store through the window.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -175,14 +176,29 @@ protected:
     }
 };
 
-// Eight distinct corners are shown each under its own caption and read back into its own value.
+// Eight distinct corners are shown each under its own caption and read back into its own value;
+// the scale shows its item (the first for an index out of the list); a reset puts "0" in the
+// sheet number and every corner and empties the remark; each tab puts the focus on its first
+// field.
 TEST_P(MapInsertWindow, SheetPanelShowsCornersUnderTheirCaptions)
 {
     for (TMapKind kind : {TMapKind::Ck, TMapKind::Zi}) {
+        SCOPED_TRACE(int(kind));
         TMapSheetPanel p(MapKindInfo(kind), QStringLiteral("정보"), false, nullptr);
         TSheetInfo s;
         s.ltx = "11", s.lty = "12", s.rtx = "13", s.rty = "14";
         s.rbx = "15", s.rby = "16", s.lbx = "17", s.lby = "18";
+        s.xscale = 5;
+        s.doho = "7";
+        s.remark = "비고";
+        p.ShowSheet(s);
+        EXPECT_EQ(p.mscale->currentText(), MapScaleTexts().at(5));
+        EXPECT_EQ(p.mdoho->text(), "7");
+        EXPECT_EQ(p.remark->toPlainText(), "비고");
+        s.xscale = 8;
+        p.ShowSheet(s);
+        EXPECT_EQ(p.mscale->currentIndex(), 0);
+        s.xscale = 5;
         p.ShowSheet(s);
         const struct { const char* tab; const char* caption; const char* value; } shown[] = {
             {"상단좌표", "좌 X좌표 :", "11"}, {"상단좌표", "좌 Y좌표 :", "12"},
@@ -199,6 +215,22 @@ TEST_P(MapInsertWindow, SheetPanelShowsCornersUnderTheirCaptions)
         const TSheetInfo read = p.Sheet();
         EXPECT_EQ(QStringList({read.ltx, read.lty, read.rtx, read.rty, read.rbx, read.rby, read.lbx, read.lby}),
                   QStringList({"110", "120", "130", "140", "150", "160", "170", "180"}));
+        EXPECT_EQ(read.xscale, 5);
+
+        p.ResetNumbers();
+        for (QLineEdit* e : {p.mdoho, p.mltx, p.mlty, p.mrtx, p.mrty, p.mlbx, p.mlby, p.mrbx, p.mrby})
+            EXPECT_EQ(e->text(), "0") << e->objectName().toStdString();
+        EXPECT_TRUE(p.remark->toPlainText().isEmpty());
+        EXPECT_EQ(p.mscale->currentIndex(), 5) << "the scale keeps its value";
+
+        p.show();
+        QApplication::setActiveWindow(&p);
+        const QWidget* first[] = {p.mdate ? static_cast<QWidget*>(p.mdate) : p.mdoho, p.mltx, p.mlbx, p.remark};
+        for (int tab : {1, 2, 3, 0}) {
+            p.suiPageControl1->setCurrentIndex(tab);
+            QApplication::processEvents();
+            EXPECT_EQ(QApplication::focusWidget(), first[tab]) << "tab " << tab;
+        }
     }
 }
 
