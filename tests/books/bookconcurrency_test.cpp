@@ -17,6 +17,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <algorithm>
+#include <memory>
 
 #include "bookfixture.h"
 #include "books/bookfile.h"
@@ -74,66 +75,110 @@ TEST(BookConcurrencyClient, Client)
                                             scans.absoluteFilePath(name), 0);
             added << p.path << p.name << '\n';
         } catch (const Error& e) {
-            // Refused after every retry: said in the system's words, the scan left where it was.
-            EXPECT_EQ(e.message().toStdString(), PageNotAddedText(scans.absoluteFilePath(name)).toStdString());
+            // Refused after every retry, or the book was taken out meanwhile: said in the
+            // system's words, the scan left where it was.
+            const QString m = e.message();
+            EXPECT_TRUE(m == PageNotAddedText(scans.absoluteFilePath(name)) || m == ReadBackFailedText(QString::number(book)))
+                << m.toStdString();
             EXPECT_TRUE(QFile::exists(scans.absoluteFilePath(name)));
         }
     }
     module = old;
 }
 
-class BookConcurrency : public test::EngineTest {};
-
-TEST_P(BookConcurrency, ClientsAddPagesToOneBook)
-{
-    test::BookArchive a(GetParam());
-    const int book = a.Register(TBookKind::Idn, {"1.jpg", "2.jpg", "3.jpg"});
-    const QString go = a.dir.filePath(QStringLiteral("go"));
-    QList<QByteArray> contents;
-    for (const TBookPage& p : LoadBookPages(TBookKind::Idn, module->TempQuery, book))
-        contents << ReadAll(a.Stored(p.path + p.name));
-    QList<QProcess*> clients;
-    QStringList folders, outputs;
-    for (int c = 0; c < kClients; ++c) {
-        const QString folder = a.dir.filePath(QStringLiteral("client%1").arg(c));
-        QDir().mkpath(folder);
-        for (int i = 0; i < kPagesPerClient; ++i) {
-            const QByteArray data = QStringLiteral("scan %1-%2").arg(c).arg(i).toUtf8();
-            QFile f(QStringLiteral("%1/%2.jpg").arg(folder).arg(i, 2, 10, QLatin1Char('0')));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(data);
-            contents << data;
+// A book of three pages and kClients clients, each with kPagesPerClient scans of its own,
+// waiting at the start line until Go().
+class BookConcurrency : public test::EngineTest {
+protected:
+    void StartClients()
+    {
+        archive = std::make_unique<test::BookArchive>(GetParam());
+        test::BookArchive& a = *archive;
+        book = a.Register(TBookKind::Idn, {"1.jpg", "2.jpg", "3.jpg"});
+        go = a.dir.filePath(QStringLiteral("go"));
+        for (const TBookPage& p : LoadBookPages(TBookKind::Idn, module->TempQuery, book))
+            contents << ReadAll(a.Stored(p.path + p.name));
+        for (int c = 0; c < kClients; ++c) {
+            const QString folder = a.dir.filePath(QStringLiteral("client%1").arg(c));
+            QDir().mkpath(folder);
+            for (int i = 0; i < kPagesPerClient; ++i) {
+                const QByteArray data = QStringLiteral("scan %1-%2").arg(c).arg(i).toUtf8();
+                QFile f(QStringLiteral("%1/%2.jpg").arg(folder).arg(i, 2, 10, QLatin1Char('0')));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(data);
+                contents << data;
+            }
+            folders << folder;
+            outputs << a.dir.filePath(QStringLiteral("added%1").arg(c));
+            auto* p = new QProcess;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(kEnvDb, a.db->dbDir);
+            env.insert(kEnvStore, a.storeDir);
+            env.insert(kEnvScans, folder);
+            env.insert(kEnvBook, QString::number(book));
+            env.insert(kEnvGo, go);
+            env.insert(kEnvOut, outputs.last());
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            p->setProcessEnvironment(env);
+            p->setProcessChannelMode(QProcess::MergedChannels);
+            p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=BookConcurrencyClient.Client")});
+            ASSERT_TRUE(p->waitForStarted(10000));
+            clients << p;
         }
-        folders << folder;
-        outputs << a.dir.filePath(QStringLiteral("added%1").arg(c));
-        auto* p = new QProcess;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kEnvDb, a.db->dbDir);
-        env.insert(kEnvStore, a.storeDir);
-        env.insert(kEnvScans, folder);
-        env.insert(kEnvBook, QString::number(book));
-        env.insert(kEnvGo, go);
-        env.insert(kEnvOut, outputs.last());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=BookConcurrencyClient.Client")});
-        ASSERT_TRUE(p->waitForStarted(10000));
-        clients << p;
+        QThread::msleep(300); // every client is waiting at the start line
     }
-    QThread::msleep(300); // every client is waiting at the start line
+    void Go()
     {
         QFile f(go);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    for (QProcess* p : clients) {
-        ASSERT_TRUE(p->waitForFinished(120000));
-        const QByteArray out = p->readAll();
-        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p->exitCode(), 0) << out.toStdString();
-        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
-        delete p;
+    void WaitForClients()
+    {
+        for (QProcess* p : clients) {
+            ASSERT_TRUE(p->waitForFinished(120000));
+            const QByteArray out = p->readAll();
+            EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p->exitCode(), 0) << out.toStdString();
+            EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+        }
+        qDeleteAll(clients);
+        clients.clear();
     }
+    // The rows the clients were told they added.
+    QStringList Told() const
+    {
+        QStringList told;
+        for (const QString& o : outputs)
+            told << QString::fromUtf8(ReadAll(o)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return told;
+    }
+    // Every scan in exactly one place: the files given (stored or restored) and what is left in
+    // the clients' folders are the scans there were, each once.
+    void ExpectEveryScanOnce(QList<QByteArray> placed)
+    {
+        for (const QString& folder : folders)
+            for (const QString& f : QDir(folder).entryList(QDir::Files))
+                placed << ReadAll(folder + QLatin1Char('/') + f);
+        std::sort(placed.begin(), placed.end());
+        QList<QByteArray> expected = contents;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(placed, expected);
+    }
+
+    std::unique_ptr<test::BookArchive> archive;
+    int book = 0;
+    QString go;
+    QList<QByteArray> contents;
+    QList<QProcess*> clients;
+    QStringList folders, outputs;
+};
+
+TEST_P(BookConcurrency, ClientsAddPagesToOneBook)
+{
+    StartClients();
+    test::BookArchive& a = *archive;
+    Go();
+    WaitForClients();
 
     // Page numbers 1..n without a gap or a twin, each row naming a file of its own.
     const std::vector<TBookPage> pages = LoadBookPages(TBookKind::Idn, module->TempQuery, book);
@@ -147,22 +192,42 @@ TEST_P(BookConcurrency, ClientsAddPagesToOneBook)
     EXPECT_EQ(rows.size(), int(pages.size()));
     // Every file of the book's folder has its row.
     EXPECT_EQ(QDir(a.Stored(pages.front().path)).entryList(QDir::Files).size(), int(pages.size()));
-    // Every scan in exactly one place: stored once, or still in its folder.
-    QList<QByteArray> everywhere = stored;
-    for (const QString& folder : folders)
-        for (const QString& f : QDir(folder).entryList(QDir::Files))
-            everywhere << ReadAll(folder + QLatin1Char('/') + f);
-    std::sort(everywhere.begin(), everywhere.end());
-    std::sort(contents.begin(), contents.end());
-    EXPECT_EQ(everywhere, contents);
+    ExpectEveryScanOnce(stored);
     // Every page a client was told it added is a page of the book.
-    int told = 0;
-    for (const QString& o : outputs)
-        for (const QString& line : QString::fromUtf8(ReadAll(o)).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            EXPECT_TRUE(rows.contains(line)) << line.toStdString();
-            ++told;
-        }
-    EXPECT_EQ(int(pages.size()), 3 + told);
+    const QStringList told = Told();
+    for (const QString& line : told)
+        EXPECT_TRUE(rows.contains(line)) << line.toStdString();
+    EXPECT_EQ(int(pages.size()), 3 + int(told.size()));
+}
+
+// The book is taken out while the clients add pages to it: the take-out removes every page it
+// read and no other, a page added before it goes with the book, one added after it is refused;
+// no row is left of the book and no file of it stays in the store.
+TEST_P(BookConcurrency, ABookTakenOutWhileClientsAddPages)
+{
+    StartClients();
+    test::BookArchive& a = *archive;
+    Go();
+    // Out while the clients are at work: once a few of their pages are in.
+    QElapsedTimer t;
+    t.start();
+    while (a.Count(QString("select count(*) from c_idnfile where xcode = %1").arg(book)) < 3 + kClients && t.elapsed() < 20000)
+        QThread::msleep(1);
+    int taken = 0;
+    EXPECT_NO_THROW(taken = TakeOutBook(TBookKind::Idn, a.saveDir(), a.reDir(), book));
+    WaitForClients();
+
+    for (const char* t : {"c_idnbook", "c_idnfile", "c_idnown", "c_idnbefor", "c_idnafter"})
+        EXPECT_EQ(a.Count(QString("select count(*) from %1 where xcode = %2").arg(t).arg(book)), 0) << t;
+    const QString folder = QString("2006\\%1\\").arg(book);
+    EXPECT_TRUE(QDir(a.Stored(folder)).entryList(QDir::Files).isEmpty());
+    QList<QByteArray> restored;
+    for (const QString& f : QDir(a.restoreDir).entryList(QDir::Files))
+        restored << ReadAll(a.restoreDir + QLatin1Char('/') + f);
+    EXPECT_EQ(restored.size(), taken);
+    ExpectEveryScanOnce(restored);
+    // What the clients were told they added went out with the book.
+    EXPECT_EQ(3 + int(Told().size()), taken);
 }
 
 RZ_INSTANTIATE_ENGINES(BookConcurrency);
