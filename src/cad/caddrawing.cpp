@@ -3,9 +3,13 @@
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <numeric>
+
 
 namespace rz::cad {
 
@@ -13,9 +17,11 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kNodeSize = 16;
-constexpr int kMaxInsertDepth = 16;
 
 double Rad(double deg) { return deg * kPi / 180.0; }
+
+bool Finite(double v) { return std::isfinite(v); }
+bool Finite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
 
 // Position of (x, y) along the Hilbert curve of a 2^16 x 2^16 grid: neighbours on the curve are
 // neighbours on the sheet, so the packed index's nodes stay small.
@@ -39,10 +45,19 @@ uint32_t Hilbert(uint32_t x, uint32_t y)
 
 void SetBox(Entity& e, const Box& b)
 {
-    e.bx0 = float(b.x0);
-    e.by0 = float(b.y0);
-    e.bx1 = float(b.x1);
-    e.by1 = float(b.y1);
+    e.bx0 = b.x0;
+    e.by0 = b.y0;
+    e.bx1 = b.x1;
+    e.by1 = b.y1;
+}
+
+Entity Make(EntityKind kind, int layer, int color)
+{
+    Entity e;
+    e.kind = kind;
+    e.layer = uint16_t(std::clamp(layer, 0, kMaxLayers));
+    e.color = int16_t(std::clamp(color, -256, 256));
+    return e;
 }
 
 Box ArcBox(const Arc& a)
@@ -58,43 +73,32 @@ Box ArcBox(const Arc& a)
     return b;
 }
 
-Box TextBox(const Text& t)
+// Sweep of an arc from a0 to a1 degrees, counter-clockwise, in (0, 360]: computed, never counted
+// up in steps (an angle of 1e20 has no room left for a step of 360).
+double SweepDegrees(double a0, double a1)
 {
-    // Wide characters take about one text height, narrow ones about two thirds of it.
+    double sweep = std::fmod(a1 - a0, 360.0);
+    if (!(sweep > 1e-9))
+        sweep += 360.0;
+    return std::clamp(sweep, 0.0, 360.0);
+}
+
+// The anchor of a text and the box it covers, in the text's own axes (x along its baseline from
+// the anchor, y up), by the size estimate of the model (wide characters about one height,
+// narrow ones two thirds).
+struct TextFrame {
+    double ox, oy;        // where the text's own origin (left end of the first baseline) lies
+    double angle;         // direction of the baseline, degrees
+    double height;        // of the capitals
+    double widthFactor;
+};
+
+double EstimateWidth(const QString& line, double height)
+{
     double w = 0;
-    for (const QChar ch : t.text)
+    for (const QChar ch : line)
         w += ch.unicode() >= 0x1100 ? 1.0 : 0.67;
-    w *= t.height * (t.widthFactor > 0 ? t.widthFactor : 1.0);
-    const double h = t.height;
-    const double ax = t.hjust == 1 || t.hjust == 4 ? -w / 2 : (t.hjust == 2 ? -w : 0);
-    const double ay = t.vjust == 3 ? -h : (t.vjust == 2 ? -h / 2 : (t.vjust == 1 ? 0 : -h * 0.3));
-    const double c = std::cos(Rad(t.rotation)), s = std::sin(Rad(t.rotation));
-    Box b;
-    const std::pair<double, double> corners[4] = {{ax, ay}, {ax + w, ay}, {ax, ay + h * 1.5}, {ax + w, ay + h * 1.5}};
-    for (const auto& [px, py] : corners)
-        b.Add(t.x + px * c - py * s, t.y + px * s + py * c);
-    return b;
-}
-
-// Points of an arc of the ellipse (centre, radius, ratio, rotation) from angle a0 sweeping
-// `sweep` radians, fine enough for a radius of `screenR` device pixels.
-template <class F>
-void ArcPoints(double cx, double cy, double r, double ratio, double rot, double a0, double sweep,
-               double screenR, F&& sink)
-{
-    int n = int(std::ceil(std::abs(sweep) * std::sqrt(std::max(screenR, 1.0) / 2.0)));
-    n = std::clamp(n, 2, 512);
-    const double c = std::cos(rot), s = std::sin(rot);
-    for (int i = 0; i <= n; ++i) {
-        const double t = a0 + sweep * i / n;
-        const double ex = r * std::cos(t), ey = r * ratio * std::sin(t);
-        sink(cx + ex * c - ey * s, cy + ex * s + ey * c);
-    }
-}
-
-double TransformScale(const QTransform& m)
-{
-    return std::sqrt(std::abs(m.m11() * m.m22() - m.m12() * m.m21()));
+    return w * height;
 }
 
 } // namespace
@@ -146,10 +150,350 @@ QColor AciColor(int index)
     return QColor(table[size_t(std::clamp(index, 0, 255))]);
 }
 
-// ---- building -------------------------------------------------------------------------------
+// ---- splines ----------------------------------------------------------------------------------
+
+namespace {
+
+// A clamped uniform knot vector for n control points of degree p.
+std::vector<double> ClampedKnots(size_t n, int p)
+{
+    std::vector<double> k;
+    k.reserve(n + size_t(p) + 1);
+    for (int i = 0; i <= p; ++i)
+        k.push_back(0);
+    for (size_t i = 1; i + size_t(p) < n; ++i)
+        k.push_back(double(i));
+    const double last = double(n > size_t(p) ? n - size_t(p) : 1);
+    for (int i = 0; i <= p; ++i)
+        k.push_back(last);
+    return k;
+}
+
+// Solves the banded system of the cubic interpolation without pivoting (its matrix is totally
+// positive). Rows hold the coefficients of columns row-3 .. row+3. False for a zero pivot.
+bool SolveBanded(std::vector<std::array<double, 7>>& a, std::vector<Point>& rhs)
+{
+    const int n = int(a.size());
+    const auto at = [&](int r, int c) -> double& { return a[size_t(r)][size_t(c - r + 3)]; };
+    for (int k = 0; k < n; ++k) {
+        const double piv = at(k, k);
+        if (!(std::abs(piv) > 1e-300))
+            return false;
+        for (int r = k + 1; r <= std::min(n - 1, k + 3); ++r) {
+            const double f = at(r, k) / piv;
+            if (f == 0)
+                continue;
+            for (int c = k; c <= std::min(n - 1, k + 3); ++c)
+                if (c - r >= -3 && c - r <= 3)
+                    at(r, c) -= f * at(k, c);
+            rhs[size_t(r)].x -= f * rhs[size_t(k)].x;
+            rhs[size_t(r)].y -= f * rhs[size_t(k)].y;
+        }
+    }
+    for (int k = n - 1; k >= 0; --k) {
+        double x = rhs[size_t(k)].x, y = rhs[size_t(k)].y;
+        for (int c = k + 1; c <= std::min(n - 1, k + 3); ++c) {
+            x -= at(k, c) * rhs[size_t(c)].x;
+            y -= at(k, c) * rhs[size_t(c)].y;
+        }
+        rhs[size_t(k)] = {x / at(k, k), y / at(k, k)};
+    }
+    return true;
+}
+
+// The non-zero basis functions of degree p at u in knot span `span` (N[0..p]).
+void Basis(const std::vector<double>& t, int span, double u, int p, double* N)
+{
+    double left[16], right[16];
+    N[0] = 1.0;
+    for (int j = 1; j <= p; ++j) {
+        left[j] = u - t[size_t(span + 1 - j)];
+        right[j] = t[size_t(span + j)] - u;
+        double saved = 0.0;
+        for (int r = 0; r < j; ++r) {
+            const double den = right[r + 1] + left[j - r];
+            const double tmp = den != 0 ? N[r] / den : 0.0;
+            N[r] = saved + right[r + 1] * tmp;
+            saved = left[j - r] * tmp;
+        }
+        N[j] = saved;
+    }
+}
+
+int FindSpan(const std::vector<double>& t, int n, int p, double u)
+{
+    // n control points: spans p .. n-1.
+    if (u >= t[size_t(n)])
+        return n - 1;
+    if (u <= t[size_t(p)])
+        return p;
+    const auto it = std::upper_bound(t.begin() + p, t.begin() + n + 1, u);
+    return std::clamp(int(it - t.begin()) - 1, p, n - 1);
+}
+
+// The cubic through the fit points: chord-length parameters, end derivatives as below, the
+// global interpolation with end derivatives (two more control points than fit points).
+bool InterpolateFitPoints(Spline& s)
+{
+    std::vector<Point> q;
+    for (const Point& p : s.fit)
+        if (q.empty() || std::hypot(p.x - q.back().x, p.y - q.back().y) > 0)
+            q.push_back(p);
+    const int n = int(q.size()) - 1;
+    if (n < 1)
+        return false;
+    std::vector<double> u(size_t(n) + 1, 0.0);
+    double total = 0;
+    for (int i = 1; i <= n; ++i)
+        total += std::hypot(q[size_t(i)].x - q[size_t(i - 1)].x, q[size_t(i)].y - q[size_t(i - 1)].y);
+    if (!(total > 0) || !Finite(total))
+        return false;
+    for (int i = 1; i <= n; ++i)
+        u[size_t(i)] = u[size_t(i - 1)]
+            + std::hypot(q[size_t(i)].x - q[size_t(i - 1)].x, q[size_t(i)].y - q[size_t(i - 1)].y) / total;
+    u[size_t(n)] = 1.0;
+    // End derivatives with respect to the chord-length parameter: as long as the whole chord,
+    // in the file's directions or, without them, those of 1.5 times the first (last) chord less
+    // half the next one.
+    const auto along = [&](Point dir) {
+        const double l = std::hypot(dir.x, dir.y);
+        return l > 0 && Finite(l) ? Point{dir.x / l * total, dir.y / l * total} : Point{0, 0};
+    };
+    const auto diff = [&](int i) { return Point{q[size_t(i + 1)].x - q[size_t(i)].x, q[size_t(i + 1)].y - q[size_t(i)].y}; };
+    Point d0 = diff(0), dn = diff(n - 1);
+    if (n >= 2) {
+        d0 = {1.5 * diff(0).x - 0.5 * diff(1).x, 1.5 * diff(0).y - 0.5 * diff(1).y};
+        dn = {1.5 * diff(n - 1).x - 0.5 * diff(n - 2).x, 1.5 * diff(n - 1).y - 0.5 * diff(n - 2).y};
+    }
+    if (s.hasStartTangent && (s.startTangent.x != 0 || s.startTangent.y != 0))
+        d0 = s.startTangent;
+    if (s.hasEndTangent && (s.endTangent.x != 0 || s.endTangent.y != 0))
+        dn = s.endTangent;
+    d0 = along(d0);
+    dn = along(dn);
+    // Knots 0,0,0,0, u1 .. u(n-1), 1,1,1,1; control points P0 .. P(n+2).
+    std::vector<double> t(4, 0.0);
+    for (int i = 1; i < n; ++i)
+        t.push_back(u[size_t(i)]);
+    t.insert(t.end(), 4, 1.0);
+    const int m = n + 3;
+    std::vector<std::array<double, 7>> a(size_t(m), std::array<double, 7>{});
+    std::vector<Point> rhs(static_cast<size_t>(m));
+    const auto set = [&](int r, int c, double v) { a[size_t(r)][size_t(c - r + 3)] = v; };
+    set(0, 0, 1);
+    rhs[0] = q[0];
+    set(1, 0, -1);
+    set(1, 1, 1);
+    rhs[1] = {d0.x * t[4] / 3.0, d0.y * t[4] / 3.0};
+    for (int k = 1; k < n; ++k) {
+        const int span = FindSpan(t, m, 3, u[size_t(k)]);
+        double N[4];
+        Basis(t, span, u[size_t(k)], 3, N);
+        for (int j = 0; j <= 3; ++j) {
+            const int c = span - 3 + j;
+            if (c - (k + 1) >= -3 && c - (k + 1) <= 3)
+                set(k + 1, c, N[j]);
+        }
+        rhs[size_t(k + 1)] = q[size_t(k)];
+    }
+    set(m - 2, m - 2, -1);
+    set(m - 2, m - 1, 1);
+    rhs[size_t(m - 2)] = {dn.x * (1.0 - t[size_t(m - 1)]) / 3.0, dn.y * (1.0 - t[size_t(m - 1)]) / 3.0};
+    set(m - 1, m - 1, 1);
+    rhs[size_t(m - 1)] = q[size_t(n)];
+    if (!SolveBanded(a, rhs))
+        return false;
+    for (const Point& p : rhs)
+        if (!Finite(p.x, p.y))
+            return false;
+    s.degree = 3;
+    s.control = std::move(rhs);
+    s.knots = std::move(t);
+    s.weights.clear();
+    return true;
+}
+
+// Makes the spline drawable: a sound degree, knots and weights, control points from fit points.
+// False when nothing is left to draw.
+bool NormaliseSpline(Spline& s)
+{
+    const auto finitePts = [](const std::vector<Point>& v) {
+        return std::all_of(v.begin(), v.end(), [](const Point& p) { return Finite(p.x, p.y); });
+    };
+    if (!finitePts(s.control) || !finitePts(s.fit))
+        return false;
+    if (s.control.size() < 2) {
+        if (s.fit.size() < 2 || !InterpolateFitPoints(s))
+            return false;
+        return true;
+    }
+    const size_t n = s.control.size();
+    s.degree = std::clamp(s.degree, 1, 10);
+    if (size_t(s.degree) >= n)
+        s.degree = int(n) - 1;
+    const int p = s.degree;
+    bool knotsOk = s.knots.size() == n + size_t(p) + 1;
+    for (size_t i = 0; knotsOk && i < s.knots.size(); ++i)
+        knotsOk = Finite(s.knots[i]) && (i == 0 || s.knots[i] >= s.knots[i - 1]);
+    if (knotsOk)
+        knotsOk = s.knots[size_t(p)] < s.knots[n];
+    if (!knotsOk)
+        s.knots = ClampedKnots(n, p);
+    bool weightsOk = s.weights.size() == n;
+    for (size_t i = 0; weightsOk && i < n; ++i)
+        weightsOk = Finite(s.weights[i]) && s.weights[i] > 0;
+    if (!weightsOk)
+        s.weights.clear();
+    return true;
+}
+
+} // namespace
+
+std::vector<Point> SplinePoints(const Spline& s, int n)
+{
+    std::vector<Point> out;
+    const int cp = int(s.control.size());
+    const int p = s.degree;
+    if (cp < 2 || p < 1 || p >= cp || s.knots.size() != size_t(cp + p + 1) || n < 1)
+        return out;
+    const bool rational = s.weights.size() == size_t(cp);
+    const double u0 = s.knots[size_t(p)], u1 = s.knots[size_t(cp)];
+    out.reserve(size_t(n) + 1);
+    double hx[16], hy[16], hw[16];
+    for (int i = 0; i <= n; ++i) {
+        const double u = i == n ? u1 : u0 + (u1 - u0) * i / n;
+        const int k = FindSpan(s.knots, cp, p, u);
+        // de Boor: the p + 1 control points of the span in homogeneous form, blended in place.
+        for (int j = 0; j <= p; ++j) {
+            const Point& c = s.control[size_t(k - p + j)];
+            const double w = rational ? s.weights[size_t(k - p + j)] : 1.0;
+            hx[j] = c.x * w;
+            hy[j] = c.y * w;
+            hw[j] = w;
+        }
+        for (int r = 1; r <= p; ++r)
+            for (int j = p; j >= r; --j) {
+                const double lo = s.knots[size_t(k - p + j)];
+                const double hi = s.knots[size_t(k + 1 + j - r)];
+                const double a = hi > lo ? (u - lo) / (hi - lo) : 0.0;
+                hx[j] = (1 - a) * hx[j - 1] + a * hx[j];
+                hy[j] = (1 - a) * hy[j - 1] + a * hy[j];
+                hw[j] = (1 - a) * hw[j - 1] + a * hw[j];
+            }
+        if (hw[p] != 0)
+            out.push_back({hx[p] / hw[p], hy[p] / hw[p]});
+    }
+    return out;
+}
+
+// ---- multi-line texts -------------------------------------------------------------------------
+
+QString MTextPlain(const QString& in, std::vector<ColorRun>* runs)
+{
+    QString out;
+    out.reserve(in.size());
+    // Colour scopes: a group { } restores the colour it began with.
+    std::vector<ColorRun> stack;
+    ColorRun current; // by the entity's colour
+    const auto setColor = [&](const ColorRun& c) {
+        if (!runs)
+            return;
+        ColorRun r = c;
+        r.from = int(out.size());
+        if (!runs->empty() && runs->back().from == r.from)
+            runs->back() = r;
+        else if (runs->empty() ? !(r.aci == 256 && !r.isRgb) || r.from > 0
+                               : (runs->back().aci != r.aci || runs->back().isRgb != r.isRgb || runs->back().rgb != r.rgb))
+            runs->push_back(r);
+        current = c;
+    };
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const QChar c = in.at(i);
+        if (c == QLatin1Char('{')) {
+            stack.push_back(current);
+            continue;
+        }
+        if (c == QLatin1Char('}')) {
+            if (!stack.empty()) {
+                const ColorRun back = stack.back();
+                stack.pop_back();
+                if (back.aci != current.aci || back.isRgb != current.isRgb || back.rgb != current.rgb)
+                    setColor(back);
+            }
+            continue;
+        }
+        if (c != QLatin1Char('\\') || i + 1 >= in.size()) {
+            out += c;
+            continue;
+        }
+        const QChar k = in.at(++i);
+        switch (k.toLatin1()) {
+        case 'P':
+            out += QLatin1Char('\n');
+            break;
+        case '~':
+            out += QLatin1Char(' ');
+            break;
+        case '\\':
+        case '{':
+        case '}':
+            out += k;
+            break;
+        case 'S': { // stacked text "a^b;" or "a/b;" or "a#b;"
+            const qsizetype end = in.indexOf(QLatin1Char(';'), i);
+            QString s = in.mid(i + 1, end < 0 ? -1 : end - i - 1);
+            s.replace(QLatin1Char('^'), QLatin1Char('/')).replace(QLatin1Char('#'), QLatin1Char('/'));
+            out += s;
+            i = end < 0 ? in.size() : end;
+            break;
+        }
+        case 'C':   // colour index
+        case 'c': { // true colour, 0xBBGGRR as a decimal number
+            const qsizetype end = in.indexOf(QLatin1Char(';'), i);
+            const QString v = in.mid(i + 1, end < 0 ? -1 : end - i - 1);
+            bool ok = false;
+            const qlonglong value = v.trimmed().toLongLong(&ok);
+            if (ok) {
+                ColorRun r;
+                if (k == QLatin1Char('C')) {
+                    r.aci = int(std::clamp<qlonglong>(value, 0, 256));
+                } else {
+                    const auto bgr = quint32(value & 0xFFFFFF);
+                    r.isRgb = true;
+                    r.rgb = qRgb(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+                    r.aci = -1;
+                }
+                setColor(r);
+            }
+            i = end < 0 ? in.size() : end;
+            break;
+        }
+        case 'L':
+        case 'l':
+        case 'O':
+        case 'o':
+        case 'K':
+        case 'k':
+            break; // underline, overline, strike-through switches
+        default: { // a code with a value up to ';': \f \F \H \W \Q \T \A \p
+            const qsizetype end = in.indexOf(QLatin1Char(';'), i);
+            i = end < 0 ? in.size() : end;
+            break;
+        }
+        }
+    }
+    if (runs && !runs->empty() && runs->front().from == 0 && runs->front().aci == 256 && !runs->front().isRgb
+        && runs->size() == 1)
+        runs->clear();
+    return out;
+}
+
+// ---- building ---------------------------------------------------------------------------------
 
 void Drawing::NoteZ(double z)
 {
+    if (!Finite(z))
+        return;
     if (!zSeen_) {
         z0 = z1 = z;
         zSeen_ = true;
@@ -159,12 +503,55 @@ void Drawing::NoteZ(double z)
     z1 = std::max(z1, z);
 }
 
+int Drawing::FindLayer(const QString& name) const
+{
+    for (size_t i = 0; i < layers.size(); ++i)
+        if (layers[i].name == name)
+            return int(i);
+    return -1;
+}
+
+int Drawing::AddLayer(const QString& name, int color, int flags)
+{
+    const int found = FindLayer(name);
+    if (found >= 0)
+        return found;
+    if (layers.size() >= size_t(kMaxLayers))
+        return 0;
+    Layer l;
+    l.name = name;
+    l.off = color < 0;
+    l.frozen = flags & 1;
+    l.color = color == 0 || std::abs(color) > 255 ? 7 : std::abs(color);
+    l.visible = !l.off && !l.frozen;
+    layers.push_back(l);
+    return int(layers.size() - 1);
+}
+
+int Drawing::FindBlock(const QString& name) const
+{
+    for (size_t i = 0; i < blocks.size(); ++i)
+        if (blocks[i].name == name)
+            return int(i);
+    return -1;
+}
+
+int Drawing::AddBlock(const QString& name)
+{
+    const int found = FindBlock(name);
+    if (found >= 0)
+        return found;
+    Block b;
+    b.name = name;
+    blocks.push_back(std::move(b));
+    return int(blocks.size() - 1);
+}
+
 void Drawing::AddLine(std::vector<Entity>& into, int layer, int color, double x0, double y0, double x1, double y1)
 {
-    Entity e;
-    e.kind = EntityKind::Line;
-    e.layer = uint16_t(layer);
-    e.color = int16_t(color);
+    if (!Finite(x0, y0) || !Finite(x1, y1))
+        return;
+    Entity e = Make(EntityKind::Line, layer, color);
     Box b;
     b.Add(x0, y0);
     b.Add(x1, y1);
@@ -176,23 +563,23 @@ void Drawing::AddLine(std::vector<Entity>& into, int layer, int color, double x0
 
 void Drawing::AddPoint(std::vector<Entity>& into, int layer, int color, double x, double y)
 {
-    Entity e;
-    e.kind = EntityKind::Point;
-    e.layer = uint16_t(layer);
-    e.color = int16_t(color);
-    e.bx0 = e.bx1 = float(x);
-    e.by0 = e.by1 = float(y);
+    if (!Finite(x, y))
+        return;
+    Entity e = Make(EntityKind::Point, layer, color);
+    e.bx0 = e.bx1 = x;
+    e.by0 = e.by1 = y;
     into.push_back(e);
 }
 
 void Drawing::AddPolyline(std::vector<Entity>& into, int layer, int color, const std::vector<Vertex>& pts, bool closed)
 {
-    if (pts.empty())
+    if (pts.empty() || pts.size() >= std::numeric_limits<uint32_t>::max()
+        || vertices.size() + pts.size() >= std::numeric_limits<uint32_t>::max())
         return;
-    Entity e;
-    e.kind = EntityKind::Polyline;
-    e.layer = uint16_t(layer);
-    e.color = int16_t(color);
+    for (const Vertex& v : pts)
+        if (!Finite(v.x, v.y) || !Finite(v.bulge))
+            return;
+    Entity e = Make(EntityKind::Polyline, layer, color);
     e.flags = closed ? kClosed : 0;
     e.data = uint32_t(vertices.size());
     e.count = uint32_t(pts.size());
@@ -200,12 +587,24 @@ void Drawing::AddPolyline(std::vector<Entity>& into, int layer, int color, const
     for (size_t i = 0; i < pts.size(); ++i) {
         b.Add(pts[i].x, pts[i].y);
         if (pts[i].bulge != 0 && (i + 1 < pts.size() || closed)) {
-            // The arc's middle point is its farthest from the chord.
+            // The arc lies within the circle through its ends and its middle point.
             const Vertex& a = pts[i];
             const Vertex& c = pts[(i + 1) % pts.size()];
+            const double len = std::hypot(c.x - a.x, c.y - a.y);
+            const double bulge = std::clamp(a.bulge, -1e6, 1e6);
             const double mx = (a.x + c.x) / 2.0, my = (a.y + c.y) / 2.0;
-            const double s = a.bulge / 2.0;
-            b.Add(mx + (c.y - a.y) * s, my - (c.x - a.x) * s);
+            const double sagitta = bulge * len / 2.0;
+            const double r = (len * len / 4.0 + sagitta * sagitta) / (2.0 * std::max(std::abs(sagitta), 1e-300));
+            if (len > 0 && Finite(r) && std::abs(bulge) > 1) {
+                // More than a half circle: the whole circle's box.
+                const double dist = r - std::abs(sagitta);
+                const double cx = mx + (c.y - a.y) / len * (bulge > 0 ? -dist : dist);
+                const double cy = my - (c.x - a.x) / len * (bulge > 0 ? -dist : dist);
+                b.Add(cx - r, cy - r);
+                b.Add(cx + r, cy + r);
+            } else {
+                b.Add(mx + (c.y - a.y) * bulge / 2.0, my - (c.x - a.x) * bulge / 2.0);
+            }
         }
     }
     SetBox(e, b);
@@ -213,106 +612,344 @@ void Drawing::AddPolyline(std::vector<Entity>& into, int layer, int color, const
     into.push_back(e);
 }
 
-void Drawing::AddArc(std::vector<Entity>& into, int layer, int color, const Arc& arc)
+void Drawing::AddArc(std::vector<Entity>& into, int layer, int color, const Arc& in)
 {
-    if (!(arc.r > 0))
+    Arc arc = in;
+    if (!(arc.r > 0) || !Finite(arc.r) || !Finite(arc.cx, arc.cy) || !Finite(arc.a0, arc.a1) || !Finite(arc.ratio)
+        || !Finite(arc.rot))
         return;
-    Entity e;
-    e.kind = EntityKind::Arc;
-    e.layer = uint16_t(layer);
-    e.color = int16_t(color);
+    // Angles brought into one turn: the sweep is kept, whatever size the file gave them.
+    const double sweep = SweepDegrees(arc.a0, arc.a1);
+    arc.a0 = std::fmod(arc.a0, 360.0);
+    arc.a1 = arc.a0 + sweep;
+    arc.rot = std::fmod(arc.rot, 360.0);
+    arc.ratio = std::clamp(std::abs(arc.ratio), 1e-9, 1.0);
+    if (arc.ratio == 0)
+        return;
+    Entity e = Make(EntityKind::Arc, layer, color);
     e.data = uint32_t(arcs.size());
     SetBox(e, ArcBox(arc));
     arcs.push_back(arc);
     into.push_back(e);
 }
 
+void Drawing::AddSolid(std::vector<Entity>& into, int layer, int color, const Point (&c)[4])
+{
+    for (const Point& p : c)
+        if (!Finite(p.x, p.y))
+            return;
+    Entity e = Make(EntityKind::Solid, layer, color);
+    e.data = uint32_t(vertices.size());
+    e.count = 4;
+    e.flags = kClosed;
+    Box b;
+    for (int i : {0, 1, 3, 2}) { // the outline runs 1, 2, 4, 3
+        vertices.push_back({c[i].x, c[i].y, 0});
+        b.Add(c[i].x, c[i].y);
+    }
+    SetBox(e, b);
+    into.push_back(e);
+}
+
+namespace {
+
+void AddSplineBox(const Spline& s, Box& b)
+{
+    for (const Point& p : s.control)
+        b.Add(p.x, p.y);
+    for (const Point& p : s.fit)
+        b.Add(p.x, p.y);
+}
+
+} // namespace
+
+void Drawing::AddHatch(std::vector<Entity>& into, int layer, int color, Hatch hatch)
+{
+    Box b;
+    std::vector<HatchLoop> loops;
+    for (HatchLoop& loop : hatch.loops) {
+        bool ok = true;
+        if (loop.isPolyline) {
+            for (const Vertex& v : loop.polyline) {
+                ok = ok && Finite(v.x, v.y) && Finite(v.bulge);
+                b.Add(v.x, v.y);
+            }
+            // Bulged segments may bulge out of the vertices' box: by at most half the chord.
+            for (size_t i = 0; ok && i < loop.polyline.size(); ++i) {
+                const Vertex& v = loop.polyline[i];
+                if (v.bulge == 0)
+                    continue;
+                const Vertex& w = loop.polyline[(i + 1) % loop.polyline.size()];
+                const double len = std::hypot(w.x - v.x, w.y - v.y);
+                const double r = std::abs(v.bulge) <= 1 ? len / 2 : len / 2 * std::min(std::abs(v.bulge), 1e6);
+                b.Add(v.x - r, v.y - r);
+                b.Add(v.x + r, v.y + r);
+            }
+            ok = ok && loop.polyline.size() >= 2;
+        } else {
+            std::vector<HatchEdge> edges;
+            for (HatchEdge& edge : loop.edges) {
+                switch (edge.kind) {
+                case HatchEdge::Line:
+                    if (!Finite(edge.x0, edge.y0) || !Finite(edge.x1, edge.y1))
+                        continue;
+                    b.Add(edge.x0, edge.y0);
+                    b.Add(edge.x1, edge.y1);
+                    break;
+                case HatchEdge::CircularArc:
+                case HatchEdge::EllipticArc: {
+                    const double r = edge.kind == HatchEdge::CircularArc ? edge.r : std::hypot(edge.mx, edge.my);
+                    if (!Finite(edge.cx, edge.cy) || !(r > 0) || !Finite(r) || !Finite(edge.a0, edge.a1)
+                        || !Finite(edge.ratio))
+                        continue;
+                    b.Add(edge.cx - r, edge.cy - r);
+                    b.Add(edge.cx + r, edge.cy + r);
+                    break;
+                }
+                case HatchEdge::SplineEdge:
+                    if (!NormaliseSpline(edge.spline))
+                        continue;
+                    AddSplineBox(edge.spline, b);
+                    break;
+                default:
+                    continue;
+                }
+                edges.push_back(std::move(edge));
+            }
+            loop.edges = std::move(edges);
+            ok = !loop.edges.empty();
+        }
+        if (ok)
+            loops.push_back(std::move(loop));
+    }
+    if (loops.empty() || b.Empty())
+        return;
+    hatch.loops = std::move(loops);
+    std::vector<HatchPatternLine> pattern;
+    for (HatchPatternLine& l : hatch.pattern) {
+        if (!Finite(l.angle) || !Finite(l.bx, l.by) || !Finite(l.dx, l.dy))
+            continue;
+        if (!std::all_of(l.dashes.begin(), l.dashes.end(), [](double d) { return Finite(d); }))
+            l.dashes.clear();
+        pattern.push_back(std::move(l));
+    }
+    hatch.pattern = std::move(pattern);
+    if (!hatch.solid && hatch.pattern.empty())
+        return; // nothing to draw: a hatch shows no boundary of its own
+    Entity e = Make(EntityKind::Hatch, layer, color);
+    e.data = uint32_t(hatches.size());
+    SetBox(e, b);
+    hatches.push_back(std::move(hatch));
+    into.push_back(e);
+}
+
+void Drawing::AddSpline(std::vector<Entity>& into, int layer, int color, Spline spline)
+{
+    if (!NormaliseSpline(spline))
+        return;
+    Box b;
+    AddSplineBox(spline, b);
+    Entity e = Make(EntityKind::Spline, layer, color);
+    e.data = uint32_t(splines.size());
+    SetBox(e, b);
+    splines.push_back(std::move(spline));
+    into.push_back(e);
+}
+
+namespace {
+
+// Where a text's own origin (left end of its first baseline) lies, its direction, height and
+// width factor, by the estimate of its width. The painter places it again by the font's
+// measures; the box only needs to hold it.
+TextFrame Frame(const Text& t, double width)
+{
+    TextFrame f{t.x, t.y, t.rotation, t.height, t.widthFactor > 0 ? t.widthFactor : 1.0};
+    if (t.attach == 0 && (t.hjust == 3 || t.hjust == 5) && t.hasSecond) {
+        const double dx = t.ax - t.x, dy = t.ay - t.y, len = std::hypot(dx, dy);
+        if (len > 0 && width > 0) {
+            f.angle = std::atan2(dy, dx) * 180.0 / kPi;
+            if (t.hjust == 3)
+                f.height = t.height * len / (width * f.widthFactor);
+            else
+                f.widthFactor = len / width;
+        }
+    }
+    return f;
+}
+
+Box TextBox(const Text& t)
+{
+    const QStringList lines = t.text.split(QLatin1Char('\n'));
+    double w = 0;
+    for (const QString& l : lines)
+        w = std::max(w, EstimateWidth(l, t.height));
+    const TextFrame f = Frame(t, w);
+    const double h = f.height;
+    const double ww = w * (h / t.height) * f.widthFactor;
+    const double step = h * 5.0 / 3.0;
+    const double below = double(lines.size() - 1) * step;
+    // The first baseline's left end relative to the anchor, in the text's own axes (y up).
+    double x = 0, y = 0;
+    double ax = t.x, ay = t.y;
+    if (t.attach == 0) {
+        if (!((t.hjust == 3 || t.hjust == 5) && t.hasSecond) && (t.hjust || t.vjust) && t.hasSecond) {
+            ax = t.ax;
+            ay = t.ay;
+        }
+        if (t.hjust == 4) {
+            x = -ww / 2;
+            y = -h / 2;
+        } else if (t.hjust != 3 && t.hjust != 5) {
+            x = t.hjust == 1 ? -ww / 2 : (t.hjust == 2 ? -ww : 0);
+            y = t.vjust == 3 ? -h : (t.vjust == 2 ? -h / 2 : (t.vjust == 1 ? h * 0.3 : 0));
+        }
+    } else {
+        const int row = (t.attach - 1) / 3, col = (t.attach - 1) % 3;
+        x = col == 0 ? 0 : (col == 1 ? -ww / 2 : -ww);
+        y = row == 0 ? -h : (row == 1 ? (below - h) / 2 : below);
+    }
+    // The text's box in its own axes, with room for a font wider or deeper than the estimate.
+    const double pad = h * 0.5;
+    const double lx0 = x - pad, lx1 = x + ww + pad;
+    const double ly0 = y - below - h * 0.3 - pad, ly1 = y + h + pad;
+    const double c = std::cos(Rad(f.angle)), s = std::sin(Rad(f.angle));
+    Box b;
+    for (const double px : {lx0, lx1})
+        for (const double py : {ly0, ly1})
+            b.Add(ax + px * c - py * s, ay + px * s + py * c);
+    return b;
+}
+
+} // namespace
+
 void Drawing::AddText(std::vector<Entity>& into, int layer, int color, Text text)
 {
-    if (text.text.isEmpty() || !(text.height > 0))
+    if (text.text.isEmpty() || !(text.height > 0) || !Finite(text.height) || !Finite(text.x, text.y)
+        || !Finite(text.rotation) || !Finite(text.widthFactor))
         return;
-    Entity e;
-    e.kind = EntityKind::Text;
-    e.layer = uint16_t(layer);
-    e.color = int16_t(color);
+    if (text.hasSecond && !Finite(text.ax, text.ay))
+        text.hasSecond = false;
+    if (text.attach > 9)
+        text.attach = 1;
+    if (text.attach == 0) {
+        if (text.hjust > 5)
+            text.hjust = 0;
+        if (text.vjust > 3)
+            text.vjust = 0;
+    }
+    text.rotation = std::fmod(text.rotation, 360.0);
+    Entity e = Make(EntityKind::Text, layer, color);
     e.data = uint32_t(texts.size());
     SetBox(e, TextBox(text));
     texts.push_back(std::move(text));
     into.push_back(e);
 }
 
-void Drawing::AddInsert(std::vector<Entity>& into, int layer, int color, const Insert& insert)
+void Drawing::AddMText(std::vector<Entity>& into, int layer, int color, Text text)
 {
-    if (insert.block < 0 || insert.block >= int(blocks.size()))
+    std::vector<ColorRun> runs;
+    text.text = MTextPlain(text.text, &runs);
+    text.runs = std::move(runs);
+    if (text.attach < 1 || text.attach > 9)
+        text.attach = 1;
+    while (text.text.endsWith(QLatin1Char('\n')))
+        text.text.chop(1);
+    AddText(into, layer, color, std::move(text));
+}
+
+void Drawing::AddInsert(std::vector<Entity>& into, int layer, int color, const Insert& in)
+{
+    if (in.block < 0 || in.block >= int(blocks.size()))
         return;
-    Entity e;
-    e.kind = EntityKind::Insert;
-    e.layer = uint16_t(layer);
-    e.color = int16_t(color);
+    Insert insert = in;
+    const QTransform& m = insert.m;
+    for (double v : {m.m11(), m.m12(), m.m13(), m.m21(), m.m22(), m.m23(), m.m31(), m.m32(), m.m33(), insert.colDx,
+                     insert.colDy, insert.rowDx, insert.rowDy})
+        if (!Finite(v))
+            return;
+    insert.cols = std::max(1, insert.cols);
+    insert.rows = std::max(1, insert.rows);
+    Entity e = Make(EntityKind::Insert, layer, color);
     e.data = uint32_t(inserts.size());
     inserts.push_back(insert);
     into.push_back(e); // its box is known once the block is measured (Finish)
 }
 
-Box Drawing::EntityBox(const Entity& e) const
+namespace {
+
+// The box of all cells of an array insert of a block whose box is `inner`.
+Box InsertBox(const Insert& ins, const Box& inner)
 {
     Box b;
-    b.x0 = e.bx0;
-    b.y0 = e.by0;
-    b.x1 = e.bx1;
-    b.y1 = e.by1;
+    if (inner.Empty())
+        return b;
+    const QRectF r(inner.x0, inner.y0, inner.x1 - inner.x0, inner.y1 - inner.y0);
+    const std::pair<int, int> cells[4] = {{0, 0}, {ins.cols - 1, 0}, {0, ins.rows - 1}, {ins.cols - 1, ins.rows - 1}};
+    for (const auto& [c, rw] : cells) {
+        const QRectF m = (ins.m * QTransform::fromTranslate(c * ins.colDx + rw * ins.rowDx, c * ins.colDy + rw * ins.rowDy))
+                             .mapRect(r);
+        b.Add(m.left(), m.top());
+        b.Add(m.right(), m.bottom());
+    }
     return b;
 }
 
-Box Drawing::MeasureBlock(int index)
+} // namespace
+
+Box Drawing::MeasureBlock(int root)
 {
-    Block& blk = blocks[size_t(index)];
-    if (blk.state == 2)
-        return blk.box;
-    if (blk.state == 1)
-        return Box(); // a block that inserts itself: the inner copy adds nothing
-    blk.state = 1;
-    Box box;
-    for (size_t i = 0; i < blocks[size_t(index)].entities.size(); ++i) {
-        Entity& e = blocks[size_t(index)].entities[i];
-        if (e.kind == EntityKind::Insert) {
-            const Insert& ins = inserts[e.data];
-            const Box inner = MeasureBlock(ins.block);
-            Box b;
-            if (!inner.Empty()) {
-                const QRectF r(inner.x0, inner.y0, inner.x1 - inner.x0, inner.y1 - inner.y0);
-                const std::pair<int, int> cells[4] = {{0, 0}, {ins.cols - 1, 0}, {0, ins.rows - 1}, {ins.cols - 1, ins.rows - 1}};
-                for (const auto& [c, rw] : cells) {
-                    const QRectF m = (ins.m * QTransform::fromTranslate(c * ins.colDx + rw * ins.rowDx,
-                                                                       c * ins.colDy + rw * ins.rowDy))
-                                         .mapRect(r);
-                    b.Add(m.left(), m.top());
-                    b.Add(m.right(), m.bottom());
-                }
-            }
-            if (b.Empty()) {
-                e.bx0 = e.by0 = 1;
-                e.bx1 = e.by1 = 0; // nothing to draw
-            } else {
-                SetBox(e, b);
-            }
-            box.Add(b);
-        } else {
-            box.Add(EntityBox(e));
+    // Depth first without recursion (a chain of blocks may be as long as the file allows): a
+    // frame per block being measured; a block met again while it is being measured inserts
+    // itself and adds nothing.
+    struct Frame {
+        int block;
+        size_t next;
+        Box box;
+    };
+    if (blocks[size_t(root)].state == 2)
+        return blocks[size_t(root)].box;
+    std::vector<Frame> stack;
+    blocks[size_t(root)].state = 1;
+    stack.push_back({root, 0, Box()});
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        std::vector<Entity>& list = blocks[size_t(f.block)].entities;
+        if (f.next >= list.size()) {
+            Block& done = blocks[size_t(f.block)];
+            done.box = f.box;
+            done.state = 2;
+            stack.pop_back();
+            continue;
         }
+        Entity& e = list[f.next];
+        if (e.kind != EntityKind::Insert) {
+            f.box.Add(Box{e.bx0, e.by0, e.bx1, e.by1});
+            ++f.next;
+            continue;
+        }
+        const Insert& ins = inserts[e.data];
+        Block& inner = blocks[size_t(ins.block)];
+        if (inner.state == 0) {
+            inner.state = 1;
+            stack.push_back({ins.block, 0, Box()}); // f may move: not used below
+            continue;
+        }
+        const Box b = inner.state == 2 ? InsertBox(ins, inner.box) : Box();
+        if (b.Empty()) {
+            e.bx0 = e.by0 = 1;
+            e.bx1 = e.by1 = 0; // nothing to draw
+        } else {
+            SetBox(e, b);
+        }
+        f.box.Add(b);
+        ++f.next;
     }
-    Block& done = blocks[size_t(index)];
-    done.box = box;
-    done.state = 2;
-    return box;
+    return blocks[size_t(root)].box;
 }
 
 void Drawing::Finish()
 {
-    layer0_ = -1;
-    for (size_t i = 0; i < layers.size(); ++i)
-        if (layers[i].name == QLatin1String("0"))
-            layer0_ = int(i);
+    layer0_ = FindLayer(QStringLiteral("0"));
     for (size_t b = 0; b < blocks.size(); ++b)
         MeasureBlock(int(b));
     // Top-level inserts measure like the entities of a block: through a block of their own.
@@ -324,6 +961,7 @@ void Drawing::Finish()
     extents_ = blocks.back().box;
     blocks.pop_back();
     BuildIndex();
+    cache_.reset();
 }
 
 void Drawing::BuildIndex()
@@ -332,15 +970,15 @@ void Drawing::BuildIndex()
     levels_.clear();
     if (entities.empty() || extents_.Empty())
         return;
-    const double w = std::max(extents_.x1 - extents_.x0, 1e-9);
-    const double h = std::max(extents_.y1 - extents_.y0, 1e-9);
+    const double w = std::max(extents_.x1 - extents_.x0, 1e-300);
+    const double h = std::max(extents_.y1 - extents_.y0, 1e-300);
     std::vector<std::pair<uint32_t, uint32_t>> keyed;
     keyed.reserve(entities.size());
     for (uint32_t i = 0; i < entities.size(); ++i) {
         const Entity& e = entities[i];
         if (e.bx1 < e.bx0)
             continue; // empty insert
-        const double cx = (double(e.bx0) + e.bx1) / 2, cy = (double(e.by0) + e.by1) / 2;
+        const double cx = e.bx0 / 2 + e.bx1 / 2, cy = e.by0 / 2 + e.by1 / 2;
         const auto gx = uint32_t(std::clamp((cx - extents_.x0) / w * 65535.0, 0.0, 65535.0));
         const auto gy = uint32_t(std::clamp((cy - extents_.y0) / h * 65535.0, 0.0, 65535.0));
         keyed.emplace_back(Hilbert(gx, gy), i);
@@ -351,11 +989,11 @@ void Drawing::BuildIndex()
         order_.push_back(k.second);
 
     // Leaves over runs of kNodeSize entities, then levels of kNodeSize nodes up to one root.
+    constexpr double kInf = std::numeric_limits<double>::infinity();
     std::vector<Node> level;
+    level.reserve(order_.size() / kNodeSize + 1);
     for (uint32_t i = 0; i < order_.size(); i += kNodeSize) {
-        Node n{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-               std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest(), i,
-               std::min<uint32_t>(kNodeSize, uint32_t(order_.size()) - i)};
+        Node n{kInf, kInf, -kInf, -kInf, i, std::min<uint32_t>(kNodeSize, uint32_t(order_.size()) - i)};
         for (uint32_t k = i; k < i + n.count; ++k) {
             const Entity& e = entities[order_[k]];
             n.x0 = std::min(n.x0, e.bx0);
@@ -370,9 +1008,7 @@ void Drawing::BuildIndex()
         const std::vector<Node>& below = levels_.back();
         std::vector<Node> up;
         for (uint32_t i = 0; i < below.size(); i += kNodeSize) {
-            Node n{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                   std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest(), i,
-                   std::min<uint32_t>(kNodeSize, uint32_t(below.size()) - i)};
+            Node n{kInf, kInf, -kInf, -kInf, i, std::min<uint32_t>(kNodeSize, uint32_t(below.size()) - i)};
             for (uint32_t k = i; k < i + n.count; ++k) {
                 n.x0 = std::min(n.x0, below[k].x0);
                 n.y0 = std::min(n.y0, below[k].y0);
@@ -398,7 +1034,7 @@ std::vector<uint32_t> Drawing::Query(const Box& box) const
                 out.push_back(i);
         return out;
     }
-    const auto meets = [&](float x0, float y0, float x1, float y1) {
+    const auto meets = [&](double x0, double y0, double x1, double y1) {
         return !(x0 > box.x1 || x1 < box.x0 || y0 > box.y1 || y1 < box.y0);
     };
     // Depth-first over the levels with an explicit stack of (level, node).
@@ -442,341 +1078,21 @@ size_t Drawing::MemoryBytes() const
 {
     size_t n = entities.capacity() * sizeof(Entity) + vertices.capacity() * sizeof(Vertex)
         + arcs.capacity() * sizeof(Arc) + texts.capacity() * sizeof(Text) + inserts.capacity() * sizeof(Insert)
+        + hatches.capacity() * sizeof(Hatch) + splines.capacity() * sizeof(Spline)
         + order_.capacity() * sizeof(uint32_t);
     for (const Text& t : texts)
-        n += size_t(t.text.capacity()) * 2 + 24;
+        n += size_t(t.text.capacity()) * 2 + 24 + t.runs.capacity() * sizeof(ColorRun);
     for (const Block& b : blocks)
         n += b.entities.capacity() * sizeof(Entity) + sizeof(Block);
     for (const auto& l : levels_)
         n += l.capacity() * sizeof(Node);
+    for (const Spline& s : splines)
+        n += (s.control.capacity() + s.fit.capacity()) * sizeof(Point)
+            + (s.knots.capacity() + s.weights.capacity()) * sizeof(double);
+    for (const Hatch& h : hatches)
+        for (const HatchLoop& l : h.loops)
+            n += l.polyline.capacity() * sizeof(Vertex) + l.edges.capacity() * sizeof(HatchEdge);
     return n;
-}
-
-// ---- painting -------------------------------------------------------------------------------
-
-namespace {
-
-struct Bucket {
-    QRgb rgb;
-    std::vector<QLineF> lines;
-    std::vector<QPoint> points; // whole pixels: the raster engine sets them without a stroker
-};
-
-QPoint Pixel(const QPointF& p)
-{
-    return QPoint(int(std::floor(p.x())), int(std::floor(p.y())));
-}
-
-struct TextJob {
-    const Text* text;
-    QTransform m;
-    QRgb rgb;
-};
-
-} // namespace
-
-class Painter {
-public:
-    Painter(const Drawing& d, const std::vector<Layer>& layers, int layer0, const QColor& background)
-        : d_(d), layers_(layers), layer0_(layer0)
-    {
-        fg_ = qGray(background.rgb()) < 128 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
-        mono_ = d.defaultColor.rgb() == qRgb(0, 0, 0);
-        const QColor def = d.defaultColor;
-        const int diff = std::abs(def.red() - background.red()) + std::abs(def.green() - background.green())
-            + std::abs(def.blue() - background.blue());
-        colour7_ = diff < 96 ? fg_ : def.rgb();
-    }
-
-    QRgb Resolve(int color, int layer, QRgb byBlock) const
-    {
-        if (mono_)
-            return fg_;
-        if (color == 256)
-            color = layer >= 0 && layer < int(layers_.size()) ? layers_[size_t(layer)].color : 7;
-        if (color == 0)
-            return byBlock;
-        if (color <= 0 || color > 255 || color == 7)
-            return colour7_;
-        return AciColor(color).rgb();
-    }
-
-    void Draw(const cad::Entity& e, const QTransform& m, int layer, QRgb byBlock, int depth)
-    {
-        const QRgb rgb = Resolve(e.color, layer, byBlock);
-        QRectF sb;
-        if (m.type() <= QTransform::TxScale) {
-            // Scale and move only (the drawing's own entities): four products, no general map.
-            const double x0 = e.bx0 * m.m11() + m.dx(), x1 = e.bx1 * m.m11() + m.dx();
-            const double y0 = e.by0 * m.m22() + m.dy(), y1 = e.by1 * m.m22() + m.dy();
-            sb = QRectF(QPointF(std::min(x0, x1), std::min(y0, y1)), QPointF(std::max(x0, x1), std::max(y0, y1)));
-        } else {
-            sb = m.mapRect(QRectF(QPointF(e.bx0, e.by0), QPointF(e.bx1, e.by1)));
-        }
-        if (!sb.intersects(device_) && !(sb.width() == 0 || sb.height() == 0))
-            return;
-        const bool tiny = sb.width() < 1.0 && sb.height() < 1.0;
-        if (tiny && e.kind != EntityKind::Text) {
-            if (sb.intersects(device_) || device_.contains(sb.center()))
-                bucket(rgb).points.push_back(Pixel(sb.center()));
-            return;
-        }
-        switch (e.kind) {
-        case EntityKind::Line: {
-            const bool falling = e.flags & kLineFalling;
-            const QPointF a(e.bx0, falling ? e.by1 : e.by0);
-            const QPointF b(e.bx1, falling ? e.by0 : e.by1);
-            bucket(rgb).lines.emplace_back(m.map(a), m.map(b));
-            break;
-        }
-        case EntityKind::Point:
-            bucket(rgb).points.push_back(Pixel(m.map(QPointF(e.bx0, e.by0))));
-            break;
-        case EntityKind::Polyline:
-            Polyline(e, m, bucket(rgb));
-            break;
-        case EntityKind::Arc: {
-            const Arc& a = d_.arcs[e.data];
-            double sweep = a.a1 - a.a0;
-            while (sweep <= 0)
-                sweep += 360.0;
-            while (sweep > 360.0)
-                sweep -= 360.0;
-            Bucket& out = bucket(rgb);
-            QPointF prev;
-            bool first = true;
-            ArcPoints(a.cx, a.cy, a.r, a.ratio, Rad(a.rot), Rad(a.a0), Rad(sweep), a.r * TransformScale(m),
-                      [&](double x, double y) {
-                          const QPointF p = m.map(QPointF(x, y));
-                          if (!first)
-                              out.lines.emplace_back(prev, p);
-                          prev = p;
-                          first = false;
-                      });
-            break;
-        }
-        case EntityKind::Text: {
-            const Text& t = d_.texts[e.data];
-            if (t.height * TransformScale(m) < 2.0) {
-                if (device_.contains(sb.center()))
-                    bucket(rgb).points.push_back(Pixel(m.map(QPointF(t.x, t.y))));
-            } else {
-                texts_.push_back({&t, m, rgb});
-            }
-            break;
-        }
-        case EntityKind::Insert: {
-            if (depth >= kMaxInsertDepth)
-                break;
-            const Insert& ins = d_.inserts[e.data];
-            const Block& blk = d_.blocks[size_t(ins.block)];
-            for (int r = 0; r < ins.rows; ++r)
-                for (int c = 0; c < ins.cols; ++c) {
-                    const QTransform im = ins.m
-                        * QTransform::fromTranslate(c * ins.colDx + r * ins.rowDx, c * ins.colDy + r * ins.rowDy) * m;
-                    for (const cad::Entity& child : blk.entities) {
-                        const int cl = child.layer == layer0_ ? layer : child.layer;
-                        if (cl >= 0 && cl < int(layers_.size()) && !layers_[size_t(cl)].visible)
-                            continue;
-                        Draw(child, im, cl, rgb, depth + 1);
-                    }
-                }
-            break;
-        }
-        }
-    }
-
-    void Polyline(const cad::Entity& e, const QTransform& m, Bucket& out)
-    {
-        const Vertex* v = d_.vertices.data() + e.data;
-        const uint32_t n = e.count;
-        const uint32_t segs = (e.flags & kClosed) ? n : n - 1;
-        if (n == 1) {
-            out.points.push_back(Pixel(m.map(QPointF(v[0].x, v[0].y))));
-            return;
-        }
-        const double scale = TransformScale(m);
-        for (uint32_t i = 0; i < segs; ++i) {
-            const Vertex& a = v[i];
-            const Vertex& b = v[(i + 1) % n];
-            if (a.bulge == 0) {
-                out.lines.emplace_back(m.map(QPointF(a.x, a.y)), m.map(QPointF(b.x, b.y)));
-                continue;
-            }
-            const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
-            const double len = std::hypot(dx, dy);
-            if (len == 0)
-                continue;
-            const double theta = 4.0 * std::atan(double(a.bulge));
-            const double dist = len / (2.0 * std::tan(theta / 2.0)); // centre from the chord's middle
-            const double cx = (a.x + b.x) / 2.0 - dy / len * dist;
-            const double cy = (a.y + b.y) / 2.0 + dx / len * dist;
-            const double r = std::hypot(a.x - cx, a.y - cy);
-            const double a0 = std::atan2(a.y - cy, a.x - cx);
-            QPointF prev;
-            bool first = true;
-            ArcPoints(cx, cy, r, 1.0, 0.0, a0, theta, r * scale, [&](double x, double y) {
-                const QPointF p = m.map(QPointF(x, y));
-                if (!first)
-                    out.lines.emplace_back(prev, p);
-                prev = p;
-                first = false;
-            });
-        }
-    }
-
-    void Flush(QPainter& p)
-    {
-        QPen pen;
-        pen.setWidth(0);
-        pen.setCosmetic(true);
-        size_t points = 0;
-        for (const Bucket& b : buckets_)
-            points += b.points.size();
-        // Many single pixels (a whole large drawing in view) are set straight into one
-        // transparent picture laid over the view: a pixel each, not a span fill each.
-        const bool dots = points > 20000;
-        for (const Bucket& b : buckets_) {
-            pen.setColor(QColor(b.rgb));
-            p.setPen(pen);
-            if (!b.lines.empty())
-                p.drawLines(b.lines.data(), int(b.lines.size()));
-            if (!b.points.empty() && !dots)
-                p.drawPoints(b.points.data(), int(b.points.size()));
-        }
-        if (dots) {
-            const QRect area = device_.toAlignedRect();
-            QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
-            layer.fill(Qt::transparent);
-            const int w = layer.width(), h = layer.height();
-            auto* bits = reinterpret_cast<uint32_t*>(layer.bits());
-            const qsizetype stride = layer.bytesPerLine() / 4;
-            for (const Bucket& b : buckets_) {
-                const uint32_t px = b.rgb | 0xFF000000u;
-                for (const QPoint& pt : b.points) {
-                    const int x = pt.x() - area.left(), y = pt.y() - area.top();
-                    if (unsigned(x) < unsigned(w) && unsigned(y) < unsigned(h))
-                        bits[y * stride + x] = px;
-                }
-            }
-            p.drawImage(area.topLeft(), layer);
-        }
-        if (texts_.empty())
-            return;
-        QFont font(QStringLiteral("굴림"));
-        font.setPixelSize(100);
-        const double capRatio = std::max(0.3, QFontMetricsF(font).capHeight() / 100.0);
-        const QTransform base = p.worldTransform();
-        for (const TextJob& job : texts_) {
-            const Text& t = *job.text;
-            const double rot = Rad(t.rotation);
-            const QPointF o = job.m.map(QPointF(t.x, t.y));
-            const QPointF up = job.m.map(QPointF(t.x - std::sin(rot) * t.height, t.y + std::cos(rot) * t.height)) - o;
-            const QPointF along = job.m.map(QPointF(t.x + std::cos(rot), t.y + std::sin(rot))) - o;
-            const double h = std::hypot(up.x(), up.y());
-            const int px = std::clamp(int(std::lround(h / capRatio)), 1, 4000);
-            font.setPixelSize(px);
-            p.setFont(font);
-            p.setPen(QColor(job.rgb));
-            const QFontMetricsF fm(font);
-            const QStringList lines = t.text.split(QLatin1Char('\n'));
-            const double wf = t.widthFactor > 0 ? t.widthFactor : 1.0;
-            QTransform tm;
-            tm.translate(o.x(), o.y());
-            tm.rotateRadians(std::atan2(along.y(), along.x()));
-            tm.scale(wf, 1.0);
-            p.setWorldTransform(tm * base);
-            const double cap = fm.capHeight();
-            const double lineStep = h * 5.0 / 3.0;
-            double y = t.vjust == 3 ? cap : (t.vjust == 2 ? cap / 2 : (t.vjust == 1 ? -fm.descent() : 0));
-            y -= (t.vjust == 2 ? (lines.size() - 1) * lineStep / 2 : (t.vjust == 3 ? 0 : (lines.size() - 1) * lineStep));
-            for (const QString& line : lines) {
-                const double w = fm.horizontalAdvance(line);
-                const double x = (t.hjust == 1 || t.hjust == 4) ? -w / 2 : (t.hjust == 2 ? -w : 0);
-                p.drawText(QPointF(x, y), line);
-                y += lineStep;
-            }
-        }
-        p.setWorldTransform(base);
-    }
-
-    QRectF device_;
-
-private:
-    Bucket& bucket(QRgb rgb)
-    {
-        if (last_ < buckets_.size() && buckets_[last_].rgb == rgb)
-            return buckets_[last_];
-        for (size_t i = 0; i < buckets_.size(); ++i)
-            if (buckets_[i].rgb == rgb) {
-                last_ = i;
-                return buckets_[i];
-            }
-        buckets_.push_back({rgb, {}, {}});
-        last_ = buckets_.size() - 1;
-        return buckets_.back();
-    }
-
-    const Drawing& d_;
-    const std::vector<Layer>& layers_;
-    int layer0_;
-    QRgb fg_, colour7_;
-    bool mono_ = false;
-    std::vector<Bucket> buckets_;
-    size_t last_ = 0;
-    std::vector<TextJob> texts_;
-};
-
-void Drawing::Draw(QPainter& painter, const QRectF& target, const QColor& background) const
-{
-    if (extents_.Empty() || !(target.width() > 0) || !(target.height() > 0))
-        return;
-    const double w = extents_.x1 - extents_.x0, h = extents_.y1 - extents_.y0;
-    double sx = w > 0 ? target.width() / w : 0, sy = h > 0 ? target.height() / h : 0;
-    double ox = 0, oy = 0;
-    if (w <= 0 && h <= 0) {
-        sx = sy = 1; // one point
-        ox = target.width() / 2;
-        oy = target.height() / 2;
-    } else if (w <= 0) {
-        sx = sy;
-        ox = target.width() / 2;
-    } else if (h <= 0) {
-        sy = sx;
-        oy = target.height() / 2;
-    }
-    const QTransform m(sx, 0, 0, -sy, target.left() + ox - extents_.x0 * sx, target.top() + oy + extents_.y1 * sy);
-
-    // What the device shows, in the painter's coordinates, and in drawing coordinates.
-    QRectF device(0, 0, painter.device()->width(), painter.device()->height());
-    device = painter.worldTransform().inverted().mapRect(device);
-    if (painter.hasClipping())
-        device = device.intersected(painter.clipBoundingRect());
-    QRectF shown = device;
-    painter.save();
-    if (hasClip) {
-        const QRectF c = m.mapRect(QRectF(QPointF(clip.x0, clip.y0), QPointF(clip.x1, clip.y1)));
-        painter.setClipRect(c, Qt::IntersectClip);
-        shown = shown.intersected(c);
-    }
-    if (!shown.isEmpty()) {
-        const QRectF world = m.inverted().mapRect(shown);
-        Box view;
-        view.Add(world.left(), world.top());
-        view.Add(world.right(), world.bottom());
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        Painter out(*this, layers, layer0_, background);
-        out.device_ = shown.adjusted(-1, -1, 1, 1);
-        const QRgb noBlock = out.Resolve(7, -1, 0);
-        for (uint32_t i : Query(view)) {
-            const Entity& e = entities[i];
-            if (e.layer < layers.size() && !layers[e.layer].visible)
-                continue;
-            out.Draw(e, m, e.layer, noBlock, 0);
-        }
-        out.Flush(painter);
-    }
-    painter.restore();
 }
 
 } // namespace rz::cad

@@ -1,24 +1,35 @@
 #pragma once
 // The drawing model of the CAD views: what a DXF reader hands over (layers, blocks, lines,
-// polylines, arcs, circles, texts, points, inserts of blocks) kept in compact arrays, a packed
-// spatial index over the top-level entities, and the painter that draws the part of the drawing
-// a view shows. The reader (caddxf.cpp) is the only code that knows the DXF library, so that the
-// library can be changed without touching the model or the views.
+// polylines, arcs, circles, ellipses, solids, hatches, splines, texts, points, inserts of
+// blocks) kept in compact arrays, a packed spatial index over the top-level entities, and the
+// painter that draws the part of the drawing a view shows. The reader (caddxf.cpp) is the only
+// code that knows the file format, so that it can be changed without touching the model or the
+// views.
 //
-// Coordinates are the drawing's own (y up). Arcs, circles and bulged polyline segments are kept
-// as arcs and turned into short segments only when drawn, as fine as their size on the page needs.
-// An entity smaller than a device pixel is drawn as one pixel; a text lower than two pixels is
-// drawn as its insertion point, so that a whole large drawing paints in a few milliseconds.
+// Coordinates are the drawing's own (y up) and double precision from the reader to the pixel:
+// national grid coordinates (x about 200,000, y about 450,000 metres) keep their millimetres.
+// Arcs, circles, bulged polyline segments and splines are kept as curves and turned into short
+// segments only when drawn, as fine as their size on the page needs.
+//
+// Drawing has one work budget per paint (primitives drawn, block copies expanded): a drawing that
+// reaches it is drawn as far as the budget goes and the draw reports itself incomplete. Entities
+// smaller than a device pixel are drawn as one pixel, texts lower than two pixels as their
+// insertion point, so that a whole large drawing paints in a few milliseconds.
 #include <QColor>
 #include <QRectF>
 #include <QString>
 #include <QTransform>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QPainter;
 
 namespace rz::cad {
+
+struct Point {
+    double x = 0, y = 0;
+};
 
 struct Box {
     double x0 = 0, y0 = 0, x1 = -1, y1 = -1; // empty while x1 < x0
@@ -28,7 +39,7 @@ struct Box {
     bool Intersects(const Box& b) const { return !(b.x0 > x1 || b.x1 < x0 || b.y0 > y1 || b.y1 < y0); }
 };
 
-enum class EntityKind : uint8_t { Line, Polyline, Arc, Text, Insert, Point };
+enum class EntityKind : uint8_t { Line, Polyline, Arc, Text, Insert, Point, Solid, Hatch, Spline };
 
 // One entity: its kind, layer, colour (AutoCAD colour index: 0 by block, 256 by layer) and
 // bounding box; `data` points into the kind's array. A line needs no array: its ends are the
@@ -38,7 +49,7 @@ struct Entity {
     uint8_t flags = 0;
     uint16_t layer = 0;
     int16_t color = 256;
-    float bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
+    double bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
     uint32_t data = 0;
     uint32_t count = 0;
 };
@@ -47,21 +58,48 @@ constexpr uint8_t kLineFalling = 1; // the line runs from (x0, y1) to (x1, y0)
 constexpr uint8_t kClosed = 2;      // polyline: the last vertex joins the first
 
 struct Vertex {
-    float x, y;
-    float bulge; // DXF bulge of the segment that starts here (0: straight)
+    double x = 0, y = 0;
+    double bulge = 0; // DXF bulge of the segment that starts here (0: straight)
 };
 
 struct Arc {
-    double cx, cy, r;
-    double a0, a1;    // degrees, counter-clockwise from a0 to a1; a full circle 0..360
-    double ratio = 1; // minor / major axis (ellipses)
-    double rot = 0;   // direction of the major axis, degrees
+    double cx = 0, cy = 0, r = 0;
+    double a0 = 0, a1 = 360; // degrees, counter-clockwise from a0 to a1; a full circle 0..360
+    double ratio = 1;        // minor / major axis (ellipses)
+    double rot = 0;          // direction of the major axis, degrees
 };
 
+// A colour change inside a multi-line text: from character `from` of the plain text on, up to
+// the next run, the characters take the colour index `aci` (0 by block, 256 by layer, 1..255)
+// or, when `isRgb`, the true colour `rgb`.
+struct ColorRun {
+    int from = 0;
+    int aci = 256;
+    bool isRgb = false;
+    QRgb rgb = 0;
+};
+
+// A single-line text (TEXT, ATTRIB) or a multi-line text (MTEXT, `attach` 1..9).
+//
+// TEXT: (x, y) is the first alignment point (groups 10/20), (ax, ay) the second (11/21, given
+// when `hasSecond`). hjust (72): 0 left, 1 centre, 2 right, 3 aligned, 4 middle, 5 fit; vjust
+// (73, ATTRIB 74): 0 baseline, 1 bottom, 2 middle, 3 top. Left on the baseline sits at the
+// first point; aligned and fit run from the first point to the second (aligned scales the
+// height with the width, fit the width only); every other alignment puts its point of the text
+// on the second point (on the first when the file gave no second one).
+//
+// MTEXT: (x, y) is the insertion point, attach 1..9 the attachment (top, middle, bottom rows of
+// left, centre, right); `text` holds its lines separated by '\n' and `runs` its inline colours
+// (AddMText makes both from the file's formatted text).
 struct Text {
     QString text;
-    double x, y, height, rotation, widthFactor;
-    uint8_t hjust = 0, vjust = 0; // DXF 72 and 73
+    double x = 0, y = 0;
+    double ax = 0, ay = 0;
+    bool hasSecond = false;
+    double height = 0, rotation = 0, widthFactor = 1;
+    uint8_t hjust = 0, vjust = 0; // TEXT: DXF 72 and 73
+    uint8_t attach = 0;           // MTEXT: 71, 1..9; 0 for a single-line text
+    std::vector<ColorRun> runs;
 };
 
 struct Insert {
@@ -72,10 +110,66 @@ struct Insert {
     double colDx = 0, colDy = 0, rowDx = 0, rowDy = 0;
 };
 
+// A B-spline: degree, knots, control points with their weights (none: all 1) and fit points.
+// Drawn as the curve of its control points and knots; one with fit points only is drawn as the
+// cubic curve through them (AddSpline works out its control points, with the file's end
+// tangents when given). Knots that do not fit the control points are replaced by a clamped
+// uniform vector.
+struct Spline {
+    int degree = 3;
+    std::vector<double> knots;
+    std::vector<Point> control;
+    std::vector<double> weights;
+    std::vector<Point> fit;
+    bool hasStartTangent = false, hasEndTangent = false;
+    Point startTangent, endTangent; // groups 12/22 and 13/23 (directions)
+    bool closed = false;            // flag 1
+};
+
+// One edge of a hatch's edge loop: a line from (x0, y0) to (x1, y1); a circular arc about
+// (cx, cy) of radius r from a0 to a1 degrees, counter-clockwise when `ccw` (else the angles are
+// taken clockwise, as the file has them); an elliptic arc about (cx, cy) with its major axis end
+// (mx, my) relative to the centre, `ratio` minor/major, from angle a0 to a1 degrees (true angles
+// from the major axis, taken as the circular arc's are); or a spline.
+struct HatchEdge {
+    enum Kind : uint8_t { Line = 1, CircularArc = 2, EllipticArc = 3, SplineEdge = 4 } kind = Line;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    double cx = 0, cy = 0, r = 0, mx = 0, my = 0, ratio = 1, a0 = 0, a1 = 0;
+    bool ccw = true;
+    Spline spline;
+};
+
+// A boundary loop: a polyline with bulges (boundary type flag 2) or a list of edges.
+struct HatchLoop {
+    bool isPolyline = false;
+    std::vector<Vertex> polyline; // closed: the last vertex joins the first
+    std::vector<HatchEdge> edges;
+};
+
+// One line of a hatch pattern, as the HATCH entity lists it (already scaled and turned by the
+// pattern's scale and angle): lines at `angle` degrees through the base point, the next line of
+// the family offset by (dx, dy); dashes > 0 drawn, < 0 gaps, 0 dots; no dashes: continuous.
+struct HatchPatternLine {
+    double angle = 0;
+    double bx = 0, by = 0;
+    double dx = 0, dy = 0;
+    std::vector<double> dashes;
+};
+
+// A hatch: its area is what the loops enclose (odd parity: a loop inside a loop is a hole);
+// `solid` fills it in the entity's colour, pattern lines are drawn clipped to it.
+struct Hatch {
+    bool solid = false;
+    std::vector<HatchLoop> loops;
+    std::vector<HatchPatternLine> pattern;
+};
+
 struct Layer {
     QString name;
     int color = 7;        // colour index, positive
-    bool visible = true;  // drawn (layers switched off or frozen in the file start hidden)
+    bool off = false;     // switched off in the file (negative colour)
+    bool frozen = false;  // frozen in the file (flag 1)
+    bool visible = true;  // drawn; a layer off or frozen in the file starts hidden
 };
 
 struct Block {
@@ -84,6 +178,21 @@ struct Block {
     Box box;
     int state = 0; // 0 not measured, 1 being measured (a block inserting itself), 2 measured
 };
+
+// The work of one draw: primitives (segments, pixels, fills, texts) and block copies expanded,
+// and whether the budget stopped it before the end.
+struct DrawStats {
+    size_t primitives = 0;
+    size_t insertCells = 0;
+    bool incomplete = false;
+};
+
+// The budget of one draw. A drawing within it is drawn whole at any zoom; the largest arrays
+// of blocks inserting blocks stop at it, in a fraction of a second and a few MB.
+constexpr size_t kMaxPrimitivesPerDraw = 8'000'000;
+constexpr size_t kMaxInsertCellsPerDraw = 1'000'000;
+constexpr int kMaxInsertDepth = 16;
+constexpr int kMaxLayers = 65535;
 
 class Drawing {
 public:
@@ -94,18 +203,37 @@ public:
     std::vector<Arc> arcs;
     std::vector<Text> texts;
     std::vector<Insert> inserts;
+    std::vector<Hatch> hatches;
+    std::vector<Spline> splines;
     double z0 = 0, z1 = 0;        // range of the elevations read (a 3D drawing has z0 != z1)
 
     // Extents of everything drawn, layers hidden or not (empty for an empty drawing).
     Box Extents() const { return extents_; }
 
-    // Building (the reader): each call appends one entity to `into` (the drawing's entities or
-    // a block's) with its box.
+    // Building (the reader). Layers: the file's colour (negative: switched off) and flags
+    // (bit 0: frozen); a name already there returns its index; beyond kMaxLayers layers, 0.
+    int AddLayer(const QString& name, int color, int flags = 0);
+    int FindLayer(const QString& name) const; // -1 when there is none
+    // A block to fill (blocks[index].entities); a name already there returns its index.
+    int AddBlock(const QString& name);
+    int FindBlock(const QString& name) const; // -1 when there is none
+
+    // Each call appends one entity to `into` (the drawing's entities or a block's) with its
+    // box. Entities with coordinates that are not finite numbers are left out.
     void AddLine(std::vector<Entity>& into, int layer, int color, double x0, double y0, double x1, double y1);
     void AddPoint(std::vector<Entity>& into, int layer, int color, double x, double y);
     void AddPolyline(std::vector<Entity>& into, int layer, int color, const std::vector<Vertex>& pts, bool closed);
     void AddArc(std::vector<Entity>& into, int layer, int color, const Arc& arc);
+    // A filled SOLID or TRACE: its four corners in the file's order (10, 11, 12, 13), which
+    // runs crosswise (the outline is 1, 2, 4, 3); a triangle repeats its third corner.
+    void AddSolid(std::vector<Entity>& into, int layer, int color, const Point (&corners)[4]);
+    void AddHatch(std::vector<Entity>& into, int layer, int color, Hatch hatch);
+    void AddSpline(std::vector<Entity>& into, int layer, int color, Spline spline);
     void AddText(std::vector<Entity>& into, int layer, int color, Text text);
+    // An MTEXT: `text.text` is its content with the formatting codes still in it (the file's
+    // escapes such as \U+XXXX already decoded): \P breaks the line, \C and \c set the colour
+    // (runs), the other codes are dropped, stacked fractions become a/b.
+    void AddMText(std::vector<Entity>& into, int layer, int color, Text text);
     void AddInsert(std::vector<Entity>& into, int layer, int color, const Insert& insert);
     void NoteZ(double z);
     // Boxes of blocks and inserts, the extents, then the spatial index. Called once at the end.
@@ -123,6 +251,8 @@ public:
     // Draws the drawing into `target` (device pixels): the extents fill the rectangle, each
     // axis on its own scale (a stretched rectangle stretches the drawing).
     void Draw(QPainter& painter, const QRectF& target, const QColor& background) const;
+    // The work of the last draw.
+    const DrawStats& LastDraw() const { return last_; }
 
     // Indexes of the top-level entities whose boxes meet `box` (in file order).
     std::vector<uint32_t> Query(const Box& box) const;
@@ -132,10 +262,9 @@ public:
 
 private:
     struct Node {
-        float x0, y0, x1, y1;
+        double x0, y0, x1, y1;
         uint32_t first, count; // children: nodes of the level below, or entities at the leaves
     };
-    Box EntityBox(const Entity& e) const;
     Box MeasureBlock(int b);
     void BuildIndex();
 
@@ -144,9 +273,21 @@ private:
     int layer0_ = -1; // layer "0": block entities on it take the insert's layer
     std::vector<uint32_t> order_;           // entity indexes in index order
     std::vector<std::vector<Node>> levels_; // levels_[0]: leaves over order_
+    mutable DrawStats last_;
+    // The last picture drawn on a screen, and what it was drawn for.
+    struct Cache;
+    mutable std::shared_ptr<Cache> cache_;
 };
 
 // RGB of an AutoCAD colour index 1..255 (7 is white here; the painter decides what 7 shows).
 QColor AciColor(int index);
+
+// Points of the spline's curve in drawing coordinates, `n` + 1 of them evenly spaced in its
+// parameter (de Boor's algorithm on the homogeneous control points). Empty for a spline with
+// nothing to draw.
+std::vector<Point> SplinePoints(const Spline& s, int n);
+
+// An MTEXT's formatted content as plain lines and colour runs (see Drawing::AddMText).
+QString MTextPlain(const QString& formatted, std::vector<ColorRun>* runs = nullptr);
 
 } // namespace rz::cad

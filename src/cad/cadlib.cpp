@@ -131,12 +131,12 @@ bool GetExtentsCAD(int handle, TFRect& box)
         box = TFRect{0, 0, 0, -1, 1, 0};
         return true;
     }
-    box.Left = float(b.x0);
-    box.Top = float(b.y1);
-    box.Z1 = float(d->drawing.z0);
-    box.Right = float(b.x1);
-    box.Bottom = float(b.y0);
-    box.Z2 = float(d->drawing.z1);
+    box.Left = b.x0;
+    box.Top = b.y1;
+    box.Z1 = d->drawing.z0;
+    box.Right = b.x1;
+    box.Bottom = b.y0;
+    box.Z2 = d->drawing.z1;
     return true;
 }
 
@@ -187,6 +187,18 @@ bool CADLayerVisible(int layerHandle, bool visible)
     return true;
 }
 
+bool GetLayerVisibleCAD(int layerHandle, bool& visible)
+{
+    const auto it = lib().layers.find(layerHandle);
+    if (it == lib().layers.end())
+        return false;
+    OpenDrawing* d = Find(it->second.first);
+    if (!d)
+        return false;
+    visible = d->drawing.layers[size_t(it->second.second)].visible;
+    return true;
+}
+
 bool SetDefaultColor(int handle, QRgb color)
 {
     OpenDrawing* d = Find(handle);
@@ -215,6 +227,15 @@ bool ResetDrawingBoxCAD(int handle)
     if (!d)
         return false;
     d->drawing.hasClip = false;
+    return true;
+}
+
+bool GetDrawIncompleteCAD(int handle, int& incomplete)
+{
+    OpenDrawing* d = Find(handle);
+    if (!d)
+        return false;
+    incomplete = d->drawing.LastDraw().incomplete ? 1 : 0;
     return true;
 }
 

@@ -7,7 +7,8 @@
 // DXF files (ASCII and binary) are read; DWG, DGN and HPGL files are not: their open fails with
 // handle 0 and GetLastErrorCAD() names the format. Every failed open leaves its reason there.
 //
-// Drawing: the drawing's extents are fitted into the given rectangle, each axis on its own scale.
+// Drawing: one work budget per draw (cad::kMaxPrimitivesPerDraw, kMaxInsertCellsPerDraw): a
+// drawing beyond it draws what fits and GetDrawIncompleteCAD says so. The drawing's extents are fitted into the given rectangle, each axis on its own scale.
 // The default colour (SetDefaultColor): black (0) draws the whole drawing in one colour, the one
 // that stands out against the background (white on the black screen, black on paper); any other
 // colour keeps the drawing's colours and draws the colourless entities in it, again in the
@@ -23,16 +24,18 @@ class QWidget;
 
 namespace rz {
 
-// A point of three 32-bit floats.
+// A point of three doubles. (Points and boxes are double precision, not the 32-bit floats of
+// older drawing libraries: a float keeps about seven digits, a few centimetres at national grid
+// coordinates.)
 struct TFPoint {
-    float X = 0, Y = 0, Z = 0;
+    double X = 0, Y = 0, Z = 0;
 };
 
-// A box of six 32-bit floats: the extents read Left, Top, Z1, Right, Bottom, Z2 (Top > Bottom:
+// A box of six doubles: the extents read Left, Top, Z1, Right, Bottom, Z2 (Top > Bottom:
 // drawing coordinates run upwards). An empty drawing's extents are 0, 0, 0, -1, 1, 0: a height
 // of -1, which the views take as "nothing to draw".
 struct TFRect {
-    float Left = 0, Top = 0, Z1 = 0, Right = 0, Bottom = 0, Z2 = 0;
+    double Left = 0, Top = 0, Z1 = 0, Right = 0, Bottom = 0, Z2 = 0;
 };
 
 // Opens the drawing file (native path); the handle, or 0 when it cannot be opened.
@@ -52,12 +55,18 @@ bool GetPointCAD(int handle, TFPoint& point);
 int CADLayerCount(int handle);
 // The layer handle of layer `index` (from 0) and its name; 0 when there is no such layer.
 int CADLayer(int handle, int index, QString* name);
-// Shows (true) or hides a layer in later draws.
+// Shows (true) or hides a layer in later draws. Layers switched off or frozen in the file start
+// hidden.
 bool CADLayerVisible(int layerHandle, bool visible);
+// visible := whether the layer is drawn now. False for a layer handle that is not open.
+bool GetLayerVisibleCAD(int layerHandle, bool& visible);
 bool SetDefaultColor(int handle, QRgb color);
 // Later draws show only the part of the drawing inside the box (X1 Y1 .. X2 Y2, any order).
 bool SetDrawingBoxCAD(int handle, const TFRect& box);
 bool ResetDrawingBoxCAD(int handle);
+// incomplete := 1 when the last DrawCAD stopped at the work budget of one draw (a drawing too
+// large to draw whole: what fitted was drawn), else 0.
+bool GetDrawIncompleteCAD(int handle, int& incomplete);
 
 // Number of drawings open (tests check that views release theirs).
 int OpenCadDrawingCount();

@@ -17,8 +17,8 @@ void TCadViewState::Open(QWidget* window, const QString& path)
     if (FCadHandle == 0)
         throw Error(GetLastErrorCAD());
     GetExtentsCAD(FCadHandle, FCadExtents);
-    FCadHeight = double(FCadExtents.Top) - FCadExtents.Bottom;
-    FCadWidth = double(FCadExtents.Right) - FCadExtents.Left;
+    FCadHeight = FCadExtents.Top - FCadExtents.Bottom;
+    FCadWidth = FCadExtents.Right - FCadExtents.Left;
 }
 
 void TCadViewState::Release()
@@ -42,8 +42,8 @@ bool TCadViewState::AspectRect(int width, QRect& rect)
     const qint64 bottom = top + qint64(h) * z / 100;
     if (right <= left || bottom <= top || right > INT_MAX || bottom > INT_MAX)
         return false;
-    FCadUnitsPerPixel[0] = float(FCadWidth / double(right - left));
-    FCadUnitsPerPixel[1] = float(FCadHeight / double(bottom - top));
+    FCadUnitsPerPixel[0] = FCadWidth / double(right - left);
+    FCadUnitsPerPixel[1] = FCadHeight / double(bottom - top);
     rect = QRect(QPoint(int(left), int(top)), QPoint(int(right) - 1, int(bottom) - 1));
     return true;
 }
@@ -74,9 +74,9 @@ void TCadViewState::DragTo(const QPoint& pos)
 QPointF TCadViewState::DrawingPointAt(const QPoint& pos) const
 {
     const TFRect& e = FCadExtents;
-    const double px = (pos.x() - FCadOffset.x()) * double(FCadUnitsPerPixel[0]) + e.Left;
-    const double py = e.Top - (pos.y() - FCadOffset.y()) * double(FCadUnitsPerPixel[1]);
-    const double cx = (double(e.Right) + e.Left) / 2, cy = (double(e.Top) + e.Bottom) / 2;
+    const double px = (pos.x() - FCadOffset.x()) * FCadUnitsPerPixel[0] + e.Left;
+    const double py = e.Top - (pos.y() - FCadOffset.y()) * FCadUnitsPerPixel[1];
+    const double cx = (e.Right + e.Left) / 2, cy = (e.Top + e.Bottom) / 2;
     TFPoint u{1, 0, 0}, v{0, 1, 0};
     GetPointCAD(FCadHandle, u);
     GetPointCAD(FCadHandle, v);

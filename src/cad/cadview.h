@@ -26,7 +26,7 @@ struct TCadViewState {
     QPoint FCadOffset{0, 0};
     QPoint FCadDragStart{0, 0};
     QPoint FCadDragOffset{0, 0};
-    float FCadUnitsPerPixel[2] = {0, 0};
+    double FCadUnitsPerPixel[2] = {0, 0};
     bool FDragging = false;
 
     bool HasDrawing() const { return FCadHandle != 0; }

@@ -71,6 +71,8 @@ TCADView::TCADView(QWidget* parent) : TWorkWindow(&CADView, parent)
     StatusPanel1 = new QLabel(StatusBar1);
     StatusBar1->addWidget(StatusPanel0);
     StatusBar1->addWidget(StatusPanel1, 1);
+    StatusPanel2 = new QLabel(StatusBar1);
+    StatusBar1->addPermanentWidget(StatusPanel2);
     StatusPanel1->setText(CadCoordinateText(0, 0));
 
     auto* lay = new QVBoxLayout(this);
@@ -110,6 +112,7 @@ void TCADView::OpenDrawing(const QString& path)
 {
     // The status shows the file only once it is open: a failed open shows no file.
     StatusPanel0->clear();
+    StatusPanel2->clear();
     PaintBox1->update();
     cad.Open(this, path);
     StatusPanel0->setText(path);
@@ -122,7 +125,9 @@ void TCADView::OpenDrawing(const QString& path)
         QString name;
         const int handle = CADLayer(cad.FCadHandle, i, &name);
         cbLayers->addItem(name, handle);
-        Layers->AddLayer(name, handle);
+        bool visible = true;
+        GetLayerVisibleCAD(handle, visible);
+        Layers->AddLayer(name, handle, visible);
     }
 }
 
@@ -137,6 +142,10 @@ void TCADView::Button1Click()
 void TCADView::PaintBox1Paint(QPainter& painter)
 {
     cad.Paint(painter, PaintBox1->rect(), cbStretch->isChecked());
+    int incomplete = 0;
+    if (cad.HasDrawing())
+        GetDrawIncompleteCAD(cad.FCadHandle, incomplete);
+    StatusPanel2->setText(incomplete ? kCadTooLargeText : QString());
 }
 
 void TCADView::PaintBox1MouseDown(QMouseEvent* e)
@@ -200,7 +209,7 @@ void TCADView::BitBtn2Click()
         ResetDrawingBoxCAD(cad.FCadHandle);
     } else {
         const TFRect& x = cad.FCadExtents;
-        TFRect box{float(x.Left + cad.FCadWidth / 2), x.Top, 0, x.Right, x.Bottom, 0};
+        TFRect box{x.Left + cad.FCadWidth / 2, x.Top, 0, x.Right, x.Bottom, 0};
         SetDrawingBoxCAD(cad.FCadHandle, box);
     }
     FDrawingBox = !FDrawingBox;

@@ -22,6 +22,10 @@ inline const QString kCadViewerFilter = QStringLiteral(
     "AutoCAD (*.dwg;*.dxf)|*.dwg;*.dxf|HPGL/2Image(*.plt;*.hgl;*.hg;*.hpg;*.plo;*.hp;*.hp1)|"
     "*.plt;*.hgl;*.hg;*.hpg;*.plo;*.hp;*.hp1|HPGL-2(*.hp;*.hpgl2;*.gl2;*.prn;*.spl)|*.hp;*.hpgl2;*.gl2;*.prn;*.spl");
 
+// What the status bar says while a paint stopped at the drawing's work budget.
+inline const QString kCadTooLargeText =
+    QStringLiteral("도면이 너무 커서 전체를 그리지 못했습니다. 그릴 수 있는 부분만 표시합니다.");
+
 class TCADView : public TWorkWindow {
     Q_OBJECT
 public:
@@ -44,6 +48,7 @@ public:
     QStatusBar* StatusBar1;
     QLabel* StatusPanel0;      // the open file
     QLabel* StatusPanel1;      // the mouse coordinate
+    QLabel* StatusPanel2;      // says when the drawing was too large to draw whole
     TfmLayers* Layers;
 
     // Opens a file as Button1Click does after its dialog (raises the library's error).

@@ -44,13 +44,13 @@ void TfmLayers::Clear()
     filling_ = false;
 }
 
-void TfmLayers::AddLayer(const QString& name, int layerHandle)
+void TfmLayers::AddLayer(const QString& name, int layerHandle, bool ticked)
 {
     filling_ = true;
     auto* item = new QListWidgetItem(name, clbLayers);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setData(Qt::UserRole, layerHandle);
-    item->setCheckState(Qt::Checked);
+    item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
     filling_ = false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// TfmLayers "Layers": the layer dialog of the CAD viewer. One ticked item per drawing layer
-// (the layer's name, its layer handle kept with the item); each tick or untick sets the
+// TfmLayers "Layers": the layer dialog of the CAD viewer. One item per drawing layer (the
+// layer's name, its layer handle kept with the item), ticked when the layer is drawn (layers
+// switched off or frozen in the file start unticked and can be ticked here); each tick or untick sets the
 // visibility of every layer in order and repaints the viewer's drawing. "OK" and Esc hide it.
 #include <QDialog>
 #include <functional>
@@ -22,7 +23,7 @@ public:
     std::function<void()> onChanged;
 
     void Clear();
-    void AddLayer(const QString& name, int layerHandle); // added ticked
+    void AddLayer(const QString& name, int layerHandle, bool ticked = true);
     void clbLayersClickCheck();
     void btnOKClick();
     bool FormKeyDown(int key); // Esc hides; true when handled

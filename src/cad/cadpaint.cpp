@@ -1,0 +1,996 @@
+// The painter of the drawing model: walks the entities a view shows (the spatial index, blocks
+// expanded copy by copy) and hands device primitives to a sink. On a screen the sink is a
+// picture of our own: segments are set pixel by pixel there, fills and texts drawn into it by a
+// QPainter, and the finished picture is kept, so that painting the same view again is one copy.
+// On a printer the sink is the printer's painter, for sharp output at its resolution.
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+#include "cad/caddrawing.h"
+
+namespace rz::cad {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+double Rad(double deg) { return deg * kPi / 180.0; }
+
+double TransformScale(const QTransform& m)
+{
+    return std::sqrt(std::abs(m.m11() * m.m22() - m.m12() * m.m21()));
+}
+
+// Points of an arc of the ellipse (centre, radius, ratio, rotation in radians) from angle a0
+// sweeping `sweep` radians, fine enough for a radius of `screenR` device pixels.
+template <class F>
+void ArcPoints(double cx, double cy, double r, double ratio, double rot, double a0, double sweep, double screenR,
+               F&& sink)
+{
+    int n = int(std::ceil(std::abs(sweep) * std::sqrt(std::clamp(screenR, 1.0, 1e6) / 2.0)));
+    n = std::clamp(n, 2, 512);
+    const double c = std::cos(rot), s = std::sin(rot);
+    for (int i = 0; i <= n; ++i) {
+        const double t = a0 + sweep * i / n;
+        const double ex = r * std::cos(t), ey = r * ratio * std::sin(t);
+        sink(cx + ex * c - ey * s, cy + ex * s + ey * c);
+    }
+}
+
+// Centre, radius, start angle and sweep (radians) of a bulged segment from a to b.
+struct BulgeArc {
+    double cx, cy, r, a0, sweep;
+};
+
+bool BulgeToArc(double ax, double ay, double bx, double by, double bulge, BulgeArc& out)
+{
+    const double dx = bx - ax, dy = by - ay;
+    const double len = std::hypot(dx, dy);
+    if (!(len > 0))
+        return false;
+    const double theta = 4.0 * std::atan(bulge); // signed sweep
+    const double dist = len / (2.0 * std::tan(theta / 2.0)); // centre from the chord's middle
+    if (!std::isfinite(dist))
+        return false;
+    out.cx = (ax + bx) / 2.0 - dy / len * dist;
+    out.cy = (ay + by) / 2.0 + dx / len * dist;
+    out.r = std::hypot(ax - out.cx, ay - out.cy);
+    out.a0 = std::atan2(ay - out.cy, ax - out.cx);
+    out.sweep = theta;
+    return std::isfinite(out.r) && out.r > 0;
+}
+
+// ---- sinks ------------------------------------------------------------------------------------
+
+class Sink {
+public:
+    virtual ~Sink() = default;
+    virtual void Line(QPointF a, QPointF b, QRgb c) = 0;
+    virtual void Pixel(QPointF p, QRgb c) = 0;
+    virtual void Fill(const QPainterPath& path, QRgb c) = 0; // device coordinates
+    // A painter for texts, in device coordinates; its world transform may be changed and is
+    // set back by the caller.
+    virtual QPainter& TextPainter() = 0;
+    virtual void Finish() = 0;
+};
+
+// Into a picture of 32-bit pixels covering `area` of the device.
+class RasterSink final : public Sink {
+public:
+    RasterSink(const QRect& area, const QRectF& clip) : area_(area)
+    {
+        image_ = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        image_.fill(Qt::transparent);
+        bits_ = reinterpret_cast<uint32_t*>(image_.bits());
+        stride_ = image_.bytesPerLine() / 4;
+        // The pixels that may be set, in picture coordinates.
+        const QRectF c = clip.translated(-area.topLeft());
+        cx0_ = std::max(0, int(std::ceil(c.left() - 0.5)));
+        cy0_ = std::max(0, int(std::ceil(c.top() - 0.5)));
+        cx1_ = std::min(image_.width() - 1, int(std::floor(c.right() - 0.5)));
+        cy1_ = std::min(image_.height() - 1, int(std::floor(c.bottom() - 0.5)));
+        clip_ = clip;
+    }
+
+    void Line(QPointF a, QPointF b, QRgb c) override
+    {
+        double x0 = a.x() - area_.left(), y0 = a.y() - area_.top();
+        double x1 = b.x() - area_.left(), y1 = b.y() - area_.top();
+        // Liang-Barsky against the pixels that may be set (their centres, widened by half a pixel).
+        const double lo[2] = {cx0_ - 0.5, cy0_ - 0.5}, hi[2] = {cx1_ + 0.5, cy1_ + 0.5};
+        double t0 = 0, t1 = 1;
+        const double d[2] = {x1 - x0, y1 - y0}, s[2] = {x0, y0};
+        for (int k = 0; k < 2; ++k) {
+            if (d[k] == 0) {
+                if (s[k] < lo[k] || s[k] > hi[k])
+                    return;
+                continue;
+            }
+            double ta = (lo[k] - s[k]) / d[k], tb = (hi[k] - s[k]) / d[k];
+            if (ta > tb)
+                std::swap(ta, tb);
+            t0 = std::max(t0, ta);
+            t1 = std::min(t1, tb);
+            if (t0 > t1)
+                return;
+        }
+        const double ax = x0 + d[0] * t0, ay = y0 + d[1] * t0;
+        const double bx = x0 + d[0] * t1, by = y0 + d[1] * t1;
+        int ix0 = int(std::floor(ax)), iy0 = int(std::floor(ay));
+        const int ix1 = int(std::floor(bx)), iy1 = int(std::floor(by));
+        const uint32_t px = c | 0xFF000000u;
+        const int dx = std::abs(ix1 - ix0), dy = -std::abs(iy1 - iy0);
+        const int sx = ix0 < ix1 ? 1 : -1, sy = iy0 < iy1 ? 1 : -1;
+        int err = dx + dy;
+        for (;;) {
+            Set(ix0, iy0, px);
+            if (ix0 == ix1 && iy0 == iy1)
+                break;
+            const int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                ix0 += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                iy0 += sy;
+            }
+        }
+    }
+
+    void Pixel(QPointF p, QRgb c) override
+    {
+        const double x = p.x() - area_.left(), y = p.y() - area_.top();
+        if (!(x >= -1e9 && x <= 1e9 && y >= -1e9 && y <= 1e9))
+            return;
+        Set(int(std::floor(x)), int(std::floor(y)), c | 0xFF000000u);
+    }
+
+    void Fill(const QPainterPath& path, QRgb c) override
+    {
+        QPainter& p = Painter();
+        p.fillPath(path, QColor(c));
+    }
+
+    QPainter& TextPainter() override { return Painter(); }
+
+    void Finish() override
+    {
+        if (painter_)
+            painter_->end();
+        painter_.reset();
+    }
+
+    QImage& Image() { return image_; }
+
+private:
+    void Set(int x, int y, uint32_t px)
+    {
+        if (x >= cx0_ && x <= cx1_ && y >= cy0_ && y <= cy1_)
+            bits_[y * stride_ + x] = px;
+    }
+
+    QPainter& Painter()
+    {
+        if (!painter_) {
+            painter_ = std::make_unique<QPainter>(&image_);
+            painter_->translate(-area_.left(), -area_.top());
+            painter_->setClipRect(clip_);
+            painter_->setRenderHint(QPainter::Antialiasing, false);
+            painter_->setRenderHint(QPainter::TextAntialiasing, true);
+        }
+        return *painter_;
+    }
+
+    QRect area_;
+    QRectF clip_;
+    QImage image_;
+    uint32_t* bits_ = nullptr;
+    qsizetype stride_ = 0;
+    int cx0_ = 0, cy0_ = 0, cx1_ = -1, cy1_ = -1;
+    std::unique_ptr<QPainter> painter_;
+};
+
+// Through the caller's painter (printers): segments and pixels gathered by colour and drawn
+// in batches, in order with the fills and texts between them.
+class PainterSink final : public Sink {
+public:
+    explicit PainterSink(QPainter& p) : p_(p)
+    {
+        pen_.setWidth(0);
+        pen_.setCosmetic(true);
+    }
+
+    void Line(QPointF a, QPointF b, QRgb c) override
+    {
+        Bucket(c).lines.emplace_back(a, b);
+        if (++pending_ >= 65536)
+            Flush();
+    }
+    void Pixel(QPointF p, QRgb c) override
+    {
+        Bucket(c).points.push_back(p);
+        if (++pending_ >= 65536)
+            Flush();
+    }
+    void Fill(const QPainterPath& path, QRgb c) override
+    {
+        Flush();
+        p_.fillPath(path, QColor(c));
+    }
+    QPainter& TextPainter() override
+    {
+        Flush();
+        return p_;
+    }
+    void Finish() override { Flush(); }
+
+private:
+    struct Batch {
+        QRgb rgb;
+        std::vector<QLineF> lines;
+        std::vector<QPointF> points;
+    };
+    Batch& Bucket(QRgb c)
+    {
+        if (last_ < batches_.size() && batches_[last_].rgb == c)
+            return batches_[last_];
+        for (size_t i = 0; i < batches_.size(); ++i)
+            if (batches_[i].rgb == c) {
+                last_ = i;
+                return batches_[i];
+            }
+        batches_.push_back({c, {}, {}});
+        last_ = batches_.size() - 1;
+        return batches_.back();
+    }
+    void Flush()
+    {
+        for (Batch& b : batches_) {
+            pen_.setColor(QColor(b.rgb));
+            p_.setPen(pen_);
+            if (!b.lines.empty())
+                p_.drawLines(b.lines.data(), int(b.lines.size()));
+            if (!b.points.empty())
+                p_.drawPoints(b.points.data(), int(b.points.size()));
+            b.lines.clear();
+            b.points.clear();
+        }
+        pending_ = 0;
+    }
+
+    QPainter& p_;
+    QPen pen_;
+    std::vector<Batch> batches_;
+    size_t last_ = 0;
+    size_t pending_ = 0;
+};
+
+} // namespace
+
+// ---- the walk ---------------------------------------------------------------------------------
+
+class Walker {
+public:
+    Walker(const Drawing& d, Sink& sink, const QRectF& device, const QColor& background, DrawStats& stats)
+        : d_(d), sink_(sink), dev_(device), stats_(stats)
+    {
+        fg_ = qGray(background.rgb()) < 128 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+        mono_ = d.defaultColor.rgb() == qRgb(0, 0, 0);
+        const QColor def = d.defaultColor;
+        const int diff = std::abs(def.red() - background.red()) + std::abs(def.green() - background.green())
+            + std::abs(def.blue() - background.blue());
+        colour7_ = diff < 96 ? fg_ : def.rgb();
+        for (int i = 0; i < 256; ++i)
+            aci_[i] = i == 7 || i == 0 ? colour7_ : AciColor(i).rgb();
+        visible_.resize(d.layers.size());
+        layerRgb_.resize(d.layers.size());
+        for (size_t i = 0; i < d.layers.size(); ++i) {
+            visible_[i] = d.layers[i].visible;
+            layerRgb_[i] = Aci(d.layers[i].color, 0);
+        }
+        layer0_ = d.FindLayer(QStringLiteral("0"));
+    }
+
+    QRgb Aci(int color, QRgb byBlock) const
+    {
+        if (mono_)
+            return fg_;
+        if (color == 0)
+            return byBlock;
+        if (color < 0 || color > 255)
+            return colour7_;
+        return aci_[color];
+    }
+
+    QRgb Resolve(int color, int layer, QRgb byBlock) const
+    {
+        if (mono_)
+            return fg_;
+        if (color == 256)
+            return layer >= 0 && size_t(layer) < layerRgb_.size() ? layerRgb_[size_t(layer)] : colour7_;
+        return Aci(color, byBlock);
+    }
+
+    bool LayerShown(int layer) const { return layer < 0 || size_t(layer) >= visible_.size() || visible_[size_t(layer)]; }
+    bool Stopped() const { return stop_; }
+
+    void Top(const Entity& e, const QTransform& m)
+    {
+        if (!LayerShown(e.layer))
+            return;
+        Draw(e, m, e.layer, colour7_, 0);
+    }
+
+    void FlushTexts() {}
+
+private:
+    void Count(size_t primitives)
+    {
+        stats_.primitives += primitives;
+        if (stats_.primitives > kMaxPrimitivesPerDraw || stats_.insertCells > kMaxInsertCellsPerDraw) {
+            stop_ = true;
+            stats_.incomplete = true;
+        }
+    }
+
+    // The box on the device of a box of drawing coordinates.
+    QRectF DeviceBox(double x0, double y0, double x1, double y1, const QTransform& m) const
+    {
+        if (m.type() <= QTransform::TxScale) {
+            const double a = x0 * m.m11() + m.dx(), b = x1 * m.m11() + m.dx();
+            const double c = y0 * m.m22() + m.dy(), d = y1 * m.m22() + m.dy();
+            return QRectF(QPointF(std::min(a, b), std::min(c, d)), QPointF(std::max(a, b), std::max(c, d)));
+        }
+        return m.mapRect(QRectF(QPointF(x0, y0), QPointF(x1, y1)));
+    }
+
+    bool Meets(const QRectF& r) const
+    {
+        return !(r.left() > dev_.right() || r.right() < dev_.left() || r.top() > dev_.bottom()
+                 || r.bottom() < dev_.top());
+    }
+
+    void Draw(const Entity& e, const QTransform& m, int layer, QRgb byBlock, int depth)
+    {
+        if (stop_)
+            return;
+        const QRgb rgb = Resolve(e.color, layer, byBlock);
+        const QRectF sb = DeviceBox(e.bx0, e.by0, e.bx1, e.by1, m);
+        if (!Meets(sb))
+            return;
+        if (sb.width() < 1.0 && sb.height() < 1.0) {
+            // Smaller than a pixel: one pixel, whatever the entity is.
+            sink_.Pixel(sb.center(), rgb);
+            Count(1);
+            return;
+        }
+        switch (e.kind) {
+        case EntityKind::Line: {
+            const bool falling = e.flags & kLineFalling;
+            sink_.Line(m.map(QPointF(e.bx0, falling ? e.by1 : e.by0)), m.map(QPointF(e.bx1, falling ? e.by0 : e.by1)),
+                       rgb);
+            Count(1);
+            break;
+        }
+        case EntityKind::Point:
+            sink_.Pixel(m.map(QPointF(e.bx0, e.by0)), rgb);
+            Count(1);
+            break;
+        case EntityKind::Polyline:
+            Polyline(e, m, rgb);
+            break;
+        case EntityKind::Solid:
+            Solid(e, m, rgb);
+            break;
+        case EntityKind::Arc:
+            ArcEntity(d_.arcs[e.data], m, rgb);
+            break;
+        case EntityKind::Spline:
+            SplineCurve(d_.splines[e.data], m, rgb);
+            break;
+        case EntityKind::Hatch:
+            HatchEntity(d_.hatches[e.data], m, rgb, sb);
+            break;
+        case EntityKind::Text:
+            TextEntity(d_.texts[e.data], m, rgb, layer, byBlock);
+            break;
+        case EntityKind::Insert:
+            InsertEntity(d_.inserts[e.data], m, layer, rgb, depth);
+            break;
+        }
+    }
+
+    void Polyline(const Entity& e, const QTransform& m, QRgb rgb)
+    {
+        const Vertex* v = d_.vertices.data() + e.data;
+        const uint32_t n = e.count;
+        if (n == 1) {
+            sink_.Pixel(m.map(QPointF(v[0].x, v[0].y)), rgb);
+            Count(1);
+            return;
+        }
+        const uint32_t segs = (e.flags & kClosed) ? n : n - 1;
+        const double scale = TransformScale(m);
+        size_t drawn = 0;
+        for (uint32_t i = 0; i < segs && !stop_; ++i) {
+            const Vertex& a = v[i];
+            const Vertex& b = v[(i + 1) % n];
+            BulgeArc arc;
+            if (a.bulge == 0 || !BulgeToArc(a.x, a.y, b.x, b.y, a.bulge, arc)) {
+                sink_.Line(m.map(QPointF(a.x, a.y)), m.map(QPointF(b.x, b.y)), rgb);
+                ++drawn;
+            } else {
+                drawn += Curve(
+                    [&](auto&& put) { ArcPoints(arc.cx, arc.cy, arc.r, 1.0, 0.0, arc.a0, arc.sweep, arc.r * scale, put); },
+                    m, rgb);
+            }
+            if ((i & 1023) == 1023) {
+                Count(drawn);
+                drawn = 0;
+            }
+        }
+        Count(drawn);
+    }
+
+    // Joins the points a generator gives, mapped by m, into segments; their number.
+    template <class G>
+    size_t Curve(G&& gen, const QTransform& m, QRgb rgb)
+    {
+        QPointF prev;
+        bool first = true;
+        size_t n = 0;
+        gen([&](double x, double y) {
+            const QPointF p = m.map(QPointF(x, y));
+            if (!first) {
+                sink_.Line(prev, p, rgb);
+                ++n;
+            }
+            prev = p;
+            first = false;
+        });
+        return n;
+    }
+
+    void Solid(const Entity& e, const QTransform& m, QRgb rgb)
+    {
+        const Vertex* v = d_.vertices.data() + e.data;
+        QPolygonF poly;
+        for (uint32_t i = 0; i < e.count; ++i)
+            poly << m.map(QPointF(v[i].x, v[i].y));
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        path.addPolygon(poly);
+        path.closeSubpath();
+        sink_.Fill(path, rgb);
+        // Its outline too, so that a solid thinner than a pixel still shows.
+        for (int i = 0; i < poly.size(); ++i)
+            sink_.Line(poly[i], poly[(i + 1) % poly.size()], rgb);
+        Count(1 + size_t(poly.size()));
+    }
+
+    void ArcEntity(const Arc& a, const QTransform& m, QRgb rgb)
+    {
+        const double sweep = a.a1 - a.a0; // in (0, 360] (the model keeps it so)
+        const size_t n = Curve(
+            [&](auto&& put) {
+                ArcPoints(a.cx, a.cy, a.r, a.ratio, Rad(a.rot), Rad(a.a0), Rad(sweep), a.r * TransformScale(m), put);
+            },
+            m, rgb);
+        Count(n);
+    }
+
+    // Segments for a spline: about one per 3 device pixels of its control polygon.
+    static int SplineSteps(const Spline& s, const QTransform& m)
+    {
+        double len = 0;
+        for (size_t i = 1; i < s.control.size(); ++i) {
+            const QPointF a = m.map(QPointF(s.control[i - 1].x, s.control[i - 1].y));
+            const QPointF b = m.map(QPointF(s.control[i].x, s.control[i].y));
+            len += std::hypot(b.x() - a.x(), b.y() - a.y());
+        }
+        const int spans = int(s.control.size()) - s.degree;
+        return int(std::clamp(len / 3.0, 4.0 * spans, 8192.0));
+    }
+
+    void SplineCurve(const Spline& s, const QTransform& m, QRgb rgb)
+    {
+        const std::vector<Point> pts = SplinePoints(s, SplineSteps(s, m));
+        for (size_t i = 1; i < pts.size(); ++i)
+            sink_.Line(m.map(QPointF(pts[i - 1].x, pts[i - 1].y)), m.map(QPointF(pts[i].x, pts[i].y)), rgb);
+        Count(pts.size());
+    }
+
+    // The hatch's loops as polygons in its own coordinates, fine enough for the device.
+    std::vector<std::vector<Point>> Loops(const Hatch& h, const QTransform& m) const
+    {
+        const double scale = TransformScale(m);
+        std::vector<std::vector<Point>> out;
+        for (const HatchLoop& loop : h.loops) {
+            std::vector<Point> poly;
+            const auto put = [&](double x, double y) {
+                if (poly.empty() || poly.back().x != x || poly.back().y != y)
+                    poly.push_back({x, y});
+            };
+            if (loop.isPolyline) {
+                const size_t n = loop.polyline.size();
+                for (size_t i = 0; i < n; ++i) {
+                    const Vertex& a = loop.polyline[i];
+                    const Vertex& b = loop.polyline[(i + 1) % n];
+                    BulgeArc arc;
+                    if (a.bulge != 0 && BulgeToArc(a.x, a.y, b.x, b.y, a.bulge, arc))
+                        ArcPoints(arc.cx, arc.cy, arc.r, 1.0, 0.0, arc.a0, arc.sweep, arc.r * scale, put);
+                    else
+                        put(a.x, a.y);
+                }
+            } else {
+                for (const HatchEdge& e : loop.edges) {
+                    switch (e.kind) {
+                    case HatchEdge::Line:
+                        put(e.x0, e.y0);
+                        put(e.x1, e.y1);
+                        break;
+                    case HatchEdge::CircularArc:
+                    case HatchEdge::EllipticArc: {
+                        const bool circ = e.kind == HatchEdge::CircularArc;
+                        const double r = circ ? e.r : std::hypot(e.mx, e.my);
+                        const double rot = circ ? 0.0 : std::atan2(e.my, e.mx);
+                        const double ratio = circ ? 1.0 : std::clamp(std::abs(e.ratio), 1e-9, 1.0);
+                        double a0 = e.a0, a1 = e.a1;
+                        // A clockwise edge is stored with the angles of its mirror image.
+                        if (!e.ccw) {
+                            a0 = -e.a0;
+                            a1 = -e.a1;
+                        }
+                        double sweep = std::fmod(e.ccw ? a1 - a0 : a0 - a1, 360.0);
+                        if (!(sweep > 1e-9))
+                            sweep += 360.0;
+                        if (!e.ccw)
+                            sweep = -sweep;
+                        double p0 = Rad(a0), span = Rad(sweep);
+                        if (!circ) {
+                            // Angles of an ellipse edge are true angles: to the parameters.
+                            const double p1 = std::atan2(std::sin(Rad(a0 + sweep)) / ratio, std::cos(Rad(a0 + sweep)));
+                            p0 = std::atan2(std::sin(p0) / ratio, std::cos(p0));
+                            double d = std::fmod(p1 - p0, 2 * kPi);
+                            if (sweep > 0 && d <= 1e-12)
+                                d += 2 * kPi;
+                            if (sweep < 0 && d >= -1e-12)
+                                d -= 2 * kPi;
+                            span = d;
+                        }
+                        ArcPoints(e.cx, e.cy, r, ratio, rot, p0, span, r * scale, put);
+                        break;
+                    }
+                    case HatchEdge::SplineEdge:
+                        for (const Point& p : SplinePoints(e.spline, SplineSteps(e.spline, m)))
+                            put(p.x, p.y);
+                        break;
+                    }
+                }
+            }
+            if (poly.size() >= 3)
+                out.push_back(std::move(poly));
+        }
+        return out;
+    }
+
+    void HatchEntity(const Hatch& h, const QTransform& m, QRgb rgb, const QRectF& sb)
+    {
+        const std::vector<std::vector<Point>> loops = Loops(h, m);
+        if (loops.empty())
+            return;
+        size_t points = 0;
+        QPainterPath area;
+        area.setFillRule(Qt::OddEvenFill);
+        for (const auto& loop : loops) {
+            QPolygonF poly;
+            poly.reserve(qsizetype(loop.size()));
+            for (const Point& p : loop)
+                poly << m.map(QPointF(p.x, p.y));
+            area.addPolygon(poly);
+            area.closeSubpath();
+            points += loop.size();
+        }
+        Count(points / 16 + 1);
+        if (h.solid) {
+            sink_.Fill(area, rgb);
+            return;
+        }
+        for (const HatchPatternLine& line : h.pattern) {
+            if (stop_)
+                return;
+            PatternLine(line, loops, m, rgb, area, sb);
+        }
+    }
+
+    // One family of pattern lines clipped to the loops (odd parity), with its dashes.
+    void PatternLine(const HatchPatternLine& pl, const std::vector<std::vector<Point>>& loops, const QTransform& m,
+                     QRgb rgb, const QPainterPath& area, const QRectF& sb)
+    {
+        const double ux = std::cos(Rad(pl.angle)), uy = std::sin(Rad(pl.angle));
+        const double nx = -uy, ny = ux;
+        const double spacing = pl.dx * nx + pl.dy * ny; // between neighbouring lines
+        const double shift = pl.dx * ux + pl.dy * uy;   // of the dashes from one line to the next
+        if (!(std::abs(spacing) > 0))
+            return;
+        // The family's lines that cross the loops: by the loops' reach across the lines.
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        for (const auto& loop : loops)
+            for (const Point& p : loop) {
+                const double t = (p.x - pl.bx) * nx + (p.y - pl.by) * ny;
+                lo = std::min(lo, t);
+                hi = std::max(hi, t);
+            }
+        long long k0 = (long long)std::ceil(std::min(lo / spacing, hi / spacing));
+        long long k1 = (long long)std::floor(std::max(lo / spacing, hi / spacing));
+        // On the device: lines closer than two pixels make a fill (the pattern reads as a tone).
+        const QPointF o = m.map(QPointF(0, 0)), step = m.map(QPointF(nx * spacing, ny * spacing)) - o;
+        const double px = std::hypot(step.x(), step.y());
+        if (px < 2.0 || k1 - k0 > 20000) {
+            sink_.Fill(area, rgb);
+            Count(1);
+            return;
+        }
+        // Only the lines the device shows.
+        (void)sb;
+        double total = 0;
+        for (double dash : pl.dashes)
+            total += std::abs(dash);
+        const QPointF ua = m.map(QPointF(ux * total, uy * total)) - o;
+        const bool dashed = !pl.dashes.empty() && std::hypot(ua.x(), ua.y()) >= 3.0;
+        const bool anyInk = pl.dashes.empty()
+            || std::any_of(pl.dashes.begin(), pl.dashes.end(), [](double d) { return d >= 0; });
+        if (!anyInk)
+            return;
+        std::vector<double> cuts;
+        for (long long k = k0; k <= k1 && !stop_; ++k) {
+            const double ox = pl.bx + pl.dx * double(k), oy = pl.by + pl.dy * double(k);
+            cuts.clear();
+            for (const auto& loop : loops) {
+                const size_t n = loop.size();
+                for (size_t i = 0; i < n; ++i) {
+                    const Point& p = loop[i];
+                    const Point& q = loop[(i + 1) % n];
+                    const double dp = (p.x - ox) * nx + (p.y - oy) * ny;
+                    const double dq = (q.x - ox) * nx + (q.y - oy) * ny;
+                    if ((dp > 0) == (dq > 0))
+                        continue;
+                    const double sp = (p.x - ox) * ux + (p.y - oy) * uy;
+                    const double sq = (q.x - ox) * ux + (q.y - oy) * uy;
+                    cuts.push_back(sp + (sq - sp) * dp / (dp - dq));
+                }
+            }
+            std::sort(cuts.begin(), cuts.end());
+            size_t drawn = 0;
+            for (size_t i = 0; i + 1 < cuts.size(); i += 2) {
+                const double s0 = cuts[i], s1 = cuts[i + 1];
+                if (!dashed) {
+                    sink_.Line(m.map(QPointF(ox + ux * s0, oy + uy * s0)), m.map(QPointF(ox + ux * s1, oy + uy * s1)), rgb);
+                    ++drawn;
+                    continue;
+                }
+                // The dash pattern starts at the line's origin, moved along by `shift` per line.
+                const double phase = shift * double(k);
+                double s = s0;
+                double pos = std::fmod(s0 - phase, total);
+                if (pos < 0)
+                    pos += total;
+                size_t di = 0;
+                double into = pos;
+                while (into >= std::abs(pl.dashes[di])) {
+                    into -= std::abs(pl.dashes[di]);
+                    di = (di + 1) % pl.dashes.size();
+                    if (into < 1e-12 * total)
+                        break;
+                }
+                while (s < s1 && drawn < 100000) {
+                    const double dash = pl.dashes[di];
+                    const double len = std::abs(dash) - into;
+                    const double e = std::min(s1, s + std::max(len, 0.0));
+                    if (dash > 0)
+                        sink_.Line(m.map(QPointF(ox + ux * s, oy + uy * s)), m.map(QPointF(ox + ux * e, oy + uy * e)), rgb);
+                    else if (dash == 0)
+                        sink_.Pixel(m.map(QPointF(ox + ux * s, oy + uy * s)), rgb);
+                    ++drawn;
+                    s = e;
+                    into = 0;
+                    di = (di + 1) % pl.dashes.size();
+                    if (len <= 0 && dash != 0 && total <= 0)
+                        break;
+                }
+            }
+            Count(drawn + 1);
+        }
+    }
+
+    void TextEntity(const Text& t, const QTransform& m, QRgb rgb, int layer, QRgb byBlock)
+    {
+        const double rot = Rad(t.rotation);
+        const QPointF o = m.map(QPointF(t.x, t.y));
+        const QPointF up = m.map(QPointF(t.x - std::sin(rot) * t.height, t.y + std::cos(rot) * t.height)) - o;
+        const double h = std::hypot(up.x(), up.y());
+        if (h < 2.0) {
+            // Lower than two pixels: its point.
+            sink_.Pixel(o, rgb);
+            Count(1);
+            return;
+        }
+        QPainter& p = sink_.TextPainter();
+        const QTransform base = p.worldTransform();
+        p.setFont(Font());
+        const QFontMetricsF& fm = *metrics_;
+        const double cap = capHeight_;
+        const QStringList lines = t.text.split(QLatin1Char('\n'));
+
+        // The text's own axes on the device: its origin, direction and scales (font units).
+        QPointF anchor = o;
+        QPointF along = m.map(QPointF(t.x + std::cos(rot), t.y + std::sin(rot))) - o;
+        double sy = h / cap;
+        double sx = sy * (t.widthFactor > 0 ? t.widthFactor : 1.0);
+        double x = 0, y = 0; // of the first line's baseline start, font units, from the anchor
+        const double lineStep = cap * 5.0 / 3.0;
+        // A line's width: from its origin to the right edge of its last glyph's ink, as the
+        // alignment points measure it.
+        const auto width = [&](const QString& line) { return std::max(0.0, fm.tightBoundingRect(line).right()); };
+        if (t.attach == 0) {
+            const double w = width(lines.value(0));
+            const bool aligned = (t.hjust == 3 || t.hjust == 5) && t.hasSecond;
+            if (aligned) {
+                const QPointF b = m.map(QPointF(t.ax, t.ay));
+                along = b - o;
+                const double len = std::hypot(along.x(), along.y());
+                if (len > 0 && w > 0) {
+                    sx = len / w;
+                    if (t.hjust == 3)
+                        sy = sx; // aligned: the height follows the width
+                }
+            } else if (t.hjust != 0 || t.vjust != 0) {
+                if (t.hasSecond)
+                    anchor = m.map(QPointF(t.ax, t.ay));
+                if (t.hjust == 4) { // middle: the centre of the capitals
+                    x = -w / 2;
+                    y = cap / 2;
+                } else {
+                    x = t.hjust == 1 ? -w / 2 : (t.hjust == 2 ? -w : 0);
+                    y = t.vjust == 3 ? cap : (t.vjust == 2 ? cap / 2 : (t.vjust == 1 ? -fm.descent() : 0));
+                }
+            }
+        } else {
+            const int row = (t.attach - 1) / 3, col = (t.attach - 1) % 3;
+            const double blockH = cap + (lines.size() - 1) * lineStep;
+            y = row == 0 ? cap : (row == 1 ? cap - blockH / 2 : cap - blockH);
+            (void)col;
+        }
+        QTransform tm;
+        tm.translate(anchor.x(), anchor.y());
+        tm.rotateRadians(std::atan2(along.y(), along.x()));
+        tm.scale(sx, sy);
+        p.setWorldTransform(tm * base);
+        int at = 0; // character position of the line in the text
+        for (const QString& line : lines) {
+            const double w = t.attach != 0 ? width(line) : 0.0;
+            double lx = x;
+            if (t.attach != 0) {
+                const int col = (t.attach - 1) % 3;
+                lx = col == 0 ? 0 : (col == 1 ? -w / 2 : -w);
+            }
+            if (t.runs.empty() || mono_) {
+                p.setPen(QColor(rgb));
+                p.drawText(QPointF(lx, y), line);
+            } else {
+                // Pieces of the line between colour changes.
+                int from = 0;
+                while (from < line.size()) {
+                    const int abs = at + from;
+                    QRgb c = rgb;
+                    int end = int(line.size());
+                    for (size_t r = 0; r < t.runs.size(); ++r) {
+                        if (t.runs[r].from <= abs) {
+                            const ColorRun& run = t.runs[r];
+                            c = run.isRgb ? run.rgb : (run.aci == 256 ? rgb : Resolve(run.aci, layer, byBlock));
+                        } else {
+                            end = std::min(end, t.runs[r].from - at);
+                            break;
+                        }
+                    }
+                    const QString piece = line.mid(from, std::max(1, end - from));
+                    p.setPen(QColor(c));
+                    p.drawText(QPointF(lx, y), piece);
+                    lx += fm.horizontalAdvance(piece);
+                    from += int(piece.size());
+                }
+            }
+            y += lineStep;
+            at += int(line.size()) + 1;
+        }
+        p.setWorldTransform(base);
+        Count(1 + size_t(t.text.size()) / 8);
+    }
+
+    void InsertEntity(const Insert& ins, const QTransform& m, int layer, QRgb rgb, int depth)
+    {
+        if (depth >= kMaxInsertDepth)
+            return;
+        const Block& blk = d_.blocks[size_t(ins.block)];
+        if (blk.box.Empty())
+            return;
+        for (int r = 0; r < ins.rows && !stop_; ++r)
+            for (int c = 0; c < ins.cols && !stop_; ++c) {
+                ++stats_.insertCells;
+                Count(0);
+                const QTransform im = ins.m
+                    * QTransform::fromTranslate(c * ins.colDx + r * ins.rowDx, c * ins.colDy + r * ins.rowDy) * m;
+                const QRectF cell = DeviceBox(blk.box.x0, blk.box.y0, blk.box.x1, blk.box.y1, im);
+                if (!Meets(cell))
+                    continue;
+                if (cell.width() < 1.0 && cell.height() < 1.0) {
+                    sink_.Pixel(cell.center(), rgb);
+                    Count(1);
+                    continue;
+                }
+                for (const Entity& child : blk.entities) {
+                    if (stop_)
+                        break;
+                    const int cl = child.layer == layer0_ ? layer : child.layer;
+                    if (!LayerShown(cl))
+                        continue;
+                    Draw(child, im, cl, rgb, depth + 1);
+                }
+            }
+    }
+
+    const QFont& Font()
+    {
+        if (!metrics_) {
+            font_ = QFont(QStringLiteral("굴림"));
+            font_.setPixelSize(100);
+            metrics_ = std::make_unique<QFontMetricsF>(font_);
+            capHeight_ = std::max(30.0, metrics_->capHeight());
+        }
+        return font_;
+    }
+
+    const Drawing& d_;
+    Sink& sink_;
+    QRectF dev_;
+    DrawStats& stats_;
+    bool stop_ = false;
+    QRgb fg_ = 0, colour7_ = 0;
+    bool mono_ = false;
+    QRgb aci_[256] = {};
+    std::vector<uint8_t> visible_;
+    std::vector<QRgb> layerRgb_;
+    int layer0_ = -1;
+    QFont font_;
+    std::unique_ptr<QFontMetricsF> metrics_;
+    double capHeight_ = 70;
+};
+
+struct Drawing::Cache {
+    QTransform m;
+    QRect area;
+    QRectF clip;
+    QRgb background = 0, defaultColor = 0;
+    std::vector<uint8_t> visible;
+    QImage image;
+    DrawStats stats;
+};
+
+void Drawing::Draw(QPainter& painter, const QRectF& target, const QColor& background) const
+{
+    last_ = DrawStats();
+    if (extents_.Empty() || !(target.width() > 0) || !(target.height() > 0))
+        return;
+    const double w = extents_.x1 - extents_.x0, h = extents_.y1 - extents_.y0;
+    double sx = w > 0 ? target.width() / w : 0, sy = h > 0 ? target.height() / h : 0;
+    double ox = 0, oy = 0;
+    if (w <= 0 && h <= 0) {
+        sx = sy = 1; // one point
+        ox = target.width() / 2;
+        oy = target.height() / 2;
+    } else if (w <= 0) {
+        sx = sy;
+        ox = target.width() / 2;
+    } else if (h <= 0) {
+        sy = sx;
+        oy = target.height() / 2;
+    }
+    // Drawing to device: x scaled from the left edge, y flipped from the top edge. The extents'
+    // corner is taken off before scaling, so that national grid coordinates keep their digits.
+    const QTransform m = QTransform::fromTranslate(-extents_.x0, -extents_.y1)
+        * QTransform(sx, 0, 0, -sy, target.left() + ox, target.top() + oy);
+
+    // What the device shows, in the painter's coordinates.
+    QRectF device(0, 0, painter.device()->width(), painter.device()->height());
+    device = painter.worldTransform().inverted().mapRect(device);
+    if (painter.hasClipping())
+        device = device.intersected(painter.clipBoundingRect());
+    QRectF shown = device;
+    QRectF clipRect = device;
+    if (hasClip) {
+        const QRectF c = m.mapRect(QRectF(QPointF(clip.x0, clip.y0), QPointF(clip.x1, clip.y1)));
+        shown = shown.intersected(c);
+        clipRect = c;
+    }
+    if (shown.isEmpty())
+        return;
+
+    // Entities, top level: all of them in file order when most of the drawing is in view,
+    // else what the index finds.
+    const QRectF world = m.inverted().mapRect(shown);
+    Box view;
+    view.Add(world.left(), world.top());
+    view.Add(world.right(), world.bottom());
+    const double all = std::max((extents_.x1 - extents_.x0) * (extents_.y1 - extents_.y0), 1e-300);
+    const double part = std::max(0.0, std::min(view.x1, extents_.x1) - std::max(view.x0, extents_.x0))
+        * std::max(0.0, std::min(view.y1, extents_.y1) - std::max(view.y0, extents_.y0));
+    const bool scan = part > all / 4;
+    const auto walk = [&](Walker& walker) {
+        const QRgb noBlock = walker.Resolve(7, -1, 0);
+        (void)noBlock;
+        if (scan) {
+            for (const Entity& e : entities) {
+                walker.Top(e, m);
+                if (walker.Stopped())
+                    break;
+            }
+        } else {
+            for (uint32_t i : Query(view)) {
+                walker.Top(entities[i], m);
+                if (walker.Stopped())
+                    break;
+            }
+        }
+    };
+
+    const QTransform wt = painter.worldTransform();
+    const int devType = painter.device()->devType();
+    const bool screen = wt.type() <= QTransform::TxTranslate && devType != QInternal::Printer
+        && devType != QInternal::Picture && painter.device()->devicePixelRatio() == 1.0;
+    if (!screen) {
+        painter.save();
+        painter.setClipRect(clipRect, Qt::IntersectClip);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        PainterSink sink(painter);
+        Walker walker(*this, sink, shown.adjusted(-1, -1, 1, 1), background, last_);
+        walk(walker);
+        sink.Finish();
+        painter.restore();
+        return;
+    }
+
+    // On a screen: a picture of the shown area, kept for the next paint of the same view.
+    const QRect area = shown.toAlignedRect();
+    std::vector<uint8_t> visible(layers.size());
+    for (size_t i = 0; i < layers.size(); ++i)
+        visible[i] = layers[i].visible;
+    const QRgb def = defaultColor.rgb();
+    if (cache_ && cache_->m == m && cache_->area == area && cache_->clip == clipRect
+        && cache_->background == background.rgb() && cache_->defaultColor == def && cache_->visible == visible) {
+        painter.drawImage(area.topLeft(), cache_->image);
+        last_ = cache_->stats;
+        return;
+    }
+    RasterSink sink(area, clipRect);
+    Walker walker(*this, sink, shown.adjusted(-1, -1, 1, 1), background, last_);
+    walk(walker);
+    sink.Finish();
+    painter.drawImage(area.topLeft(), sink.Image());
+    auto c = std::make_shared<Cache>();
+    c->m = m;
+    c->area = area;
+    c->clip = clipRect;
+    c->background = background.rgb();
+    c->defaultColor = def;
+    c->visible = std::move(visible);
+    c->image = std::move(sink.Image());
+    c->stats = last_;
+    cache_ = std::move(c);
+}
+
+} // namespace rz::cad

@@ -1,0 +1,566 @@
+// The drawing model and its painter on models built in code: what lands on which pixel for each
+// entity kind (a bulge of 1 is a half circle, solids and hatches are filled, splines pass where
+// de Boor's algorithm puts them, texts sit by their alignment, MTEXT colours), hidden layers,
+// national grid coordinates kept to the millimetre, and the work budget of one draw (absurd
+// arc angles, blocks inserting themselves in arrays) with what the viewer says about it.
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <cmath>
+
+#include "cad/caddrawing.h"
+#include "cad/cadview.h"
+
+namespace rz {
+namespace {
+
+using cad::Drawing;
+using cad::Entity;
+
+constexpr QRgb kInk = qRgb(0, 0, 0); // on paper, the one colour of a black-and-white draw
+
+QImage Paint(const Drawing& d, int w, int h, QColor background = Qt::white)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(background);
+    QPainter p(&img);
+    d.Draw(p, QRectF(0, 0, w, h), background);
+    return img;
+}
+
+bool Inked(const QImage& img, int x, int y, int r = 1, QRgb background = qRgb(255, 255, 255))
+{
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx)
+            if (img.rect().contains(x + dx, y + dy) && (img.pixel(x + dx, y + dy) | 0xFF000000u) != (background | 0xFF000000u))
+                return true;
+    return false;
+}
+
+bool Has(const QImage& img, const QRect& area, QRgb rgb)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (img.rect().contains(x, y) && (img.pixel(x, y) | 0xFF000000u) == (rgb | 0xFF000000u))
+                return true;
+    return false;
+}
+
+int InkCount(const QImage& img, QRgb background = qRgb(255, 255, 255))
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += (img.pixel(x, y) | 0xFF000000u) != (background | 0xFF000000u);
+    return n;
+}
+
+// The bounding box of the inked pixels.
+QRect InkBox(const QImage& img, QRgb background = qRgb(255, 255, 255))
+{
+    QRect r;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((img.pixel(x, y) | 0xFF000000u) != (background | 0xFF000000u))
+                r |= QRect(x, y, 1, 1);
+    return r;
+}
+
+// The device pixel of a drawing point in a paint of w x h pixels (the extents fill it).
+QPoint Px(const Drawing& d, int w, int h, double x, double y)
+{
+    const cad::Box e = d.Extents();
+    return QPoint(int(std::floor((x - e.x0) / (e.x1 - e.x0) * w)), int(std::floor((e.y1 - y) / (e.y1 - e.y0) * h)));
+}
+
+// A model whose extents are the box (x0, y0)-(x1, y1), marked by two points at its corners.
+struct Model {
+    Drawing d;
+    int layer;
+    Model(double x0, double y0, double x1, double y1)
+    {
+        layer = d.AddLayer("0", 7);
+        d.AddPoint(d.entities, layer, 256, x0, y0);
+        d.AddPoint(d.entities, layer, 256, x1, y1);
+    }
+};
+
+TEST(CadPaint, ABulgeOfOneIsAHalfCircleThroughItsApex)
+{
+    // (0, 0) to (10, 0) with bulge 1: counter-clockwise, below the chord, apex (5, -5).
+    Model m(-5, -10, 15, 10);
+    m.d.AddPolyline(m.d.entities, m.layer, 256, {{0, 0, 1}, {10, 0, 0}}, false);
+    m.d.Finish();
+    const QImage img = Paint(m.d, 200, 200); // 10 pixels per unit, y down from 10
+    EXPECT_TRUE(Inked(img, 100, 150));        // the apex (5, -5)
+    EXPECT_TRUE(Inked(img, 100 - 35, 100 + 35)); // (1.46, -3.54): 45 degrees round
+    EXPECT_FALSE(Inked(img, 100, 100, 2));    // no chord, nothing at the centre
+    EXPECT_FALSE(Inked(img, 100, 50, 3));     // nothing above the chord
+    // Bulge -1 goes the other way.
+    Model up(-5, -10, 15, 10);
+    up.d.AddPolyline(up.d.entities, up.layer, 256, {{0, 0, -1}, {10, 0, 0}}, false);
+    up.d.Finish();
+    const QImage img2 = Paint(up.d, 200, 200);
+    EXPECT_TRUE(Inked(img2, 100, 50));
+    EXPECT_FALSE(Inked(img2, 100, 150, 3));
+}
+
+TEST(CadPaint, SolidsTracesAndSolidHatchesAreFilled)
+{
+    Model m(0, 0, 100, 100);
+    // A square given crosswise (the file's order 1, 2, 3, 4 is the outline 1, 2, 4, 3).
+    m.d.AddSolid(m.d.entities, m.layer, 256, {{10, 10}, {40, 10}, {10, 40}, {40, 40}});
+    // A hatch with a hole: the ring is filled, the hole is not.
+    cad::Hatch h;
+    h.solid = true;
+    cad::HatchLoop outer, hole;
+    outer.isPolyline = hole.isPolyline = true;
+    outer.polyline = {{60, 10, 0}, {90, 10, 0}, {90, 40, 0}, {60, 40, 0}};
+    hole.polyline = {{70, 20, 0}, {80, 20, 0}, {80, 30, 0}, {70, 30, 0}};
+    h.loops = {outer, hole};
+    m.d.AddHatch(m.d.entities, m.layer, 256, h);
+    // An edge loop: a half disc (a line and a circular arc) and a clockwise arc edge.
+    cad::Hatch e;
+    e.solid = true;
+    cad::HatchLoop edges;
+    cad::HatchEdge line;
+    line.kind = cad::HatchEdge::Line;
+    line.x0 = 10, line.y0 = 60, line.x1 = 40, line.y1 = 60;
+    cad::HatchEdge arc;
+    arc.kind = cad::HatchEdge::CircularArc;
+    arc.cx = 25, arc.cy = 60, arc.r = 15, arc.a0 = 0, arc.a1 = 180;
+    edges.edges = {line, arc};
+    e.loops = {edges};
+    m.d.AddHatch(m.d.entities, m.layer, 256, e);
+    cad::Hatch cw = e;
+    // The same half disc below the line at x 60..90, its arc clockwise from 180 to 360 degrees
+    // (stored, as files store them, with the angles of its mirror image: 0 to 180).
+    cw.loops[0].edges[0].x0 = 60, cw.loops[0].edges[0].x1 = 90;
+    cw.loops[0].edges[1].cx = 75, cw.loops[0].edges[1].ccw = false;
+    m.d.AddHatch(m.d.entities, m.layer, 256, cw);
+    m.d.Finish();
+    const QImage img = Paint(m.d, 100, 100); // one pixel per unit, y = 100 - y
+    EXPECT_TRUE(Inked(img, 25, 75, 0));       // the solid's centre (25, 25)
+    EXPECT_TRUE(Inked(img, 63, 75, 0));       // the ring
+    EXPECT_FALSE(Inked(img, 75, 75, 2));      // the hole
+    EXPECT_TRUE(Inked(img, 25, 33, 0));       // (25, 67): inside the half disc
+    EXPECT_FALSE(Inked(img, 25, 45, 1));      // (25, 55): below its line
+    EXPECT_TRUE(Inked(img, 75, 47, 0));       // (75, 53): the clockwise half disc, below
+    EXPECT_FALSE(Inked(img, 75, 33, 1));      // (75, 67): not above it
+}
+
+TEST(CadPaint, PatternLinesOfAHatchStayInsideItAndKeepTheirSpacing)
+{
+    Model m(0, 0, 100, 100);
+    cad::Hatch h;
+    cad::HatchLoop outer;
+    outer.isPolyline = true;
+    outer.polyline = {{20, 20, 0}, {80, 20, 0}, {80, 80, 0}, {20, 80, 0}};
+    h.loops = {outer};
+    cad::HatchPatternLine line; // horizontal lines 5 units apart through (0, 0)
+    line.angle = 0;
+    line.dx = 0;
+    line.dy = 5;
+    h.pattern = {line};
+    m.d.AddHatch(m.d.entities, m.layer, 256, h);
+    m.d.Finish();
+    const QImage img = Paint(m.d, 200, 200); // 2 pixels per unit
+    int rows = 0;
+    for (int y = 2 * 21; y < 2 * 79; ++y) // strictly inside: y = 25, 30, .. 75
+        rows += Inked(img, 100, y, 0);
+    EXPECT_EQ(rows, 11);
+    EXPECT_TRUE(Inked(img, 100, 200 - 2 * 50, 0)); // y = 50
+    EXPECT_FALSE(Inked(img, 100, 200 - 2 * 52, 0));
+    EXPECT_FALSE(Inked(img, 30, 100, 0));     // x = 15: outside
+    EXPECT_TRUE(Inked(img, 44, 100, 0));      // x = 22: inside
+    // Dashes of 2 units drawn, 2 left out, along x from 0.
+    line.dashes = {2, -2};
+    h.pattern = {line};
+    Model d(0, 0, 100, 100);
+    d.d.AddHatch(d.d.entities, d.layer, 256, h);
+    d.d.Finish();
+    const QImage dashed = Paint(d.d, 200, 200);
+    EXPECT_TRUE(Inked(dashed, 2 * 41, 100, 0));  // x = 41 in 40..42
+    EXPECT_FALSE(Inked(dashed, 2 * 43, 100, 0)); // x = 43 in the gap 42..44
+}
+
+TEST(CadPaint, SplinesPassWhereDeBoorPutsThem)
+{
+    // A clamped cubic on four control points is the Bezier curve: at t = 1/2 it passes
+    // (P0 + 3 P1 + 3 P2 + P3) / 8 = (50, 75).
+    cad::Spline s;
+    s.degree = 3;
+    s.control = {{0, 0}, {0, 100}, {100, 100}, {100, 0}};
+    s.knots = {0, 0, 0, 0, 1, 1, 1, 1};
+    const std::vector<cad::Point> pts = cad::SplinePoints(s, 2);
+    ASSERT_EQ(pts.size(), 3u);
+    EXPECT_NEAR(pts[1].x, 50, 1e-9);
+    EXPECT_NEAR(pts[1].y, 75, 1e-9);
+    // A rational quadratic with the middle weight cos 45 degrees is a quarter circle.
+    cad::Spline q;
+    q.degree = 2;
+    q.control = {{100, 0}, {100, 100}, {0, 100}};
+    q.weights = {1, std::sqrt(0.5), 1};
+    q.knots = {0, 0, 0, 1, 1, 1};
+    for (const cad::Point& p : cad::SplinePoints(q, 16))
+        EXPECT_NEAR(std::hypot(p.x, p.y), 100, 1e-9);
+
+    Model m(-10, -10, 110, 110);
+    m.d.AddSpline(m.d.entities, m.layer, 256, s);
+    m.d.AddSpline(m.d.entities, m.layer, 256, q);
+    m.d.Finish();
+    const QImage img = Paint(m.d, 240, 240); // 2 pixels per unit, from (-10, 110)
+    EXPECT_TRUE(Inked(img, 2 * 60, 2 * 35));  // (50, 75) on the Bezier
+    EXPECT_FALSE(Inked(img, 2 * 60, 2 * 10, 2)); // not its control polygon's top (50, 100)
+    const double c = 100 * std::sqrt(0.5);
+    EXPECT_TRUE(Inked(img, int(2 * (c + 10)), int(2 * (110 - c)))); // (70.7, 70.7) on the arc
+    EXPECT_FALSE(Inked(img, 2 * 110, 2 * 10, 3)); // (100, 100): the corner it is pulled to
+}
+
+TEST(CadPaint, ASplineOfFitPointsPassesThroughThemAndBadKnotsAreMended)
+{
+    cad::Spline s;
+    s.fit = {{0, 0}, {30, 40}, {60, 10}, {100, 50}};
+    Model m(-10, -10, 110, 60);
+    m.d.AddSpline(m.d.entities, m.layer, 256, s);
+    // Control points with knots that do not fit them: drawn on a clamped uniform vector.
+    cad::Spline bad;
+    bad.degree = 3;
+    bad.control = {{0, 55}, {50, 55}, {100, 55}};
+    bad.knots = {3, 2, 1};
+    m.d.AddSpline(m.d.entities, m.layer, 256, bad);
+    m.d.Finish();
+    ASSERT_EQ(m.d.splines.size(), 2u);
+    EXPECT_EQ(m.d.splines[0].control.size(), 6u); // two more than the fit points
+    EXPECT_EQ(m.d.splines[1].degree, 2);
+    EXPECT_EQ(m.d.splines[1].knots, (std::vector<double>{0, 0, 0, 1, 1, 1}));
+    const QImage img = Paint(m.d, 240, 140);
+    for (const cad::Point& p : s.fit) {
+        const QPoint at = Px(m.d, 240, 140, p.x, p.y);
+        EXPECT_TRUE(Inked(img, at.x(), at.y(), 1)) << p.x << "," << p.y;
+    }
+    const QPoint mended = Px(m.d, 240, 140, 50, 55); // a straight line at y 55
+    EXPECT_TRUE(Inked(img, mended.x(), mended.y(), 1));
+}
+
+TEST(CadPaint, TextsSitOnTheirAlignmentPoints)
+{
+    struct Case {
+        int hjust, vjust;
+        const char* where; // which edge of the ink lies on the point (60, 40)
+    };
+    const Case cases[] = {{0, 0, "left baseline"}, {1, 0, "centre baseline"}, {2, 0, "right baseline"},
+                          {4, 0, "centre middle"}, {0, 3, "left top"},         {2, 2, "right middle"},
+                          {1, 1, "centre bottom"}};
+    for (const Case& c : cases) {
+        Model m(0, 0, 120, 80);
+        cad::Text t;
+        t.text = "HHHH";
+        t.height = 10;
+        t.x = 5, t.y = 5; // the first point: only left on the baseline uses it
+        t.ax = 60, t.ay = 40;
+        t.hasSecond = true;
+        t.hjust = uint8_t(c.hjust);
+        t.vjust = uint8_t(c.vjust);
+        if (c.hjust == 0 && c.vjust == 0)
+            t.x = 60, t.y = 40;
+        m.d.AddText(m.d.entities, m.layer, 256, t);
+        m.d.Finish();
+        const QImage img = Paint(m.d, 240, 160); // 2 pixels per unit: (60, 40) at pixel (120, 80)
+        const QRect ink = InkBox(img).intersected(QRect(1, 1, 238, 158)); // not the corner marks
+        ASSERT_FALSE(ink.isEmpty()) << c.where;
+        const QString where = c.where;
+        const double cx = (ink.left() + ink.right() + 1) / 2.0, cy = (ink.top() + ink.bottom() + 1) / 2.0;
+        // The ink's edge or middle that the alignment names, against the point's pixel.
+        const double x = where.startsWith("left") ? ink.left() : (where.startsWith("right") ? ink.right() + 1 : cx);
+        EXPECT_NEAR(x, 120, 3) << c.where;
+        if (where.endsWith("baseline")) {
+            EXPECT_NEAR(ink.bottom() + 1, 80, 2) << c.where;
+        } else if (where.endsWith("bottom")) { // below the capitals: the font's descent
+            EXPECT_LT(ink.bottom() + 1, 80) << c.where;
+            EXPECT_GT(ink.bottom() + 1, 80 - 8) << c.where;
+        } else if (where.endsWith("top")) {
+            EXPECT_NEAR(ink.top(), 80, 2) << c.where;
+        } else {
+            EXPECT_NEAR(cy, 80, 2) << c.where;
+        }
+        EXPECT_NEAR(ink.height(), 20, 3) << c.where; // 10 units high: its capitals
+    }
+}
+
+TEST(CadPaint, AlignedAndFitTextsRunFromTheFirstPointToTheSecond)
+{
+    for (int hjust : {3, 5}) {
+        Drawing d;
+        cad::Text t;
+        t.text = "HHHH";
+        t.height = 10;
+        t.x = 10, t.y = 20;
+        t.ax = 110, t.ay = 20;
+        t.hasSecond = true;
+        t.hjust = uint8_t(hjust);
+        d.AddText(d.entities, d.AddLayer("0", 7), 256, t);
+        d.Finish();
+        const QImage img = Paint(d, 240, 160);
+        const QRect ink = InkBox(img);
+        const QPoint a = Px(d, 240, 160, 10, 20), b = Px(d, 240, 160, 110, 20);
+        const double perUnitY = 160 / (d.Extents().y1 - d.Extents().y0);
+        // From the first point (less the first glyph's side bearing) to the second.
+        EXPECT_GE(ink.left(), a.x()) << hjust;
+        EXPECT_LE(ink.left(), a.x() + 0.15 * ink.height()) << hjust;
+        EXPECT_NEAR(ink.right() + 1, b.x(), 2) << hjust;
+        EXPECT_NEAR(ink.bottom() + 1, a.y(), 2) << hjust; // on the baseline y = 20
+        if (hjust == 5) {
+            EXPECT_NEAR(ink.height(), 10 * perUnitY, 2); // fit keeps the height
+        } else {
+            EXPECT_GT(ink.height(), 2 * 10 * perUnitY); // aligned grows with the width
+        }
+    }
+}
+
+TEST(CadPaint, MTextColourCodesBecomeRunsOfColour)
+{
+    struct Case {
+        QString in, plain;
+        std::vector<std::pair<int, int>> runs; // from, colour index (-1: true colour)
+    };
+    const Case cases[] = {
+        {"red \\C1;part\\P{\\C3;green} line", "red part\ngreen line", {{4, 1}, {9, 3}, {14, 1}}},
+        {"plain", "plain", {}},
+        {"{\\C5;blue}", "blue", {{0, 5}, {4, 256}}},
+        {"\\c255;true", "true", {{0, -1}}},
+        {"a\\S1^2;b \\fArial|b0;x\\~y", "a1/2b x y", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<cad::ColorRun> runs;
+        EXPECT_EQ(cad::MTextPlain(c.in, &runs), c.plain) << c.in.toStdString();
+        std::vector<std::pair<int, int>> got;
+        for (const cad::ColorRun& r : runs)
+            got.emplace_back(r.from, r.isRgb ? -1 : r.aci);
+        EXPECT_EQ(got, c.runs) << c.in.toStdString();
+    }
+    // \c is 0xBBGGRR: 255 is red.
+    std::vector<cad::ColorRun> runs;
+    cad::MTextPlain("\\c255;x", &runs);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].rgb, qRgb(255, 0, 0));
+
+    // Drawn: the first word in the entity's colour (green), the second in red.
+    Model m(0, 0, 120, 40);
+    cad::Text t;
+    t.text = "GGGG \\C1;RRRR";
+    t.height = 10;
+    t.x = 5, t.y = 30;
+    t.attach = 1;
+    m.d.AddMText(m.d.entities, m.layer, 3, t);
+    m.d.Finish();
+    m.d.defaultColor = Qt::white; // keep the drawing's colours
+    const QImage img = Paint(m.d, 240, 80, Qt::black);
+    EXPECT_TRUE(Has(img, QRect(10, 20, 60, 20), qRgb(0, 255, 0)));
+    EXPECT_FALSE(Has(img, QRect(10, 20, 60, 20), qRgb(255, 0, 0)));
+    EXPECT_TRUE(Has(img, QRect(130, 20, 100, 20), qRgb(255, 0, 0)));
+}
+
+TEST(CadPaint, LayersOffOrFrozenInTheFileDrawNothingUntilShown)
+{
+    Drawing d;
+    const int shown = d.AddLayer("SHOWN", 1);
+    const int off = d.AddLayer("OFF", -3);
+    const int frozen = d.AddLayer("FROZEN", 5, 1);
+    EXPECT_EQ(d.AddLayer("OFF", 4), off); // a name already there
+    EXPECT_TRUE(d.layers[size_t(shown)].visible);
+    EXPECT_FALSE(d.layers[size_t(off)].visible);
+    EXPECT_TRUE(d.layers[size_t(off)].off);
+    EXPECT_EQ(d.layers[size_t(off)].color, 3);
+    EXPECT_FALSE(d.layers[size_t(frozen)].visible);
+    EXPECT_TRUE(d.layers[size_t(frozen)].frozen);
+    d.AddLine(d.entities, shown, 256, 0, 10, 100, 10);
+    d.AddLine(d.entities, off, 256, 0, 50, 100, 50);
+    d.AddLine(d.entities, frozen, 256, 0, 90, 100, 90);
+    d.AddPoint(d.entities, shown, 256, 0, 0); // the extents: 0..100 both ways
+    d.AddPoint(d.entities, shown, 256, 100, 100);
+    d.Finish();
+    QImage img = Paint(d, 100, 100);
+    EXPECT_TRUE(Inked(img, 50, 90, 0));
+    EXPECT_FALSE(Inked(img, 50, 50, 1));
+    EXPECT_FALSE(Inked(img, 50, 10, 1));
+    // A layer only hidden: nothing on it at all.
+    Drawing h;
+    const int l = h.AddLayer("X", -1);
+    h.AddLine(h.entities, l, 256, 0, 0, 100, 100);
+    cad::Hatch fill;
+    fill.solid = true;
+    cad::HatchLoop loop;
+    loop.isPolyline = true;
+    loop.polyline = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}};
+    fill.loops = {loop};
+    h.AddHatch(h.entities, l, 256, fill);
+    h.Finish();
+    EXPECT_EQ(InkCount(Paint(h, 100, 100)), 0);
+    d.layers[size_t(off)].visible = true;
+    EXPECT_TRUE(Inked(Paint(d, 100, 100), 50, 50, 0));
+}
+
+TEST(CadPaint, NationalGridCoordinatesKeepTheirMillimetres)
+{
+    // Two lines one centimetre apart at x about 198,765 m, y about 451,234 m: in 32-bit floats
+    // both would be the same value; here they are 10 pixels apart at a millimetre per pixel.
+    Drawing d;
+    const int l = d.AddLayer("0", 7);
+    d.AddLine(d.entities, l, 256, 198765.432, 451234.567, 198765.432, 451234.587);
+    d.AddLine(d.entities, l, 256, 198765.442, 451234.567, 198765.442, 451234.587);
+    d.AddPoint(d.entities, l, 256, 198765.452, 451234.567);
+    d.Finish();
+    const cad::Box e = d.Extents();
+    EXPECT_DOUBLE_EQ(e.x0, 198765.432);
+    EXPECT_DOUBLE_EQ(e.y0, 451234.567);
+    EXPECT_DOUBLE_EQ(e.x1, 198765.452);
+    const QImage img = Paint(d, 200, 200); // 0.1 mm per pixel
+    EXPECT_TRUE(Inked(img, 0, 100, 0));
+    EXPECT_TRUE(Inked(img, 100, 100, 0));
+    EXPECT_FALSE(Inked(img, 50, 100, 3));
+    EXPECT_EQ(d.Query(cad::Box{198765.440, 451234.570, 198765.445, 451234.575}).size(), 1u);
+
+    // The coordinate under the mouse in a view of these extents, to the millimetre.
+    TCadViewState v;
+    v.FCadExtents = TFRect{198765.432, 451234.587, 0, 198765.452, 451234.567, 0};
+    v.FCadWidth = v.FCadExtents.Right - v.FCadExtents.Left;
+    v.FCadHeight = v.FCadExtents.Top - v.FCadExtents.Bottom;
+    v.FCadHandle = 0;
+    QRect r;
+    v.FCadHandle = -1; // AspectRect needs a drawing; no library call is made with it
+    ASSERT_TRUE(v.AspectRect(200, r));
+    v.FCadHandle = 0;
+    const QPointF p = v.DrawingPointAt(QPoint(100, 0));
+    EXPECT_EQ(CadCoordinateText(p.x(), p.y()), "(198765.442000, 451234.587000)");
+}
+
+TEST(CadPaint, ArcsWithAbsurdAnglesDrawOnceAndEnd)
+{
+    Model m(0, 0, 100, 100);
+    for (const auto& [a0, a1] : std::vector<std::pair<double, double>>{
+             {1e20, 1e20 + 90}, {-1e300, 1e300}, {0, 1e15}, {720, 720}, {5e-324, 0}}) {
+        cad::Arc a;
+        a.cx = 50, a.cy = 50, a.r = 40, a.a0 = a0, a.a1 = a1;
+        m.d.AddArc(m.d.entities, m.layer, 256, a);
+    }
+    cad::Arc nan;
+    nan.cx = 50, nan.cy = 50, nan.r = 40, nan.a0 = std::nan(""), nan.a1 = 90;
+    m.d.AddArc(m.d.entities, m.layer, 256, nan);
+    m.d.Finish();
+    EXPECT_EQ(m.d.arcs.size(), 5u); // the NaN left out
+    for (const cad::Arc& a : m.d.arcs) {
+        EXPECT_GT(a.a1 - a.a0, 0);
+        EXPECT_LE(a.a1 - a.a0, 360);
+    }
+    Paint(m.d, 400, 400);
+    EXPECT_FALSE(m.d.LastDraw().incomplete);
+    EXPECT_LT(m.d.LastDraw().primitives, 5u * 520);
+}
+
+// A block that inserts itself in a 100 x 100 array: a handful of bytes in a file, 10^32
+// copies if nothing stopped it.
+Drawing SelfInsertingArray()
+{
+    Drawing d;
+    const int l = d.AddLayer("0", 7);
+    const int b = d.AddBlock("SELF");
+    d.AddLine(d.blocks[size_t(b)].entities, l, 256, 0, 0, 1, 1);
+    cad::Insert ins;
+    ins.block = b;
+    ins.cols = ins.rows = 100;
+    ins.colDx = ins.rowDy = 0.001;
+    d.AddInsert(d.blocks[size_t(b)].entities, l, 256, ins);
+    d.AddInsert(d.entities, l, 256, ins);
+    d.Finish();
+    return d;
+}
+
+TEST(CadPaint, OneBudgetStopsBlocksInsertingThemselvesAndSaysSo)
+{
+    Drawing d = SelfInsertingArray();
+    EXPECT_FALSE(d.Extents().Empty());
+    const QImage img = Paint(d, 300, 300);
+    const cad::DrawStats& s = d.LastDraw();
+    EXPECT_TRUE(s.incomplete);
+    EXPECT_LE(s.insertCells, cad::kMaxInsertCellsPerDraw + 1);
+    EXPECT_LE(s.primitives, cad::kMaxPrimitivesPerDraw + 1000);
+    EXPECT_GT(InkCount(img), 100); // what fitted was drawn
+
+    // Two nested arrays, each of 2,000 x 1 cells: four million copies of a line.
+    Drawing n;
+    const int l = n.AddLayer("0", 7);
+    const int inner = n.AddBlock("INNER"), outer = n.AddBlock("OUTER");
+    n.AddLine(n.blocks[size_t(inner)].entities, l, 256, 0, 0, 0, 1);
+    cad::Insert a;
+    a.block = inner;
+    a.cols = 2000;
+    a.colDx = 1;
+    n.AddInsert(n.blocks[size_t(outer)].entities, l, 256, a);
+    cad::Insert b;
+    b.block = outer;
+    b.rows = 2000;
+    b.rowDy = 2;
+    n.AddInsert(n.entities, l, 256, b);
+    n.Finish();
+    EXPECT_DOUBLE_EQ(n.Extents().x1, 1999);
+    EXPECT_DOUBLE_EQ(n.Extents().y1, 3999);
+    Paint(n, 4000, 400); // each copy more than a pixel high: no copy stands for many
+    EXPECT_TRUE(n.LastDraw().incomplete);
+    EXPECT_LE(n.LastDraw().insertCells, cad::kMaxInsertCellsPerDraw + 1);
+
+    // A drawing within the budget draws whole.
+    Model m(0, 0, 10, 10);
+    m.d.AddLine(m.d.entities, m.layer, 256, 0, 0, 10, 10);
+    m.d.Finish();
+    Paint(m.d, 100, 100);
+    EXPECT_FALSE(m.d.LastDraw().incomplete);
+    EXPECT_EQ(m.d.LastDraw().primitives, 3u);
+}
+
+TEST(CadPaint, AWholeDrawingOfSpecksCostsOnePrimitiveEachAndARepaintNone)
+{
+    // 10,000 lines far below a pixel: one pixel each, not ten thousand strokes; the same view
+    // painted again is the kept picture.
+    Drawing d;
+    const int l = d.AddLayer("0", 7);
+    for (int i = 0; i < 10000; ++i)
+        d.AddLine(d.entities, l, 256, (i % 100) * 10.0, (i / 100) * 10.0, (i % 100) * 10.0 + 0.5,
+                  (i / 100) * 10.0 + 0.5);
+    d.Finish();
+    const QImage first = Paint(d, 100, 100);
+    EXPECT_EQ(d.LastDraw().primitives, 10000u);
+    EXPECT_GT(InkCount(first), 9000);
+    const QImage again = Paint(d, 100, 100);
+    EXPECT_EQ(again, first);
+    // A layer switched off changes the picture (the kept one is not used).
+    d.layers[0].visible = false;
+    EXPECT_EQ(InkCount(Paint(d, 100, 100)), 0);
+}
+
+TEST(CadPaint, EntitiesWithCoordinatesThatAreNoNumbersAreLeftOut)
+{
+    Drawing d;
+    const int l = d.AddLayer("0", 7);
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    d.AddLine(d.entities, l, 256, 0, 0, inf, 1);
+    d.AddPoint(d.entities, l, 256, nan, 0);
+    d.AddPolyline(d.entities, l, 256, {{0, 0, 0}, {1, nan, 0}}, false);
+    d.AddSolid(d.entities, l, 256, {{0, 0}, {1, 0}, {0, inf}, {1, 1}});
+    cad::Spline s;
+    s.control = {{0, 0}, {nan, 1}, {2, 0}};
+    d.AddSpline(d.entities, l, 256, s);
+    cad::Text t;
+    t.text = "x";
+    t.height = inf;
+    d.AddText(d.entities, l, 256, t);
+    cad::Insert ins;
+    ins.block = 7; // no such block
+    d.AddInsert(d.entities, l, 256, ins);
+    d.Finish();
+    EXPECT_TRUE(d.entities.empty());
+    EXPECT_TRUE(d.Extents().Empty());
+}
+
+} // namespace
+} // namespace rz
