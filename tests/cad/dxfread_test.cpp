@@ -224,7 +224,10 @@ TEST(DxfRead, DamagedFilesOpenOrFailWithTheMessage)
              ASSERT_EQ(d.arcs.size(), 1u);
              EXPECT_GE(d.arcs[0].a0, 0.0);
              EXPECT_LT(d.arcs[0].a0, 360.0);
-             EXPECT_EQ(d.arcs[0].a1, 90.0);
+             // The model keeps the end as start + sweep (0 < sweep <= 360): 90 in one turn.
+             EXPECT_NEAR(std::fmod(d.arcs[0].a1, 360.0), 90.0, 1e-9);
+             EXPECT_GT(d.arcs[0].a1, d.arcs[0].a0);
+             EXPECT_LE(d.arcs[0].a1 - d.arcs[0].a0, 360.0);
          }},
         {"self-insert-array.dxf", true,
          [](const cad::Drawing& d) {
