@@ -15,6 +15,7 @@
 
 #include "core/module.h"
 #include "core/settings.h"
+#include "core/storeintent.h"
 #include "core/workwindow.h"
 #include "app/sharedrive.h"
 #include "app/shellrules.h"
@@ -273,6 +274,16 @@ void Tmain::FormCreate()
         }
         FDbConnected = true;
         FAutoStart = ReadStdck(ini);
+        // Store actions a crash left unfinished are finished before anyone logs in.
+        const QString iniPath = FIniPath;
+        SetStoreIntentPlace({DefaultStoreIntentFolder(FAppDir, dbDir), [iniPath](const QString& section) {
+                                 return NativePath(ReadReDir(IniFile(iniPath), section));
+                             }});
+        Guard([] {
+            const QString finished = RecoverStoreActions(module->QuorDB);
+            if (!finished.isEmpty())
+                dialogs().Message(finished);
+        });
         login();
 
         splashText(QStringLiteral("시스템 시작"));

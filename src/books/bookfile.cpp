@@ -656,6 +656,25 @@ QString LastPageText()
     return QStringLiteral("최소 한 장의 서류는 존재해야합니다! 우측의 한 권 복구를 실행하십시오");
 }
 
+namespace {
+
+// A book action as the store unit's record names it, and the keys its re-read asks for.
+TStoreAction BookAction(TBookKind kind, const QString& what)
+{
+    return {BookKindInfo(kind).code, BookKindInfo(kind).kindName + QLatin1Char(' ') + what};
+}
+
+TStoreKey PageKey(TBookKind kind, const TBookPage& page, bool committedWhenFound = true)
+{
+    const TBookKindInfo& k = BookKindInfo(kind);
+    return {k.fileTable,
+            {{QStringLiteral("xcode"), page.xcode}, {QStringLiteral("fcode"), page.fcode},
+             {k.pathColumn, page.path}, {k.nameColumn, page.name}},
+            committedWhenFound};
+}
+
+} // namespace
+
 QString ReadBackFailedText(const QString& token)
 {
     return QStringLiteral("데이터베이스 중복 등록/검색 오류입니다! 담당자와 상의하십오\r\n오류코드 : ") + token;
@@ -684,7 +703,7 @@ int RegisterBook(TBookKind kind, const QString& saveDir, TBookRow book, int memb
         [&] {
             if (progress)
                 progress(0);
-            TStoreUnit unit(module->QuorDB);
+            TStoreUnit unit(module->QuorDB, BookAction(kind, QStringLiteral("등록")));
             unit.Exec(module->ExeQuery, 1, [&](Query& q) { InsertBookRow(kind, q, book); });
             // Read back inside the unit: a failure here rolls the book row back, so a retry
             // never leaves a second book without pages.
@@ -726,10 +745,7 @@ int RegisterBook(TBookKind kind, const QString& saveDir, TBookRow book, int memb
                 if (progress)
                     progress(page * 100 / n);
             }
-            unit.Commit([&] {
-                return BookNumbersOfToken(kind, module->TempQuery, token).size() == 1 ? TStoreOutcome::Written
-                                                                                       : TStoreOutcome::NotWritten;
-            });
+            unit.Commit(TStoreKey{k.bookTable, {{QStringLiteral("regcode"), token}}});
         },
         BookBusyText());
     return xcode;
@@ -744,18 +760,6 @@ int PageAddPosition(int requested, int selectedPage, int last)
     return last + 1;
 }
 
-namespace {
-
-// Re-read of a page row after an unknown commit: written when (xcode, fcode) names the file.
-TStoreReread PageReread(TBookKind kind, const TBookPage& page)
-{
-    return [kind, page] {
-        return PageRowStillAt(kind, module->TempQuery, page) ? TStoreOutcome::Written : TStoreOutcome::NotWritten;
-    };
-}
-
-} // namespace
-
 TBookPage AddBookPage(TBookKind kind, const QString& saveDir, int xcode, int position,
                       const QString& source, int kindCode)
 {
@@ -769,7 +773,7 @@ TBookPage AddBookPage(TBookKind kind, const QString& saveDir, int xcode, int pos
     TBookPage p;
     RunBookAction(
         [&] {
-            TStoreUnit unit(module->QuorDB);
+            TStoreUnit unit(module->QuorDB, BookAction(kind, QStringLiteral("서류 추가")));
             // The book's row first: every writer of this book waits for the one before it.
             TBookRow book;
             if (!LockBook(kind, module->TempQuery, xcode, &book))
@@ -794,7 +798,7 @@ TBookPage AddBookPage(TBookKind kind, const QString& saveDir, int xcode, int pos
             p.path = folder;
             p.name = unit.MoveToFreeName(NativePath(source), saveDir, folder, fresh(QString()), fresh, holds);
             unit.Exec(module->ExeQuery, 1, [&](Query& q) { InsertPageRow(kind, q, p); });
-            unit.Commit(PageReread(kind, p));
+            unit.Commit(PageKey(kind, p));
         },
         PageNotAddedText(source));
     return p;
@@ -810,7 +814,7 @@ QString TakeOutPage(TBookKind kind, const QString& saveDir, const QString& reDir
     QString name;
     RunBookAction(
         [&] {
-            TStoreUnit unit(module->QuorDB);
+            TStoreUnit unit(module->QuorDB, BookAction(kind, QStringLiteral("서류 복구")));
             if (!LockBook(kind, module->TempQuery, xcode))
                 throw Error(changed);
             if (CountPageRows(k.fileTable, xcode) < 2)
@@ -827,10 +831,7 @@ QString TakeOutPage(TBookKind kind, const QString& saveDir, const QString& reDir
                 DeleteHangingRows(unit, kind, xcode, stored.fcode);
                 ShiftPagesDown(unit, kind, xcode, stored.fcode);
             }
-            unit.Commit([&] {
-                return PageRowStillAt(kind, module->TempQuery, stored) ? TStoreOutcome::NotWritten
-                                                                       : TStoreOutcome::Written;
-            });
+            unit.Commit(PageKey(kind, stored, false));
         },
         BookBusyText());
     return name;
@@ -843,7 +844,7 @@ int TakeOutBook(TBookKind kind, const QString& saveDir, const QString& reDir, in
     int n = 0;
     RunBookAction(
         [&] {
-            TStoreUnit unit(module->QuorDB);
+            TStoreUnit unit(module->QuorDB, BookAction(kind, QStringLiteral("한 권 복구")));
             if (!LockBook(kind, module->TempQuery, xcode))
                 throw Error(PageChangedText(QString::number(xcode)));
             const std::vector<TBookPage> pages = LoadBookPages(kind, module->TempQuery, xcode);
@@ -874,11 +875,7 @@ int TakeOutBook(TBookKind kind, const QString& saveDir, const QString& reDir, in
                     });
                 }
             }
-            unit.Commit([&] {
-                TBookRow gone;
-                return LoadBook(kind, module->TempQuery, xcode, gone) ? TStoreOutcome::NotWritten
-                                                                      : TStoreOutcome::Written;
-            });
+            unit.Commit(TStoreKey{k.bookTable, {{QStringLiteral("xcode"), xcode}}, false});
         },
         BookBusyText());
     return n;
@@ -893,7 +890,8 @@ int EditBook(TBookKind kind, const QString& saveDir, const TBookRow& edited, con
     RunBookAction(
         [&] {
             moved = 0;
-            TStoreUnit unit(module->QuorDB);
+            TBookPage firstMoved; // its row at the new folder tells whether the commit happened
+            TStoreUnit unit(module->QuorDB, BookAction(kind, QStringLiteral("수정")));
             TBookRow stored;
             if (!LockBook(kind, module->TempQuery, xcode, &stored))
                 throw Error(ReadBackFailedText(QString::number(xcode)));
@@ -927,7 +925,11 @@ int EditBook(TBookKind kind, const QString& saveDir, const TBookRow& edited, con
                         q.Param(QStringLiteral("ee"), p.name);
                         q.ExecSQL();
                     });
-                    ++moved;
+                    if (moved++ == 0) {
+                        firstMoved = p;
+                        firstMoved.xcode = xcode;
+                        firstMoved.path = folder;
+                    }
                 }
             }
             unit.Exec(exe, 1, [&](Query& q) {
@@ -968,6 +970,10 @@ int EditBook(TBookKind kind, const QString& saveDir, const TBookRow& edited, con
                 }
                 q.ExecSQL();
             });
+            if (moved > 0) {
+                unit.Commit(PageKey(kind, firstMoved));
+                return;
+            }
             unit.Commit([&] {
                 TBookRow now;
                 return LoadBook(kind, module->TempQuery, xcode, now) && now.sdate == edited.sdate

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 
 #include "core/module.h"
@@ -27,6 +28,12 @@ const TStoreHooks*& Hooks()
 {
     static const TStoreHooks* hooks = nullptr;
     return hooks;
+}
+
+void Step(TStoreStep step, int n)
+{
+    if (Hooks() && Hooks()->step)
+        Hooks()->step(step, n);
 }
 
 void PauseFor(int ms)
@@ -171,7 +178,7 @@ bool StoredFileHeld(const QString& root, const QString& file, const TRowHolds& h
 // ---------------------------------------------------------------------------------------
 // TStoreUnit
 
-TStoreUnit::TStoreUnit(Connection& conn) : conn_(conn)
+TStoreUnit::TStoreUnit(Connection& conn, const TStoreAction& action) : conn_(conn), action_(action)
 {
     try {
         conn_.Begin();
@@ -221,17 +228,43 @@ void TStoreUnit::Exec(Query& q, int expectedRows, const std::function<void(Query
                        .arg(expectedRows)
                        .arg(rows));
     }
+    Step(TStoreStep::Executed, ++execs_);
+}
+
+int TStoreUnit::Announce(const QString& from, const QString& to)
+{
+    if (!TIntentRecord::Enabled())
+        return -1;
+    try {
+        if (!record_.Open()) {
+            record_.Begin(action_);
+            Step(TStoreStep::Recorded, 1);
+        }
+        return record_.AddMove(from, to, FileSizeOf(from));
+    } catch (const std::exception& e) {
+        Fail(StoreErrorText(e));
+    }
+}
+
+void TStoreUnit::AfterMove(const QString& from, const QString& to)
+{
+    moves_.push_back({NativePath(from), NativePath(to)});
+    Step(TStoreStep::Moved, int(moves_.size()));
 }
 
 void TStoreUnit::Move(const QString& from, const QString& to)
 {
     if (state_ != State::Open)
         throw Error(QStringLiteral("The store action has already ended"));
+    const int index = Announce(from, to);
     if (Hooks() && Hooks()->beforeMove)
         Hooks()->beforeMove(from, to);
-    if (!MoveFileNoReplace(from, to))
+    if (!MoveFileNoReplace(from, to)) {
+        if (index >= 0)
+            record_.MoveFailed(index);
         Fail(MoveFailedText(from, to));
-    moves_.push_back({NativePath(from), NativePath(to)});
+    }
+    AfterMove(from, to);
 }
 
 QString TStoreUnit::MoveToFreeName(const QString& from, const QString& root, const QString& folder,
@@ -255,12 +288,15 @@ QString TStoreUnit::MoveToFreeName(const QString& from, const QString& root, con
         }
         if (!taken) {
             const QString target = StoreFile(root, folder + name);
+            const int index = Announce(from, target);
             if (Hooks() && Hooks()->beforeMove)
                 Hooks()->beforeMove(from, target);
             if (MoveFileNoReplace(from, target)) {
-                moves_.push_back({NativePath(from), target});
+                AfterMove(from, target);
                 return name;
             }
+            if (index >= 0)
+                record_.MoveFailed(index);
             if (!FileExists(from))
                 Fail(MoveFailedText(from, target));
             // A failed move counts the name as taken (another client between the test and the
@@ -274,13 +310,40 @@ QString TStoreUnit::MoveToFreeName(const QString& from, const QString& root, con
     Fail(NoFreeNameText(root, folder));
 }
 
+void TStoreUnit::Commit(const TStoreKey& key)
+{
+    if (state_ != State::Open)
+        throw Error(QStringLiteral("The store action has already ended"));
+    CommitWith([this, &key] {
+        return StoreKeyFound(conn_, key) == key.committedWhenFound ? TStoreOutcome::Written
+                                                                  : TStoreOutcome::NotWritten;
+    }, &key);
+}
+
 void TStoreUnit::Commit(const TStoreReread& reread)
 {
     if (state_ != State::Open)
         throw Error(QStringLiteral("The store action has already ended"));
+    if (!moves_.empty())
+        Fail(QStringLiteral("A store action that moved files commits with its key"));
+    CommitWith(reread, nullptr);
+}
+
+void TStoreUnit::CommitWith(const TStoreReread& reread, const TStoreKey* key)
+{
     try {
         if (Hooks() && Hooks()->beforeCommit)
             Hooks()->beforeCommit();
+        if (record_.Open() && key) {
+            // The moves reach the disk before a commit can name their files, and the record
+            // learns how to tell whether the commit happened.
+            QSet<QString> folders;
+            for (const MoveMade& m : moves_)
+                folders << QFileInfo(m.from).path() << QFileInfo(m.to).path();
+            for (const QString& f : folders)
+                SyncFolder(f);
+            record_.SetKey(*key);
+        }
     } catch (const std::exception& e) {
         Fail(StoreErrorText(e));
     }
@@ -288,7 +351,9 @@ void TStoreUnit::Commit(const TStoreReread& reread)
         conn_.Commit();
         if (Hooks() && Hooks()->afterCommit)
             Hooks()->afterCommit();
+        Step(TStoreStep::Committed, 1);
         state_ = State::Committed;
+        record_.Drop();
         return;
     } catch (const std::exception& e) {
         const QString cause = StoreErrorText(e);
@@ -302,12 +367,15 @@ void TStoreUnit::Commit(const TStoreReread& reread)
             outcome = reread();
         } catch (const std::exception&) {
             state_ = State::Undone;
+            // The record stays: the next start re-reads the key and finishes the action.
+            record_.Keep();
             throw Error(cause + QLatin1Char('\n')
                         + QStringLiteral("저장 여부를 확인할 수 없습니다. 파일은 옮긴 위치에 있습니다:")
                         + Places());
         }
         if (outcome == TStoreOutcome::Written) {
             state_ = State::Committed;
+            record_.Drop();
             return;
         }
         Fail(cause);
@@ -332,7 +400,7 @@ void TStoreUnit::Fail(const QString& cause)
 QString TStoreUnit::Places() const
 {
     QString text;
-    for (const Moved& m : moves_)
+    for (const MoveMade& m : moves_)
         text += QLatin1Char('\n') + m.to;
     return text;
 }
@@ -344,10 +412,12 @@ QString TStoreUnit::Undo()
     state_ = State::Undone;
     conn_.Rollback();
     QString text;
+    int back = 0;
     for (auto it = moves_.rbegin(); it != moves_.rend(); ++it) {
         if (MoveFileNoReplace(it->to, it->from)) {
             text += QLatin1Char('\n')
                 + QStringLiteral("파일은 원래 위치로 되돌렸습니다: %1").arg(it->from);
+            Step(TStoreStep::Undone, ++back);
         } else {
             undoneWhole_ = false;
             text += QLatin1Char('\n')
@@ -355,6 +425,12 @@ QString TStoreUnit::Undo()
         }
     }
     moves_.clear();
+    // A file that could not go back keeps the record: the next start puts it back or into the
+    // kind's restore folder.
+    if (undoneWhole_)
+        record_.Drop();
+    else
+        record_.Keep();
     return text;
 }
 

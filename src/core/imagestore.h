@@ -18,15 +18,19 @@
 //     reply) the caller's re-read decides whether the rows were written: the files then stay
 //     where the rows say, or go back.
 //   * Every failure raises Error whose text says what failed and where the files are now.
+//   * A unit that moves files keeps an intent record (core/storeintent.h) from its first move
+//     until it has committed or undone everything, and commits with the key of a row that tells
+//     whether its rows were committed: a client killed in between has the action finished at
+//     its next start.
 //
 // A card face is one move and one statement; a map sheet or book bundle (several files and
 // several rows, renumbering included) uses the same unit with N moves and N statements:
 //
-//     TStoreUnit unit(module->QuorDB);
+//     TStoreUnit unit(module->QuorDB, {kKindCard, QStringLiteral("토지대장 등록")});
 //     MakeStoreFolder(root, folder);                       // before or inside the unit
 //     const QString name = unit.MoveToFreeName(scan, root, folder, first, next, holds);
 //     unit.Exec(module->ExeQuery, 1, [&](Query& q) { /* insert naming folder + name */ });
-//     unit.Commit([&] { return /* re-read: is the new row there? */; });
+//     unit.Commit(TStoreKey{"c_cardfile", {{"path", folder}, {"name", name}}});  // the new row
 //
 // Between the steps the caller may do its own work; an exception it raises leaves the unit
 // uncommitted, and the destructor undoes everything (use Abort() to get the text that says
@@ -37,6 +41,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "core/storeintent.h"
 
 namespace rz {
 
@@ -86,12 +91,17 @@ inline constexpr int kStoreNamePauseMs = 1;
 // Replaces the pause (tests install a function that does not sleep); empty restores it.
 void SetStoreSleep(std::function<void(int ms)> sleep);
 
+// Steps of a unit, numbered from 1 per kind: the record begun, a move made, a statement
+// executed, the commit done (the record not yet removed), a file moved back by the undo.
+enum class TStoreStep { Recorded, Moved, Executed, Committed, Undone };
+
 // Points where tests inject another client or a fault; every hook is empty in the program.
 struct TStoreHooks {
     std::function<void(const QString& from, const QString& to)> beforeMove;
     std::function<void()> beforeExec;
     std::function<void()> beforeCommit;
     std::function<void()> afterCommit;   // raising here stands for a lost commit reply
+    std::function<void(TStoreStep step, int n)> step; // crash tests end the process here
 };
 void SetStoreHooks(const TStoreHooks* hooks);
 
@@ -102,8 +112,9 @@ using TStoreReread = std::function<TStoreOutcome()>;
 
 class TStoreUnit {
 public:
-    // Begins a transaction on conn (raises Error when one is already open).
-    explicit TStoreUnit(Connection& conn);
+    // Begins a transaction on conn (raises Error when one is already open). action names the
+    // unit in its intent record.
+    explicit TStoreUnit(Connection& conn, const TStoreAction& action = {});
     // Undoes everything unless committed or aborted.
     ~TStoreUnit();
     TStoreUnit(const TStoreUnit&) = delete;
@@ -124,9 +135,15 @@ public:
     // Returns the name used.
     QString MoveToFreeName(const QString& from, const QString& root, const QString& folder,
                            const QString& first, const TNextName& next, const TRowHolds& holds);
-    // Commits. When the commit fails, rolls back and asks reread whether the rows were written
-    // anyway: Written keeps the files and returns normally; NotWritten undoes and raises; a
-    // reread that raises leaves the files where they are and raises with their places.
+    // Commits. key names a row that the committed action leaves there (or, with
+    // committedWhenFound false, takes away); it goes into the intent record before the commit.
+    // When the commit fails, rolls back and re-reads the key to learn whether the rows were
+    // written anyway: written keeps the files and returns normally; not written undoes and
+    // raises; a re-read that raises leaves the files where they are (the record stays for the
+    // next start) and raises with their places.
+    void Commit(const TStoreKey& key);
+    // The same for a unit that moved no file, with the caller's own re-read (a unit that moved
+    // files raises: its record needs the key).
     void Commit(const TStoreReread& reread);
     // Undoes everything now; returns cause + the text that says where the files are.
     QString Abort(const QString& cause);
@@ -142,12 +159,19 @@ private:
     [[noreturn]] void Fail(const QString& cause);
     QString Undo();
     QString Places() const;
+    void CommitWith(const TStoreReread& reread, const TStoreKey* key);
+    // Writes the move into the record (begun first); returns its number there, -1 without one.
+    int Announce(const QString& from, const QString& to);
+    void AfterMove(const QString& from, const QString& to);
 
     Connection& conn_;
+    TStoreAction action_;
     State state_ = State::Open;
     bool undoneWhole_ = true;   // every undone move put its file back
-    struct Moved { QString from, to; };
-    std::vector<Moved> moves_;
+    struct MoveMade { QString from, to; };
+    std::vector<MoveMade> moves_;
+    TIntentRecord record_;
+    int execs_ = 0;
 };
 
 // The text of an exception as the user sees it.

@@ -96,6 +96,57 @@ bool exists(const QByteArray& path)
     return ::lstat(path.constData(), &st) == 0;
 }
 
+std::function<void(TMoveCopyStep)>& MoveCopyHook()
+{
+    static std::function<void(TMoveCopyStep)> hook;
+    return hook;
+}
+
+// Flushes the folder holding path (best effort: some file systems refuse a folder's fsync).
+void syncFolderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Renames src to dst without ever replacing dst. Returns 0, or the errno of the failure
+// (EXDEV: src and dst lie on different file systems).
+int renameNoReplace(const QByteArray& src, const QByteArray& dst)
+{
+    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    int err = errno;
+    if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP)
+        return err;
+    // The file system cannot rename without replace: a hard link cannot replace either.
+    if (::link(src.constData(), dst.constData()) == 0) {
+        if (::unlink(src.constData()) == 0)
+            return 0;
+        err = errno;
+        ::unlink(dst.constData());
+        return err;
+    }
+    err = errno;
+    if (err != EPERM && err != EOPNOTSUPP)
+        return err;
+    // No hard links here (e.g. a FAT or SMB mount): reserve the name with a new empty file,
+    // then rename over our own reservation.
+    const int fd = ::open(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    if (::rename(src.constData(), dst.constData()) == 0)
+        return 0;
+    err = errno;
+    ::unlink(dst.constData());
+    return err;
+}
+
 // A read-only file (no write permission bit, even for a privileged user) is neither replaced
 // nor deleted, as the read-only attribute protects it on the platform the data was made on.
 bool writableFile(const QByteArray& path)
@@ -115,48 +166,56 @@ bool MoveFileNoReplace(const QString& from, const QString& to)
     const QByteArray dst = nativeBytes(to);
     if (!exists(src))
         return false;
-
-    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
+    const int err = renameNoReplace(src, dst);
+    if (err == 0)
         return true;
-    int err = errno;
-    if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
-        // The file system cannot rename without replace: a hard link cannot replace either.
-        if (::link(src.constData(), dst.constData()) == 0) {
-            if (::unlink(src.constData()) == 0)
-                return true;
-            ::unlink(dst.constData());
-            return false;
-        }
-        err = errno;
-        if (err != EXDEV && err != EPERM && err != EOPNOTSUPP)
-            return false;
-        if (err != EXDEV) {
-            // No hard links here (e.g. a FAT or SMB mount): reserve the name with a new empty
-            // file, then rename over our own reservation.
-            const int fd = ::open(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd < 0)
-                return false;
-            ::close(fd);
-            if (::rename(src.constData(), dst.constData()) == 0)
-                return true;
-            err = errno;
-            ::unlink(dst.constData());
-            if (err != EXDEV)
-                return false;
-        }
-    }
-    if (err != EXDEV)
+    if (err != EXDEV || exists(dst))
         return false;
 
-    // Across file systems: copy to a new file, flush it, then delete the source. When the
-    // source cannot be deleted the copy is removed again, so the file exists only once.
-    if (!copyToNewFile(src, dst))
+    // Across file systems: a whole, flushed copy gets the target's name before the source goes.
+    const QByteArray tmp = QFile::encodeName(MoveCopyName(to));
+    if (!copyToNewFile(src, tmp))
         return false;
+    if (MoveCopyHook())
+        MoveCopyHook()(TMoveCopyStep::Copied);
+    if (renameNoReplace(tmp, dst) != 0) {
+        ::unlink(tmp.constData());
+        return false;
+    }
+    syncFolderOf(dst);
+    if (MoveCopyHook())
+        MoveCopyHook()(TMoveCopyStep::Placed);
+    // When the source cannot be deleted the copy is removed again, so the file exists only once.
     if (::unlink(src.constData()) != 0) {
         ::unlink(dst.constData());
         return false;
     }
+    syncFolderOf(src);
     return true;
+}
+
+QString MoveCopyName(const QString& to)
+{
+    const QFileInfo target(NativePath(to));
+    return target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".rzcopy");
+}
+
+void SetMoveCopyHook(std::function<void(TMoveCopyStep)> hook)
+{
+    MoveCopyHook() = std::move(hook);
+}
+
+bool SyncFolder(const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QByteArray path = nativeBytes(folder);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 bool CopyFileTo(const QString& from, const QString& to, bool failIfExists)

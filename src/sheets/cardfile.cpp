@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "core/module.h"
+#include "core/settings.h"
 #include "common/c8lib.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
@@ -54,6 +55,15 @@ bool CardRowStillAt(Query& q, int xbun, const QString& folder, const QString& na
 {
     QString f, n;
     return ReadCardPlace(q, xbun, f, n) && f == folder && n == name;
+}
+
+// The key of a face's row: its place, and its number when known (0: a new row).
+TStoreKey CardKey(const QString& folder, const QString& name, int xbun = 0)
+{
+    TStoreKey key{QStringLiteral("c_cardfile"), {{QStringLiteral("path"), folder}, {QStringLiteral("name"), name}}};
+    if (xbun != 0)
+        key.where.emplace_back(QStringLiteral("xbun"), xbun);
+    return key;
 }
 
 // A stored path as the grid holds it (path + name), split at its last backslash.
@@ -332,7 +342,7 @@ TCardFace RegisterCardScan(const QString& saveDir, const TCardScan& scan, Query&
         throw Error(QStringLiteral("이미 등록된 서류입니다! 확인하십시오.\n%1").arg(NativePath(scan.source)));
     MakeStoreFolder(saveDir, face.path);
 
-    TStoreUnit unit(exe.connection());
+    TStoreUnit unit(exe.connection(), {kKindCard, QStringLiteral("토지대장 등록")});
     face.name = unit.MoveToFreeName(
         scan.source, saveDir, face.path,
         CardRegisterName(scan.xcode, scan.juso1, face.juso2, scan.faceText),
@@ -341,9 +351,7 @@ TCardFace RegisterCardScan(const QString& saveDir, const TCardScan& scan, Query&
         },
         holds);
     unit.Exec(exe, 1, [&face](Query& q) { InsertCardRow(q, face); });
-    unit.Commit([&] {
-        return holds(face.path, face.name) ? TStoreOutcome::Written : TStoreOutcome::NotWritten;
-    });
+    unit.Commit(CardKey(face.path, face.name));
     return face;
 }
 
@@ -383,7 +391,7 @@ TCardFace ModifyCardFace(const QString& saveDir, const TCardFace& current, const
         MakeStoreFolder(saveDir, folder);
 
     Query look(exe.connection());
-    TStoreUnit unit(exe.connection());
+    TStoreUnit unit(exe.connection(), {kKindCard, QStringLiteral("토지대장 수정")});
     if (!CardRowStillAt(look, current.xbun, current.path, current.name))
         throw Error(unit.Abort(kNoFaceToModify));
     if (move) {
@@ -394,14 +402,16 @@ TCardFace ModifyCardFace(const QString& saveDir, const TCardFace& current, const
     // Keyed by the place read: another client's change in between affects no row.
     unit.Exec(exe, 1, [&](Query& q) { UpdateCardRow(q, out, current.path, current.name); },
               kNoFaceToModify);
-    unit.Commit([&] {
+    if (move) {
+        unit.Commit(CardKey(out.path, out.name, out.xbun));
+        return out;
+    }
+    unit.Commit([&]() -> TStoreOutcome {
         QString f, n;
         if (!ReadCardPlace(look, out.xbun, f, n))
             return TStoreOutcome::NotWritten;
-        // Without a move the row names the same file either way; its values decide.
-        if (!move)
-            throw Error(QStringLiteral("저장 여부를 확인하십시오."));
-        return f == out.path && n == out.name ? TStoreOutcome::Written : TStoreOutcome::NotWritten;
+        // Without a move the row names the same file either way: nothing tells.
+        throw Error(QStringLiteral("저장 여부를 확인하십시오."));
     });
     return out;
 }
@@ -416,17 +426,16 @@ QString RestoreCardFace(const QString& saveDir, const QString& reDir, const QStr
         throw Error(QStringLiteral("복구할 파일을 찾을 수 없습니다! 확인하십시오.\n%1").arg(from));
 
     Query look(exe.connection());
-    TStoreUnit unit(exe.connection());
+    TStoreUnit unit(exe.connection(), {kKindCard, QStringLiteral("토지대장 복구")});
     if (!CardRowStillAt(look, xbun, folder, name))
         throw Error(unit.Abort(kNoFaceToRestore));
     const QString reName = unit.MoveToFreeName(from, reDir, QString(),
                                                FreshNames(QStringLiteral("re_"), random)(QString()),
                                                FreshNames(QStringLiteral("re_"), random), {});
     unit.Exec(exe, 1, [&](Query& q) { DeleteCardRow(q, xbun, folder, name); }, kNoFaceToRestore);
-    unit.Commit([&] {
-        QString f, n;
-        return ReadCardPlace(look, xbun, f, n) ? TStoreOutcome::NotWritten : TStoreOutcome::Written;
-    });
+    TStoreKey gone = CardKey(folder, name, xbun);
+    gone.committedWhenFound = false;
+    unit.Commit(gone);
     return reName;
 }
 

@@ -330,7 +330,7 @@ TSheetInfo SaveMapSheet(const TMapKindInfo& k, const QString& saveDir, const TSh
     const QString folder = MapSheetFolder(k, edited.xdate, QString());
     MakeStoreFolder(saveDir, folder);
     const TRowHolds holds = [&k, &exe](const QString& f, const QString& n) { return MapRowNamesFile(exe, k, f, n); };
-    TStoreUnit unit(module->QuorDB);
+    TStoreUnit unit(module->QuorDB, MapStoreAction(k, QStringLiteral("연도 수정")));
     const auto front = [&k, nameMember](const QString&) { return MapFrontName(k, Now(), nameMember); };
     out.path = folder;
     out.name = unit.MoveToFreeName(MapStoredFile(saveDir, loaded.path, loaded.name), saveDir, folder,
@@ -370,17 +370,7 @@ TSheetInfo SaveMapSheet(const TMapKindInfo& k, const QString& saveDir, const TSh
             q.ExecSQL();
         }, kMsgAttachmentGone);
     }
-    unit.Commit([&] {
-        Start(exe, {QStringLiteral("select xbun from %1 ").arg(k.fileTable),
-                    QStringLiteral(" where xbun = :aa and path = :bb and name = :cc")});
-        exe.Param(QStringLiteral("aa"), loaded.xbun);
-        exe.Param(QStringLiteral("bb"), out.path);
-        exe.Param(QStringLiteral("cc"), out.name);
-        exe.Open();
-        const bool written = !exe.Eof();
-        exe.Close();
-        return written ? TStoreOutcome::Written : TStoreOutcome::NotWritten;
-    });
+    unit.Commit(MapSheetKey(k, loaded.xbun, out.path, out.name));
     return out;
 }
 
@@ -492,13 +482,11 @@ QString AddMapAttachmentFile(const TMapKindInfo& k, const QString& saveDir, cons
         throw Error(kMsgSheetGone);
     const int kNo = int(ReadMapAttachments(exe, k, bundle.xbun).size()) + 2;
 
-    TStoreUnit unit(module->QuorDB);
+    TStoreUnit unit(module->QuorDB, MapStoreAction(k, QStringLiteral("첨부 등록")));
     const auto name = [kNo, nameMember](const QString&) { return MapAttachmentName(Now(), kNo, nameMember); };
     const QString stored = unit.MoveToFreeName(source, saveDir, bundle.path, name(QString()), name, holds);
     unit.Exec(exe, 1, [&](Query& q) { InsertMapAttachment(q, k, {bundle.xbun, kind, stored}); });
-    unit.Commit([&] {
-        return MapRowNamesFile(exe, k, bundle.path, stored) ? TStoreOutcome::Written : TStoreOutcome::NotWritten;
-    });
+    unit.Commit(MapAttachmentKey(k, {bundle.xbun, kind, stored}));
     return stored;
 }
 
@@ -564,7 +552,7 @@ QStringList RemoveMapSheet(const TMapKindInfo& k, const QString& saveDir, const 
         sources << MapStoredFile(saveDir, loaded.path, a.name);
     CheckSourcesThere(sources, k);
 
-    TStoreUnit unit(module->QuorDB);
+    TStoreUnit unit(module->QuorDB, MapStoreAction(k, QStringLiteral("한 묶음 ") + SheetWord(k)));
     QStringList written;
     written << MoveToRestore(unit, sources[0], reDir, loaded.name);
     for (size_t i = 0; i < attachments.size(); ++i)
@@ -585,11 +573,9 @@ QStringList RemoveMapSheet(const TMapKindInfo& k, const QString& saveDir, const 
         q.Param(QStringLiteral("aa"), loaded.xbun);
         q.ExecSQL();
     }, QStringLiteral("%1할 도면이 없습니다! 다시 검색하십시오.").arg(SheetWord(k)));
-    unit.Commit([&] {
-        const bool gone = !OpenMapSheet(exe, k, loaded.xbun);
-        exe.Close();
-        return gone ? TStoreOutcome::Written : TStoreOutcome::NotWritten;
-    });
+    TStoreKey gone{k.fileTable, {{QStringLiteral("xbun"), loaded.xbun}}};
+    gone.committedWhenFound = false;
+    unit.Commit(gone);
     return written;
 }
 
@@ -600,7 +586,7 @@ QString RemoveMapAttachment(const TMapKindInfo& k, const QString& saveDir, const
         throw Error(kMsgSheetGone);
     const QString source = MapStoredFile(saveDir, bundle.path, stored.name);
     CheckSourcesThere({source}, k);
-    TStoreUnit unit(module->QuorDB);
+    TStoreUnit unit(module->QuorDB, MapStoreAction(k, QStringLiteral("첨부 ") + SheetWord(k)));
     const QString written = MoveToRestore(unit, source, reDir, stored.name);
     unit.Exec(exe, 1, [&](Query& q) {
         Start(q, {QStringLiteral("delete from %1 ").arg(k.extTable),
@@ -610,10 +596,9 @@ QString RemoveMapAttachment(const TMapKindInfo& k, const QString& saveDir, const
         q.Param(QStringLiteral("cc"), stored.name);
         q.ExecSQL();
     }, kMsgAttachmentGone);
-    unit.Commit([&] {
-        return MapRowNamesFile(exe, k, bundle.path, stored.name) ? TStoreOutcome::NotWritten
-                                                                 : TStoreOutcome::Written;
-    });
+    TStoreKey gone = MapAttachmentKey(k, stored);
+    gone.committedWhenFound = false;
+    unit.Commit(gone);
     return written;
 }
 

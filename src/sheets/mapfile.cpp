@@ -370,6 +370,25 @@ bool MapRowNamesFile(Query& q, const TMapKindInfo& k, const QString& folder, con
     return found;
 }
 
+TStoreAction MapStoreAction(const TMapKindInfo& k, const QString& what)
+{
+    return {k.section, k.title + QLatin1Char(' ') + what};
+}
+
+TStoreKey MapSheetKey(const TMapKindInfo& k, int xbun, const QString& folder, const QString& name)
+{
+    TStoreKey key{k.fileTable, {{k.pathColumn, folder}, {k.nameColumn, name}}};
+    if (xbun != 0)
+        key.where.emplace_back(QStringLiteral("xbun"), xbun);
+    return key;
+}
+
+TStoreKey MapAttachmentKey(const TMapKindInfo& k, const TMapAttachment& a)
+{
+    return {k.extTable, {{QStringLiteral("xbun"), a.xbun}, {QStringLiteral("kind"), a.kind},
+                         {QStringLiteral("name"), a.name}}};
+}
+
 // ---- registration ---------------------------------------------------------------------------
 
 TMapRegistered RegisterMapSheet(const TMapKindInfo& k, const QString& saveDir,
@@ -399,7 +418,7 @@ TMapRegistered RegisterMapSheet(const TMapKindInfo& k, const QString& saveDir,
     out.folder = MapSheetFolder(k, r.sheet.xdate, r.lots.front().xcode);
     MakeStoreFolder(saveDir, out.folder);
 
-    TStoreUnit unit(module->QuorDB);
+    TStoreUnit unit(module->QuorDB, MapStoreAction(k, QStringLiteral("등록")));
     // Files first: a row is written only for a file that lies in the store. The stamp changes
     // only with the clock's second, so a taken name is built again after the unit's pause.
     const int member = r.nameMember;
@@ -433,10 +452,7 @@ TMapRegistered RegisterMapSheet(const TMapKindInfo& k, const QString& saveDir,
         const TMapAttachment a{out.xbun, r.attachments[i].kind, out.attachmentNames[int(i)]};
         unit.Exec(exe, 1, [&](Query& q) { InsertMapAttachment(q, k, a); });
     }
-    unit.Commit([&] {
-        return ReadBackMapSheet(exe, k, sheet).size() == 1 ? TStoreOutcome::Written
-                                                           : TStoreOutcome::NotWritten;
-    });
+    unit.Commit(MapSheetKey(k, 0, out.folder, out.frontName));
     return out;
 }
 

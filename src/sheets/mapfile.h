@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "common/lotentry.h"
+#include "core/storeintent.h"
 
 namespace rz {
 
@@ -173,6 +174,11 @@ std::vector<TMapAttachment> ReadMapAttachments(Query& q, const TMapKindInfo& k, 
 // True when a row of the kind's tables names the stored file folder + name (a sheet's front
 // or, for ck and wd, an attachment in that bundle folder).
 bool MapRowNamesFile(Query& q, const TMapKindInfo& k, const QString& folder, const QString& name);
+// A map action as the store unit's record names it: the kind's section, title + " " + what.
+TStoreAction MapStoreAction(const TMapKindInfo& k, const QString& what);
+// Store keys: the sheet row of xbun (0: any number) at folder + name; an attachment row.
+TStoreKey MapSheetKey(const TMapKindInfo& k, int xbun, const QString& folder, const QString& name);
+TStoreKey MapAttachmentKey(const TMapKindInfo& k, const TMapAttachment& a);
 // ---- registration -----------------------------------------------------------------------
 
 // One sheet as the register window hands it over.

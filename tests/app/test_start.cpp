@@ -12,6 +12,8 @@
 #include "app/shellrules.h"
 #include "app/startu.h"
 #include "common/gradroundbtn.h"
+#include "core/storeintent.h"
+#include "platform/files.h"
 #include "shellfixture.h"
 
 namespace rz::test {
@@ -326,6 +328,45 @@ TEST(ResolveHomeTest, OptionEnvironmentExecutableFolder)
     EXPECT_EQ(ResolveHome({"revozod", "--home=/srv/x/"}, "/env", "/bin"), "/srv/x/");
     EXPECT_EQ(ResolveHome({"revozod"}, "/env/home", "/bin"), "/env/home/");
     EXPECT_EQ(ResolveHome({"revozod"}, "", "/opt/rz"), "/opt/rz/");
+}
+
+// A store action a killed client left unfinished is finished at the next start, before the login
+// window, and one message says where its file is now.
+TEST_P(StartTest, StoreActionLeftBehindIsFinishedBeforeTheLogin)
+{
+    WriteStandardIni();
+    AddMember("kim", "pw", ulUser);
+    const QString folder = DefaultStoreIntentFolder(AppDir(), db.dbDir);
+    const QString scan = share.path() + "/card/scan.jpg";
+    const QString stored = share.path() + "/card/31101/scan.jpg";
+    QDir().mkpath(share.path() + "/card/31101");
+    {
+        QFile f(scan);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("scan");
+    }
+    SetStoreIntentPlace({folder, {}});
+    {
+        TIntentRecord record; // closed without removal: the client was killed after the move
+        record.Begin({"card", "토지대장 등록"});
+        record.AddMove(scan, stored, 4);
+        ASSERT_TRUE(MoveFileNoReplace(scan, stored));
+    }
+    SetStoreIntentPlace({});
+
+    auto m = StartAs("kim", "pw");
+    const QStringList messages = dlg.calls.filter("Message:");
+    ASSERT_EQ(messages.size(), 1) << dlg.calls.join("\n").toStdString();
+    ASSERT_EQ(dlg.calls.filter("Login:").size(), 1);
+    EXPECT_LT(dlg.calls.indexOf(messages.front()), dlg.calls.indexOf(dlg.calls.filter("Login:").front()));
+    EXPECT_TRUE(messages.front().contains("토지대장 등록: 저장되지 않은 작업입니다")) << messages.front().toStdString();
+    EXPECT_TRUE(messages.front().contains(scan)) << messages.front().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(scan));
+    EXPECT_FALSE(QFileInfo::exists(stored));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(m->FUserId, "kim");
+    QDir(folder).removeRecursively();
+    SetStoreIntentPlace({});
 }
 
 RZ_INSTANTIATE_ENGINES(StartTest);

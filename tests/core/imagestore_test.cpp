@@ -75,6 +75,8 @@ protected:
         q.ExecSQL();
     }
     TRowHolds Holds() { return RowHoldsIn(module->FuncQuery, {"c_cardfile", "path", "name"}); }
+    // The key of the card row named name.
+    static TStoreKey NameKey(const QString& name) { return {"c_cardfile", {{"name", name}}}; }
     static TNextName Plus() { return [](const QString& n) { return n.chopped(4) + "7.jpg"; }; }
     // A deferred foreign key: the insert succeeds, the commit is refused.
     void ArmCommitFailure()
@@ -150,7 +152,7 @@ TEST_P(StoreTest, FreeNameIsNeitherAFileNorARow)
         TStoreUnit unit(module->QuorDB);
         EXPECT_EQ(unit.MoveToFreeName(scan, root, "31101\\111\\", "a.jpg", Plus(), Holds()),
                   "a77.jpg");
-        unit.Commit({});
+        unit.Commit(NameKey("a77.jpg"));
     }
     EXPECT_EQ(Read(root + "31101/111/a77.jpg"), "new");
     EXPECT_EQ(Read(root + "31101/111/a.jpg"), "scan");
@@ -170,7 +172,7 @@ TEST_P(StoreTest, NameTakenBetweenTestAndMoveIsPassedOver)
     SetStoreHooks(&hooks);
     TStoreUnit unit(module->QuorDB);
     EXPECT_EQ(unit.MoveToFreeName(scan, root, "f\\", "a.jpg", Plus(), Holds()), "a7.jpg");
-    unit.Commit({});
+    unit.Commit(NameKey("a7.jpg"));
     EXPECT_EQ(Read(root + "f/a.jpg"), "theirs");
     EXPECT_EQ(Read(root + "f/a7.jpg"), "mine");
 }
@@ -189,7 +191,7 @@ TEST_P(StoreTest, FreeNameSearchGivesUpAfterItsBound)
     }
     EXPECT_EQ(pauses, kStoreNameAttempts - 1);
     EXPECT_TRUE(QFile::exists(scan));
-    EXPECT_THROW(unit.Commit({}), Error); // the unit has ended
+    EXPECT_THROW(unit.Commit(NameKey("a.jpg")), Error); // the unit has ended
 }
 
 // A bundle: three files moved in a chain and two statements; any failure puts every file back
@@ -229,7 +231,10 @@ TEST_P(StoreTest, FailureUndoesEveryMoveInReverseAndEveryStatement)
         {"caller's own error", [](TStoreUnit&, Query&) { throw Error("own"); }},
         {"commit refused", [](TStoreUnit& u, Query& q) {
              BreakCommit(q);
-             u.Commit([] { return TStoreOutcome::NotWritten; });
+             u.Commit(NameKey("1.jpg"));
+         }},
+        {"moved files, committed without a key", [](TStoreUnit& u, Query&) {
+             u.Commit([] { return TStoreOutcome::Written; });
          }},
     };
     ArmCommitFailure();
@@ -305,14 +310,8 @@ TEST_P(StoreTest, UnknownCommitOutcomeFollowsTheReread)
             if (c.refuse)
                 BreakCommit(exe);
             try {
-                unit.Commit([&] {
-                    if (c.reread == 2)
-                        throw Error("no reply");
-                    // The caller's re-read: is the row there?
-                    return Count("select count(*) as n from c_cardfile where name = 'a.jpg'") == 1
-                        ? TStoreOutcome::Written
-                        : TStoreOutcome::NotWritten;
-                });
+                // The key's re-read: is the row there? (A table that is not there: no answer.)
+                unit.Commit(c.reread == 2 ? TStoreKey{"no_such_table", {{"name", "a.jpg"}}} : NameKey("a.jpg"));
             } catch (const Error& e) {
                 raised = true;
                 if (c.reread == 2) {

@@ -1,0 +1,104 @@
+#pragma once
+// Intent records of the image store unit: a client killed in the middle of a store action (a
+// power cut, the program ended from the task manager) loses nothing.
+//
+// A store action moves its files while its transaction is open and commits afterwards. Its
+// unit keeps a record in a folder of this client's own (per user, per program folder and
+// database; never in the shared store). Each line is written and flushed to the disk (fsync;
+// the folder too when the record is new) before the act it announces:
+//   * a header (what the action is, the kind's restore folder) before the first move;
+//   * each move (source, target, the file's size) before it is made, and a note when a move
+//     failed (the file then stayed at its source);
+//   * the key it will re-read - a row of a table given by column values, and whether a
+//     committed action leaves that row there or takes it away - before the commit.
+// The record is removed once the unit has committed or undone everything. A record without a
+// key was never committed. The process holds a lock on each live record, so a second instance
+// of the program never takes it for one left behind.
+//
+// RecoverStoreActions(), run at start before the login, finishes every record left behind. It
+// re-reads the key: committed -> every file stays where the rows name it (a file still at its
+// source is moved on); not committed -> every file goes back to its source, last move first,
+// or, when another file lies there now, into the kind's restore folder under a free name. A
+// file is known by its place and its size. Nothing is deleted but what an interrupted move
+// across file systems left: its hidden copy, or a second copy equal byte for byte. A record
+// whose key cannot be read, or one of whose files is in neither place (a share not mounted),
+// stays for the next start.
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace rz {
+
+class Connection;
+
+// The row a re-read looks for: table where column = value for each pair (values are texts or
+// integers, bound as such). committedWhenFound is false for an action that deletes the row.
+// Table and column names are the callers' fixed texts.
+struct TStoreKey {
+    QString table;
+    std::vector<std::pair<QString, QVariant>> where;
+    bool committedWhenFound = true;
+};
+
+// What a store action is, for its record: the kind's settings section (whose restore folder
+// takes a file that cannot go back to its taken source) and the action's name as the user
+// knows it ("토지대장 등록").
+struct TStoreAction {
+    QString section;
+    QString title;
+};
+
+// Where this client keeps its records, and how a kind's restore folder is found (a native
+// folder, asked when a record begins). The program sets it at start; with no folder no record
+// is written (tools such as the demo generator, tests of other things).
+struct TStoreIntentPlace {
+    QString folder;
+    std::function<QString(const QString& section)> restoreFolder;
+};
+void SetStoreIntentPlace(TStoreIntentPlace place);
+const TStoreIntentPlace& StoreIntentPlace();
+// The program's folder of records: under the user's application-data folder, one per program
+// folder and database (a record is finished only against the database it was written for).
+QString DefaultStoreIntentFolder(const QString& appDir, const QString& dbDir);
+
+// Whether the key's row is there now; raises Error when the database cannot tell.
+bool StoreKeyFound(Connection& conn, const TStoreKey& key);
+
+// Finishes every record left in the folder (see above). Returns the text that tells the user
+// what was finished and where each file is now; "" when nothing was left.
+QString RecoverStoreActions(Connection& conn);
+
+// One live record, written by TStoreUnit.
+class TIntentRecord {
+public:
+    TIntentRecord() = default;
+    ~TIntentRecord(); // closes; the file stays unless Drop() removed it
+    TIntentRecord(const TIntentRecord&) = delete;
+    TIntentRecord& operator=(const TIntentRecord&) = delete;
+
+    // True when the program keeps records (a folder is set).
+    static bool Enabled();
+    bool Open() const { return fd_ >= 0; }
+    // Creates the record with its header; raises Error when it cannot be made durable.
+    void Begin(const TStoreAction& action);
+    // Adds a move before it is made; returns its number. Raises Error when not durable.
+    int AddMove(const QString& from, const QString& to, qint64 size);
+    // Notes that move `index` failed and left its file at the source.
+    void MoveFailed(int index);
+    // Adds the key before the commit; raises Error when not durable.
+    void SetKey(const TStoreKey& key);
+    // Removes the record (everything committed or undone).
+    void Drop();
+    // Closes the record and leaves it for the next start.
+    void Keep();
+
+private:
+    void Append(const QByteArray& line);
+    int fd_ = -1;
+    QString path_;
+    int moves_ = 0;
+};
+
+} // namespace rz

@@ -1,0 +1,325 @@
+// Intent records of the image store unit: what a unit writes while it runs, and how the start
+// finishes a record left behind. Records left by a crash are made here with the unit's own
+// writer, closed without being removed (as a killed process leaves them); the killed clients
+// themselves are in tests/store.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <map>
+
+#include "core/imagestore.h"
+#include "core/module.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "support/testdb.h"
+
+namespace rz {
+namespace {
+
+class IntentTest : public test::EngineTest {
+public: // the cases of a table reach the folders and helpers
+    test::TestDb db{GetParam(), false};
+    QTemporaryDir dir;
+    QString intents, store, scans, restore;  // native folders
+    Query& exe = module->ExeQuery;
+
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        intents = dir.filePath("intent");
+        store = dir.filePath("store");
+        scans = dir.filePath("scan");
+        restore = dir.filePath("restore");
+        for (const QString& d : {store, scans, restore})
+            QDir().mkpath(d);
+        SetStoreIntentPlace({intents, [this](const QString& section) {
+                                 return section == "card" ? restore : QString();
+                             }});
+        SetStoreSleep([](int) {});
+    }
+    void TearDown() override
+    {
+        SetStoreIntentPlace({});
+        SetStoreHooks(nullptr);
+        SetStoreSleep({});
+    }
+
+    QString Make(const QString& path, const QByteArray& data)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        return path;
+    }
+    static QByteArray Read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    }
+    QStringList Records() const { return QDir(intents).entryList({"*.intent"}, QDir::Files); }
+    QByteArray RecordText() const
+    {
+        const QStringList r = Records();
+        return r.size() == 1 ? Read(intents + "/" + r.front()) : QByteArray();
+    }
+    void Insert(const QString& path, const QString& name)
+    {
+        exe.Close();
+        exe.Clear();
+        exe.AddLine("insert into c_cardfile(xcode, gubun, juso1, juso2, juso3, frck, path, name) ");
+        exe.AddLine(" values ('31101', 111, '1', '', '', 0, :aa, :bb)");
+        exe.Param("aa", path);
+        exe.Param("bb", name);
+        exe.ExecSQL();
+    }
+    int Xbun(const QString& name)
+    {
+        Query q(module->QuorDB);
+        q.AddLine("select xbun from c_cardfile where name = :aa");
+        q.Param("aa", name);
+        q.Open();
+        return q.Eof() ? 0 : q.AsInteger("xbun");
+    }
+};
+
+// A unit's record while it runs: the header, each move before it is made, the key before the
+// commit; gone after the commit and after the undo.
+TEST_P(IntentTest, UnitKeepsItsRecordFromTheFirstMoveToTheEnd)
+{
+    const QString scan = Make(scans + "/a.jpg", "scan-a");
+    QStringList seen; // what the folder held at each step
+    TStoreHooks hooks;
+    hooks.step = [&](TStoreStep step, int n) {
+        seen << QString("%1.%2:%3").arg(int(step)).arg(n).arg(Records().size());
+    };
+    hooks.beforeCommit = [&] { seen << QString("before commit:%1").arg(Records().size()); };
+    SetStoreHooks(&hooks);
+    QByteArray atCommit;
+    hooks.afterCommit = [&] { atCommit = RecordText(); };
+    {
+        MakeStoreFolder(store + "/", "f\\");
+        TStoreUnit unit(module->QuorDB, {"card", "토지대장 등록"});
+        EXPECT_TRUE(Records().isEmpty()); // nothing is written before the first move
+        unit.MoveToFreeName(scan, store + "/", "f\\", "a.jpg", [](const QString& n) { return n; }, {});
+        const QByteArray text = RecordText();
+        EXPECT_TRUE(text.contains("\"title\":\"토지대장 등록\"")) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString("\"restore\":\"%1\"").arg(restore).toUtf8())) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString("\"move\":[\"%1\",\"%2\"],\"size\":6").arg(scan, store + "/f/a.jpg").toUtf8()))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains("\"key\""));
+        unit.Exec(exe, 1, [this](Query&) { Insert("f\\", "a.jpg"); });
+        unit.Commit(TStoreKey{"c_cardfile", {{"path", "f\\"}, {"name", "a.jpg"}}});
+    }
+    EXPECT_TRUE(atCommit.contains("\"key\":{\"found\":true,\"table\":\"c_cardfile\",\"where\":[[\"path\",\"f\\\\\"],[\"name\",\"a.jpg\"]]}"))
+        << atCommit.toStdString();
+    EXPECT_EQ(seen, QStringList({"0.1:1", "1.1:1", "2.1:1", "before commit:1", "3.1:1"}));
+    EXPECT_TRUE(Records().isEmpty());
+    EXPECT_EQ(Read(store + "/f/a.jpg"), "scan-a");
+
+    // Undone: the file back, the record gone.
+    const QString b = Make(scans + "/b.jpg", "scan-b");
+    {
+        TStoreUnit unit(module->QuorDB, {"card", "토지대장 등록"});
+        unit.Move(b, store + "/f/b.jpg");
+        EXPECT_EQ(Records().size(), 1);
+    }
+    EXPECT_EQ(Read(b), "scan-b");
+    EXPECT_TRUE(Records().isEmpty());
+    EXPECT_EQ(RecoverStoreActions(module->QuorDB), "");
+}
+
+// A commit whose outcome the unit cannot learn keeps the record; the next start re-reads the
+// key and keeps the files where the committed rows name them.
+TEST_P(IntentTest, UnknownCommitLeavesTheRecordForTheStart)
+{
+    const QString scan = Make(scans + "/a.jpg", "scan-a");
+    TStoreHooks hooks;
+    hooks.afterCommit = [] { throw Error("connection lost"); };
+    SetStoreHooks(&hooks);
+    {
+        TStoreUnit unit(module->QuorDB, {"card", "토지대장 등록"});
+        unit.Move(scan, store + "/a.jpg");
+        unit.Exec(exe, 1, [this](Query&) { Insert("", "a.jpg"); });
+        // A re-read that fails (no such table) cannot tell.
+        EXPECT_THROW(unit.Commit(TStoreKey{"no_such_table", {{"name", "a.jpg"}}}), Error);
+    }
+    SetStoreHooks(nullptr);
+    ASSERT_EQ(Records().size(), 1);
+    EXPECT_EQ(Read(store + "/a.jpg"), "scan-a");
+    // The record holds the unreadable key: the start cannot tell either and keeps it.
+    QString text = RecoverStoreActions(module->QuorDB);
+    EXPECT_TRUE(text.contains("저장 여부를 확인할 수 없습니다")) << text.toStdString();
+    EXPECT_TRUE(text.contains(store + "/a.jpg")) << text.toStdString();
+    EXPECT_EQ(Records().size(), 1);
+    EXPECT_EQ(Read(store + "/a.jpg"), "scan-a");
+}
+
+// Records left behind, written with the unit's own writer; the start finishes each one.
+TEST_P(IntentTest, StartFinishesEveryRecordLeftBehind)
+{
+    struct Move {
+        const char* from;     // relative to the test folder
+        const char* to;
+        bool made;            // the file was moved before the end
+        bool failed = false;  // the record notes a failed move
+    };
+    struct Case {
+        const char* what;
+        std::vector<Move> moves;
+        int key;                           // 0 none, 1 row there, 2 row gone, 3 unreadable
+        bool deletes = false;              // committedWhenFound false
+        std::function<void(IntentTest&)> before;   // more files, a torn line, ...
+        std::map<QString, QByteArray> after;       // file -> bytes ("" absent); relative
+        bool recordStays = false;
+        QString says;                              // part of the message ("" = no message)
+    };
+    const std::vector<Case> cases = {
+        {"moved, never committed: back", {{"scan/a.jpg", "store/a.jpg", true}}, 0, false, {},
+         {{"scan/a.jpg", "A"}, {"store/a.jpg", ""}}, false, "저장되지 않은 작업입니다"},
+        {"announced, not moved: stays", {{"scan/a.jpg", "store/a.jpg", false}}, 0, false, {},
+         {{"scan/a.jpg", "A"}, {"store/a.jpg", ""}}, false, "scan/a.jpg"},
+        {"committed: stays in the store", {{"scan/a.jpg", "store/a.jpg", true}}, 1, false, {},
+         {{"scan/a.jpg", ""}, {"store/a.jpg", "A"}}, false, "저장된 작업입니다"},
+        {"committed, file still at its source: moved on", {{"scan/a.jpg", "store/a.jpg", false}}, 1, false, {},
+         {{"scan/a.jpg", ""}, {"store/a.jpg", "A"}}, false, "store/a.jpg"},
+        {"delete committed (row gone): stays in the restore folder", {{"store/a.jpg", "restore/re_a.jpg", true}}, 2,
+         true, {}, {{"store/a.jpg", ""}, {"restore/re_a.jpg", "A"}}, false, "restore/re_a.jpg"},
+        {"delete not committed (row there): back", {{"store/a.jpg", "restore/re_a.jpg", true}}, 1, true, {},
+         {{"store/a.jpg", "A"}, {"restore/re_a.jpg", ""}}, false, "store/a.jpg"},
+        {"source taken: the restore folder under a free name", {{"scan/a.jpg", "store/a.jpg", true}}, 0, false,
+         [](IntentTest& t) {
+             t.Make(t.scans + "/a.jpg", "new scan");
+             t.Make(t.restore + "/a.jpg", "older");
+         },
+         {{"scan/a.jpg", "new scan"}, {"restore/a.jpg", "older"}, {"restore/a_2.jpg", "A"}, {"store/a.jpg", ""}},
+         false, "복구 폴더로 옮겼습니다"},
+        {"copy across file systems cut short: hidden copy removed",
+         {{"scan/a.jpg", "store/a.jpg", false}}, 0, false,
+         [](IntentTest& t) { t.Make(t.store + "/.a.jpg.rzcopy", "partial"); },
+         {{"scan/a.jpg", "A"}, {"store/.a.jpg.rzcopy", ""}, {"store/a.jpg", ""}}, false, "scan/a.jpg"},
+        {"copy placed, source not yet deleted, not committed: the copy goes",
+         {{"scan/a.jpg", "store/a.jpg", false}}, 0, false,
+         [](IntentTest& t) { t.Make(t.store + "/a.jpg", "A"); },
+         {{"scan/a.jpg", "A"}, {"store/a.jpg", ""}}, false, "scan/a.jpg"},
+        {"copy placed, source not yet deleted, committed: the source goes",
+         {{"scan/a.jpg", "store/a.jpg", false}}, 1, false,
+         [](IntentTest& t) { t.Make(t.store + "/a.jpg", "A"); },
+         {{"scan/a.jpg", ""}, {"store/a.jpg", "A"}}, false, "store/a.jpg"},
+        {"a failed attempt names another client's file: left alone",
+         {{"scan/a.jpg", "store/a.jpg", false, true}, {"scan/a.jpg", "store/a7.jpg", true}}, 0, false,
+         [](IntentTest& t) { t.Make(t.store + "/a.jpg", "B"); },
+         {{"scan/a.jpg", "A"}, {"store/a.jpg", "B"}, {"store/a7.jpg", ""}}, false, "scan/a.jpg"},
+        {"a line cut short announced nothing", {{"scan/a.jpg", "store/a.jpg", true}}, 0, false,
+         [](IntentTest& t) {
+             QFile f(t.intents + "/" + t.Records().front());
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write("{\"move\":[\"/x\",\"/y\"],\"si");
+         },
+         {{"scan/a.jpg", "A"}, {"store/a.jpg", ""}}, false, "scan/a.jpg"},
+        {"key unreadable: files stay, record stays", {{"scan/a.jpg", "store/a.jpg", true}}, 3, false, {},
+         {{"scan/a.jpg", ""}, {"store/a.jpg", "A"}}, true, "저장 여부를 확인할 수 없습니다"},
+        {"file in neither place: record stays", {{"scan/a.jpg", "store/a.jpg", true}}, 0, false,
+         [](IntentTest& t) { QFile::remove(t.store + "/a.jpg"); },
+         {{"scan/a.jpg", ""}}, true, "파일을 찾을 수 없습니다"},
+        {"a chain, committed: the last place",
+         {{"scan/a.jpg", "store/a.jpg", true}, {"store/a.jpg", "store/b/a.jpg", true}}, 1, false, {},
+         {{"scan/a.jpg", ""}, {"store/a.jpg", ""}, {"store/b/a.jpg", "A"}}, false, "store/b/a.jpg"},
+        {"a chain, not committed: the first place",
+         {{"scan/a.jpg", "store/a.jpg", true}, {"store/a.jpg", "store/b/a.jpg", true}}, 0, false, {},
+         {{"scan/a.jpg", "A"}, {"store/a.jpg", ""}, {"store/b/a.jpg", ""}}, false, "scan/a.jpg"},
+        {"nothing moved: removed without a word", {}, 0, false, {}, {}, false, ""},
+    };
+    const QString root = dir.path() + "/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.Exec("delete from c_cardfile");
+        QDir(intents).removeRecursively();
+        for (const QString& d : {store, scans, restore}) {
+            QDir(d).removeRecursively();
+            QDir().mkpath(d);
+        }
+        QDir().mkpath(store + "/b");
+        if (!c.moves.empty())
+            Make(root + c.moves.front().from, "A");
+        if (c.key == 1 || c.key == 2)
+            Insert("", "a.jpg");
+        const int xbun = Xbun("a.jpg");
+        {
+            TIntentRecord record;
+            record.Begin({"card", "토지대장 등록"});
+            for (const Move& m : c.moves) {
+                const int i = record.AddMove(root + m.from, root + m.to, 1);
+                if (m.failed)
+                    record.MoveFailed(i);
+                if (m.made) {
+                    ASSERT_TRUE(MoveFileNoReplace(root + m.from, root + m.to));
+                }
+            }
+            if (c.key == 3)
+                record.SetKey({"no_such_table", {{"name", "a.jpg"}}});
+            else if (c.key != 0)
+                record.SetKey({"c_cardfile", {{"xbun", xbun}, {"name", "a.jpg"}}, !c.deletes});
+            // Closed without removal: the process ended here.
+        }
+        if (c.key == 2)
+            db.Exec("delete from c_cardfile");
+        if (c.before)
+            c.before(*this);
+
+        const QString text = RecoverStoreActions(module->QuorDB);
+        if (c.says.isEmpty()) {
+            EXPECT_EQ(text, "");
+        } else {
+            EXPECT_TRUE(text.startsWith("프로그램이 작업 도중에 끝나")) << text.toStdString();
+            EXPECT_TRUE(text.contains("토지대장 등록")) << text.toStdString();
+            EXPECT_TRUE(text.contains(c.says.contains("/") ? root + c.says : c.says)) << text.toStdString();
+        }
+        for (const auto& [file, bytes] : c.after)
+            EXPECT_EQ(Read(root + file), bytes.isEmpty() ? QByteArray("<none>") : bytes) << file.toStdString();
+        EXPECT_EQ(Records().size(), c.recordStays ? 1 : 0);
+    }
+}
+
+// A record another running instance holds is a live action: the start leaves it alone.
+TEST_P(IntentTest, LiveRecordIsLeftAlone)
+{
+    const QString scan = Make(scans + "/a.jpg", "A");
+    QString during = "not asked";
+    TStoreHooks hooks;
+    hooks.step = [&](TStoreStep step, int) {
+        if (step == TStoreStep::Moved) {
+            Connection other;
+            other.Open(db.dbDir, QString());
+            during = RecoverStoreActions(other);
+        }
+    };
+    SetStoreHooks(&hooks);
+    TStoreUnit unit(module->QuorDB, {"card", "토지대장 등록"});
+    unit.Move(scan, store + "/a.jpg");
+    SetStoreHooks(nullptr);
+    EXPECT_EQ(during, "");
+    EXPECT_EQ(Read(store + "/a.jpg"), "A");
+    EXPECT_EQ(Records().size(), 1);
+}
+
+TEST(IntentFolder, PerUserProgramFolderAndDatabase)
+{
+    const QString a = DefaultStoreIntentFolder("/srv/home1/", "sqlite:data/revozod.db");
+    EXPECT_TRUE(a.startsWith(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/store-intent/"))
+        << a.toStdString();
+    EXPECT_EQ(a, DefaultStoreIntentFolder("/srv/home1/", "sqlite:data/revozod.db"));
+    EXPECT_NE(a, DefaultStoreIntentFolder("/srv/home2/", "sqlite:data/revozod.db"));
+    EXPECT_NE(a, DefaultStoreIntentFolder("/srv/home1/", "postgresql://db/RUVA"));
+}
+
+RZ_INSTANTIATE_ENGINES(IntentTest);
+
+} // namespace
+} // namespace rz

@@ -1,0 +1,456 @@
+// A client killed in the middle of a store action loses nothing. The test program runs itself
+// as the client (StoreCrashClient.Client, which does nothing unless the environment names its
+// work): it starts one store action - a card, a map sheet with two attachments, a book of three
+// pages, into the store or out to the restore folder - and ends itself with SIGKILL at one
+// step (after the record, after each move, after each statement, after the commit, during the
+// undo of a failed action, and inside a move across file systems). The test then runs what the
+// next start runs and checks the archive: every row names an existing file, every stored file
+// has exactly one row, every scan's bytes are in exactly one place, no record is left; an
+// action killed before its commit left everything as it was, one killed after it is complete.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <map>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "books/bookfile.h"
+#include "core/imagestore.h"
+#include "core/module.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "sheets/cardfile.h"
+#include "sheets/mapedit.h"
+#include "sheets/mapfile.h"
+#include "support/testdb.h"
+
+namespace rz {
+namespace {
+
+const char* const kEnvDb = "RZ_CRASH_DB";
+const char* const kEnvRoot = "RZ_CRASH_ROOT";      // archive folder: store, restore, intent
+const char* const kEnvScans = "RZ_CRASH_SCANS";    // scanning folder
+const char* const kEnvAction = "RZ_CRASH_ACTION";
+const char* const kEnvStep = "RZ_CRASH_STEP";      // "moved", "undone", "copied", ...
+const char* const kEnvCount = "RZ_CRASH_COUNT";    // the n-th such step
+const char* const kEnvFail = "RZ_CRASH_FAIL";      // "1": the commit is refused (an undo follows)
+
+enum class Action { CardRegister, CardRestore, MapRegister, MapRemove, BookRegister, BookTakeOut };
+
+struct ActionInfo {
+    const char* name;
+    int moves;       // files moved
+    int statements;  // statements run through the unit
+    bool removal;    // out of the store (the archive holds the files before)
+};
+
+ActionInfo Info(Action a)
+{
+    switch (a) {
+    case Action::CardRegister: return {"card-register", 1, 1, false};
+    case Action::CardRestore: return {"card-restore", 1, 1, true};
+    case Action::MapRegister: return {"map-register", 3, 4, false};   // sheet, a lot, two attachments
+    case Action::MapRemove: return {"map-remove", 3, 3, true};        // attachments, lots, sheet
+    case Action::BookRegister: return {"book-register", 3, 4, false}; // book, three pages
+    case Action::BookTakeOut: return {"book-takeout", 3, 4, true};    // the book, its pages' rows
+    }
+    return {};
+}
+
+const TMapKindInfo& MapKind() { return MapKindInfo(TMapKind::Ck); }
+const TBookKind kBook = TBookKind::Idn;
+
+QString StoreRoot(const QString& root) { return root + "/store/"; }
+QString RestoreRoot(const QString& root) { return root + "/restore/"; }
+QString IntentFolder(const QString& root) { return root + "/intent"; }
+
+void UseIntentFolder(const QString& root)
+{
+    SetStoreIntentPlace({IntentFolder(root), [root](const QString&) { return RestoreRoot(root); }});
+}
+
+// The scans of an action: distinct bytes of distinct sizes.
+QStringList ScanNames(Action a)
+{
+    switch (a) {
+    case Action::CardRegister:
+    case Action::CardRestore: return {"card.jpg"};
+    case Action::MapRegister:
+    case Action::MapRemove: return {"front.jpg", "back.jpg", "doc.jpg"};
+    case Action::BookRegister:
+    case Action::BookTakeOut: return {"p1.jpg", "p2.jpg", "p3.jpg"};
+    }
+    return {};
+}
+
+// The action into the store (a registration), on the module's connection.
+void Register(Action a, const QString& root, const QString& scans)
+{
+    const QStringList names = ScanNames(a);
+    switch (a) {
+    case Action::CardRegister:
+    case Action::CardRestore:
+        RegisterCardScan(StoreRoot(root), {scans + "/" + names[0], "31101", 111, "12", "", "", kFaceFront},
+                         module->ExeQuery);
+        return;
+    case Action::MapRegister:
+    case Action::MapRemove: {
+        TMapRegistration r;
+        r.sheet.xdate = "2023";
+        r.sheet.xkind = 2;
+        r.frontSource = scans + "/" + names[0];
+        TMapLot lot;
+        lot.xcode = "31101";
+        lot.juso1 = "12";
+        r.lots = {lot};
+        r.attachments = {{0, scans + "/" + names[1]}, {2, scans + "/" + names[2]}};
+        r.nameMember = r.rowMember = 12;
+        RegisterMapSheet(MapKind(), StoreRoot(root), r, module->ExeQuery);
+        return;
+    }
+    case Action::BookRegister:
+    case Action::BookTakeOut: {
+        TBookRow book;
+        book.sdate = "2006";
+        book.kname = "K-1";
+        book.bname = "서류";
+        std::vector<TBookScan> list;
+        for (const QString& n : names)
+            list.push_back({scans + "/", n});
+        RegisterBook(kBook, StoreRoot(root), book, 12, list, QString());
+        return;
+    }
+    }
+}
+
+// The action out of the store (the archive holds one card, sheet or book).
+void Remove(Action a, const QString& root)
+{
+    Query q(module->QuorDB);
+    switch (a) {
+    case Action::CardRestore: {
+        q.AddLine("select xbun, path, name from c_cardfile");
+        q.Open();
+        RestoreCardFace(StoreRoot(root), RestoreRoot(root), q.AsString("path") + q.AsString("name"),
+                        q.AsInteger("xbun"), module->ExeQuery);
+        return;
+    }
+    case Action::MapRemove: {
+        q.AddLine("select xbun from c_ckfile");
+        q.Open();
+        Query& t = module->TempQuery;
+        OpenMapSheet(t, MapKind(), q.AsInteger("xbun"));
+        const TSheetInfo loaded = ReadMapSheetRow(t, MapKind());
+        t.Close();
+        RemoveMapSheet(MapKind(), StoreRoot(root), RestoreRoot(root), loaded, module->ExeQuery);
+        return;
+    }
+    case Action::BookTakeOut: {
+        q.AddLine("select xcode from c_idnbook");
+        q.Open();
+        TakeOutBook(kBook, StoreRoot(root), RestoreRoot(root), q.AsInteger("xcode"));
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+// ---- the client -------------------------------------------------------------------------------
+
+TEST(StoreCrashClient, Client)
+{
+    const QString db = qEnvironmentVariable(kEnvDb);
+    if (db.isEmpty())
+        GTEST_SKIP() << "runs only as the client of the StoreCrash tests";
+    const QString root = qEnvironmentVariable(kEnvRoot);
+    const QString step = qEnvironmentVariable(kEnvStep);
+    const int count = qEnvironmentVariableIntValue(kEnvCount);
+    const Action action = Action(qEnvironmentVariableIntValue(kEnvAction));
+
+    Tmodule mod;
+    module = &mod;
+    mod.QuorDB.Open(db, QString());
+    UseIntentFolder(root);
+
+    static const std::map<QString, TStoreStep> steps = {
+        {"recorded", TStoreStep::Recorded}, {"moved", TStoreStep::Moved},
+        {"executed", TStoreStep::Executed}, {"committed", TStoreStep::Committed},
+        {"undone", TStoreStep::Undone}};
+    TStoreHooks hooks;
+    if (steps.count(step)) {
+        const TStoreStep at = steps.at(step);
+        hooks.step = [at, count](TStoreStep s, int n) {
+            if (s == at && n == count)
+                ::kill(::getpid(), SIGKILL);
+        };
+    }
+    if (qEnvironmentVariable(kEnvFail) == "1")
+        hooks.beforeCommit = [] { throw Error("refused"); };
+    SetStoreHooks(&hooks);
+    SetMoveCopyHook([step, count, copies = 0](TMoveCopyStep s) mutable {
+        const bool wanted = (step == "copied" && s == TMoveCopyStep::Copied)
+            || (step == "placed" && s == TMoveCopyStep::Placed);
+        if (wanted && ++copies == count)
+            ::kill(::getpid(), SIGKILL);
+    });
+
+    try {
+        if (Info(action).removal)
+            Remove(action, root);
+        else
+            Register(action, root, qEnvironmentVariable(kEnvScans));
+    } catch (const std::exception& e) {
+        std::printf("action ended: %s\n", StoreErrorText(e).toUtf8().constData());
+    }
+    ADD_FAILURE() << "the client was not ended at " << step.toStdString() << " " << count;
+    module = nullptr;
+}
+
+// ---- the test ---------------------------------------------------------------------------------
+
+QByteArray Read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every file under folder (hidden ones too), native paths.
+QStringList FilesUnder(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QFileInfo(it.next()).absoluteFilePath();
+    files.sort();
+    return files;
+}
+
+QStringList Rows(const QString& sql)
+{
+    Query q(module->QuorDB);
+    q.AddLine(sql);
+    q.Open();
+    QStringList rows;
+    for (; !q.Eof(); q.Next())
+        rows << q.AsString("f");
+    return rows;
+}
+
+// The stored files the rows of the action's kind name (store-relative, Windows form).
+QStringList RowFiles(Action a)
+{
+    switch (a) {
+    case Action::CardRegister:
+    case Action::CardRestore:
+        return Rows("select path || name as f from c_cardfile");
+    case Action::MapRegister:
+    case Action::MapRemove:
+        return Rows("select path || name as f from c_ckfile")
+            + Rows("select f.path || e.name as f from c_ckextfile e, c_ckfile f where e.xbun = f.xbun");
+    case Action::BookRegister:
+    case Action::BookTakeOut:
+        return Rows("select path || name as f from c_idnfile");
+    }
+    return {};
+}
+
+int RowCount(Action a)
+{
+    Query q(module->QuorDB);
+    switch (a) {
+    case Action::CardRegister:
+    case Action::CardRestore:
+        q.AddLine("select count(*) as n from c_cardfile");
+        break;
+    case Action::MapRegister:
+    case Action::MapRemove:
+        q.AddLine("select (select count(*) from c_ckfile) + (select count(*) from c_ckjuso) "
+                  " + (select count(*) from c_ckextfile) as n");
+        break;
+    case Action::BookRegister:
+    case Action::BookTakeOut:
+        q.AddLine("select (select count(*) from c_idnbook) + (select count(*) from c_idnfile) as n");
+        break;
+    }
+    q.Open();
+    return q.AsInteger("n");
+}
+
+struct Kill {
+    QString step;
+    int count = 1;
+    bool fail = false;  // the commit is refused first
+};
+
+std::vector<Kill> KillsOf(Action a)
+{
+    const ActionInfo info = Info(a);
+    std::vector<Kill> kills{{"recorded"}};
+    for (int i = 1; i <= info.moves; ++i)
+        kills.push_back({"moved", i});
+    for (int i = 1; i <= info.statements; ++i)
+        kills.push_back({"executed", i});
+    kills.push_back({"committed"});
+    for (int i = 1; i <= info.moves; ++i)
+        kills.push_back({"undone", i, true});
+    return kills;
+}
+
+class StoreCrash : public test::EngineTest {
+protected:
+    // Runs the action in a client ended at kill, then the start's recovery; checks the archive.
+    // scansElsewhere: a scanning folder on another file system.
+    void Run(Action action, const Kill& kill, const QString& scanBase = QString())
+    {
+        SCOPED_TRACE(QString("%1 killed at %2 %3%4")
+                         .arg(Info(action).name, kill.step)
+                         .arg(kill.count)
+                         .arg(kill.fail ? " (undo)" : "")
+                         .toStdString());
+        test::TestDb db(GetParam());
+        QTemporaryDir dir;
+        QTemporaryDir scanDir(scanBase.isEmpty() ? QDir::tempPath() + "/rzscan-XXXXXX" : scanBase + "/rzscan-XXXXXX");
+        ASSERT_TRUE(dir.isValid() && scanDir.isValid());
+        const QString root = dir.path();
+        const QString scans = scanDir.path();
+        for (const QString& d : {StoreRoot(root), RestoreRoot(root)})
+            QDir().mkpath(d);
+        SetStoreSleep([](int) {});
+
+        // The scans, each of its own bytes and size.
+        QSet<QByteArray> contents;
+        const QStringList names = ScanNames(action);
+        for (int i = 0; i < names.size(); ++i) {
+            QFile f(scans + "/" + names[i]);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            const QByteArray bytes = QByteArray("scan ") + names[i].toUtf8() + QByteArray(100 * (i + 1), char('a' + i));
+            f.write(bytes);
+            contents.insert(bytes);
+        }
+        if (Info(action).removal)
+            Register(action, root, scans);
+
+        const auto snapshot = [&] {
+            std::map<QString, QByteArray> files;
+            for (const QString& base : {root, scans})
+                for (const QString& f : FilesUnder(base))
+                    files[f] = Read(f);
+            return files;
+        };
+        const std::map<QString, QByteArray> before = snapshot();
+        const int rowsBefore = RowCount(action);
+
+        QProcess client;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kEnvDb, db.dbDir);
+        env.insert(kEnvRoot, root);
+        env.insert(kEnvScans, scans);
+        env.insert(kEnvAction, QString::number(int(action)));
+        env.insert(kEnvStep, kill.step);
+        env.insert(kEnvCount, QString::number(kill.count));
+        env.insert(kEnvFail, kill.fail ? "1" : "0");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        client.setProcessEnvironment(env);
+        client.setProcessChannelMode(QProcess::MergedChannels);
+        client.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=StoreCrashClient.Client"});
+        ASSERT_TRUE(client.waitForFinished(120000));
+        const QByteArray out = client.readAll();
+        ASSERT_EQ(client.exitStatus(), QProcess::CrashExit) << "the client ran to its end:\n" << out.toStdString();
+
+        // The next start.
+        UseIntentFolder(root);
+        const QString text = RecoverStoreActions(module->QuorDB);
+        SetStoreIntentPlace({});
+        SetStoreSleep({});
+
+        EXPECT_TRUE(QDir(IntentFolder(root)).entryList(QDir::Files).isEmpty()) << "a record is left";
+        // Every row names an existing file; every stored file has exactly one row.
+        QStringList named;
+        for (const QString& f : RowFiles(action))
+            named << StoreFile(StoreRoot(root), f);
+        named.sort();
+        for (const QString& f : named)
+            EXPECT_TRUE(QFileInfo::exists(f)) << "a row names a missing file " << f.toStdString();
+        EXPECT_EQ(named, FilesUnder(StoreRoot(root))) << text.toStdString();
+        EXPECT_EQ(QSet<QString>(named.begin(), named.end()).size(), named.size()) << "two rows on one file";
+        // Every scan's bytes are in exactly one place.
+        const std::map<QString, QByteArray> after = snapshot();
+        std::map<QByteArray, int> places;
+        for (const auto& [file, bytes] : after) {
+            if (!file.startsWith(IntentFolder(root)))
+                ++places[bytes];
+        }
+        for (const QByteArray& c : contents)
+            EXPECT_EQ(places[c], 1) << c.left(20).toStdString();
+        EXPECT_EQ(int(places.size()), int(contents.size())) << "a file other than the scans is left";
+
+        const bool committed = kill.step == "committed";
+        if (committed) {
+            // Complete: the scans in the store (a registration) or out of it (a removal).
+            EXPECT_EQ(FilesUnder(Info(action).removal ? StoreRoot(root) : scans), QStringList());
+            EXPECT_EQ(RowCount(action) == 0, Info(action).removal);
+        } else {
+            // As it was: every file in its place, every row there.
+            std::map<QString, QByteArray> now = after;
+            for (auto it = now.begin(); it != now.end();)
+                it = it->first.startsWith(IntentFolder(root)) ? now.erase(it) : std::next(it);
+            EXPECT_TRUE(now == before) << text.toStdString();
+            EXPECT_EQ(RowCount(action), rowsBefore);
+        }
+        const bool moved = kill.step != "recorded" && !(kill.step == "executed" && action == Action::BookRegister
+                                                         && kill.count == 1);
+        if (moved) {
+            // One message names the files where they are now (the first moved first).
+            EXPECT_TRUE(text.startsWith("프로그램이 작업 도중에 끝나")) << text.toStdString();
+            for (const auto& [file, bytes] : after) {
+                if (bytes.startsWith("scan " + names[0].toUtf8())) {
+                    EXPECT_TRUE(text.contains(file)) << file.toStdString() << "\n" << text.toStdString();
+                }
+            }
+        } else {
+            EXPECT_EQ(text, "");
+        }
+    }
+
+    void RunAll(Action action)
+    {
+        for (const Kill& k : KillsOf(action))
+            Run(action, k);
+    }
+};
+
+TEST_P(StoreCrash, CardRegistration) { RunAll(Action::CardRegister); }
+TEST_P(StoreCrash, CardRestore) { RunAll(Action::CardRestore); }
+TEST_P(StoreCrash, MapSheetRegistration) { RunAll(Action::MapRegister); }
+TEST_P(StoreCrash, MapSheetRemoval) { RunAll(Action::MapRemove); }
+TEST_P(StoreCrash, BookRegistration) { RunAll(Action::BookRegister); }
+TEST_P(StoreCrash, BookTakeOut) { RunAll(Action::BookTakeOut); }
+
+// A scanning folder on another file system (a local disk, the store on the share): the move
+// copies, flushes, places the copy and only then deletes the source.
+TEST_P(StoreCrash, MoveAcrossFileSystems)
+{
+    struct stat a, b;
+    const QString other = "/dev/shm";
+    if (::stat(other.toLocal8Bit().constData(), &a) != 0 || ::stat(QDir::tempPath().toLocal8Bit().constData(), &b) != 0
+        || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    for (const Kill& k : std::vector<Kill>{{"copied", 1}, {"placed", 1}, {"moved", 1}, {"committed", 1}, {"undone", 1, true}})
+        Run(Action::CardRegister, k, other);
+    for (const Kill& k : std::vector<Kill>{{"copied", 2}, {"placed", 2}, {"placed", 3}, {"committed", 1}, {"undone", 2, true}})
+        Run(Action::BookRegister, k, other);
+}
+
+RZ_INSTANTIATE_ENGINES(StoreCrash);
+
+} // namespace
+} // namespace rz
