@@ -161,6 +161,27 @@ TEST_P(IntentTest, UnknownCommitLeavesTheRecordForTheStart)
     EXPECT_EQ(Read(store + "/a.jpg"), "scan-a");
 }
 
+// An undo that cannot put a file back (another scan took its name meanwhile) keeps the record;
+// the start moves the file into the kind's restore folder.
+TEST_P(IntentTest, FileTheUndoCouldNotPutBackIsFinishedAtTheStart)
+{
+    const QString scan = Make(scans + "/a.jpg", "A");
+    {
+        TStoreUnit unit(module->QuorDB, {"card", "토지대장 등록"});
+        unit.Move(scan, store + "/a.jpg");
+        Make(scan, "new scan");
+        const QString text = unit.Abort("cause");
+        EXPECT_TRUE(text.contains("파일을 되돌리지 못했습니다")) << text.toStdString();
+    }
+    EXPECT_EQ(Records().size(), 1);
+    const QString text = RecoverStoreActions(module->QuorDB);
+    EXPECT_TRUE(text.contains(restore + "/a.jpg (원래 위치에 다른 파일이 있어 복구 폴더로 옮겼습니다")) << text.toStdString();
+    EXPECT_EQ(Read(restore + "/a.jpg"), "A");
+    EXPECT_EQ(Read(scan), "new scan");
+    EXPECT_FALSE(QFile::exists(store + "/a.jpg"));
+    EXPECT_TRUE(Records().isEmpty());
+}
+
 // Records left behind, written with the unit's own writer; the start finishes each one.
 TEST_P(IntentTest, StartFinishesEveryRecordLeftBehind)
 {
