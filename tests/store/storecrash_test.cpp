@@ -308,7 +308,7 @@ std::vector<Kill> KillsOf(Action a)
 class StoreCrash : public test::EngineTest {
 protected:
     // Runs the action in a client ended at kill, then the start's recovery; checks the archive.
-    // scansElsewhere: a scanning folder on another file system.
+    // scanBase: where the scanning folder is made (another file system), else the temp folder.
     void Run(Action action, const Kill& kill, const QString& scanBase = QString())
     {
         SCOPED_TRACE(QString("%1 killed at %2 %3%4")
