@@ -68,7 +68,7 @@ TMapCheck CheckMapRegistration(const TMapKindInfo& k, bool frontChosen,
     if (lots.empty())
         return {kMsgNeedLot, TMapField::MainNumber};
     if (k.hasYear && !MapYearValid(year))
-        return {kMsgBadYear, TMapField::Year};
+        return {kMsgMapBadYear, TMapField::Year};
     for (const TMapLotRow& r : lots)
         if (!r.Marked())
             return {kMsgUnmarkedLot, TMapField::MainNumber};

@@ -48,11 +48,13 @@ struct TMapLotRow {
 inline const QString kGubunLand = QStringLiteral("토지");
 inline const QString kGubunForest = QStringLiteral("임야");
 
-// Messages of the lot entry and of the register checks.
+// Messages of the lot entry and of the register checks. Inline constants are one object per
+// name in the whole program, and the book windows have texts of their own in this namespace:
+// every name here is the map windows' own (kMsgMapBadYear, not kMsgBadYear).
 inline const QString kMsgPickMap = QStringLiteral("도면을 선택하십시오!");
 inline const QString kMsgLotListed = QStringLiteral("이미 추가된 지번입니다! 확인하십시오.");
 inline const QString kMsgNeedLot = QStringLiteral("하나 이상의 지번이 마킹되어야 합니다! 확인하십시오.");
-inline const QString kMsgBadYear = QStringLiteral("도면 연도의 형식이 잘못 입력되었습니다! 확인하십시오.");
+inline const QString kMsgMapBadYear = QStringLiteral("도면 연도의 형식이 잘못 입력되었습니다! 확인하십시오.");
 inline const QString kMsgUnmarkedLot = QStringLiteral("마킹되지 않은 지번이 존재합니다! 확인하십시오.");
 inline const QString kMsgCancelLot = QStringLiteral("지번을 취소하겠습니까?");
 

@@ -113,9 +113,9 @@ TEST(MapLotChecks, RegistrationChecksInOrder)
     const QString nextYear = QString::number(QDate::currentDate().year() + 1);
     EXPECT_EQ(CheckMapRegistration(ck, false, {marked}, thisYear).message, kMsgPickMap);
     EXPECT_EQ(CheckMapRegistration(ck, true, {}, "999").message, kMsgNeedLot);
-    EXPECT_EQ(CheckMapRegistration(ck, true, {unmarked}, "999").message, kMsgBadYear);
-    EXPECT_EQ(CheckMapRegistration(ck, true, {marked}, nextYear).message, kMsgBadYear);
-    EXPECT_EQ(CheckMapRegistration(ck, true, {marked}, "0").message, kMsgBadYear);
+    EXPECT_EQ(CheckMapRegistration(ck, true, {unmarked}, "999").message, kMsgMapBadYear);
+    EXPECT_EQ(CheckMapRegistration(ck, true, {marked}, nextYear).message, kMsgMapBadYear);
+    EXPECT_EQ(CheckMapRegistration(ck, true, {marked}, "0").message, kMsgMapBadYear);
     EXPECT_EQ(CheckMapRegistration(ck, true, {marked, unmarked}, "1000").message, kMsgUnmarkedLot);
     EXPECT_TRUE(CheckMapRegistration(ck, true, {marked}, thisYear).Ok());
     EXPECT_TRUE(CheckMapRegistration(zi, true, {marked}, "0").Ok());   // zi has no year
@@ -268,7 +268,7 @@ TEST_P(MapInsertWindow, CkBundleFromScanningFolderToStore)
 
     w->sheet->mdate->setText("999");
     w->suiButton1Click();
-    EXPECT_EQ(Last(), kMsgBadYear);
+    EXPECT_EQ(Last(), "도면 연도의 형식이 잘못 입력되었습니다! 확인하십시오.");
     w->sheet->mdate->setText("2022");
     w->suiButton1Click();
     EXPECT_EQ(Last(), kMsgUnmarkedLot);
