@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -45,7 +46,51 @@ void centre(QWidget* w)
     w->move(r.topLeft());
 }
 
+// The standard box, widened whenever it has sized itself to its text (on showing and on every
+// layout request) when that leaves too little room for its title in a window manager's title bar
+// (Qt allows the title text and 50 pixels).
+class TStandardBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        const int before = width();
+        FitTitle();
+        move(x() - (width() - before) / 2, y()); // still centred where it was placed
+    }
+    bool event(QEvent* event) override
+    {
+        const bool done = QMessageBox::event(event);
+        if (event->type() == QEvent::LayoutRequest)
+            FitTitle();
+        return done;
+    }
+
+private:
+    void FitTitle()
+    {
+        const int need = TitleBarWidth(windowTitle());
+        if (width() >= need)
+            return;
+        const int height = layout() && layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(need)
+                                                                      : this->height();
+        setFixedSize(need, std::max(height, this->height()));
+    }
+};
+
 } // namespace
+
+int TitleBarWidth(const QString& title)
+{
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics fm(font);
+    const int button = fm.height() + 8;
+    return fm.horizontalAdvance(title) + 4 * button + 2 * 8;
+}
 
 QString ToQtFilter(const QString& filter)
 {
@@ -78,20 +123,20 @@ void setDialogs(Dialogs* d)
 
 void QtDialogs::Message(const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, kAppTitle, text, QMessageBox::Ok, parentWindow());
+    TStandardBox box(QMessageBox::NoIcon, kAppTitle, text, QMessageBox::Ok, parentWindow());
     box.exec();
 }
 
 void QtDialogs::Warning(const QString& text)
 {
-    QMessageBox box(QMessageBox::Warning, kAppTitle, text, QMessageBox::Ok, parentWindow());
+    TStandardBox box(QMessageBox::Warning, kAppTitle, text, QMessageBox::Ok, parentWindow());
     box.exec();
 }
 
 bool QtDialogs::Question(const QString& text)
 {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text,
-                    QMessageBox::Yes | QMessageBox::No, parentWindow());
+    TStandardBox box(QMessageBox::Information, QStringLiteral("Information"), text,
+                     QMessageBox::Yes | QMessageBox::No, parentWindow());
     box.setDefaultButton(QMessageBox::Yes);
     // The box has no close button on the platform the system was written for; Esc and the
     // window's close button count as No here, so that nothing changes without a Yes.

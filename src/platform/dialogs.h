@@ -56,6 +56,12 @@ Dialogs& dialogs();
 // Installs d (not owned; nullptr restores the Qt implementation).
 void setDialogs(Dialogs* d);
 
+// Width a top-level window needs for a window manager's title bar to show `title` whole: the
+// title in bold type of the title-bar font, and beside it the room of the bar's icon and its three
+// buttons (each a square as high as a line of that font and its padding). The boxes of QtDialogs
+// are at least this wide whatever their text.
+int TitleBarWidth(const QString& title);
+
 // A file-dialog filter of the form "Bitmaps (*.bmp)|*.bmp|JPEG|*.jpg;*.jpeg" in the form the
 // Qt file dialogs take ("Bitmaps (*.bmp);;JPEG (*.jpg *.jpeg)"); a Qt filter passes unchanged.
 QString ToQtFilter(const QString& filter);

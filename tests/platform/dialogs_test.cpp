@@ -22,6 +22,7 @@ struct BoxSeen {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    int width = 0;
 };
 
 // Runs show() while a timer waits for the modal box, records it and lets act() close it;
@@ -43,6 +44,7 @@ BoxSeen Inspect(const std::function<void()>& show, const std::function<void(QMes
         for (QAbstractButton* b : box->buttons())
             seen.buttons << b->text().remove(QLatin1Char('&'));
         seen.defaultButton = box->standardButton(box->defaultButton());
+        seen.width = box->width();
         if (act)
             act(box);
         if (box->isVisible())
@@ -68,6 +70,34 @@ TEST(QtBoxes, MessageIsTheApplicationBoxWithOneOkAndNoIcon)
     EXPECT_EQ(seen.text, QStringLiteral("자료가 없습니다."));
     EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
     EXPECT_EQ(seen.buttons.size(), 1);
+}
+
+// A box of a short text is still wide enough for a title bar to show its title whole: the title's
+// bold text beside the bar's icon and three buttons.
+TEST(QtBoxes, BoxesAreWideEnoughForTheirTitle)
+{
+    rz::QtDialogs qt;
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics fm(font);
+    const int decorations = 4 * fm.height();
+    struct Case {
+        const char* title;
+        std::function<void()> show;
+    };
+    const Case cases[] = {
+        {"Revozod VK", [&] { qt.Message(QStringLiteral("확인")); }},
+        {"Revozod VK", [&] { qt.Warning(QStringLiteral("확인")); }},
+        {"Information", [&] { qt.Question(QStringLiteral("확인?")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const BoxSeen seen = Inspect(c.show);
+        ASSERT_TRUE(seen.shown);
+        EXPECT_EQ(seen.title, QString::fromLatin1(c.title));
+        EXPECT_GE(seen.width, fm.horizontalAdvance(seen.title) + decorations);
+        EXPECT_GE(seen.width, rz::TitleBarWidth(seen.title));
+    }
 }
 
 TEST(QtBoxes, GuardShowsTheErrorInTheApplicationBox)
