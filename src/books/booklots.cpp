@@ -86,6 +86,7 @@ TBookLotPanel::TBookLotPanel(const QString& title, const QStringList& sides, QWi
     for (int c = 0; c < widths.size(); ++c)
         jgrid->SetColWidth(c, widths[c]);
     jgrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    jgrid->SetFitToValues(true);
     jgrid->ClearRows();
     v->addWidget(jgrid, 1);
 

@@ -82,6 +82,7 @@ StringGrid* NewGrid(QWidget* parent, const char* name, const QStringList& header
         g->SetColWidth(c, widths[c]);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->verticalHeader()->setDefaultSectionSize(21);
+    g->SetFitToValues(true);
     g->ClearRows();
     return g;
 }

@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 
 #include <QFontMetrics>
+#include <QAbstractItemDelegate>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -53,8 +54,11 @@ QString StringGrid::Cell(int col, int row) const
 
 void StringGrid::SetCell(int col, int row, const QString& text)
 {
-    if (QTableWidgetItem* it = ensureItem(col, row))
+    if (QTableWidgetItem* it = ensureItem(col, row)) {
         it->setText(text);
+        if (fitToValues_)
+            fitCell(col, row);
+    }
 }
 
 void StringGrid::SetHeaders(const QStringList& headers)
@@ -69,6 +73,7 @@ void StringGrid::SetColWidth(int col, int width)
 {
     if (col < 0 || col >= columnCount())
         return;
+    setWidths_[col] = qMax(0, width);
     if (width <= 0) {
         setColumnHidden(col, true);
     } else {
@@ -77,24 +82,41 @@ void StringGrid::SetColWidth(int col, int width)
     }
 }
 
+void StringGrid::SetFitToValues(bool on)
+{
+    fitToValues_ = on;
+    if (on)
+        WidenColumnsToFit();
+}
+
+int StringGrid::WidthToShow(int col, int row) const
+{
+    const QModelIndex index = model()->index(row, col);
+    if (!index.isValid())
+        return 0;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    QAbstractItemDelegate* delegate = itemDelegateForColumn(col);
+    if (!delegate)
+        delegate = itemDelegate();
+    // The delegate's own measure (text, its margins), and the grid line the cell gives up.
+    return delegate->sizeHint(option, index).width() + (showGrid() ? 1 : 0);
+}
+
+void StringGrid::fitCell(int col, int row)
+{
+    if (isColumnHidden(col) || Cell(col, row).isEmpty())
+        return;
+    const int need = WidthToShow(col, row);
+    if (need > columnWidth(col))
+        setColumnWidth(col, need);
+}
+
 void StringGrid::WidenColumnsToFit()
 {
-    for (int c = 0; c < columnCount(); ++c) {
-        if (isColumnHidden(c))
-            continue;
-        int need = 0;
-        for (int r = 0; r < rowCount(); ++r) {
-            const QTableWidgetItem* it = item(r, c);
-            if (!it || it->text().isEmpty())
-                continue;
-            const QFontMetrics fm(it->font());
-            need = qMax(need, fm.horizontalAdvance(it->text()));
-        }
-        // The cell's margins on both sides and its grid line.
-        need += 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 12;
-        if (need > columnWidth(c))
-            setColumnWidth(c, need);
-    }
+    for (int c = 0; c < columnCount(); ++c)
+        for (int r = 0; r < rowCount(); ++r)
+            fitCell(c, r);
 }
 
 int StringGrid::ColWidth(int col) const
@@ -108,6 +130,12 @@ void StringGrid::ClearRows()
 {
     setRowCount(1);
     setRowCount(2);
+    if (fitToValues_) {
+        for (auto w = setWidths_.constBegin(); w != setWidths_.constEnd(); ++w)
+            if (w.value() > 0 && w.key() < columnCount())
+                setColumnWidth(w.key(), w.value());
+        WidenColumnsToFit(); // the header row
+    }
     row_ = 1;
     syncCurrent();
 }

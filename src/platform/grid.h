@@ -33,6 +33,13 @@ public:
     // Widens every shown column whose texts (header included) do not fit, so that no value is
     // cut; columns are never narrowed and hidden ones stay hidden.
     void WidenColumnsToFit();
+    // Columns that fit their values as the grid fills: a text set into a shown column (header
+    // included) that does not fit widens the column to show it whole, and ClearRows gives every
+    // column back the width SetColWidth gave it. Off by default.
+    void SetFitToValues(bool on);
+    // Width a column needs to show the text of one cell whole: the text in the cell's font, the
+    // cell's margins and the grid line.
+    int WidthToShow(int col, int row) const;
 
     // Empties the list: header row plus one empty trailing row.
     void ClearRows();
@@ -77,6 +84,9 @@ private:
     int col_ = 0;
     bool pressed_ = false;
     QMap<int, Qt::Alignment> colAlignments_;
+    QMap<int, int> setWidths_; // widths given by SetColWidth, for SetFitToValues
+    bool fitToValues_ = false;
+    void fitCell(int col, int row);
 };
 
 } // namespace rz

@@ -48,6 +48,7 @@ StringGrid* MakeGrid(QWidget* parent, const char* name, const QStringList& heade
     g->SetHeaders(headers);
     for (int i = 0; i < widths.size(); ++i)
         g->SetColWidth(i, widths[i]);
+    g->SetFitToValues(true); // the strip is narrow: its grids scroll rather than cut a value
     g->ClearRows();
     return g;
 }

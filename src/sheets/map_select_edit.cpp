@@ -126,6 +126,7 @@ QWidget* TMapSelect::BuildLotPage()
     for (int c = 0; c < 9; ++c)
         zgrid->SetColWidth(c, w[c]);
     zgrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    zgrid->SetFitToValues(true);
     zgrid->ClearRows();
     lv->addWidget(zgrid, 1);
     suiButton10 = MakeCardButton(suiPanel7, "suiButton10",

@@ -111,6 +111,7 @@ StringGrid* MakeGrid(QWidget* parent, const char* name, const QStringList& heade
     g->SetHeaders(headers);
     for (int c = 0; c < widths.size(); ++c)
         g->SetColWidth(c, widths[c]);
+    g->SetFitToValues(true);
     g->ClearRows();
     return g;
 }

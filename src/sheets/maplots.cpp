@@ -148,6 +148,7 @@ TMapLotPanel::TMapLotPanel(const TMapKindInfo& k, TDocumentViewer* view, QWidget
     for (int c = 0; c < cCount; ++c)
         jusogrid->SetColWidth(c, widths[c]);
     jusogrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    jusogrid->SetFitToValues(true);
     jusogrid->ClearRows();
 
     auto* grid = new QGridLayout;

@@ -24,6 +24,7 @@
 #include "common/lotentry.h"
 #include "core/module.h"
 #include "platform/grid.h"
+#include "support/gridcheck.h"
 #include "support/testdb.h"
 #include "viewer/documentviewer.h"
 
@@ -244,6 +245,7 @@ TEST_P(BookSelectWindow, TjbLotsAndReceiptNumber)
     a.db->Exec("insert into c_tjbkind(xname) values ('확인서발급신청서')");
     const int kindCode = a.Count("select xcode from c_tjbkind where xname = '확인서발급신청서'");
     const int x = a.Register(TBookKind::Tjb, {"1.jpg", "2.jpg"}, "20081105");
+    a.db->Exec(QStringLiteral("update c_tjbbook set kname = '제2008-특조-000123호 보증서류 묶음'"));
     a.SetClock(QDateTime(QDate(2009, 1, 10), QTime(9, 30))); // 2008 is a past year
     // Thirteen kinds: F6 (position 13) chooses none.
     a.db->Exec("delete from c_tjbkind where xcode > 12 and xname <> '확인서발급신청서'");
@@ -261,6 +263,8 @@ TEST_P(BookSelectWindow, TjbLotsAndReceiptNumber)
     w->suiButton18Click();
     ASSERT_EQ(w->xgrid->DataRowCount(), 1);
     EXPECT_EQ(w->fgrid->DataRowCount(), 2);
+    EXPECT_EQ(test::CutCells(*w->xgrid), QStringList()) << "the book list shows its values whole";
+    EXPECT_EQ(test::CutCells(*w->fgrid), QStringList());
     auto* f_xkind = sw.Find<QComboBox>("f_xkind");
     auto* f_jcode = sw.Find<QLineEdit>("f_jcode");
     auto* lots = sw.Find<TBookLotPanel>("p_jibun");

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
 
 #include "platform/grid.h"
 
@@ -148,6 +149,54 @@ TEST_F(GridFixture, ColumnsWidenToTheirValues)
     EXPECT_GT(grid.ColWidth(0), fm.horizontalAdvance(longId));
     EXPECT_EQ(grid.ColWidth(1), 400);
     EXPECT_TRUE(grid.isColumnHidden(2));
+}
+
+// The width a cell's text needs when shown whole: the text in the font, the item view's text
+// margin on both sides, the grid line.
+int Needed(const rz::StringGrid& grid, const QString& text, const QFont& font)
+{
+    const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    return QFontMetrics(font).horizontalAdvance(text) + 2 * margin + 1;
+}
+
+TEST_F(GridFixture, ColumnsFitTheValuesAsTheGridFills)
+{
+    const QStringList headers = {QStringLiteral("연도"), QStringLiteral("서류명칭"), QStringLiteral("지번"),
+                                 QStringLiteral("key")};
+    grid.SetColCount(4);
+    grid.SetHeaders(headers);
+    for (int c : {0, 1, 2})
+        grid.SetColWidth(c, 20);
+    grid.SetColWidth(3, 0);
+    grid.SetFitToValues(true);
+    QFont bold = grid.font();
+    bold.setBold(true);
+    for (int c : {0, 1, 2})
+        EXPECT_GE(grid.ColWidth(c), Needed(grid, headers[c], bold)) << "header " << c;
+
+    struct Case {
+        int col;
+        QString value;
+    };
+    const Case cases[] = {{0, QStringLiteral("2006")}, {1, QStringLiteral("토지이동결의서 제1권")}, {2, QStringLiteral("1010-1010")}};
+    grid.AddRow({cases[0].value, QStringLiteral("가"), QString(), QStringLiteral("a long hidden key value")});
+    grid.SetCell(cases[1].col, 1, cases[1].value);
+    grid.SetCell(cases[2].col, 1, cases[2].value);
+    for (const Case& c : cases)
+        EXPECT_GE(grid.ColWidth(c.col), Needed(grid, c.value, grid.font())) << c.value.toStdString();
+    EXPECT_TRUE(grid.isColumnHidden(3)) << "a hidden key column stays hidden";
+
+    // Emptied, the columns go back to their widths and fit the header again.
+    grid.ClearRows();
+    EXPECT_GE(grid.ColWidth(1), Needed(grid, headers[1], bold));
+    EXPECT_LT(grid.ColWidth(1), Needed(grid, cases[1].value, grid.font()));
+
+    // A grid that does not fit keeps the widths it was given.
+    rz::StringGrid fixed;
+    fixed.SetColCount(1);
+    fixed.SetColWidth(0, 30);
+    fixed.AddRow({QStringLiteral("토지이동결의서")});
+    EXPECT_EQ(fixed.ColWidth(0), 30);
 }
 
 } // namespace

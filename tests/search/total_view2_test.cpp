@@ -31,6 +31,7 @@
 #include "search/fourlayer.h"
 #include "search/total_rules.h"
 #include "search/total_view2.h"
+#include "support/gridcheck.h"
 #include "support/testdb.h"
 #include "viewer/documentviewer.h"
 
@@ -400,6 +401,8 @@ TEST_P(TotalWindow, SurveyMapSearchOpensIntoTheFirstEmptyLayerWithItsLots)
     EXPECT_EQ(ck->lotGrid->DataRowCount(), 2);
     EXPECT_EQ(ck->lotGrid->Row(), 1) << "the searched lot is current";
     EXPECT_EQ(ck->lotGrid->Cell(0, 1), "새별읍");
+    EXPECT_EQ(test::CutCells(*ck->Grid), QStringList()) << "every value shows whole";
+    EXPECT_EQ(test::CutCells(*ck->lotGrid), QStringList());
     EXPECT_EQ(ck->attachGrid->Cell(0, 2), "첨부 도면");
     EXPECT_EQ(ck->memo->toPlainText(), "첫 도면");
 
@@ -538,6 +541,7 @@ TEST_P(TotalWindow, BookLotPagesOpenIntoTheLayerTheRuleNames)
         for (int col = 0; col < 6; ++col)
             row << t->Grid->Cell(col, 1);
         EXPECT_EQ(row, c.firstRow);
+        EXPECT_EQ(test::CutCells(*t->Grid), QStringList()) << "every value shows whole";
 
         struct Step { int row; int layer; bool red; };
         for (const Step st : {Step{1, 1, true}, Step{2, 3, false}, Step{2, 4, false}, Step{1, 4, true}}) {
@@ -759,6 +763,7 @@ TEST_P(TotalWindow, YearFieldsTakeWhatIsTypedAfterAClickPastTheirText)
     EXPECT_TRUE(dlg.messages.isEmpty()) << dlg.messages.join('|').toStdString();
     ASSERT_EQ(bb->Grid->DataRowCount(), 1);
     EXPECT_EQ(bb->Grid->Cell(0, 1), "2008");
+    EXPECT_EQ(test::CutCells(*bb->Grid), QStringList());
 
     // The survey years, shown "0000": typed over from the start.
     w->sel->setCurrentIndex(int(TTotalTab::Ck));

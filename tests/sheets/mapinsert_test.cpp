@@ -22,6 +22,7 @@
 #include "sheets/map_insert.h"
 #include "sheets/mapwidgets.h"
 #include "sheets/maplots.h"
+#include "support/gridcheck.h"
 #include "viewer/documentviewer.h"
 
 namespace rz {
@@ -464,6 +465,17 @@ TEST_P(MapInsertWindow, ZiSheetIntoTheFirstLotsVillage)
     ASSERT_EQ(Last(), "등록이 완료되었습니다.");
     EXPECT_EQ(QDir(a.Stored("31203")).entryList(QDir::Files), QStringList({"240305140709_12.jpg"}));
     EXPECT_EQ(a.Count("c_zijuso"), 2);
+}
+
+// Four-digit lot numbers show whole in the lot list of a sheet being registered.
+TEST_P(MapInsertWindow, LotListShowsLongNumbersWhole)
+{
+    Open(TMapKind::Zi);
+    ChooseFront(arch->MakeScan("front.jpg", 400, 300));
+    AddLot("31101", "1010", "1010");
+    AddLot("31102", "7", "3", true);
+    ASSERT_EQ(w->lots->LotCount(), 2) << Last().toStdString();
+    EXPECT_EQ(test::CutCells(*w->lots->jusogrid), QStringList());
 }
 
 RZ_INSTANTIATE_ENGINES(MapInsertWindow);

@@ -17,6 +17,7 @@
 #include "sheets/map_select.h"
 #include "sheets/mapwidgets.h"
 #include "sheets/maplots.h"
+#include "support/gridcheck.h"
 #include "viewer/documentviewer.h"
 
 namespace rz {
@@ -268,6 +269,18 @@ TEST_P(MapSelectWindow, ZiSerialRangeAndDeletion)
     EXPECT_EQ(Last(), "한 묶음의 삭제가 완료되었습니다.");
     EXPECT_EQ(a.Count("c_zifile") + a.Count("c_zijuso"), 0);
     EXPECT_EQ(QDir(a.restoreDir).entryList(QDir::Files).size(), 1);
+}
+
+// Four-digit lot numbers show whole in the lot list.
+TEST_P(MapSelectWindow, LotListShowsLongNumbersWhole)
+{
+    Register(TMapKind::Ck, "2010", {Lot("31101", "1010", "1010", 40, 50), Lot("31102", "12", "", 60, 70)}, {});
+    Open(TMapKind::Ck);
+    SearchLot("31101", "1010", "1010");
+    ASSERT_TRUE(w->Loaded());
+    ASSERT_EQ(w->zgrid->DataRowCount(), 2);
+    EXPECT_EQ(w->zgrid->Cell(3, 1), "1010");
+    EXPECT_EQ(test::CutCells(*w->zgrid), QStringList());
 }
 
 RZ_INSTANTIATE_ENGINES(MapSelectWindow);
