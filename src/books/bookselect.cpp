@@ -13,7 +13,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -329,12 +331,20 @@ TBookSelect::TBookSelect(TBookKind kind, QWidget** slotPtr, QWidget* parent)
         suiMemo1->setObjectName(QStringLiteral("suiMemo1"));
         suiMemo1->setReadOnly(true);
         QStringList lines;
-        for (const char* l : {"F1:이동전후", "F2:신청서", "F3:토지이동지조", "서", "F5:결의서", "F6:기타증서",
-                              "F7:기타공문", "F8:서류표지", "F9:측량성과도", "F10:첨부도면", "F11:기타도면", "F12:입력실행"})
+        int widest = 0;
+        const QFontMetrics fm(suiMemo1->font());
+        for (const char* l : {"F1:이동전후", "F2:신청서", "F3:토지이동지조서", "F5:결의서", "F6:기타증서",
+                              "F7:기타공문", "F8:서류표지", "F9:측량성과도", "F10:첨부도면", "F11:기타도면", "F12:입력실행"}) {
             lines << QString() << QString::fromUtf8(l);
+            widest = std::max(widest, fm.horizontalAdvance(lines.last()));
+        }
         suiMemo1->setPlainText(lines.join(QLatin1Char('\n')));
+        // Every key on one line: the memo is as wide as its widest line, a scroll bar beside it.
+        suiMemo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+        suiMemo1->setMinimumWidth(widest + 2 * int(suiMemo1->document()->documentMargin())
+                                  + 2 * suiMemo1->frameWidth() + suiMemo1->verticalScrollBar()->sizeHint().width() + 2);
         kl->addWidget(suiMemo1);
-        keys->setFixedWidth(110);
+        keys->setFixedWidth(std::max(110, keys->minimumSizeHint().width()));
         connect(keys, &QGroupBox::toggled, suiMemo1, &QWidget::setVisible);
         vl->addWidget(keys);
     }

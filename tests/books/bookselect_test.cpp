@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -237,6 +238,22 @@ TEST_P(BookSelectWindow, FunctionKeyPastTheListAndSeveralOwners)
     f_oname->setText(QStringLiteral("이영희"));
     PressEnter(f_oname);
     EXPECT_EQ(sw.Find<QLineEdit>("f_oreg")->text(), "000000-0000000");
+}
+
+// The key legend beside the viewer keeps every key on one line, "F3:토지이동지조서" included.
+TEST_P(BookSelectWindow, KeyLegendKeepsEveryKeyOnOneLine)
+{
+    BookArchive a(GetParam());
+    SelectWindow sw(a, TBookKind::Idn);
+    auto* memo = sw.Find<QPlainTextEdit>("suiMemo1");
+    ASSERT_TRUE(memo);
+    const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 11);
+    EXPECT_EQ(lines[2], QStringLiteral("F3:토지이동지조서"));
+    const QFontMetrics fm(memo->font());
+    const int room = memo->viewport()->width() - 2 * int(memo->document()->documentMargin());
+    for (const QString& line : lines)
+        EXPECT_LE(fm.horizontalAdvance(line), room) << line.toStdString();
 }
 
 TEST_P(BookSelectWindow, TjbLotsAndReceiptNumber)
