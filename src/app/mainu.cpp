@@ -20,6 +20,7 @@
 #include "app/sharedrive.h"
 #include "app/shellrules.h"
 #include "app/startu.h"
+#include "app/toolpictures.h"
 #include "app/workwindows.h"
 #include "common/gradroundbtn.h"
 #include "platform/clock.h"
@@ -179,7 +180,9 @@ void Tmain::buildUi()
             b->setText(QString::fromUtf8(d.caption));
             b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             b->setAutoRaise(true);
-            b->setMinimumSize(100, 64);
+            b->setIcon(ToolButtonIcon(name));
+            b->setIconSize(kToolPictureSize);
+            b->setMinimumWidth(kToolPictureSize.width());
             if (d.action == aMenu) {
                 PopupMenu3 = new QMenu(b);
                 PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));

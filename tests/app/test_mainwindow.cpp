@@ -201,6 +201,37 @@ TEST_P(MainWindowTest, ConditionsOfTheToolButtons)
     EXPECT_TRUE(m->isEnabled());
 }
 
+// Every tool button shows a picture of 100 x 82 pixels above its caption, each its own, and
+// each a drawing rather than an empty square.
+TEST_P(MainWindowTest, ToolButtonsShowTheirOwnPictureAboveTheCaption)
+{
+    WriteStandardIni();
+    AddMember("kim", "pw", ulChiefAdmin);
+    auto m = StartAs("kim", "pw");
+    QList<QImage> pictures;
+    QStringList names;
+    for (QToolButton* b : m->findChildren<QToolButton*>()) {
+        if (!b->objectName().startsWith(QLatin1String("ToolButton")))
+            continue;
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        EXPECT_EQ(b->iconSize(), QSize(100, 82));
+        const QImage picture = b->icon().pixmap(QSize(100, 82), 1.0).toImage();
+        ASSERT_EQ(picture.size(), QSize(100, 82));
+        int drawn = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                drawn += qAlpha(picture.pixel(x, y)) > 128;
+        EXPECT_GT(drawn, 100 * 82 / 5) << "a picture, not a speck";
+        for (int i = 0; i < pictures.size(); ++i)
+            EXPECT_NE(picture, pictures[i]) << "the same picture as " << names[i].toStdString();
+        pictures << picture;
+        names << b->objectName();
+        EXPECT_GE(b->sizeHint().height(), 82 + b->fontMetrics().height()) << "the caption under the picture";
+    }
+    EXPECT_EQ(pictures.size(), 35);
+}
+
 TEST_P(MainWindowTest, ClosingRemovesTheTemporaryFilesAndOnlyItsOwnMapping)
 {
     WriteStandardIni();
