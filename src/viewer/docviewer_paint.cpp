@@ -4,7 +4,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <array>
-#include <bit>
 #include <cmath>
 
 #include "viewer/documentviewer.h"
@@ -110,25 +109,59 @@ QImage quarterMono(const QImage& src)
     QImage out(qw, qh, QImage::Format_Grayscale8);
     if (out.isNull())
         return out;
+    // Set bits of each half of a byte, by table (no popcount instruction needed): the left
+    // half's count in the low byte, the right half's in the high byte, so that the counts of
+    // four rows add up in one sum (at most 16 each).
+    static const auto halves = [] {
+        std::array<quint16, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            int left = 0, right = 0;
+            for (int i = 0; i < 4; ++i) {
+                left += (b >> (4 + i)) & 1;
+                right += (b >> i) & 1;
+            }
+            t[size_t(b)] = quint16(left | right << 8);
+        }
+        return t;
+    }();
     const int g0 = qGray(src.color(0)), g1 = src.colorCount() > 1 ? qGray(src.color(1)) : 255;
+    auto greyOf = [g0, g1](int ones, int n) { return uchar((g1 * ones + g0 * (n - ones) + n / 2) / n); };
+    uchar full[17]; // whole 4 x 4 blocks
+    for (int k = 0; k <= 16; ++k)
+        full[k] = greyOf(k, 16);
+    const int bytes = w / 8; // whole bytes: two whole blocks each
     std::vector<int> ones(static_cast<size_t>(qw));
     for (int y = 0; y < qh; ++y) {
-        std::fill(ones.begin(), ones.end(), 0);
         const int rows = std::min(4, h - 4 * y);
+        uchar* o = out.scanLine(y);
+        int from = 0; // first block counted bit by bit below
+        if (rows == 4) {
+            const uchar* r0 = src.constScanLine(4 * y);
+            const uchar* r1 = src.constScanLine(4 * y + 1);
+            const uchar* r2 = src.constScanLine(4 * y + 2);
+            const uchar* r3 = src.constScanLine(4 * y + 3);
+            for (int i = 0; i < bytes; ++i) {
+                const unsigned c = unsigned(halves[r0[i]]) + halves[r1[i]] + halves[r2[i]] + halves[r3[i]];
+                o[2 * i] = full[c & 0xFF];
+                o[2 * i + 1] = full[c >> 8];
+            }
+            from = 2 * bytes;
+        }
+        if (from == qw)
+            continue;
+        std::fill(ones.begin() + from, ones.end(), 0);
         for (int r = 0; r < rows; ++r) {
             const uchar* in = src.constScanLine(4 * y + r);
-            for (int i = 0; i < w / 8; ++i) {
-                ones[size_t(2 * i)] += std::popcount(unsigned(in[i] >> 4));
-                ones[size_t(2 * i + 1)] += std::popcount(unsigned(in[i] & 0x0F));
+            for (int i = from / 2; i < bytes; ++i) {
+                const unsigned c = halves[in[i]];
+                ones[size_t(2 * i)] += int(c & 0xFF);
+                ones[size_t(2 * i + 1)] += int(c >> 8);
             }
-            for (int x = (w / 8) * 8; x < w; ++x)
+            for (int x = bytes * 8; x < w; ++x)
                 ones[size_t(x / 4)] += (in[x >> 3] >> (7 - (x & 7))) & 1;
         }
-        uchar* o = out.scanLine(y);
-        for (int x = 0; x < qw; ++x) {
-            const int n = rows * std::min(4, w - 4 * x);
-            o[x] = uchar((g1 * ones[size_t(x)] + g0 * (n - ones[size_t(x)]) + n / 2) / n);
-        }
+        for (int x = from; x < qw; ++x)
+            o[x] = greyOf(ones[size_t(x)], rows * std::min(4, w - 4 * x));
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <bit>
 
 #include "core/mainstate.h"
 #include "platform/dialogs.h"
@@ -267,6 +268,75 @@ TEST_F(PictureTest, BilevelPageIsHeldAndPaintedAtOneBit)
     const QPoint q = v.ImageToView(QPointF(120, 30)).toPoint() + QPoint(3, 3);
     const QPointF at = v.ViewToImage(QPointF(q) + QPointF(0.5, 0.5));
     EXPECT_EQ(qGray(v.RenderView().pixel(q)), (int(at.x()) + int(at.y())) & 0xFF);
+}
+
+// The grey quarter copy that a bilevel page is shown from at 25% and below is, pixel for pixel,
+// the one the earlier bit-counting builder gave (reproduced here): edges cut by the width and
+// the height, both photometric senses, widths with and without a partial last byte.
+TEST_F(PictureTest, QuarterCopyOfABilevelPageKeepsItsPixels)
+{
+    // The earlier builder: the set bits of each half byte, added up per 4 x 4 block.
+    auto reference = [](const QImage& src) {
+        const int w = src.width(), h = src.height(), qw = (w + 3) / 4, qh = (h + 3) / 4;
+        const int g0 = qGray(src.color(0)), g1 = src.colorCount() > 1 ? qGray(src.color(1)) : 255;
+        QImage out(qw, qh, QImage::Format_Grayscale8);
+        std::vector<int> ones(static_cast<size_t>(qw));
+        for (int y = 0; y < qh; ++y) {
+            std::fill(ones.begin(), ones.end(), 0);
+            const int rows = std::min(4, h - 4 * y);
+            for (int r = 0; r < rows; ++r) {
+                const uchar* in = src.constScanLine(4 * y + r);
+                for (int i = 0; i < w / 8; ++i) {
+                    ones[size_t(2 * i)] += std::popcount(unsigned(in[i] >> 4));
+                    ones[size_t(2 * i + 1)] += std::popcount(unsigned(in[i] & 0x0F));
+                }
+                for (int x = (w / 8) * 8; x < w; ++x)
+                    ones[size_t(x / 4)] += (in[x >> 3] >> (7 - (x & 7))) & 1;
+            }
+            for (int x = 0; x < qw; ++x) {
+                const int n = rows * std::min(4, w - 4 * x);
+                out.scanLine(y)[x] = uchar((g1 * ones[size_t(x)] + g0 * (n - ones[size_t(x)]) + n / 2) / n);
+            }
+        }
+        return out;
+    };
+    auto black = [](int x, int y) { return ((x * 7 + y * 3) % 11 < 4) != ((x / 17 + y / 13) % 3 == 0) || (x * y) % 29 == 1; };
+    const struct {
+        int w, h;
+        uint16_t photometric;
+    } cases[] = {{611, 403, PHOTOMETRIC_MINISWHITE}, {611, 403, PHOTOMETRIC_MINISBLACK},
+                 {640, 402, PHOTOMETRIC_MINISWHITE}, {303, 201, PHOTOMETRIC_MINISBLACK}, {7, 3, PHOTOMETRIC_MINISWHITE}};
+    TDocumentViewer v(TViewerKind::Plain);
+    v.resize(700, 500);
+    v.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " photometric " << c.photometric);
+        const QString path = dir.filePath("quarter.tif");
+        ASSERT_TRUE(rzt::WriteBilevelTiff(path, c.w, c.h, black, COMPRESSION_CCITTFAX4, 0, c.photometric));
+        v.LoadImage(path, TWaitRule::Never, 4); // 25%: one view pixel per pixel of the copy
+        ASSERT_EQ(v.HeldBitmap().format(), QImage::Format_Mono);
+        const QImage expected = reference(v.HeldBitmap());
+        const QImage shot = v.RenderView();
+        // Each view pixel of the page shows the copy's pixel under its centre.
+        int inside = 0;
+        bool rightEdge = false, bottomEdge = false;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QPointF p = v.ViewToImage(QPointF(x + 0.5, y + 0.5));
+                if (p.x() < 0 || p.y() < 0 || p.x() >= c.w || p.y() >= c.h)
+                    continue;
+                ++inside;
+                const int qx = int(p.x()) / 4, qy = int(p.y()) / 4;
+                rightEdge = rightEdge || qx == expected.width() - 1;
+                bottomEdge = bottomEdge || qy == expected.height() - 1;
+                const int g = expected.constScanLine(qy)[qx];
+                ASSERT_EQ(shot.pixel(x, y), qRgb(g, g, g)) << qx << "," << qy;
+            }
+        EXPECT_GE(inside, (c.w / 4) * (c.h / 4));
+        // Blocks cut to 3 columns or rows by the edge show (their centres lie on the page).
+        EXPECT_TRUE(rightEdge || c.w % 4 != 3);
+        EXPECT_TRUE(bottomEdge || c.h % 4 != 3);
+    }
 }
 
 // Every edit of the pixels works on the full page: a reduced page is decoded in full first, and
