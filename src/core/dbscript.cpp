@@ -1,6 +1,7 @@
 #include "core/dbscript.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -93,6 +94,55 @@ void RunDbScript(Connection& conn, const QString& script)
             SyncIdentities(db);
     }
     t.Commit();
+}
+
+QStringList StatementPlan(Connection& conn, const QString& text, const std::vector<std::pair<QString, QVariant>>& params)
+{
+    QSqlDatabase db = conn.db();
+    if (!db.isOpen())
+        throw Error(QStringLiteral("Connection is not open"));
+    auto bindable = [](const QVariant& v) {
+        return v.metaType().id() == QMetaType::Bool ? QVariant(v.toBool() ? 1 : 0) : v;
+    };
+    QSqlQuery q(db);
+    QStringList out;
+    if (conn.IsPostgres()) {
+        // ":aa" -> "$1" ..., longer names first (":aab" before ":aa").
+        std::vector<size_t> order(params.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](size_t a, size_t b) { return params[a].first.size() > params[b].first.size(); });
+        QString sql = text;
+        for (size_t i : order)
+            sql.replace(params[i].first, QStringLiteral("$%1").arg(i + 1), Qt::CaseInsensitive);
+        QStringList values;
+        for (const auto& p : params) {
+            QString literal = bindable(p.second).toString();
+            values << QLatin1Char('\'') + literal.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+        }
+        Exec(q, QStringLiteral("PREPARE rz_plan AS ") + sql);
+        const QString explain = QStringLiteral("EXPLAIN EXECUTE rz_plan") +
+                                (values.isEmpty() ? QString() : QLatin1Char('(') + values.join(QLatin1String(", ")) + QLatin1Char(')'));
+        const bool ok = q.exec(explain);
+        const QString error = q.lastError().text();
+        while (ok && q.next())
+            out << q.value(0).toString();
+        q.finish();
+        QSqlQuery(db).exec(QStringLiteral("DEALLOCATE rz_plan"));
+        if (!ok)
+            throw Error(error + QLatin1Char('\n') + explain);
+        return out;
+    }
+    if (!q.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + text))
+        throw Error(q.lastError().text() + QLatin1Char('\n') + text);
+    for (const auto& [name, value] : params)
+        q.bindValue(name, bindable(value));
+    if (!q.exec())
+        throw Error(q.lastError().text() + QLatin1Char('\n') + text);
+    while (q.next())
+        out << q.value(3).toString();
+    return out;
 }
 
 } // namespace rz

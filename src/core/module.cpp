@@ -18,6 +18,7 @@
 namespace rz {
 
 Tmodule* module = nullptr;
+std::function<void(const Query&)> QueryObserver;
 
 namespace {
 
@@ -495,6 +496,8 @@ void Query::Open()
 void Query::Open(int maxRows)
 {
     Close();
+    if (QueryObserver)
+        QueryObserver(*this);
     {
         QSqlQuery q = RunStatement(conn_, Text(), params_);
         if (!q.isSelect())
@@ -522,6 +525,8 @@ void Query::Open(int maxRows)
 void Query::ExecSQL()
 {
     Close();
+    if (QueryObserver)
+        QueryObserver(*this);
     const QSqlQuery q = RunStatement(conn_, Text(), params_);
     rowsAffected_ = q.numRowsAffected();
 }

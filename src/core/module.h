@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 namespace rz {
@@ -103,6 +104,7 @@ public:
     QVariant AsVariant(const QString& field) const;
     QStringList FieldNames() const { return fields_; }
     Connection& connection() const { return conn_; }
+    const std::vector<std::pair<QString, QVariant>>& Params() const { return params_; }
 
 private:
     int fieldIndex(const QString& field) const;
@@ -115,6 +117,10 @@ private:
     bool active_ = false;
     int rowsAffected_ = 0;
 };
+
+// Called with every query that opens or executes, before its statement runs; empty in the
+// program. The benchmarks and the plan tests read the engine's plan of each statement with it.
+extern std::function<void(const Query&)> QueryObserver;
 
 class Tmodule {
 public:
