@@ -138,7 +138,8 @@ CREATE TABLE c_cardfile (
     name   TEXT
 );
 CREATE INDEX ix_cardfile_lot ON c_cardfile (xcode, juso1, juso2);
-CREATE INDEX ix_cardfile_gubun ON c_cardfile (gubun, xcode);
+-- The digitisation analysis counts faces by classification, village and side from this index alone.
+CREATE INDEX ix_cardfile_gubun ON c_cardfile (gubun, xcode, frck);
 CREATE INDEX ix_cardfile_frck ON c_cardfile (frck);
 CREATE UNIQUE INDEX ux_cardfile_file ON c_cardfile (path, name);
 CREATE INDEX ix_cardfile_lotnum ON c_cardfile (xcode, (CAST(COALESCE(NULLIF(juso1, ''), '0') AS INTEGER)), (CAST(COALESCE(NULLIF(juso2, ''), '0') AS INTEGER)));
@@ -169,7 +170,8 @@ CREATE TABLE c_ckfile (
     idate   TEXT,
     itime   TEXT
 );
-CREATE INDEX ix_ckfile_xdate ON c_ckfile (xdate, xkind);
+-- The digitisation analysis counts the maps of each year (their names) from this index alone.
+CREATE INDEX ix_ckfile_xdate ON c_ckfile (xdate, xkind, name);
 CREATE UNIQUE INDEX ix_ckfile_file ON c_ckfile (path, name);
 CREATE INDEX ix_ckfile_iuser ON c_ckfile (iuser, idate);
 

@@ -225,10 +225,18 @@ const BookKind kBookKinds[] = {
 
 void AddStatistics(const std::function<void(const QString&)>& add)
 {
-    const qint64 front = Count({"select count(xbun) as cardcount1 from c_cardfile where frck = :aa"},
-                               "cardcount1", QVariant(false));
-    const qint64 back = Count({"select count(xbun) as cardcount2 from c_cardfile where frck = :aa"},
-                              "cardcount2", QVariant(true));
+    // Both sides in one statement, each count read from the side index alone (xbun, the key,
+    // is never NULL: count(*) counts what count(xbun) counted).
+    Query& cards = module->TempQuery;
+    cards.Close();
+    cards.Clear();
+    cards.AddLine(QStringLiteral("select (select count(*) from c_cardfile where frck = :aa) as cardcount1,"));
+    cards.AddLine(QStringLiteral(" (select count(*) from c_cardfile where frck = :bb) as cardcount2"));
+    cards.Param(QStringLiteral("aa"), false);
+    cards.Param(QStringLiteral("bb"), true);
+    cards.Open();
+    const qint64 front = cards.AsVariant(QStringLiteral("cardcount1")).toLongLong();
+    const qint64 back = cards.AsVariant(QStringLiteral("cardcount2")).toLongLong();
     add(QStringLiteral(" 토지대장 등록 합계 : ") + FormatCount(front + back) + " 면 (앞 : "
         + FormatCount(front) + " 면 + 뒤 : " + FormatCount(back) + " 면)");
 

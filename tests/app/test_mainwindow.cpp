@@ -10,6 +10,7 @@
 #include "app/startu.h"
 #include "platform/cp949.h"
 #include "shellfixture.h"
+#include "support/plans.h"
 
 namespace rz::test {
 namespace {
@@ -69,6 +70,8 @@ TEST_P(MainWindowTest, StatisticsBlockOnlyForTheSpecialIdWithThousandsSeparators
     db.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12345) "
             "INSERT INTO c_cardfile (xcode, frck) SELECT '31101', 0 FROM n");
     db.Exec("INSERT INTO c_cardfile (xcode, frck) VALUES ('31101', 1)");
+    // Neither side: counted in no figure.
+    db.Exec("INSERT INTO c_cardfile (xcode, frck) VALUES ('31101', 2), ('31101', NULL)");
     db.Exec("INSERT INTO c_idnbook (kname) VALUES ('a'), ('b')");
     db.Exec("INSERT INTO c_idnfile (xcode, fcode, xkind) VALUES (1, 1, 0), (1, 2, 0), (2, 1, 3), (2, 2, 0)");
     db.Exec("INSERT INTO c_hzbook (zname) VALUES ('z')");
@@ -78,8 +81,13 @@ TEST_P(MainWindowTest, StatisticsBlockOnlyForTheSpecialIdWithThousandsSeparators
     // 1,234 members: their count is written without separators, unlike the totals above.
     db.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1233) "
             "INSERT INTO c_member (xname, xid, xpower) SELECT 'm', 'm' || CAST(i AS VARCHAR(10)), 2 FROM n");
+    test::StatementRecorder recorder;
     auto m = StartAs(kStatisticsUserId, "pw");
     const QStringList lines = m->StatusLines();
+    // Front and back are counted by one statement that an index answers alone.
+    const auto counts = recorder.Reading("c_cardfile");
+    ASSERT_EQ(counts.size(), 1u);
+    EXPECT_EQ(test::RowReads(module->QuorDB, counts[0], {"c_cardfile"}).join("\n").toStdString(), "") << counts[0].text.toStdString();
     const int first = lines.indexOf(QStringLiteral(" 토지대장 등록 합계 : 12,346 면 (앞 : 12,345 면 + 뒤 : 1 면)"));
     ASSERT_GE(first, 0) << lines.join('\n').toStdString();
     const QStringList expected = {
