@@ -1,19 +1,20 @@
-// bench_cards: the card window's lot search and the main window's status-memo counts on an
-// archive of 1,000,000 card faces, on SQLite and (given a server) on PostgreSQL, each figure
-// printed beside the engine's plan of its statement (EXPLAIN QUERY PLAN / EXPLAIN).
-// Goals: lot search < 5 ms, the memo's counts < 1 s, through indexes.
-// Usage: bench_cards [--pg postgresql://user@host:port/maintenance-db] [--cards N]
+// bench_cards: the card window's lot search and the chief administrator's status memo on an
+// archive of 1,000,000 card faces and of --cards faces (5,000,000 unless told), on SQLite and
+// (given a server) on PostgreSQL. Every figure at the larger size is printed beside the one at
+// 1,000,000 with the growth, and each statement's plan (EXPLAIN QUERY PLAN / EXPLAIN) at both.
+// Figures are medians of --runs runs (5 unless told). The PostgreSQL table is vacuumed after
+// each fill, as autovacuum leaves it (an index-only scan needs the visibility map).
+// Goals: lot search < 5 ms; the memo's face counts (one statement) <= 100 ms; the memo < 1 s.
+// Usage: bench_cards [--pg postgresql://user@host:port/maintenance-db] [--cards N] [--runs N]
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QUrl>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "benchdb.h"
 #include "app/shellrules.h"
@@ -26,19 +27,20 @@
 
 namespace {
 
-int cards = 1000000;
+int cards = 5000000;
+int runs = 5;
+constexpr int kFirstSize = 1000000;
 
 void Exec(const QString& sql)
 {
     QSqlQuery q(rz::module->QuorDB.db());
-    if (!q.exec(sql)) {
-        std::fprintf(stderr, "%s\n%s\n", qPrintable(q.lastError().text()), qPrintable(sql));
-        std::exit(1);
-    }
+    if (!q.exec(sql))
+        throw rz::Error(q.lastError().text() + QLatin1Char('\n') + sql);
 }
 
-// Card faces spread over 16 villages, 900 main numbers and sub-numbers 0..9, front and back.
-void Populate(bool postgres)
+// Card faces i = from..to spread over 16 villages, 900 main numbers and sub-numbers 0..9, front
+// and back (the same rows whether filled at once or in two steps).
+QString Populate(bool postgres, int from, int to)
 {
     const QString select = QStringLiteral(
         "cast(31101 + (i % 4) + 100 * ((i / 4) % 4) as text), 111 + (i % 4), cast((i / 16) % 900 as text), "
@@ -47,75 +49,51 @@ void Populate(bool postgres)
     const QString columns = QStringLiteral("xcode, gubun, juso1, juso2, juso3, frck, path, name");
     rz::module->QuorDB.Begin();
     if (postgres)
-        Exec(QStringLiteral("insert into c_cardfile (%1) select %2 from generate_series(1, %3) as s(i)")
-                 .arg(columns, select).arg(cards));
+        Exec(QStringLiteral("insert into c_cardfile (%1) select %2 from generate_series(%3, %4) as s(i)")
+                 .arg(columns, select).arg(from).arg(to));
     else
-        Exec(QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from s where i < %3) "
+        Exec(QStringLiteral("with recursive s(i) as (select %3 union all select i + 1 from s where i < %4) "
                             "insert into c_cardfile (%1) select %2 from s")
-                 .arg(columns, select).arg(cards));
+                 .arg(columns, select).arg(from).arg(to));
     rz::module->QuorDB.Commit();
-    Exec(QStringLiteral("analyze")); // the planner's statistics, as a maintained server has them
+    // The planner's statistics (and on PostgreSQL the visibility map), as a maintained server has them.
+    if (postgres)
+        return QStringLiteral("; vacuumed: ") + rzbench::VacuumAnalyze(rz::module->QuorDB, QStringLiteral("c_cardfile"));
+    Exec(QStringLiteral("analyze"));
+    return QString();
 }
 
-// The engine's plan of a statement with its parameters, one line per plan row. PostgreSQL
-// does not prepare an EXPLAIN: there the bench's own constant values are written in.
-void PrintPlan(const QString& text, const std::vector<std::pair<QString, QVariant>>& params)
-{
-    if (rz::module->QuorDB.IsPostgres()) {
-        QString sql = text;
-        for (const auto& p : params) {
-            QString literal = p.second.toString();
-            if (p.second.metaType().id() == QMetaType::QString)
-                literal = QLatin1Char('\'') + literal.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
-            sql.replace(p.first, literal);
-        }
-        QSqlQuery q(rz::module->QuorDB.db());
-        if (!q.exec(QStringLiteral("EXPLAIN ") + sql))
-            throw rz::Error(q.lastError().text());
-        while (q.next())
-            std::printf("      %s\n", qPrintable(q.value(0).toString()));
-        return;
-    }
-    rz::Query q(rz::module->QuorDB);
-    q.AddLine(QStringLiteral("EXPLAIN QUERY PLAN ") + text);
-    for (const auto& p : params)
-        q.Param(p.first, p.second);
-    q.Open();
-    for (; !q.Eof(); q.Next())
-        std::printf("      %s\n", qPrintable(q.AsString(QStringLiteral("detail"))));
-}
+struct Figures {
+    double search = 0;     // ms per lot search
+    qint64 searchRows = 0; // rows of the 200 searches
+    double memo = 0;       // ms, the whole memo
+    double counts = 0;     // ms, the memo's face-count statement alone
+    QString memoLine;      // the memo's card line
+    QStringList plans;     // printed after the table
+};
 
-double Ms(const QElapsedTimer& t)
+Figures Measure(const QString& appDir)
 {
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-void Measure(const char* engine, bool postgres, const QString& appDir)
-{
-    std::printf("\n== %s: %d card faces ==\n", engine, cards);
-    QElapsedTimer fill;
-    fill.start();
-    Populate(postgres);
-    std::printf("  filled in %.1f s\n", Ms(fill) / 1000.0);
-
-    // The lot search of the card windows: many lots, each search on its own.
+    Figures f;
+    // The lot search of the card windows: 200 lots, each search on its own.
     rz::Query& q = rz::module->TempQuery;
     constexpr int kSearches = 200;
-    qint64 rows = 0;
-    QElapsedTimer t;
-    t.start();
-    for (int k = 0; k < kSearches; ++k) {
-        const QString juso1 = QString::number((k * 37) % 900);
-        rz::OpenCardSearch(q, QStringLiteral("31102"), juso1, QString(), QString());
-        rows += q.RecordCount();
+    f.search = rzbench::MedianMs(runs, [&] {
+                   f.searchRows = 0;
+                   for (int k = 0; k < kSearches; ++k) {
+                       rz::OpenCardSearch(q, QStringLiteral("31102"), QString::number((k * 37) % 900), QString(), QString());
+                       f.searchRows += q.RecordCount();
+                   }
+               }) / kSearches;
+    {
+        rzbench::StatementLog log;
+        rz::OpenCardSearch(q, QStringLiteral("31102"), QStringLiteral("123"), QString(), QString());
+        for (const auto& [text, params] : log.statements) {
+            f.plans << QStringLiteral("  card lot search: ") + text.simplified();
+            for (const QString& line : rz::StatementPlan(rz::module->QuorDB, text, params))
+                f.plans << QStringLiteral("      ") + line;
+        }
     }
-    std::printf("  card lot search: %.3f ms per search (%lld rows in %d searches; goal < 5 ms)\n",
-                Ms(t) / kSearches, static_cast<long long>(rows), kSearches);
-    rz::OpenCardSearch(q, QStringLiteral("31102"), QStringLiteral("123"), QString(), QString());
-    const QString searchText = q.Text();
-    PrintPlan(searchText, {{QStringLiteral(":aa"), QStringLiteral("31102")},
-                           {QStringLiteral(":bb"), QStringLiteral("123")},
-                           {QStringLiteral(":cc"), QStringLiteral("")}});
 
     // The status memo of the chief administrator (every count of the statistics block).
     rz::TMainState state;
@@ -125,16 +103,80 @@ void Measure(const char* engine, bool postgres, const QString& appDir)
     state.FDbConnected = true;
     rz::main = &state;
     QStringList memo;
-    t.restart();
-    rz::BuildSystemStatus(state, [&memo](const QString& line) { memo << line; });
-    std::printf("  status memo with its counts: %.1f ms (goal < 1 s)\n", Ms(t));
-    for (const QString& line : memo)
-        if (line.contains(QStringLiteral("토지대장")))
-            std::printf("    %s\n", qPrintable(line));
-    PrintPlan(QStringLiteral("select count(xbun) as cardcount1 from c_cardfile where frck = :aa"),
-              {{QStringLiteral(":aa"), 0}});
-    rz::module->CloseAll();
+    std::vector<std::pair<QString, rzbench::Params>> statements;
+    {
+        rzbench::StatementLog log;
+        f.memo = rzbench::MedianMs(runs, [&] {
+            memo.clear();
+            rz::BuildSystemStatus(state, [&memo](const QString& line) { memo << line; });
+        });
+        statements = log.statements;
+    }
     rz::main = nullptr;
+    for (const QString& line : memo)
+        if (line.contains(QStringLiteral("토지대장 등록")))
+            f.memoLine = line.trimmed();
+    for (const auto& [text, params] : statements) {
+        if (!text.contains(QStringLiteral("c_cardfile")))
+            continue;
+        rz::Query& c = rz::module->TempQuery2;
+        f.counts = rzbench::MedianMs(runs, [&] {
+            c.Close();
+            c.Clear();
+            c.AddLine(text);
+            for (const auto& [name, value] : params)
+                c.Param(name, value);
+            c.Open();
+        });
+        f.plans << QStringLiteral("  memo's face counts: ") + text.simplified();
+        for (const QString& line : rz::StatementPlan(rz::module->QuorDB, text, params))
+            f.plans << QStringLiteral("      ") + line;
+    }
+    rz::module->CloseAll();
+    return f;
+}
+
+void MeasureEngine(const char* engine, bool postgres, const QString& appDir)
+{
+    std::printf("\n== %s ==\n", engine);
+    std::vector<int> sizes{std::min(cards, kFirstSize)};
+    if (cards > kFirstSize)
+        sizes.push_back(cards);
+    std::vector<Figures> figures;
+    int filled = 0;
+    for (int size : sizes) {
+        QElapsedTimer fill;
+        fill.start();
+        const QString vacuum = Populate(postgres, filled + 1, size);
+        filled = size;
+        std::printf("  filled to %d faces in %.1f s%s; load average %s\n", size, rzbench::Ms(fill) / 1000.0,
+                    qPrintable(vacuum), qPrintable(rzbench::LoadAverage()));
+        figures.push_back(Measure(appDir));
+    }
+    std::printf("  %-52s", qPrintable(QStringLiteral("ms, median of %1 runs; faces:").arg(runs)));
+    for (int size : sizes)
+        std::printf(" %12d", size);
+    std::printf("%s\n", sizes.size() > 1 ? "   growth" : "");
+    auto row = [&](const char* label, double Figures::*field) {
+        std::printf("  %-52s", label);
+        for (const Figures& f : figures)
+            std::printf(" %12.3f", f.*field);
+        if (figures.size() > 1)
+            std::printf("   %5.2fx", figures.back().*field / figures.front().*field);
+        std::printf("\n");
+    };
+    row("card lot search, per search (goal < 5)", &Figures::search);
+    row("memo's front/back face counts, one statement (<= 100)", &Figures::counts);
+    row("status memo, all its counts (goal < 1000)", &Figures::memo);
+    std::printf("  %-52s", "rows found by the 200 lot searches");
+    for (const Figures& f : figures)
+        std::printf(" %12lld", static_cast<long long>(f.searchRows));
+    std::printf("\n");
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        std::printf("  at %d faces: %s\n", sizes[i], qPrintable(figures[i].memoLine));
+        for (const QString& line : figures[i].plans)
+            std::printf("  %s\n", qPrintable(line));
+    }
 }
 
 } // namespace
@@ -147,12 +189,16 @@ int main(int argc, char** argv)
         if (!std::strcmp(argv[i], "--pg"))
             pg = QString::fromLocal8Bit(argv[++i]);
         else if (!std::strcmp(argv[i], "--cards"))
-            cards = std::atoi(argv[++i]);
+            cards = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--runs"))
+            runs = std::max(1, std::atoi(argv[++i]));
     }
     if (pg.isEmpty())
         pg = qEnvironmentVariable("RZ_TEST_PG");
     const QString schema = rzbench::ReadDbScript("schema.sql");
     const QString codes = rzbench::ReadDbScript("codes.sql");
+    std::printf("bench_cards: %d card faces (and 1,000,000 beside them), %u cores\n", cards,
+                std::thread::hardware_concurrency());
 
     QTemporaryDir dir;
     const QString appDir = dir.path() + QStringLiteral("/");
@@ -166,7 +212,7 @@ int main(int argc, char** argv)
             m.QuorDB.Open(dir.filePath("bench.db"), QString());
             rz::RunDbScript(m.QuorDB, schema);
             rz::RunDbScript(m.QuorDB, codes);
-            Measure("SQLite", false, appDir);
+            MeasureEngine("SQLite", false, appDir);
             m.QuorDB.Close();
             rz::module = nullptr;
         }
@@ -174,24 +220,15 @@ int main(int argc, char** argv)
             std::printf("\n(PostgreSQL: no server given; --pg URL or RZ_TEST_PG)\n");
             return 0;
         }
-        // A database of its own on the server, dropped at the end.
-        const QString name = QStringLiteral("rz_bench_cards_%1").arg(QCoreApplication::applicationPid());
-        rz::Connection admin;
-        admin.Open(pg, QString());
-        QSqlQuery(admin.db()).exec(QStringLiteral("create database %1").arg(name));
-        QUrl dbUrl(pg);
-        dbUrl.setPath(QLatin1Char('/') + name);
-        {
-            rz::Tmodule m;
-            rz::module = &m;
-            m.QuorDB.Open(dbUrl.toString(), QString());
-            rz::RunDbScript(m.QuorDB, schema);
-            rz::RunDbScript(m.QuorDB, codes);
-            Measure("PostgreSQL", true, appDir);
-            m.QuorDB.Close();
-            rz::module = nullptr;
-        }
-        QSqlQuery(admin.db()).exec(QStringLiteral("drop database %1 with (force)").arg(name));
+        rzbench::PgDatabase db(pg, "rz_bench_cards");
+        rz::Tmodule m;
+        rz::module = &m;
+        m.QuorDB.Open(db.url, QString());
+        rz::RunDbScript(m.QuorDB, schema);
+        rz::RunDbScript(m.QuorDB, codes);
+        MeasureEngine("PostgreSQL", true, appDir);
+        m.QuorDB.Close();
+        rz::module = nullptr;
     } catch (const rz::Error& e) {
         std::fprintf(stderr, "bench_cards: %s\n", qPrintable(e.message()));
         return 1;

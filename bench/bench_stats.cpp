@@ -5,8 +5,11 @@
 // (100,000 attachments, 400,000 lots), 50,000 cadastral maps (200,000 lots) and 100,000 book
 // pages (land-movement resolutions, replotting plans, non-corporate registers), then measures
 //   - the worker statistics of one member for a year, per kind (target < 1 s);
-//   - each mode of the analysis and all nine together (target < 5 s).
-// Usage: bench_stats [--pg postgresql://user@host:port/maintenance-db] [--scale F]
+//   - each mode of the analysis (target <= 0.5 s each) and all nine together (target < 5 s);
+// each figure the median of 5 runs, and below each the engine's plan (EXPLAIN QUERY PLAN /
+// EXPLAIN) of every select statement it ran. The PostgreSQL tables are vacuumed after the fill,
+// as autovacuum leaves them (an index-only scan needs the visibility map).
+// Usage: bench_stats [--pg postgresql://user@host:port/maintenance-db] [--scale F] [--runs N]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,8 +17,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -29,6 +32,7 @@ namespace {
 
 bool postgres = false;
 double scale = 1.0;
+int runs = 5;
 
 void Exec(const QString& sql)
 {
@@ -92,16 +96,19 @@ void Populate()
     Fill("c_bbfile", "xcode, fcode, bkind, fpath, fname", "1 + (i % 4000), i, 1, 'b', 'r' || cast(i as text)", 20000);
     Fill("c_bbinfor", "xcode, fcode, bdate, bname, bid, bgubun", "1 + (i % 4000), 1, '', 'n', '', 1", 20000);
     rz::module->QuorDB.Commit();
-    if (postgres)
+    if (!postgres) {
         Exec("analyze");
-    else
-        Exec("analyze");
+        return;
+    }
+    for (const char* table : {"c_cardfile", "c_ckfile", "c_ckextfile", "c_ckjuso", "c_zifile", "c_zijuso", "c_idnbook", "c_idnfile",
+                              "c_idnbefor", "c_idnafter", "c_hzbook", "c_hzfile", "c_bbbook", "c_bbfile", "c_bbinfor"}) {
+        const QString state = rzbench::VacuumAnalyze(rz::module->QuorDB, QString::fromLatin1(table));
+        if (!std::strcmp(table, "c_cardfile") || !std::strcmp(table, "c_ckfile"))
+            std::printf("vacuumed %s: %s\n", table, qPrintable(state));
+    }
 }
 
-double Ms(QElapsedTimer& t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
+using rzbench::Ms;
 
 void Measure(const char* engine)
 {
@@ -109,30 +116,38 @@ void Measure(const char* engine)
     QElapsedTimer t;
     t.start();
     Populate();
-    std::printf("filled in %.0f ms: %ld card faces, %ld survey maps (%ld attachments, %ld lots), %ld cadastral maps "
+    std::printf("filled in %.0f ms (load average %s): %ld card faces, %ld survey maps (%ld attachments, %ld lots), %ld cadastral maps "
                 "(%ld lots), %ld book pages (%ld + %ld + %ld)\n",
-                Ms(t), Count("c_cardfile"), Count("c_ckfile"), Count("c_ckextfile"), Count("c_ckjuso"), Count("c_zifile"),
+                Ms(t), qPrintable(rzbench::LoadAverage()), Count("c_cardfile"), Count("c_ckfile"), Count("c_ckextfile"), Count("c_ckjuso"), Count("c_zifile"),
                 Count("c_zijuso"), Count("c_idnfile") + Count("c_hzfile") + Count("c_bbfile"), Count("c_idnfile"),
                 Count("c_hzfile"), Count("c_bbfile"));
-    std::printf("worker statistics of one member for 2024 (target < 1000 ms):\n");
+    std::printf("worker statistics of one member for 2024 (target < 1000 ms; median of %d runs):\n", runs);
     const std::pair<rz::TWorkKind, const char*> kinds[] = {
         {rz::TWorkKind::Idn, "이동결의서"}, {rz::TWorkKind::Bb, "비법인등록대장"}, {rz::TWorkKind::Ck, "측량결과도"}, {rz::TWorkKind::Zi, "지적(임야)도"}};
     for (const auto& [kind, name] : kinds) {
-        t.restart();
-        const auto regs = rz::ReadRegistrations(kind, 1, 20240101, 20241231);
-        const auto rep = rz::BuildWorkReport(kind, regs, "작업자1");
-        std::printf("  %-16s %7.1f ms  (%zu registrations, %d days)\n", name, Ms(t), regs.size(), rep.dayCount);
+        rzbench::StatementLog log;
+        size_t registrations = 0;
+        int days = 0;
+        const double ms = rzbench::MedianMs(runs, [&] {
+            const auto regs = rz::ReadRegistrations(kind, 1, 20240101, 20241231);
+            registrations = regs.size();
+            days = rz::BuildWorkReport(kind, regs, "작업자1").dayCount;
+        });
+        std::printf("  %-16s %7.1f ms  (%zu registrations, %d days)\n", name, ms, registrations, days);
+        log.PrintPlans(rz::module->QuorDB);
     }
-    std::printf("digitisation analysis (target: all nine < 5000 ms):\n");
+    std::printf("digitisation analysis (target: each mode <= 500 ms, all nine < 5000 ms; median of %d runs):\n", runs);
     double total = 0;
     for (int mode = 0; mode < 9; ++mode) {
-        t.restart();
-        const auto r = rz::RunAnalysis(mode);
-        const double ms = Ms(t);
+        rzbench::StatementLog log;
+        size_t rows = 0;
+        const double ms = rzbench::MedianMs(runs, [&] { rows = rz::RunAnalysis(mode).rows.size(); });
         total += ms;
-        std::printf("  mode %d %-36s %7.1f ms  (%zu rows)\n", mode, qPrintable(rz::AnalysisModes()[mode].item), ms, r.rows.size());
+        std::printf("  mode %d %-36s %7.1f ms%s  (%zu rows)\n", mode, qPrintable(rz::AnalysisModes()[mode].item), ms,
+                    ms > 500 ? " (over 500 ms)" : "", rows);
+        log.PrintPlans(rz::module->QuorDB);
     }
-    std::printf("  all nine modes: %.1f ms\n", total);
+    std::printf("  all nine modes: %.1f ms (sum of the medians)\n", total);
 }
 
 } // namespace
@@ -146,59 +161,45 @@ int main(int argc, char** argv)
             pg = QString::fromLocal8Bit(argv[++i]);
         else if (!std::strcmp(argv[i], "--scale"))
             scale = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--runs"))
+            runs = std::max(1, std::atoi(argv[++i]));
     }
     if (pg.isEmpty())
         pg = qEnvironmentVariable("RZ_TEST_PG");
     const QString schema = rzbench::ReadDbScript("schema.sql");
     const QString codes = rzbench::ReadDbScript("codes.sql");
 
-    {
-        QTemporaryDir dir;
-        rz::Tmodule m;
-        rz::module = &m;
-        rzbench::CreateSqliteFile(dir.filePath("bench.db"));
-        m.QuorDB.Open(dir.filePath("bench.db"), QString());
-        rz::RunDbScript(m.QuorDB, schema);
-        rz::RunDbScript(m.QuorDB, codes);
-        postgres = false;
-        Measure("SQLite");
-        m.QuorDB.Close();
-        rz::module = nullptr;
-    }
-    if (pg.isEmpty()) {
-        std::printf("\n(PostgreSQL: no server given; --pg URL or RZ_TEST_PG)\n");
-        return 0;
-    }
-    // A database of its own on the server, dropped at the end.
-    const QString name = QStringLiteral("rz_bench_%1").arg(QCoreApplication::applicationPid());
-    const QUrl url(pg);
-    {
-        QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", "admin");
-        admin.setHostName(url.host());
-        admin.setPort(url.port(5432));
-        admin.setUserName(url.userName());
-        admin.setDatabaseName(url.path().mid(1));
-        if (!admin.open() || !QSqlQuery(admin).exec("create database " + name)) {
-            std::fprintf(stderr, "PostgreSQL: %s\n", qPrintable(admin.lastError().text()));
-            return 1;
+    try {
+        {
+            QTemporaryDir dir;
+            rz::Tmodule m;
+            rz::module = &m;
+            rzbench::CreateSqliteFile(dir.filePath("bench.db"));
+            m.QuorDB.Open(dir.filePath("bench.db"), QString());
+            rz::RunDbScript(m.QuorDB, schema);
+            rz::RunDbScript(m.QuorDB, codes);
+            postgres = false;
+            Measure("SQLite");
+            m.QuorDB.Close();
+            rz::module = nullptr;
         }
-    }
-    QUrl dbUrl(url);
-    dbUrl.setPath("/" + name);
-    {
+        if (pg.isEmpty()) {
+            std::printf("\n(PostgreSQL: no server given; --pg URL or RZ_TEST_PG)\n");
+            return 0;
+        }
+        rzbench::PgDatabase db(pg, "rz_bench_stats");
         rz::Tmodule m;
         rz::module = &m;
-        m.QuorDB.Open(dbUrl.toString(), QString());
+        m.QuorDB.Open(db.url, QString());
         rz::RunDbScript(m.QuorDB, schema);
         rz::RunDbScript(m.QuorDB, codes);
         postgres = true;
         Measure("PostgreSQL");
         m.QuorDB.Close();
         rz::module = nullptr;
-    }
-    {
-        QSqlDatabase admin = QSqlDatabase::database("admin");
-        QSqlQuery(admin).exec("drop database " + name);
+    } catch (const rz::Error& e) {
+        std::fprintf(stderr, "bench_stats: %s\n", qPrintable(e.message()));
+        return 1;
     }
     return 0;
 }

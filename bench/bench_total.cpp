@@ -1,10 +1,13 @@
-// bench_total: the lot searches of the integrated search's tabs on a large archive (SQLite).
+// bench_total: the lot searches of the integrated search's tabs on a large archive, on SQLite
+// and (given a server) on PostgreSQL.
 //
 // Fills a database made from db/ with 1,000,000 card faces, 200,000 survey-result maps (400,000
 // lots), 50,000 cadastral maps (200,000 lots), 100,000 land-movement pages (one lot each) and
-// 4,000 non-corporate volumes, then times each tab's search for one lot (target < 20 ms) and
-// prints the engine's plan of its statement.
-// Usage: bench_total [--scale F]
+// 4,000 non-corporate volumes, then times each tab's search for one lot (target < 20 ms; the
+// median of --runs runs, 5 unless told, after one run that warms the caches) and prints the
+// engine's plan (EXPLAIN QUERY PLAN / EXPLAIN) of every statement the search ran. The
+// PostgreSQL tables are vacuumed after the fill, as autovacuum leaves them.
+// Usage: bench_total [--pg postgresql://user@host:port/maintenance-db] [--scale F] [--runs N]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,6 +15,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -25,6 +29,8 @@
 namespace {
 
 double scale = 1.0;
+int runs = 5;
+bool postgres = false;
 
 void Exec(const QString& sql)
 {
@@ -38,10 +44,15 @@ void Exec(const QString& sql)
 void Fill(const QString& table, const QString& columns, const QString& select, int n)
 {
     n = int(n * scale);
-    Exec(QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from s where i < %4) "
-                        "insert into %1 (%2) select %3 from s")
-             .arg(table, columns, select)
-             .arg(n));
+    if (postgres)
+        Exec(QStringLiteral("insert into %1 (%2) select %3 from generate_series(1, %4) as s(i)")
+                 .arg(table, columns, select)
+                 .arg(n));
+    else
+        Exec(QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from s where i < %4) "
+                            "insert into %1 (%2) select %3 from s")
+                 .arg(table, columns, select)
+                 .arg(n));
 }
 
 void Populate()
@@ -64,30 +75,58 @@ void Populate()
          100000);
     Fill("c_bbbook", "sdate, kname, bname", "cast(1990 + (i % 30) as text), '', 'v' || cast(i as text)", 4000);
     rz::module->QuorDB.Commit();
-    Exec("analyze");
+    if (!postgres) {
+        Exec("analyze");
+        return;
+    }
+    for (const char* table : {"c_cardfile", "c_ckfile", "c_ckjuso", "c_zifile", "c_zijuso", "c_idnbook", "c_idnfile", "c_idnbefor", "c_bbbook"})
+        rzbench::VacuumAnalyze(rz::module->QuorDB, QString::fromLatin1(table));
 }
 
-// Times one search and prints the plan of the statement it ran last on q.
-void Measure(const char* name, rz::Query& q, const std::function<size_t()>& run)
+// Times one search (median of runs after a warming run) and prints the plan of every
+// statement it ran.
+void Measure(const char* name, const std::function<size_t()>& run)
 {
     run(); // warm
+    size_t rows = 0;
+    rzbench::StatementLog log;
+    const double ms = rzbench::MedianMs(runs, [&] { rows = run(); });
+    std::printf("  %-28s %7.2f ms  (%zu rows)\n", name, ms, rows);
+    log.PrintPlans(rz::module->QuorDB, "      ");
+}
+
+void MeasureEngine(const char* engine, const QString& dbDir)
+{
+    rz::Tmodule m;
+    rz::module = &m;
+    m.QuorDB.Open(dbDir, QString());
+    postgres = m.QuorDB.IsPostgres();
+    rz::RunDbScript(m.QuorDB, rzbench::ReadDbScript("schema.sql"));
+    rz::RunDbScript(m.QuorDB, rzbench::ReadDbScript("codes.sql"));
+    std::printf("\n== %s ==\n", engine);
     QElapsedTimer t;
     t.start();
-    const size_t rows = run();
-    const double ms = t.nsecsElapsed() / 1e6;
-    std::printf("  %-28s %7.2f ms  (%zu rows)\n", name, ms, rows);
-    const QString text = q.Text();
-    q.Clear();
-    q.AddLine(QStringLiteral("explain query plan "));
-    q.AddLine(text);
-    try {
-        q.Open();
-        for (; !q.Eof(); q.Next())
-            std::printf("      %s\n", qPrintable(q.AsString(QStringLiteral("detail"))));
-    } catch (...) {
-        std::printf("      (no plan)\n");
-    }
-    q.Close();
+    Populate();
+    std::printf("filled in %.0f ms (load average %s)\nlot searches of the tabs (target < 20 ms each; median of %d runs):\n",
+                rzbench::Ms(t), qPrintable(rzbench::LoadAverage()), runs);
+
+    rz::Query& q = m.TempQuery;
+    rz::TMapSearch ms;
+    ms.lot.RegionCode = "31101";
+    ms.lot.Juso1 = "123";
+    ms.orderByYear = true;
+    Measure("지적측량결과도 (ck)", [&] { return rz::SearchMapSheets(q, rz::MapKindInfo(rz::TMapKind::Ck), ms).size(); });
+    ms.lot.Juso2 = "0";
+    ms.orderByYear = false;
+    Measure("지적(임야)도 (zi)", [&] { return rz::SearchMapSheets(q, rz::MapKindInfo(rz::TMapKind::Zi), ms).size(); });
+    Measure("토지대장 (card)", [&] { return rz::SearchCardFaces(m.TempQuery2, {"31104", "123", "", ""}).size(); });
+    rz::TBookLotSearch bs;
+    bs.zipcode = "31101";
+    bs.juso1 = 123;
+    Measure("이동결의서 (idn)", [&] { return rz::SearchBookLotPages(q, m.TempQuery2, bs).size(); });
+    Measure("비법인등록대장 (bb, year)", [&] { return rz::SearchBbVolumes(q, rz::TBbMode::Year, "2001").size(); });
+    m.QuorDB.Close();
+    rz::module = nullptr;
 }
 
 } // namespace
@@ -95,42 +134,32 @@ void Measure(const char* name, rz::Query& q, const std::function<size_t()>& run)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    for (int i = 1; i + 1 < argc; ++i)
-        if (!std::strcmp(argv[i], "--scale"))
+    QString pg;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (!std::strcmp(argv[i], "--pg"))
+            pg = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--scale"))
             scale = std::atof(argv[++i]);
-    QFile f(QStringLiteral(RZ_SOURCE_DIR "/db/schema.sql"));
-    f.open(QIODevice::ReadOnly);
-    QFile c(QStringLiteral(RZ_SOURCE_DIR "/db/codes.sql"));
-    c.open(QIODevice::ReadOnly);
-    QTemporaryDir dir;
-    rz::Tmodule m;
-    rz::module = &m;
-    rzbench::CreateSqliteFile(dir.filePath("bench.db"));
-    m.QuorDB.Open(dir.filePath("bench.db"), QString());
-    rz::RunDbScript(m.QuorDB, QString::fromUtf8(f.readAll()));
-    rz::RunDbScript(m.QuorDB, QString::fromUtf8(c.readAll()));
-    QElapsedTimer t;
-    t.start();
-    Populate();
-    std::printf("filled in %.0f ms\nlot searches of the tabs (target < 20 ms each):\n", t.nsecsElapsed() / 1e6);
-
-    rz::Query& q = m.TempQuery;
-    rz::TMapSearch ms;
-    ms.lot.RegionCode = "31101";
-    ms.lot.Juso1 = "123";
-    ms.orderByYear = true;
-    Measure("지적측량결과도 (ck)", q, [&] { return rz::SearchMapSheets(q, rz::MapKindInfo(rz::TMapKind::Ck), ms).size(); });
-    ms.lot.Juso2 = "0";
-    ms.orderByYear = false;
-    Measure("지적(임야)도 (zi)", q, [&] { return rz::SearchMapSheets(q, rz::MapKindInfo(rz::TMapKind::Zi), ms).size(); });
-    Measure("토지대장 (card)", m.TempQuery2,
-            [&] { return rz::SearchCardFaces(m.TempQuery2, {"31104", "123", "", ""}).size(); });
-    rz::TBookLotSearch bs;
-    bs.zipcode = "31101";
-    bs.juso1 = 123;
-    Measure("이동결의서 (idn)", q, [&] { return rz::SearchBookLotPages(q, m.TempQuery2, bs).size(); });
-    Measure("비법인등록대장 (bb, year)", q, [&] { return rz::SearchBbVolumes(q, rz::TBbMode::Year, "2001").size(); });
-    m.QuorDB.Close();
-    rz::module = nullptr;
+        else if (!std::strcmp(argv[i], "--runs"))
+            runs = std::max(1, std::atoi(argv[++i]));
+    }
+    if (pg.isEmpty())
+        pg = qEnvironmentVariable("RZ_TEST_PG");
+    try {
+        {
+            QTemporaryDir dir;
+            rzbench::CreateSqliteFile(dir.filePath("bench.db"));
+            MeasureEngine("SQLite", dir.filePath("bench.db"));
+        }
+        if (pg.isEmpty()) {
+            std::printf("\n(PostgreSQL: no server given; --pg URL or RZ_TEST_PG)\n");
+            return 0;
+        }
+        rzbench::PgDatabase db(pg, "rz_bench_total");
+        MeasureEngine("PostgreSQL", db.url);
+    } catch (const rz::Error& e) {
+        std::fprintf(stderr, "bench_total: %s\n", qPrintable(e.message()));
+        return 1;
+    }
     return 0;
 }

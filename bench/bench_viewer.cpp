@@ -1,24 +1,34 @@
 // bench_viewer: open and repaint of large generated scans in the document viewer, beside the
-// plain decoders.
+// plain decoders doing the same work.
 //
 // Generates 10,000 x 7,000 scans (baseline JPEG, Group 4 TIFF, LZW TIFF) in a temporary
 // folder, then for each one prints, in one run of the program:
-//   - the references: djpeg (and djpeg -scale 1/8) or tiffinfo -D run as programs, and the
-//     plain library decoding into a bitmap of the format the viewer holds at full resolution;
+//   - the references, in-process: the plain library decoding into a bitmap of the format the
+//     viewer holds (libjpeg at the DCT reductions the viewer uses, 1/1, 1/2 and 1/8; libtiff in
+//     full, as it cannot reduce), into a fresh buffer (as the viewer decodes: at full size this
+//     mostly measures the first write to it) and into one buffer reused;
+//   - the references, whole processes: djpeg at the same reductions, tiffinfo -D;
 //   - the time to show the page at 5%, 50% (the card windows' opening zoom), 100% and 400%:
 //     LoadImage into a 1280 x 1024 viewer and its first paint, for a first open and for a
 //     switch from another page of the same size, with the level decoded, the memory held and
-//     the peak memory over the empty viewer; ratios to the references;
+//     the peak memory over the empty viewer; each beside the in-process plain decoding with the
+//     same reduction, and the first open also as a whole process (this program started with
+//     --show-once) beside the whole-process reference with the same reduction;
+//   - with --instructions, the instructions (valgrind's callgrind) of the show at 5% beside
+//     those of the plain decoding with the same reduction, both in-process;
 //   - a quarter turn at 50% against the show time there;
-//   - repaint of the view at zooms 5% .. 2000% (nearest and smooth sampling); a zoom past the
-//     decoded level decodes again, reported with the first paint after it.
-// Labels give the zoom actually applied. Figures are medians; ratios are what to compare.
-// Usage: bench_viewer [--width W] [--height H] [--keep DIR] [--open-only]
+//   - repaint of the view at zooms 5% .. 2000%, nearest and smooth sampling, each series from a
+//     page opened at 5%; a zoom past the decoded level decodes again, reported with the first
+//     paint after it.
+// Labels give the zoom actually applied. Every time is the median of 5 runs (--runs N).
+// Usage: bench_viewer [--width W] [--height H] [--keep DIR] [--open-only] [--runs N] [--instructions]
+//        bench_viewer --show-once FILE ZOOMITEM | --plain-once FILE REDUCTION   (one run, for the above)
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -30,6 +40,7 @@
 #include <cstring>
 #include <fstream>
 #include <malloc.h>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -42,6 +53,7 @@
 namespace {
 
 int W = 10000, H = 7000;
+int runs = 5;
 
 // A scan-like page: paper tone, ruled lines, blocks of "text" strokes, a few thick borders.
 inline bool inkAt(int x, int y)
@@ -128,10 +140,13 @@ void writeTiff(const QString& path, bool bilevel)
     TIFFClose(t);
 }
 
-// Plain decoders into a bitmap of the format the viewer holds at full resolution: libjpeg
-// straight into a 32-bit BGRA buffer; libtiff strip by strip into a 1-bit buffer (fax) or a
-// 32-bit one (RGB), each a fresh allocation like ours.
-double plainJpeg(const QString& path)
+// Plain decoders into a bitmap of the format the viewer holds: libjpeg (scaled by 1/reduction
+// in its DCT, as the viewer asks it) straight into a 32-bit BGRA buffer; libtiff strip by strip
+// into a 1-bit buffer (fax) or a 32-bit one (RGB). `reuse` holds the buffer between calls (null:
+// a fresh allocation each time, as the viewer makes).
+using Buffer = std::unique_ptr<unsigned char[]>;
+
+double plainJpeg(const QString& path, int reduction, Buffer* reuse)
 {
     QElapsedTimer t;
     t.start();
@@ -143,9 +158,14 @@ double plainJpeg(const QString& path)
     jpeg_stdio_src(&c, f);
     jpeg_read_header(&c, TRUE);
     c.out_color_space = JCS_EXT_BGRA;
+    c.scale_num = 1;
+    c.scale_denom = unsigned(reduction);
     jpeg_start_decompress(&c);
     const size_t bpl = size_t(c.output_width) * 4;
-    std::unique_ptr<unsigned char[]> bitmap(new unsigned char[bpl * c.output_height]);
+    Buffer fresh;
+    Buffer& bitmap = reuse ? *reuse : fresh;
+    if (!bitmap)
+        bitmap.reset(new unsigned char[bpl * c.output_height]);
     while (c.output_scanline < c.output_height) {
         JSAMPROW r = bitmap.get() + bpl * c.output_scanline;
         jpeg_read_scanlines(&c, &r, 1);
@@ -156,7 +176,7 @@ double plainJpeg(const QString& path)
     return t.nsecsElapsed() / 1e6;
 }
 
-double plainTiff(const QString& path, bool bilevel)
+double plainTiff(const QString& path, bool bilevel, Buffer* reuse)
 {
     QElapsedTimer t;
     t.start();
@@ -165,7 +185,10 @@ double plainTiff(const QString& path, bool bilevel)
     uint32_t rps = H;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rps);
     const size_t bpl = bilevel ? size_t((W + 31) / 32 * 4) : size_t(W) * 4;
-    std::unique_ptr<unsigned char[]> bitmap(new unsigned char[bpl * size_t(H)]);
+    Buffer fresh;
+    Buffer& bitmap = reuse ? *reuse : fresh;
+    if (!bitmap)
+        bitmap.reset(new unsigned char[bpl * size_t(H)]);
     const tmsize_t rowBytes = TIFFScanlineSize(tif);
     const uint32_t n = TIFFNumberOfStrips(tif);
     for (uint32_t s = 0; s < n; ++s) {
@@ -187,9 +210,48 @@ double plainTiff(const QString& path, bool bilevel)
     return t.nsecsElapsed() / 1e6;
 }
 
+bool isTiff(const QString& path)
+{
+    return path.endsWith(QLatin1String(".tif"));
+}
+
+bool isBilevel(const QString& path)
+{
+    return path.contains(QLatin1String("_g4"));
+}
+
+// One plain decoding (for --plain-once; callgrind counts this function's instructions).
+__attribute__((noinline)) void plainOnce(const QString& path, int reduction)
+{
+    if (isTiff(path))
+        plainTiff(path, isBilevel(path), nullptr);
+    else
+        plainJpeg(path, reduction, nullptr);
+}
+
+// One show: the page opened at the zoom item in a 1280 x 1024 viewer with nearest sampling, and
+// its first paint (for --show-once; callgrind counts this function's instructions).
+__attribute__((noinline)) void showOnce(rz::TDocumentViewer& viewer, QImage& target, const QString& path, int item)
+{
+    viewer.LoadImage(path, rz::TWaitRule::Never, item);
+    viewer.viewport()->render(&target);
+}
+
+void setUpViewer(rz::TDocumentViewer& viewer)
+{
+    viewer.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewer.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewer.resize(1280, 1024);
+    viewer.show();
+    QApplication::processEvents();
+    // The windows open with nearest sampling (the smoothing box unticked).
+    if (viewer.ImageInterpolate()->isChecked())
+        viewer.ImageInterpolate()->click();
+}
+
 double runProgram(const QString& program, const QStringList& args)
 {
-    const QString exe = QStandardPaths::findExecutable(program);
+    const QString exe = program.contains(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program);
     if (exe.isEmpty())
         return -1;
     QProcess p;
@@ -202,21 +264,33 @@ double runProgram(const QString& program, const QStringList& args)
     return t.nsecsElapsed() / 1e6;
 }
 
-template <typename F>
-double best(int runs, F f)
+// Instructions counted by callgrind inside `function` of this program run with args; -1 when
+// valgrind is missing.
+double instructions(const QString& self, const char* function, const QStringList& args)
 {
-    double b = 1e18;
-    for (int i = 0; i < runs; ++i)
-        b = std::min(b, f());
-    return b;
+    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
+    if (valgrind.isEmpty())
+        return -1;
+    QTemporaryDir out;
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(valgrind, QStringList{QStringLiteral("--tool=callgrind"), QStringLiteral("--collect-atstart=no"),
+                                  QStringLiteral("--toggle-collect=*%1*").arg(QLatin1String(function)),
+                                  QStringLiteral("--callgrind-out-file=") + out.filePath(QStringLiteral("cg.out")), self}
+                          + args);
+    p.waitForFinished(-1);
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    static const QRegularExpression collected(QStringLiteral("Collected : (\\d+)"));
+    const auto m = collected.match(err);
+    return m.hasMatch() ? m.captured(1).toDouble() : -1;
 }
 
 // Median of `runs` runs: the machine is shared, a single run says little.
 template <typename F>
-double median(int runs, F f)
+double median(int n, F f)
 {
     std::vector<double> v;
-    for (int i = 0; i < runs; ++i)
+    for (int i = 0; i < n; ++i)
         v.push_back(f());
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -241,13 +315,27 @@ void resetPeak()
 
 int main(int argc, char** argv)
 {
-    bool openOnly = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--open-only") == 0)
-            openOnly = true;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    bool openOnly = false, countInstructions = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--open-only") == 0)
+            openOnly = true;
+        else if (std::strcmp(argv[i], "--instructions") == 0)
+            countInstructions = true;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--plain-once") == 0) {
+        plainOnce(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+        return 0;
+    }
     QApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--show-once") == 0) {
+        rz::TDocumentViewer viewer(rz::TViewerKind::Plain);
+        setUpViewer(viewer);
+        QImage target(viewer.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        showOnce(viewer, target, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+        return 0;
+    }
     QString keep;
     for (int i = 1; i + 1 < argc; ++i) {
         const QString a = argv[i];
@@ -257,12 +345,18 @@ int main(int argc, char** argv)
             H = std::atoi(argv[++i]);
         else if (a == "--keep")
             keep = argv[++i];
+        else if (a == "--runs")
+            runs = std::max(1, std::atoi(argv[++i]));
     }
+    const QString self = QCoreApplication::applicationFilePath();
     QTemporaryDir tmp;
     const QString folder = keep.isEmpty() ? tmp.path() : keep;
     QDir().mkpath(folder);
-    std::printf("bench_viewer: %d x %d scans in %s, %u cores\n", W, H, qPrintable(folder),
-                std::thread::hardware_concurrency());
+    std::printf("bench_viewer: %d x %d scans in %s, %u cores, load average %s; times are medians of %d runs\n", W, H,
+                qPrintable(folder), std::thread::hardware_concurrency(),
+                qPrintable(QString::fromLatin1([] { QFile f("/proc/loadavg"); f.open(QIODevice::ReadOnly); return f.readAll(); }())
+                               .section(' ', 0, 0)),
+                runs);
 
     struct Scan {
         const char* label;
@@ -288,15 +382,10 @@ int main(int argc, char** argv)
     // Zoom list A (the register windows'): 5% is item 0, 50% item 5 (the card windows' opening
     // zoom), 100% item 9, 400% item 12.
     rz::TDocumentViewer viewer(rz::TViewerKind::Plain);
-    viewer.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewer.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewer.resize(1280, 1024);
-    viewer.show();
-    QApplication::processEvents();
+    setUpViewer(viewer);
     QImage target(viewer.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     const int repaintZooms[] = {5, 10, 15, 25, 50, 75, 100, 200, 400, 800, 1600, 2000};
     const std::pair<int, int> showZooms[] = {{0, 5}, {5, 50}, {9, 100}, {12, 400}};
-    const int runs = 5;
 
     for (const Scan& s : scans) {
         const QFileInfo fi(s.file);
@@ -306,30 +395,53 @@ int main(int argc, char** argv)
         if (!QFile::exists(other))
             QFile::copy(s.file, other);
 
-        // References, in this run.
-        const double plain = median(runs, [&] { return s.tiff ? plainTiff(s.file, s.bilevel) : plainJpeg(s.file); });
-        malloc_trim(0);
-        double ref = -1, ref8 = -1;
-        if (s.tiff) {
-            ref = median(runs, [&] { return runProgram("tiffinfo", {"-D", s.file}); });
-        } else {
-            ref = median(runs, [&] { return runProgram("djpeg", {"-outfile", "/dev/null", s.file}); });
-            ref8 = median(runs, [&] { return runProgram("djpeg", {"-scale", "1/8", "-outfile", "/dev/null", s.file}); });
+        // References, in this run: in-process per reduction (libtiff cannot reduce: 1 only),
+        // fresh and reused buffers; whole processes per reduction.
+        const std::vector<int> reductions = s.tiff ? std::vector<int>{1} : std::vector<int>{1, 2, 8};
+        std::map<int, double> plainFresh, plainReused, process;
+        const char* lib = s.tiff ? "libtiff" : "libjpeg";
+        const char* depth = s.bilevel ? "1-bit" : "32-bit";
+        std::printf("  references in-process: plain %s into a %s bitmap\n", lib, depth);
+        for (int r : reductions) {
+            plainFresh[r] = median(runs, [&] {
+                const double ms = s.tiff ? plainTiff(s.file, s.bilevel, nullptr) : plainJpeg(s.file, r, nullptr);
+                malloc_trim(0);
+                return ms;
+            });
+            Buffer buffer;
+            s.tiff ? plainTiff(s.file, s.bilevel, &buffer) : plainJpeg(s.file, r, &buffer);
+            plainReused[r] = median(runs, [&] { return s.tiff ? plainTiff(s.file, s.bilevel, &buffer) : plainJpeg(s.file, r, &buffer); });
+            const double mb = (s.bilevel ? double((W + 31) / 32 * 4) : double((W + r - 1) / r) * 4) * ((H + r - 1) / r) / 1048576.0;
+            std::printf("    1/%d: %8.1f ms into a fresh %.0f MB buffer (as the viewer decodes; includes the first write to it) | "
+                        "%8.1f ms into one buffer reused\n",
+                        r, plainFresh[r], mb, plainReused[r]);
         }
-        const char* refName = s.tiff ? "tiffinfo -D" : "djpeg";
-        std::printf("  references: %s %.1f ms", refName, ref);
-        if (ref8 >= 0)
-            std::printf(" | djpeg -scale 1/8 %.1f ms", ref8);
-        std::printf(" | plain %s into a %s bitmap %.1f ms\n", s.tiff ? "libtiff" : "libjpeg",
-                    s.bilevel ? "1-bit" : "32-bit", plain);
+        std::printf("  references as whole processes:");
+        for (int r : reductions) {
+            if (s.tiff) {
+                process[r] = median(runs, [&] { return runProgram("tiffinfo", {"-D", s.file}); });
+                std::printf(" tiffinfo -D %.1f ms", process[r]);
+            } else {
+                process[r] = median(runs, [&] {
+                    return runProgram("djpeg", {"-scale", QStringLiteral("1/%1").arg(r), "-outfile", "/dev/null", s.file});
+                });
+                std::printf(" | djpeg -scale 1/%d %.1f ms", r, process[r]);
+            }
+        }
+        std::printf("\n");
+        auto refAt = [&](const std::map<int, double>& m, int reduction) {
+            const auto it = m.find(reduction);
+            return it != m.end() ? it->second : m.at(1);
+        };
+        auto processName = [&](int reduction) {
+            return s.tiff ? QStringLiteral("tiffinfo -D") : QStringLiteral("djpeg -scale 1/%1").arg(reduction);
+        };
 
         // Time to show at the window's opening zoom: LoadImage (no wait picture) and the first
         // paint of the 1280 x 1024 view, for a first open (empty viewer) and for a switch from
         // another page of the same size shown at that zoom; peak memory over the empty viewer.
-        // The windows open with nearest sampling (the smoothing box unticked).
-        if (viewer.ImageInterpolate()->isChecked())
-            viewer.ImageInterpolate()->click();
-        std::printf("  time to show at the window's opening zoom (median of %d; card windows open at 50%%):\n", runs);
+        std::printf("  time to show (LoadImage + first paint; card windows open at 50%%), beside the plain decoding with the "
+                    "same reduction:\n");
         double show50 = 0;
         for (const auto& [item, pct] : showZooms) {
             for (bool sw : {false, true}) {
@@ -357,15 +469,36 @@ int main(int argc, char** argv)
                     applied = viewer.Scale() * 100;
                     return e;
                 });
-                std::printf("    %-6s at %4.0f%% (decoded 1/%d, holds %6.1f MB): %8.1f ms = %5.2fx %s",
-                            sw ? "switch" : "open", applied, reduction, heldBytes / 1048576.0, ms, ms / ref, refName);
-                if (pct >= 100)
-                    std::printf(" = %5.2fx plain", ms / plain);
+                const double plain = refAt(plainFresh, reduction);
+                std::printf("    %-6s at %4.0f%% (decoded 1/%d, holds %6.1f MB): %8.1f ms = %5.2fx plain %s 1/%d in-process",
+                            sw ? "switch" : "open", applied, reduction, heldBytes / 1048576.0, ms, ms / plain, lib,
+                            s.tiff ? 1 : reduction);
                 std::printf(" | peak %6.1f MB (%.2fx the page held)\n", peakKb / 1024.0, peakKb * 1024.0 / double(heldBytes));
+                if (!sw) {
+                    const double whole = median(runs, [&] {
+                        return runProgram(self, {"--show-once", s.file, QString::number(item)});
+                    });
+                    const double ref = refAt(process, reduction);
+                    std::printf("           as a whole process (start, open, paint, exit): %8.1f ms = %5.2fx %s (%.1f ms)\n", whole,
+                                whole / ref, qPrintable(processName(reduction)), ref);
+                }
                 if (pct == 50 && !sw)
                     show50 = ms;
-                (void)pct;
             }
+        }
+        if (countInstructions) {
+            viewer.ClearImage();
+            viewer.LoadImage(s.file, rz::TWaitRule::Never, 0);
+            const int reduction = viewer.Reduction();
+            viewer.ClearImage();
+            const double ours = instructions(self, "showOnce", {"--show-once", s.file, "0"});
+            const double plain = instructions(self, "plainOnce", {"--plain-once", s.file, QString::number(reduction)});
+            if (ours < 0 || plain < 0)
+                std::printf("  instructions at 5%%: valgrind not found\n");
+            else
+                std::printf("  instructions at 5%% (callgrind, in-process): open + first paint %.0f M = %.2fx plain %s 1/%d "
+                            "(%.0f M)\n",
+                            ours / 1e6, ours / plain, lib, s.tiff ? 1 : reduction, plain / 1e6);
         }
         if (openOnly)
             continue;
@@ -373,23 +506,27 @@ int main(int argc, char** argv)
         // Quarter turn of the page shown at 50%, against its show time there.
         viewer.LoadImage(s.file, rz::TWaitRule::Never, 5);
         viewer.viewport()->render(&target);
-        const double turn = median(3, [&] {
+        const double turn = median(runs, [&] {
             QElapsedTimer t;
             t.start();
             viewer.Rotate90Click();
             viewer.viewport()->render(&target);
             return t.nsecsElapsed() / 1e6;
         });
-        std::printf("  rotate 90 at %.0f%% (decoded 1/%d): %.1f ms = %.2fx its show time there\n", viewer.Scale() * 100,
+        std::printf("  rotate 90 + paint at %.0f%% (decoded 1/%d): %.1f ms = %.2fx its show time there\n", viewer.Scale() * 100,
                     viewer.Reduction(), turn, turn / show50);
 
-        // Repaint at each zoom, centred on the page (the zoom may decode the page again: the
-        // first paint after it is reported apart).
-        viewer.LoadImage(s.file, rz::TWaitRule::Never, 0);
+        // Repaint at each zoom, centred on the page, each series from the page opened at 5% (a
+        // zoom may decode the page again: the first paint after it is reported apart).
         for (bool smooth : {false, true}) {
+            viewer.ClearImage();
+            malloc_trim(0);
             if (viewer.ImageInterpolate()->isChecked() != smooth)
                 viewer.ImageInterpolate()->click();
-            std::printf("  repaint 1280x1024, %s sampling (from a page opened at 5%%):\n", smooth ? "smooth" : "nearest");
+            viewer.LoadImage(s.file, rz::TWaitRule::Never, 0);
+            viewer.viewport()->render(&target);
+            std::printf("  repaint of the 1280x1024 view, %s sampling, from the page opened at %.0f%% (decoded 1/%d):\n",
+                        smooth ? "smooth" : "nearest", viewer.Scale() * 100, viewer.Reduction());
             for (int z : repaintZooms) {
                 QElapsedTimer first;
                 first.start();
@@ -398,16 +535,16 @@ int main(int argc, char** argv)
                 viewer.CenterOnImagePoint(W / 2.0, H / 2.0);
                 viewer.viewport()->render(&target);
                 const double firstMs = first.nsecsElapsed() / 1e6;
-                const double steady = best(5, [&] {
+                const double steady = median(runs, [&] {
                     QElapsedTimer r;
                     r.start();
                     viewer.viewport()->render(&target);
                     return r.nsecsElapsed() / 1e6;
                 });
-                std::printf("    %5.0f%% (1/%d)  %6.2f ms%s", viewer.Scale() * 100, viewer.Reduction(), steady,
+                std::printf("    %5.0f%% (1/%d)  repaint %6.2f ms%s", viewer.Scale() * 100, viewer.Reduction(), steady,
                             steady < 16 ? "" : "  (over 16 ms)");
                 if (firstMs > steady * 2 + 1)
-                    std::printf("   zoom + first paint %7.1f ms", firstMs);
+                    std::printf("   zoom + first paint %7.1f ms (once)", firstMs);
                 std::printf("\n");
             }
         }
