@@ -227,14 +227,9 @@ private:
         std::string_view name = e_.S(2);
         if (name.empty() || layerIndex_.find(name) != layerIndex_.end() || int(d_.layers.size()) >= kLayerLimit)
             return;
-        Layer l;
-        l.name = Decode(name);
-        const int c = std::clamp(e_.Int(62, 7), -255, 255);
-        l.color = c == 0 ? 7 : std::abs(c);
         // A layer switched off (negative colour) or frozen (flag 1) starts hidden.
-        l.visible = c >= 0 && !(e_.I(70, 0) & 1);
-        layerIndex_.emplace(std::string(name), int(d_.layers.size()));
-        d_.layers.push_back(std::move(l));
+        const int index = d_.AddLayer(Decode(name), std::clamp(e_.Int(62, 7), -255, 255), e_.Int(70, 0));
+        layerIndex_.emplace(std::string(name), index);
     }
 
     void ReadBlocks()
@@ -305,11 +300,8 @@ private:
         } else if (int(d_.layers.size()) >= kLayerLimit) {
             index = 0;
         } else {
-            Layer l;
-            l.name = Decode(name);
-            index = int(d_.layers.size());
+            index = d_.AddLayer(Decode(name), 7, 0);
             layerIndex_.emplace(std::string(name), index);
-            d_.layers.push_back(std::move(l));
         }
         lastLayerName_.assign(name);
         lastLayer_ = index;
@@ -321,12 +313,11 @@ private:
         const auto it = blockIndex_.find(name);
         if (it != blockIndex_.end())
             return it->second;
-        const int index = int(d_.blocks.size());
-        Block b;
-        b.name = Decode(name);
-        d_.blocks.push_back(std::move(b));
-        base_.push_back({});
-        defined_.push_back(false);
+        const int index = d_.AddBlock(Decode(name));
+        if (base_.size() < d_.blocks.size()) {
+            base_.resize(d_.blocks.size());
+            defined_.resize(d_.blocks.size(), false);
+        }
         blockIndex_.emplace(std::string(name), index);
         return index;
     }
@@ -373,13 +364,15 @@ private:
         else if (t == "SOLID" || t == "TRACE" || t == "3DFACE")
             Face(into, layer, color, t != "3DFACE");
         else if (t == "SPLINE")
-            Spline(into, layer, color);
+            SplineEntity(into, layer, color);
         else if (t == "TEXT")
             TextEntity(into, layer, color);
         else if (t == "ATTRIB")
             Attribute(into, layer, color);
         else if (t == "MTEXT")
             MText(into, layer, color);
+        else if (t == "HATCH")
+            HatchEntity(into, layer, color);
         else if (t == "INSERT")
             InsertEntity(into, layer, color);
         else if (t == "DIMENSION")
@@ -489,15 +482,15 @@ private:
             if (it.type != DxfType::Double)
                 continue;
             if (it.code == 10) {
-                pts_.push_back({float(mirror ? -it.d : it.d), 0.f, 0.f});
+                pts_.push_back({mirror ? -it.d : it.d, 0.0, 0.0});
                 if (!Finite(it.d))
                     return;
             } else if (it.code == 20 && !pts_.empty()) {
-                pts_.back().y = float(it.d);
+                pts_.back().y = it.d;
                 if (!Finite(it.d))
                     return;
             } else if (it.code == 42 && !pts_.empty()) {
-                pts_.back().bulge = std::isfinite(it.d) ? float(mirror ? -it.d : it.d) : 0.f;
+                pts_.back().bulge = std::isfinite(it.d) ? (mirror ? -it.d : it.d) : 0.0;
             }
         }
         const double z = e_.D(38, 0);
@@ -533,7 +526,7 @@ private:
             return;
         d_.NoteZ(z);
         const double bulge = std::isfinite(b) ? b : 0;
-        polyPts_.push_back({float(polyMirror_ ? -x : x), float(y), float(polyMirror_ ? -bulge : bulge)});
+        polyPts_.push_back({polyMirror_ ? -x : x, y, polyMirror_ ? -bulge : bulge});
     }
 
     void EndPolyline(std::vector<Entity>& into)
@@ -558,87 +551,321 @@ private:
                 return;
             d_.NoteZ(z);
         }
-        // Solids and traces list their corners crosswise (1, 2, 4, 3).
-        const int order[4] = {0, 1, solid ? 3 : 2, solid ? 2 : 3};
-        const bool mirror = solid && e_.Mirrored();
+        if (solid) {
+            // Corners in the file's order; the model fills them crosswise (1, 2, 4, 3).
+            const bool mirror = e_.Mirrored();
+            const Point corners[4] = {{mirror ? -x[0] : x[0], y[0]}, {mirror ? -x[1] : x[1], y[1]},
+                                      {mirror ? -x[2] : x[2], y[2]}, {mirror ? -x[3] : x[3], y[3]}};
+            d_.AddSolid(into, layer, color, corners);
+            return;
+        }
         pts_.clear();
-        for (int i : order)
-            pts_.push_back({float(mirror ? -x[i] : x[i]), float(y[i]), 0.f});
+        for (int i = 0; i < 4; ++i)
+            pts_.push_back({x[i], y[i], 0.0});
         d_.AddPolyline(into, layer, color, pts_, true);
     }
 
-    void Spline(std::vector<Entity>& into, int layer, int color)
+    // Control points, knots, weights and fit points as the groups list them, whatever counts
+    // the entity declares (72, 73, 74); the model repairs a knot vector that does not fit.
+    static bool ReadSplineGroup(cad::Spline& sp, const Groups::Item& it)
     {
-        std::vector<Vertex> control, fit;
+        const double v = it.type == DxfType::Double ? it.d : double(it.i);
+        switch (it.code) {
+        case 10: sp.control.push_back({v, 0}); break;
+        case 20: if (!sp.control.empty()) sp.control.back().y = v; break;
+        case 11: sp.fit.push_back({v, 0}); break;
+        case 21: if (!sp.fit.empty()) sp.fit.back().y = v; break;
+        case 12: sp.startTangent.x = v; sp.hasStartTangent = true; break;
+        case 22: sp.startTangent.y = v; break;
+        case 13: sp.endTangent.x = v; sp.hasEndTangent = true; break;
+        case 23: sp.endTangent.y = v; break;
+        default: return false;
+        }
+        return true;
+    }
+
+    static bool SplineFinite(const cad::Spline& sp)
+    {
+        for (const auto* list : {&sp.control, &sp.fit})
+            for (const Point& p : *list)
+                if (!Finite(p.x) || !Finite(p.y))
+                    return false;
+        for (const auto* list : {&sp.knots, &sp.weights})
+            for (double v : *list)
+                if (!std::isfinite(v))
+                    return false;
+        return Finite(sp.startTangent.x) && Finite(sp.startTangent.y) && Finite(sp.endTangent.x)
+            && Finite(sp.endTangent.y);
+    }
+
+    void SplineEntity(std::vector<Entity>& into, int layer, int color)
+    {
+        cad::Spline sp;
+        sp.degree = std::clamp(e_.Int(71, 3), 1, 25);
+        sp.closed = e_.I(70, 0) & 1;
         for (size_t k = 0; k < e_.Size(); ++k) {
             const Groups::Item& it = e_.At(k);
-            if (it.type != DxfType::Double)
+            if (ReadSplineGroup(sp, it))
                 continue;
-            if (it.code == 10)
-                control.push_back({float(it.d), 0.f, 0.f});
-            else if (it.code == 20 && !control.empty())
-                control.back().y = float(it.d);
-            else if (it.code == 11)
-                fit.push_back({float(it.d), 0.f, 0.f});
-            else if (it.code == 21 && !fit.empty())
-                fit.back().y = float(it.d);
+            const double v = it.type == DxfType::Double ? it.d : double(it.i);
+            if (it.code == 40)
+                sp.knots.push_back(v);
+            else if (it.code == 41)
+                sp.weights.push_back(v);
         }
-        std::vector<Vertex>& pts = fit.size() > 1 ? fit : control;
-        for (const Vertex& v : pts)
-            if (!Finite(v.x) || !Finite(v.y))
+        if (!SplineFinite(sp) || (sp.control.size() < 2 && sp.fit.size() < 2))
+            return;
+        d_.AddSpline(into, layer, color, std::move(sp));
+    }
+
+    // HATCH: boundary paths and pattern lines read in their order. Each count the entity
+    // declares bounds its loop, and so does the next group: a loop ends at the first group that
+    // is not what the count promised, so that nothing is taken from the count alone.
+    void HatchEntity(std::vector<Entity>& into, int layer, int color)
+    {
+        Hatch h;
+        h.solid = e_.I(70, 0) & 1;
+        const bool mirror = e_.Mirrored();
+        const size_t n = e_.Size();
+        size_t k = 0;
+        const auto code = [&] { return k < n ? e_.At(k).code : -1; };
+        const auto value = [&] {
+            const Groups::Item& it = e_.At(k);
+            return it.type == DxfType::Double ? it.d : double(it.i);
+        };
+        const auto count = [&] {
+            const Groups::Item& it = e_.At(k);
+            return it.type == DxfType::Double ? int64_t(0) : it.i;
+        };
+        while (k < n && code() != 91)
+            ++k;
+        if (k == n)
+            return;
+        const int64_t paths = count();
+        ++k;
+        for (int64_t p = 0; p < paths && code() == 92; ++p) {
+            const int64_t flags = count();
+            ++k;
+            HatchLoop loop;
+            if (flags & 2) {
+                loop.isPolyline = true;
+                while (code() == 72 || code() == 73 || code() == 93)
+                    ++k;
+                for (int c = code(); c == 10 || c == 20 || c == 42; c = code()) {
+                    if (c == 10)
+                        loop.polyline.push_back({value(), 0, 0});
+                    else if (!loop.polyline.empty())
+                        (c == 20 ? loop.polyline.back().y : loop.polyline.back().bulge) = value();
+                    ++k;
+                }
+            } else {
+                const int64_t edges = code() == 93 ? count() : 0;
+                if (code() == 93)
+                    ++k;
+                for (int64_t e = 0; e < edges && code() == 72; ++e) {
+                    HatchEdge edge;
+                    const int64_t kind = count();
+                    ++k;
+                    if (kind < 1 || kind > 4)
+                        break;
+                    edge.kind = HatchEdge::Kind(kind);
+                    ReadEdge(edge, k, n);
+                    loop.edges.push_back(std::move(edge));
+                }
+            }
+            while (code() == 97 || code() == 330)
+                ++k; // the source boundary objects
+            h.loops.push_back(std::move(loop));
+        }
+        while (k < n && code() != 78)
+            ++k;
+        if (code() == 78) {
+            const int64_t lines = count();
+            ++k;
+            for (int64_t l = 0; l < lines && code() == 53; ++l) {
+                HatchPatternLine pl;
+                pl.angle = value();
+                ++k;
+                for (int c = code(); c >= 43 && c <= 49 && c != 47 && c != 48; c = code()) {
+                    const double v = value();
+                    switch (c) {
+                    case 43: pl.bx = v; break;
+                    case 44: pl.by = v; break;
+                    case 45: pl.dx = v; break;
+                    case 46: pl.dy = v; break;
+                    case 49: pl.dashes.push_back(v); break;
+                    default: break;
+                    }
+                    ++k;
+                }
+                while (code() == 79 || code() == 49) {
+                    if (code() == 49)
+                        pl.dashes.push_back(value());
+                    ++k;
+                }
+                h.pattern.push_back(std::move(pl));
+            }
+        }
+        if (!HatchFinite(h))
+            return;
+        if (mirror)
+            MirrorHatch(h);
+        d_.AddHatch(into, layer, color, std::move(h));
+    }
+
+    // The groups of one boundary edge, as long as they belong to its kind.
+    void ReadEdge(HatchEdge& edge, size_t& k, size_t n)
+    {
+        for (; k < n; ++k) {
+            const Groups::Item& it = e_.At(k);
+            const double v = it.type == DxfType::Double ? it.d : double(it.i);
+            if (edge.kind == HatchEdge::SplineEdge) {
+                if (ReadSplineGroup(edge.spline, it))
+                    continue;
+                switch (it.code) {
+                case 94: edge.spline.degree = int(std::clamp(v, 1.0, 25.0)); continue;
+                case 40: edge.spline.knots.push_back(v); continue;
+                case 42: edge.spline.weights.push_back(v); continue;
+                case 73: case 74: case 95: case 96: case 97: continue;
+                default: return;
+                }
+            }
+            const bool ellipse = edge.kind == HatchEdge::EllipticArc;
+            switch (it.code) {
+            case 10: (edge.kind == HatchEdge::Line ? edge.x0 : edge.cx) = v; break;
+            case 20: (edge.kind == HatchEdge::Line ? edge.y0 : edge.cy) = v; break;
+            case 11:
+                if (edge.kind == HatchEdge::CircularArc)
+                    return;
+                (ellipse ? edge.mx : edge.x1) = v;
+                break;
+            case 21:
+                if (edge.kind == HatchEdge::CircularArc)
+                    return;
+                (ellipse ? edge.my : edge.y1) = v;
+                break;
+            case 40:
+                if (edge.kind == HatchEdge::Line)
+                    return;
+                (ellipse ? edge.ratio : edge.r) = v;
+                break;
+            case 50:
+            case 51:
+            case 73:
+                if (edge.kind == HatchEdge::Line)
+                    return;
+                if (it.code == 73)
+                    edge.ccw = v != 0;
+                else
+                    (it.code == 50 ? edge.a0 : edge.a1) = v;
+                break;
+            default:
                 return;
-        d_.AddPolyline(into, layer, color, pts, e_.I(70, 0) & 1);
+            }
+        }
+    }
+
+    static bool HatchFinite(const Hatch& h)
+    {
+        for (const HatchLoop& l : h.loops) {
+            for (const Vertex& v : l.polyline)
+                if (!Finite(v.x) || !Finite(v.y) || !std::isfinite(v.bulge))
+                    return false;
+            for (const HatchEdge& e : l.edges) {
+                for (double v : {e.x0, e.y0, e.x1, e.y1, e.cx, e.cy, e.r, e.mx, e.my, e.ratio})
+                    if (!Finite(v))
+                        return false;
+                if (!std::isfinite(e.a0) || !std::isfinite(e.a1) || !SplineFinite(e.spline))
+                    return false;
+            }
+        }
+        for (const HatchPatternLine& p : h.pattern) {
+            for (double v : {p.angle, p.bx, p.by, p.dx, p.dy})
+                if (!Finite(v))
+                    return false;
+            for (double v : p.dashes)
+                if (!Finite(v))
+                    return false;
+        }
+        return true;
+    }
+
+    static void MirrorHatch(Hatch& h)
+    {
+        for (HatchLoop& l : h.loops) {
+            for (Vertex& v : l.polyline) {
+                v.x = -v.x;
+                v.bulge = -v.bulge;
+            }
+            for (HatchEdge& e : l.edges) {
+                e.x0 = -e.x0;
+                e.x1 = -e.x1;
+                e.cx = -e.cx;
+                e.mx = -e.mx;
+                const double a0 = 180.0 - e.a1, a1 = 180.0 - e.a0;
+                e.a0 = a0;
+                e.a1 = a1;
+                for (Point& p : e.spline.control)
+                    p.x = -p.x;
+                for (Point& p : e.spline.fit)
+                    p.x = -p.x;
+                e.spline.startTangent.x = -e.spline.startTangent.x;
+                e.spline.endTangent.x = -e.spline.endTangent.x;
+            }
+        }
+        for (HatchPatternLine& p : h.pattern) {
+            p.angle = 180.0 - p.angle;
+            p.bx = -p.bx;
+            p.dx = -p.dx;
+        }
+    }
+
+    // TEXT and ATTRIB: the alignment (72 and 73, or 74 for an attribute) and both points as
+    // the file has them; the model places the text by them.
+    bool ReadText(Text& x, int vjustCode)
+    {
+        x.text = DxfUnescape(Decode(e_.S(1)));
+        x.x = e_.D(10, 0);
+        x.y = e_.D(20, 0);
+        const double z = e_.D(30, 0);
+        x.hasSecond = e_.Has(11);
+        x.ax = e_.D(11, 0);
+        x.ay = e_.D(21, 0);
+        x.hjust = uint8_t(std::clamp(e_.Int(72, 0), 0, 5));
+        x.vjust = uint8_t(std::clamp(e_.Int(vjustCode, 0), 0, 3));
+        x.height = e_.D(40, 0);
+        x.rotation = e_.D(50, 0);
+        x.widthFactor = e_.D(41, 1);
+        if (!Finite(x.x) || !Finite(x.y) || !Finite(z) || !Finite(x.ax) || !Finite(x.ay) || !Finite(x.height)
+            || !std::isfinite(x.rotation) || !Finite(x.widthFactor))
+            return false;
+        x.rotation = NormalDegrees(x.rotation);
+        if (e_.Mirrored()) {
+            x.x = -x.x;
+            x.ax = -x.ax;
+        }
+        d_.NoteZ(z);
+        return true;
     }
 
     void TextEntity(std::vector<Entity>& into, int layer, int color)
     {
         Text x;
-        x.text = DxfUnescape(Decode(e_.S(1)));
-        double ox = e_.D(10, 0), oy = e_.D(20, 0);
-        const double oz = e_.D(30, 0);
-        x.hjust = uint8_t(std::clamp(e_.Int(72, 0), 0, 5));
-        x.vjust = uint8_t(std::clamp(e_.Int(73, 0), 0, 3));
-        if ((x.hjust || x.vjust) && x.hjust != 3 && x.hjust != 5 && e_.Has(11)) {
-            ox = e_.D(11, 0);
-            oy = e_.D(21, 0);
-        }
-        if (x.hjust == 3 || x.hjust == 5)
-            x.hjust = 0;
-        x.x = e_.Mirrored() ? -ox : ox;
-        x.y = oy;
-        x.height = e_.D(40, 0);
-        x.rotation = e_.D(50, 0);
-        x.widthFactor = e_.D(41, 1);
-        if (!Finite(ox) || !Finite(oy) || !Finite(oz) || !Finite(x.height) || !std::isfinite(x.rotation)
-            || !Finite(x.widthFactor))
-            return;
-        x.rotation = NormalDegrees(x.rotation);
-        d_.NoteZ(oz);
-        d_.AddText(into, layer, color, std::move(x));
+        if (ReadText(x, 73))
+            d_.AddText(into, layer, color, std::move(x));
     }
 
     void Attribute(std::vector<Entity>& into, int layer, int color)
     {
         if (e_.I(70, 0) & 1)
             return; // an invisible attribute
-        Text t;
-        t.text = DxfUnescape(Decode(e_.S(1)));
-        t.hjust = uint8_t(std::clamp(e_.Int(72, 0), 0, 5));
-        t.vjust = uint8_t(std::clamp(e_.Int(74, 0), 0, 3));
-        const bool second = (t.hjust || t.vjust) && e_.Has(11);
-        t.x = second ? e_.D(11, 0) : e_.D(10, 0);
-        t.y = second ? e_.D(21, 0) : e_.D(20, 0);
-        t.height = e_.D(40, 0);
-        t.rotation = e_.D(50, 0);
-        t.widthFactor = e_.D(41, 1);
-        if (!Finite(t.x) || !Finite(t.y) || !Finite(t.height) || !std::isfinite(t.rotation) || !Finite(t.widthFactor))
-            return;
-        t.rotation = NormalDegrees(t.rotation);
-        if (e_.Mirrored())
-            t.x = -t.x;
-        d_.AddText(into, layer, color, std::move(t));
+        Text x;
+        if (ReadText(x, 74))
+            d_.AddText(into, layer, color, std::move(x));
     }
 
+    // The whole content (chunks 3, then 1) with its formatting codes: the model turns \P into
+    // lines and \C, \c into colour runs.
     void MText(std::vector<Entity>& into, int layer, int color)
     {
         std::string raw;
@@ -646,30 +873,24 @@ private:
             if (e_.At(k).code == 3)
                 raw.append(e_.Str(e_.At(k)));
         raw.append(e_.S(1));
-        const QString text = PlainMText(DxfUnescape(Decode(raw)));
-        const double h = e_.D(40, 0);
-        if (text.isEmpty() || !(h > 0) || !Finite(h))
+        Text t;
+        t.text = DxfUnescape(Decode(raw));
+        t.height = e_.D(40, 0);
+        if (t.text.isEmpty() || !(t.height > 0) || !Finite(t.height))
             return;
         double rot = e_.D(50, 0);
-        const double dx = e_.D(11, 0), dy = e_.D(21, 0);
-        if (!std::isfinite(rot) || !Finite(dx) || !Finite(dy))
+        const double dx = e_.D(11, 0), dy = e_.D(21, 0), z = e_.D(30, 0);
+        t.x = e_.D(10, 0);
+        t.y = e_.D(20, 0);
+        if (!std::isfinite(rot) || !Finite(dx) || !Finite(dy) || !Finite(t.x) || !Finite(t.y) || !Finite(z))
             return;
         if (dx != 0 || dy != 0)
             rot = std::atan2(dy, dx) * 180.0 / kPi;
-        // Attachment 1..9: top, middle, bottom rows of left, centre, right.
-        const int att = std::clamp(e_.Int(71, 1), 1, 9);
-        Text t;
-        t.text = text;
-        t.x = e_.D(10, 0);
-        t.y = e_.D(20, 0);
-        if (!Finite(t.x) || !Finite(t.y))
-            return;
-        t.height = h;
         t.rotation = NormalDegrees(rot);
         t.widthFactor = 1;
-        t.hjust = uint8_t((att - 1) % 3);
-        t.vjust = uint8_t(3 - (att - 1) / 3); // 3 top, 2 middle, 1 bottom
-        d_.AddText(into, layer, color, std::move(t));
+        t.attach = uint8_t(std::clamp(e_.Int(71, 1), 1, 9));
+        d_.NoteZ(z);
+        d_.AddMText(into, layer, color, std::move(t));
     }
 
     void AddInsertOf(int block, const Placement* place, int cols, int rows, double colSp, double rowSp,

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 #include "cad/caddrawing.h"
 #include "cad/caddxf.h"
@@ -285,6 +287,240 @@ TEST(DxfRead, ADrawingCutAnywhereOpensWhatItHasOrFails)
             }
         }
         EXPECT_GT(opened, whole.size() / 2);
+    }
+}
+
+// One drawing with every entity kind the reader takes, written as ASCII and as binary DXF.
+QByteArray EveryKind(bool binary)
+{
+    DxfWriter w(binary);
+    const auto section = [&](const char* name) {
+        w.G(0, "SECTION");
+        w.G(2, name);
+    };
+    section("TABLES");
+    w.G(0, "TABLE");
+    w.G(2, "LAYER");
+    const std::tuple<const char*, int, int> layers[] = {{"0", 7, 0}, {"RED", 1, 0}, {"OFF", -3, 0}, {"FROZEN", 4, 1}};
+    for (const auto& [name, color, flags] : layers) {
+        w.G(0, "LAYER");
+        w.G(2, name);
+        w.G(70, flags);
+        w.G(62, color);
+    }
+    w.G(0, "ENDTAB");
+    w.G(0, "ENDSEC");
+    section("BLOCKS");
+    w.G(0, "BLOCK");
+    w.G(2, "*D1");
+    w.G(10, 0.0);
+    w.G(20, 0.0);
+    w.G(0, "LINE");
+    w.G(8, "0");
+    w.G(10, 0.0);
+    w.G(20, 0.0);
+    w.G(11, 10.0);
+    w.G(21, 0.0);
+    w.G(0, "ENDBLK");
+    w.G(0, "ENDSEC");
+    section("ENTITIES");
+    w.G(0, "POINT"); // 0
+    w.G(8, "RED");
+    w.G(10, 198765.432);
+    w.G(20, 451234.567);
+    w.G(0, "TEXT"); // 1
+    w.G(8, "0");
+    w.G(10, 1.0);
+    w.G(20, 2.0);
+    w.G(40, 2.5);
+    w.G(1, "T");
+    w.G(50, 30.0);
+    w.G(72, 4);
+    w.G(11, 5.0);
+    w.G(21, 6.0);
+    w.G(73, 2);
+    w.G(0, "MTEXT"); // 2
+    w.G(8, "0");
+    w.G(10, 3.0);
+    w.G(20, 4.0);
+    w.G(40, 2.0);
+    w.G(71, 5);
+    w.G(3, "{\\C1;red}");
+    w.G(1, "\\Pnext");
+    w.G(0, "SOLID"); // 3
+    w.G(8, "0");
+    const double corners[4][2] = {{0, 0}, {4, 0}, {0, 3}, {4, 3}};
+    for (int i = 0; i < 4; ++i) {
+        w.G(10 + i, corners[i][0]);
+        w.G(20 + i, corners[i][1]);
+    }
+    w.G(0, "SPLINE"); // 4
+    w.G(8, "0");
+    w.G(70, 8);
+    w.G(71, 2);
+    w.G(72, 6);
+    w.G(73, 3);
+    w.G(74, 2000000000); // declared, none listed
+    for (double k : {0.0, 0.0, 0.0, 1.0, 1.0, 1.0})
+        w.G(40, k);
+    w.G(41, 1.0);
+    w.G(41, 0.5);
+    w.G(41, 1.0);
+    for (const auto& [x, y] : {std::pair{0.0, 0.0}, {5.0, 5.0}, {10.0, 0.0}}) {
+        w.G(10, x);
+        w.G(20, y);
+    }
+    w.G(0, "HATCH"); // 5
+    w.G(8, "0");
+    w.G(2, "ANSI31");
+    w.G(70, 0);
+    w.G(91, 2);
+    w.G(92, 2); // a polyline path with a bulge
+    w.G(72, 1);
+    w.G(73, 1);
+    w.G(93, 3);
+    w.G(10, 0.0);
+    w.G(20, 0.0);
+    w.G(42, 0.5);
+    w.G(10, 4.0);
+    w.G(20, 0.0);
+    w.G(42, 0.0);
+    w.G(10, 4.0);
+    w.G(20, 4.0);
+    w.G(42, 0.0);
+    w.G(97, 0);
+    w.G(92, 1); // an edge path: a line and an arc
+    w.G(93, 2);
+    w.G(72, 1);
+    w.G(10, 10.0);
+    w.G(20, 0.0);
+    w.G(11, 14.0);
+    w.G(21, 0.0);
+    w.G(72, 2);
+    w.G(10, 12.0);
+    w.G(20, 0.0);
+    w.G(40, 2.0);
+    w.G(50, 0.0);
+    w.G(51, 180.0);
+    w.G(73, 1);
+    w.G(97, 1);
+    w.G(330, "1F");
+    w.G(75, 0);
+    w.G(76, 1);
+    w.G(52, 0.0);
+    w.G(41, 1.0);
+    w.G(77, 0);
+    w.G(78, 1);
+    w.G(53, 45.0);
+    w.G(43, 0.0);
+    w.G(44, 0.0);
+    w.G(45, -2.0);
+    w.G(46, 2.0);
+    w.G(79, 2);
+    w.G(49, 3.0);
+    w.G(49, -1.0);
+    w.G(98, 0);
+    w.G(0, "DIMENSION"); // 6
+    w.G(8, "RED");
+    w.G(2, "*D1");
+    w.G(0, "LINE"); // 7
+    w.G(8, "OFF");
+    w.G(10, 0.0);
+    w.G(20, 0.0);
+    w.G(11, 1.0);
+    w.G(21, 1.0);
+    w.G(0, "ENDSEC");
+    w.G(0, "EOF");
+    return w.out;
+}
+
+TEST(DxfRead, EachEntityKindIsReadWithItsValuesFromAsciiAndBinary)
+{
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "ascii");
+        cad::Drawing d;
+        QString error;
+        ASSERT_TRUE(cad::ReadDxfData(EveryKind(binary), d, error)) << error.toStdString();
+        ASSERT_EQ(d.entities.size(), 8u);
+        // Layers with their colours; OFF and FROZEN start hidden.
+        ASSERT_EQ(d.layers.size(), 4u);
+        EXPECT_EQ(d.layers[1].color, 1);
+        EXPECT_TRUE(d.layers[1].visible);
+        EXPECT_EQ(d.layers[2].color, 3);
+        EXPECT_FALSE(d.layers[2].visible);
+        EXPECT_EQ(d.layers[3].color, 4);
+        EXPECT_FALSE(d.layers[3].visible);
+        EXPECT_EQ(d.entities[7].layer, 2);
+        // The point at national grid coordinates, to the millimetre and finer.
+        const cad::Entity& point = d.entities[0];
+        EXPECT_EQ(point.kind, cad::EntityKind::Point);
+        EXPECT_NEAR(point.bx0, 198765.432, 1e-6);
+        EXPECT_NEAR(point.by0, 451234.567, 1e-6);
+        TFRect e;
+        const QString path = QDir::temp().filePath(QStringLiteral("rz-dxfread-grid.dxf"));
+        ASSERT_TRUE(test::WriteFile(path, EveryKind(binary)));
+        const int h = CreateCAD(nullptr, path);
+        ASSERT_NE(h, 0);
+        ASSERT_TRUE(GetExtentsCAD(h, e));
+        EXPECT_NEAR(e.Right, 198765.432, 1e-6);
+        EXPECT_NEAR(e.Top, 451234.567, 1e-6);
+        CloseCAD(h);
+        QFile::remove(path);
+        // TEXT: both points and the alignment as the file has them.
+        ASSERT_EQ(d.entities[1].kind, cad::EntityKind::Text);
+        const cad::Text& t = d.texts[d.entities[1].data];
+        EXPECT_EQ(t.x, 1.0);
+        EXPECT_EQ(t.y, 2.0);
+        EXPECT_TRUE(t.hasSecond);
+        EXPECT_EQ(t.ax, 5.0);
+        EXPECT_EQ(t.ay, 6.0);
+        EXPECT_EQ(t.hjust, 4);
+        EXPECT_EQ(t.vjust, 2);
+        EXPECT_EQ(t.rotation, 30.0);
+        // MTEXT: attachment and the colour run of \C1.
+        const cad::Text& m = d.texts[d.entities[2].data];
+        EXPECT_EQ(m.attach, 5);
+        EXPECT_EQ(m.text, QStringLiteral("red\nnext"));
+        ASSERT_FALSE(m.runs.empty());
+        EXPECT_EQ(m.runs[0].aci, 1);
+        // SOLID: filled, four corners.
+        EXPECT_EQ(d.entities[3].kind, cad::EntityKind::Solid);
+        EXPECT_EQ(d.entities[3].bx1, 4.0);
+        EXPECT_EQ(d.entities[3].by1, 3.0);
+        // SPLINE: degree, knots, weights and control points as listed; no fit points.
+        ASSERT_EQ(d.entities[4].kind, cad::EntityKind::Spline);
+        const cad::Spline& sp = d.splines[d.entities[4].data];
+        EXPECT_EQ(sp.degree, 2);
+        EXPECT_EQ(sp.knots, (std::vector<double>{0, 0, 0, 1, 1, 1}));
+        EXPECT_EQ(sp.weights, (std::vector<double>{1, 0.5, 1}));
+        ASSERT_EQ(sp.control.size(), 3u);
+        EXPECT_EQ(sp.control[1].x, 5.0);
+        EXPECT_TRUE(sp.fit.empty());
+        // HATCH: the polyline path with its bulge, the edge path, the pattern line.
+        ASSERT_EQ(d.entities[5].kind, cad::EntityKind::Hatch);
+        const cad::Hatch& ha = d.hatches[d.entities[5].data];
+        EXPECT_FALSE(ha.solid);
+        ASSERT_EQ(ha.loops.size(), 2u);
+        EXPECT_TRUE(ha.loops[0].isPolyline);
+        ASSERT_EQ(ha.loops[0].polyline.size(), 3u);
+        EXPECT_EQ(ha.loops[0].polyline[0].bulge, 0.5);
+        EXPECT_EQ(ha.loops[0].polyline[2].y, 4.0);
+        ASSERT_EQ(ha.loops[1].edges.size(), 2u);
+        EXPECT_EQ(ha.loops[1].edges[0].kind, cad::HatchEdge::Line);
+        EXPECT_EQ(ha.loops[1].edges[0].x1, 14.0);
+        EXPECT_EQ(ha.loops[1].edges[1].kind, cad::HatchEdge::CircularArc);
+        EXPECT_EQ(ha.loops[1].edges[1].r, 2.0);
+        EXPECT_EQ(ha.loops[1].edges[1].a1, 180.0);
+        ASSERT_EQ(ha.pattern.size(), 1u);
+        EXPECT_EQ(ha.pattern[0].angle, 45.0);
+        EXPECT_EQ(ha.pattern[0].dy, 2.0);
+        EXPECT_EQ(ha.pattern[0].dashes, (std::vector<double>{3, -1}));
+        // DIMENSION: its block, inserted where it stands.
+        ASSERT_EQ(d.entities[6].kind, cad::EntityKind::Insert);
+        const cad::Insert& dim = d.inserts[d.entities[6].data];
+        EXPECT_EQ(d.blocks[size_t(dim.block)].name, QStringLiteral("*D1"));
+        EXPECT_TRUE(dim.m.isIdentity());
+        EXPECT_EQ(d.entities[6].bx1, 10.0);
     }
 }
 
