@@ -263,6 +263,27 @@ TEST(DxfRead, DamagedFilesOpenOrFailWithTheMessage)
     }
 }
 
+// A block inserting itself in an array, and two nested arrays each under the per-insert cap:
+// a paint stays within the drawing budget (the cell that reaches it is counted), and the one
+// that reaches it says that it is incomplete.
+TEST(DxfRead, ArraysOfArraysPaintWithinTheBudget)
+{
+    for (const char* file : {"self-insert-array.dxf", "nested-arrays.dxf"}) {
+        SCOPED_TRACE(file);
+        cad::Drawing d;
+        QString error;
+        ASSERT_TRUE(cad::ReadDxfFile(Fixture(file), d, error)) << error.toStdString();
+        QImage img(200, 150, QImage::Format_RGB32);
+        img.fill(Qt::black);
+        QPainter p(&img);
+        d.Draw(p, QRectF(0, 0, 200, 150), Qt::black);
+        const cad::DrawStats& s = d.LastDraw();
+        EXPECT_LE(s.primitives, cad::kMaxPrimitivesPerDraw);
+        EXPECT_LE(s.insertCells, cad::kMaxInsertCellsPerDraw + 1);
+        EXPECT_EQ(s.incomplete, s.primitives >= cad::kMaxPrimitivesPerDraw || s.insertCells > cad::kMaxInsertCellsPerDraw);
+    }
+}
+
 // The drawing cut after every byte, ASCII and binary: each piece opens with at most the whole's
 // entities, or fails with the message; none crashes, none reads past its end.
 TEST(DxfRead, ADrawingCutAnywhereOpensWhatItHasOrFails)
