@@ -450,6 +450,69 @@ QByteArray EveryKind(bool binary)
     w.G(20, 0.0);
     w.G(11, 1.0);
     w.G(21, 1.0);
+    w.G(0, "LWPOLYLINE"); // 8
+    w.G(8, "0");
+    w.G(90, 1000000);
+    w.G(70, 1);
+    w.G(10, 0.0);
+    w.G(20, 0.0);
+    w.G(42, 0.25);
+    w.G(10, 3.0);
+    w.G(20, 1.0);
+    w.G(0, "POLYLINE"); // 9
+    w.G(8, "0");
+    w.G(70, 0);
+    w.G(0, "VERTEX");
+    w.G(10, 1.0);
+    w.G(20, 2.0);
+    w.G(42, -0.5);
+    w.G(0, "VERTEX");
+    w.G(10, 3.0);
+    w.G(20, 4.0);
+    w.G(0, "SEQEND");
+    w.G(0, "ARC"); // 10: mirrored by its extrusion
+    w.G(8, "0");
+    w.G(10, 5.0);
+    w.G(20, 6.0);
+    w.G(40, 2.0);
+    w.G(50, 10.0);
+    w.G(51, 100.0);
+    w.G(230, -1.0);
+    w.G(0, "ELLIPSE"); // 11
+    w.G(8, "0");
+    w.G(10, 1.0);
+    w.G(20, 1.0);
+    w.G(11, 0.0);
+    w.G(21, 4.0);
+    w.G(40, 0.5);
+    w.G(41, 0.0);
+    w.G(42, 3.14159265358979323846);
+    w.G(0, "INSERT"); // 12, with one visible and one invisible attribute (13)
+    w.G(8, "0");
+    w.G(66, 1);
+    w.G(2, "*D1");
+    w.G(10, 100.0);
+    w.G(20, 200.0);
+    w.G(41, 2.0);
+    w.G(42, 2.0);
+    w.G(50, 90.0);
+    w.G(70, 3);
+    w.G(71, 2);
+    w.G(44, 5.0);
+    w.G(45, 6.0);
+    w.G(0, "ATTRIB");
+    w.G(10, 7.0);
+    w.G(20, 8.0);
+    w.G(40, 1.0);
+    w.G(1, "A1");
+    w.G(70, 0);
+    w.G(0, "ATTRIB");
+    w.G(10, 7.0);
+    w.G(20, 9.0);
+    w.G(40, 1.0);
+    w.G(1, "hidden");
+    w.G(70, 1);
+    w.G(0, "SEQEND");
     w.G(0, "ENDSEC");
     w.G(0, "EOF");
     return w.out;
@@ -462,7 +525,7 @@ TEST(DxfRead, EachEntityKindIsReadWithItsValuesFromAsciiAndBinary)
         cad::Drawing d;
         QString error;
         ASSERT_TRUE(cad::ReadDxfData(EveryKind(binary), d, error)) << error.toStdString();
-        ASSERT_EQ(d.entities.size(), 8u);
+        ASSERT_EQ(d.entities.size(), 14u);
         // Layers with their colours; OFF and FROZEN start hidden.
         ASSERT_EQ(d.layers.size(), 4u);
         EXPECT_EQ(d.layers[1].color, 1);
@@ -542,6 +605,44 @@ TEST(DxfRead, EachEntityKindIsReadWithItsValuesFromAsciiAndBinary)
         EXPECT_EQ(d.blocks[size_t(dim.block)].name, QStringLiteral("*D1"));
         EXPECT_TRUE(dim.m.isIdentity());
         EXPECT_EQ(d.entities[6].bx1, 10.0);
+        // LWPOLYLINE: the two vertices listed (not the million declared), bulge, closed.
+        const cad::Entity& lw = d.entities[8];
+        ASSERT_EQ(lw.kind, cad::EntityKind::Polyline);
+        ASSERT_EQ(lw.count, 2u);
+        EXPECT_TRUE(lw.flags & cad::kClosed);
+        EXPECT_EQ(d.vertices[lw.data].bulge, 0.25);
+        EXPECT_EQ(d.vertices[lw.data + 1].x, 3.0);
+        // POLYLINE and its VERTEX entities.
+        const cad::Entity& pl = d.entities[9];
+        ASSERT_EQ(pl.kind, cad::EntityKind::Polyline);
+        ASSERT_EQ(pl.count, 2u);
+        EXPECT_FALSE(pl.flags & cad::kClosed);
+        EXPECT_EQ(d.vertices[pl.data].bulge, -0.5);
+        EXPECT_EQ(d.vertices[pl.data + 1].y, 4.0);
+        // ARC under a downward extrusion: mirrored in x.
+        const cad::Arc& arc = d.arcs[d.entities[10].data];
+        EXPECT_EQ(arc.cx, -5.0);
+        EXPECT_EQ(arc.cy, 6.0);
+        EXPECT_EQ(arc.a0, 80.0);
+        EXPECT_EQ(arc.a1, 170.0);
+        // ELLIPSE: major axis length and direction, ratio, parameters in degrees.
+        const cad::Arc& el = d.arcs[d.entities[11].data];
+        EXPECT_EQ(el.r, 4.0);
+        EXPECT_EQ(el.ratio, 0.5);
+        EXPECT_DOUBLE_EQ(el.rot, 90.0);
+        EXPECT_NEAR(el.a1, 180.0, 1e-4); // the ASCII form keeps six decimals
+        // INSERT: the array and the block placed; the visible attribute as a text.
+        ASSERT_EQ(d.entities[12].kind, cad::EntityKind::Insert);
+        const cad::Insert& ins = d.inserts[d.entities[12].data];
+        EXPECT_EQ(ins.cols, 3);
+        EXPECT_EQ(ins.rows, 2);
+        EXPECT_NEAR(ins.colDy, 5.0, 1e-12);
+        EXPECT_NEAR(ins.rowDx, -6.0, 1e-12);
+        const QPointF end = ins.m.map(QPointF(10, 0)); // the block line's end, turned and doubled
+        EXPECT_NEAR(end.x(), 100.0, 1e-9);
+        EXPECT_NEAR(end.y(), 220.0, 1e-9);
+        ASSERT_EQ(d.entities[13].kind, cad::EntityKind::Text);
+        EXPECT_EQ(d.texts[d.entities[13].data].text, QStringLiteral("A1"));
     }
 }
 
