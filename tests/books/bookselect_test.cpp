@@ -497,6 +497,44 @@ TEST_P(BookSelectWindow, PageAddOutAndBookOut)
     EXPECT_EQ(int(a.dialogs.questions.size()), questions);
 }
 
+// Two clients on one book of two pages: A lists both, B takes page 2 out, then A's take-out of
+// page 1 would leave the book without a page. It is refused with the window's own message and
+// nothing moves; reopened, A's window refuses the one page before asking anything.
+TEST_P(BookSelectWindow, TheLastPageIsNeverTakenOutFromAStaleList)
+{
+    BookArchive a(GetParam());
+    const int x = a.Register(TBookKind::Idn, {"1.jpg", "2.jpg"});
+    const std::vector<TBookPage> pages = LoadBookPages(TBookKind::Idn, module->TempQuery, x);
+    SelectWindow first(a, TBookKind::Idn);
+    first.Open(x);
+    ASSERT_EQ(first.w->fgrid->DataRowCount(), 2);
+    SelectWindow second(a, TBookKind::Idn);
+    second.Open(x);
+    second.w->fgrid->SetRow(2);
+    second.w->suiButton1Click();
+    EXPECT_EQ(FilesIn(a.restoreDir), QStringList({"re_" + pages[1].name}));
+
+    first.w->fgrid->SetRow(1);
+    const int questions = int(a.dialogs.questions.size());
+    EXPECT_FALSE(Guard([&] { first.w->suiButton1Click(); }));
+    EXPECT_EQ(LastMessage(a), LastPageText());
+    EXPECT_EQ(int(a.dialogs.questions.size()), questions + 1);
+    EXPECT_EQ(a.Rows(QString("select fcode, name from c_idnfile where xcode = %1").arg(x)),
+              QStringList({"1|" + pages[0].name}));
+    EXPECT_EQ(a.Count(QString("select count(*) from c_idnbook where xcode = %1").arg(x)), 1);
+    EXPECT_TRUE(QFile::exists(a.Stored(pages[0].path + pages[0].name)));
+    EXPECT_EQ(FilesIn(a.restoreDir), QStringList({"re_" + pages[1].name}));
+
+    first.Open(x);
+    ASSERT_EQ(first.w->fgrid->DataRowCount(), 1);
+    first.w->fgrid->SetRow(1);
+    a.dialogs.messages.clear();
+    first.w->suiButton1Click();
+    EXPECT_EQ(a.dialogs.messages, QStringList({LastPageText()}));
+    EXPECT_EQ(int(a.dialogs.questions.size()), questions + 1);
+    EXPECT_TRUE(QFile::exists(a.Stored(pages[0].path + pages[0].name)));
+}
+
 // The replotting-plan book edit: a new zone moves every page into the folder of the zone as
 // typed (blanks kept) and stores the book's values; a page added later goes to the folder of
 // the stored (trimmed) name, waiting, with every later page shifted.
