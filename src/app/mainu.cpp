@@ -23,6 +23,7 @@
 #include "app/toolpictures.h"
 #include "app/workwindows.h"
 #include "common/gradroundbtn.h"
+#include "common/gridexport.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
@@ -562,6 +563,7 @@ void Tmain::cleanUp()
     for (const QString& f : ExitFiles(FAppDir))
         if (FileExists(f))
             DeleteFileAt(f);
+    RemoveExportedWorkbooks(); // the spreadsheet exports of this run, never saved by the program
     Guard([] {
         if (module && module->QuorDB.Connected())
             module->QuorDB.Close();

@@ -1,10 +1,18 @@
 #include "common/gridexport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <cerrno>
+#include <memory>
 #include <vector>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <xlsxwriter.h>
 
@@ -40,7 +48,116 @@ double DisplayWidth(const QString& text)
     throw Error(QStringLiteral("Unable to write to %1").arg(path));
 }
 
+// Characters a sheet's XML cannot carry as they are (tab and line feed can).
+bool IsControl(char16_t u)
+{
+    return u < 0x20 && u != u'\t' && u != u'\n';
+}
+
+bool IsHexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f');
+}
+
+// The format's escape of one UTF-16 unit: "_xHHHH_".
+QString Escaped(char16_t u)
+{
+    return QStringLiteral("_x") + QStringLiteral("%1").arg(uint(u), 4, 16, QLatin1Char('0')).toUpper() + QLatin1Char('_');
+}
+
+// Column widths past this are not taken by a spreadsheet.
+constexpr double kMaxColumnWidth = 255.0;
+
+// The run's folder of exported workbooks; its removal removes them.
+std::unique_ptr<QTemporaryDir>& RunFolder()
+{
+    static std::unique_ptr<QTemporaryDir> folder;
+    return folder;
+}
+
+const QString kRunFolderPrefix = QStringLiteral("revozod-excel-");
+
+// Removes the export folders ("revozod-excel-<process id>-XXXXXX") of this user's earlier runs
+// whose process is gone: runs that ended without removing their own.
+void RemoveLeftFolders(const QDir& temp)
+{
+    const QFileInfoList folders = temp.entryInfoList({kRunFolderPrefix + QStringLiteral("*")},
+                                                     QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo& f : folders) {
+        const QStringList parts = f.fileName().mid(kRunFolderPrefix.size()).split(QLatin1Char('-'));
+        bool ok = false;
+        const qint64 pid = parts.size() == 2 ? parts[0].toLongLong(&ok) : 0;
+        if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid() || f.ownerId() != ::getuid())
+            continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue; // the run is still going (or not ours to judge)
+        QDir(f.filePath()).removeRecursively();
+    }
+}
+
+QString Count(int n)
+{
+    return QLocale(QLocale::English).toString(n);
+}
+
 } // namespace
+
+QString SheetCellText(const QString& text, int maxChars, bool* cut)
+{
+    // The output of the units from i on, as far as the next `n` characters (an underscore's own
+    // escape starts with "_" as the underscore does, so it never changes what a window sees).
+    const auto ahead = [&text](qsizetype i, int n) {
+        QString out;
+        for (; i < text.size() && out.size() < n; ++i)
+            out += IsControl(text[i].unicode()) ? Escaped(text[i].unicode()) : QString(text[i]);
+        return out.left(n);
+    };
+    QString out;
+    out.reserve(std::min<qsizetype>(text.size(), maxChars));
+    bool wasCut = false;
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text[i];
+        QString token;
+        qsizetype used = 1;
+        if (IsControl(c.unicode())) {
+            token = Escaped(c.unicode());
+        } else if (c == QLatin1Char('_')) {
+            // An underscore that a spreadsheet would read as the start of "_xHHHH_" is escaped
+            // itself, so that the text reads back as it stands.
+            const QString next = ahead(i + 1, 6);
+            const bool escape = next.size() == 6 && next[0] == QLatin1Char('x') && IsHexDigit(next[1])
+                && IsHexDigit(next[2]) && IsHexDigit(next[3]) && IsHexDigit(next[4]) && next[5] == QLatin1Char('_');
+            token = escape ? Escaped(u'_') : QString(c);
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            token = text.mid(i, 2);
+            used = 2;
+        } else {
+            token = QString(c);
+        }
+        if (out.size() + token.size() > maxChars) {
+            wasCut = true;
+            break;
+        }
+        out += token;
+        i += used;
+    }
+    if (cut)
+        *cut = wasCut;
+    return out;
+}
+
+QString ExportCutsMessage(const TExportCuts& cuts, const TSheetLimits& limits)
+{
+    QStringList lines;
+    if (cuts.cutCells > 0)
+        lines << QStringLiteral("엑셀 한 셀에 들어가는 %1자를 넘는 셀 %2개는 앞의 %1자까지만 내보냈습니다.")
+                     .arg(Count(limits.cellChars), Count(cuts.cutCells));
+    if (cuts.rowsLeftOut > 0)
+        lines << QStringLiteral("엑셀 시트의 %1행을 넘는 %2행은 내보내지 못했습니다.")
+                     .arg(Count(limits.rows), Count(cuts.rowsLeftOut));
+    return lines.join(QLatin1Char('\n'));
+}
 
 QString SheetColumnName(int index)
 {
@@ -52,22 +169,40 @@ QString SheetColumnName(int index)
 
 QString NewWorkbookPath()
 {
-    QDir dir(QStandardPaths::writableLocation(QStandardPaths::TempLocation));
-    dir.mkpath(QStringLiteral("revozod-excel"));
-    dir.cd(QStringLiteral("revozod-excel"));
-    QTemporaryFile f(dir.filePath(QStringLiteral("통계-XXXXXX.xlsx")));
+    std::unique_ptr<QTemporaryDir>& run = RunFolder();
+    if (!run || !run->isValid() || !QFileInfo(run->path()).isDir()) {
+        const QDir temp(QStandardPaths::writableLocation(QStandardPaths::TempLocation));
+        RemoveLeftFolders(temp);
+        run = std::make_unique<QTemporaryDir>(
+            temp.filePath(kRunFolderPrefix + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX")));
+        if (!run->isValid()) {
+            run.reset();
+            WriteFailed(temp.path());
+        }
+    }
+    QTemporaryFile f(QDir(run->path()).filePath(QStringLiteral("통계-XXXXXX.xlsx")));
     f.setAutoRemove(false);
     if (!f.open())
-        WriteFailed(dir.path());
+        WriteFailed(run->path());
     const QString name = f.fileName();
     f.close();
     return name;
 }
 
-void WriteGridWorkbook(const StringGrid& grid, const QString& path)
+void RemoveExportedWorkbooks()
+{
+    RunFolder().reset();
+}
+
+TExportCuts WriteGridWorkbook(const StringGrid& grid, const QString& path, const TSheetLimits& limits)
 {
     const int cols = grid.ColCount();
-    const int rows = grid.RowCount();
+    TExportCuts cuts;
+    // The sheet ends at its last row: what lies past it is counted, not written.
+    const int rows = std::min(grid.RowCount(), limits.rows);
+    for (int r = rows; r < grid.RowCount(); ++r)
+        if (grid.RowHasData(r))
+            ++cuts.rowsLeftOut;
     lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
     if (!wb)
         WriteFailed(path);
@@ -91,14 +226,17 @@ void WriteGridWorkbook(const StringGrid& grid, const QString& path)
         lxw_format* f = r == 0 ? header : body;
         ok = worksheet_set_row(ws, lxw_row_t(r), kRowHeight, nullptr) == LXW_NO_ERROR;
         for (int c = 0; ok && c < cols; ++c) {
-            const QString text = grid.Cell(c, r);
-            widths[size_t(c)] = std::max(widths[size_t(c)], DisplayWidth(text));
+            bool cut = false;
+            const QString text = SheetCellText(grid.Cell(c, r), limits.cellChars, &cut);
+            if (cut)
+                ++cuts.cutCells;
+            widths[size_t(c)] = std::max(widths[size_t(c)], std::min(kMaxColumnWidth, DisplayWidth(text)));
             ok = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), text.toUtf8().constData(), f)
                 == LXW_NO_ERROR;
         }
     }
     for (int c = 0; ok && c < cols; ++c) {
-        const double w = widths[size_t(c)] > 0 ? widths[size_t(c)] + 2.0 : LXW_DEF_COL_WIDTH;
+        const double w = widths[size_t(c)] > 0 ? std::min(kMaxColumnWidth, widths[size_t(c)] + 2.0) : LXW_DEF_COL_WIDTH;
         ok = worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), w, nullptr) == LXW_NO_ERROR;
     }
     if (ok)
@@ -109,9 +247,10 @@ void WriteGridWorkbook(const StringGrid& grid, const QString& path)
         QFile::remove(path);
         WriteFailed(path);
     }
+    return cuts;
 }
 
-QString ExportGridToExcel(const StringGrid& grid)
+QString ExportGridToExcel(const StringGrid& grid, const TSheetLimits& limits)
 {
     if (grid.RowCount() < 3)
         return QString();
@@ -122,8 +261,9 @@ QString ExportGridToExcel(const StringGrid& grid)
         return QString();
     }
     const QString path = NewWorkbookPath();
+    TExportCuts cuts;
     try {
-        WriteGridWorkbook(grid, path);
+        cuts = WriteGridWorkbook(grid, path, limits);
     } catch (...) {
         QFile::remove(path);
         throw;
@@ -133,6 +273,8 @@ QString ExportGridToExcel(const StringGrid& grid)
         dialogs().Warning(kExcelMissingMessage);
         return QString();
     }
+    if (cuts.Any())
+        dialogs().Message(ExportCutsMessage(cuts, limits));
     return path;
 }
 

@@ -13,6 +13,18 @@
 // nothing. No spreadsheet program (no handler for .xlsx, or the handler cannot be started)
 // gives the warning kExcelMissingMessage and leaves no file behind. A workbook that cannot be
 // written raises Error("Unable to write to <file>"), which the Guard shows.
+//
+// What the format cannot hold is cut, never refused: a cell keeps its first 32,767 characters
+// (an escaped character below takes the room of seven) and the sheet stops at its 1,048,576th
+// row; the user is told what was cut in the application's box (ExportCutsMessage) once the
+// workbook is open. Every text arrives as it stands: a literal
+// "_x0041_" is written escaped (else a spreadsheet reads it as "A"), and a NUL or another control
+// character goes in as the format's escape "_x0000_" instead of ending the text.
+//
+// The workbooks are written into a folder of the program run in the temporary folder, removed
+// when the program ends (RemoveExportedWorkbooks, called at the main window's close, or at the
+// process's exit); folders that runs which ended without removing them left behind are removed
+// at the next export.
 #include <QString>
 
 namespace rz {
@@ -21,19 +33,45 @@ class StringGrid;
 
 inline const QString kExcelMissingMessage = QStringLiteral("MicroSoft Exel이 설치되어 있지 않습니다!");
 
+// The sheet's limits: characters in a cell, rows in a sheet (the .xlsx format's own; tests give
+// smaller ones).
+struct TSheetLimits {
+    int cellChars = 32767;
+    int rows = 1048576;
+};
+
+// What an export had to leave out.
+struct TExportCuts {
+    int cutCells = 0;    // cells whose text was cut at the cell limit
+    int rowsLeftOut = 0; // grid rows holding text past the sheet's last row
+    bool Any() const { return cutCells > 0 || rowsLeftOut > 0; }
+};
+
+// The message telling the user what an export left out ("" when nothing).
+QString ExportCutsMessage(const TExportCuts& cuts, const TSheetLimits& limits = {});
+
 // Exports the grid as told above. Returns the workbook's path when it was written and handed
 // to the desktop, else "".
-QString ExportGridToExcel(const StringGrid& grid);
+QString ExportGridToExcel(const StringGrid& grid, const TSheetLimits& limits = {});
 
 // Writes the grid into a new workbook at `path` (native path; an existing file is replaced):
 // every cell a text cell in the text number format, hairline borders around every written
 // cell, rows 20 points high, columns as wide as their widest text, the header row (row 0)
-// filled light yellow. Raises Error("Unable to write to <path>") on failure.
-void WriteGridWorkbook(const StringGrid& grid, const QString& path);
+// filled light yellow; texts escaped and cut as told above. Returns what was cut. Raises
+// Error("Unable to write to <path>") on failure.
+TExportCuts WriteGridWorkbook(const StringGrid& grid, const QString& path, const TSheetLimits& limits = {});
 
-// A fresh file name for an export in the user's temporary folder (the file is created empty,
-// so no other export takes the same name).
+// A cell's text as the workbook stores it: literal "_xHHHH_" escaped, control characters as
+// "_xHHHH_", at most maxChars characters (an escape or a surrogate pair is never split). `cut`
+// tells whether text was left out.
+QString SheetCellText(const QString& text, int maxChars, bool* cut = nullptr);
+
+// A fresh file name for an export in the run's folder (the file is created empty, so no other
+// export takes the same name).
 QString NewWorkbookPath();
+
+// Removes the workbooks this program run exported, with their folder.
+void RemoveExportedWorkbooks();
 
 // Name of a column of the sheet from its index from 0: A .. Z, AA, AB ...
 QString SheetColumnName(int index);

@@ -8,6 +8,7 @@
 
 #include "app/shellrules.h"
 #include "app/startu.h"
+#include "common/gridexport.h"
 #include "platform/cp949.h"
 #include "shellfixture.h"
 #include "support/plans.h"
@@ -256,12 +257,16 @@ TEST_P(MainWindowTest, ClosingRemovesTheTemporaryFilesAndOnlyItsOwnMapping)
     }
     const QString keep = AppDir() + "Lib/msg01.jpg";
     QFile(keep).open(QIODevice::WriteOnly);
+    const QString workbook = NewWorkbookPath(); // a spreadsheet export of this run
+    ASSERT_TRUE(QFileInfo::exists(workbook));
 
     SignalCount closed(m.get(), &Tmain::closed);
     m->ToolButtonClick("ToolButton12"); // 시스템 종료
     EXPECT_EQ(closed.count(), 1);
     for (const QString& f : files)
         EXPECT_FALSE(QFileInfo::exists(NativePath(f))) << f.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(workbook));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(workbook).path())) << "nor its folder";
     EXPECT_TRUE(QFileInfo::exists(keep));
     EXPECT_FALSE(module->QuorDB.Connected());
     EXPECT_FALSE(DriveTable::instance().IsMapped("N:"));

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <zip.h>
 
@@ -36,6 +40,26 @@ QByteArray Entry(const QString& zipPath, const char* name)
     return out;
 }
 
+// A shared string's text as a spreadsheet reads it: the XML entities, then every "_xHHHH_" from
+// left to right as the one character it stands for.
+QString ReadBack(QString xml)
+{
+    xml.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+        .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+        .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+    QString out;
+    qsizetype from = 0;
+    for (auto m = escape.globalMatch(xml); m.hasNext();) {
+        const auto hit = m.next();
+        out += xml.mid(from, hit.capturedStart() - from);
+        out += QChar(char16_t(hit.captured(1).toUShort(nullptr, 16)));
+        from = hit.capturedEnd();
+    }
+    return out + xml.mid(from);
+}
+
 // The texts of the sheet's cells by reference ("A2" -> text), through the shared strings.
 QMap<QString, QString> Cells(const QString& path)
 {
@@ -44,7 +68,7 @@ QMap<QString, QString> Cells(const QString& path)
     QStringList strings;
     static const QRegularExpression si(QStringLiteral("<si><t[^>]*>([^<]*)</t></si>"));
     for (auto m = si.globalMatch(shared); m.hasNext();)
-        strings << m.next().captured(1);
+        strings << ReadBack(m.next().captured(1));
     QMap<QString, QString> cells;
     static const QRegularExpression cell(QStringLiteral("<c r=\"([A-Z]+[0-9]+)\"[^>]*t=\"s\"[^>]*><v>([0-9]+)</v></c>"));
     for (auto m = cell.globalMatch(sheet); m.hasNext();) {
@@ -236,6 +260,129 @@ TEST_F(GridExport, AWorkbookThatCannotBeWrittenSaysSo)
     } catch (const Error& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Unable to write to %1").arg(path));
     }
+}
+
+TEST_F(GridExport, EveryTextReadsBackAsItStands)
+{
+    const QString texts[] = {
+        QStringLiteral("_x0041_"),        // else read back as "A"
+        QStringLiteral("_x004a_"),        // lower-case digits too
+        QStringLiteral("a_x0041_b_x0042"),
+        QStringLiteral("__x0041_"),
+        QStringLiteral("_x005F_"),        // an escape of the underscore itself
+        QStringLiteral("_x00_x"),         // no escape: stays as typed
+        QString::fromUtf16(u"_x1234\x01"),  // "_x1234" followed by the escape of U+0001
+        QString::fromUtf16(u"앞\0뒤", 3), // a NUL ends nothing
+        QString::fromUtf16(u"x\x01y\x1Fz\x0D"),
+        QStringLiteral("탭\t줄\n바꿈"),
+        QStringLiteral("<&>\" '"),
+        QString::fromUtf16(u"😀_x0041_😀"),
+    };
+    grid.SetColCount(1);
+    grid.ClearRows();
+    grid.SetHeaders({QStringLiteral("내용")});
+    for (const QString& t : texts)
+        grid.AddRow({t});
+    const QString path = dir.filePath(QStringLiteral("t.xlsx"));
+    const TExportCuts cuts = WriteGridWorkbook(grid, path);
+    EXPECT_FALSE(cuts.Any());
+    const QMap<QString, QString> cells = Cells(path);
+    int row = 2;
+    for (const QString& t : texts) {
+        const QString ref = QStringLiteral("A%1").arg(row++);
+        EXPECT_EQ(cells.value(ref), t) << ref.toStdString() << " " << t.toStdString();
+    }
+}
+
+TEST_F(GridExport, WhatTheSheetCannotHoldIsCutAndTheUserTold)
+{
+    // Cells of at most 8 characters, sheets of 4 rows: the header and three data rows.
+    const TSheetLimits limits{8, 4};
+    grid.SetColCount(2);
+    grid.ClearRows();
+    grid.SetHeaders({QStringLiteral("내용"), QStringLiteral("코드")});
+    grid.AddRow({QStringLiteral("123456789"), QStringLiteral("가나다라마바사아")}); // 9 cut to 8, 8 whole
+    grid.AddRow({QString::fromUtf16(u"1234567😀"), QString::fromUtf16(u"123456\x01")}); // a pair or an escape is never split
+    grid.AddRow({QStringLiteral("_x0041_"), QStringLiteral("12345678")});
+    grid.AddRow({QStringLiteral("넷째"), QString()});
+    grid.AddRow({QStringLiteral("다섯째"), QString()});
+
+    const QString path = ExportGridToExcel(grid, limits);
+    ASSERT_FALSE(path.isEmpty());
+    const QMap<QString, QString> cells = Cells(path);
+    const struct { const char* ref; QString text; } expected[] = {
+        {"A2", QStringLiteral("12345678")}, {"B2", QStringLiteral("가나다라마바사아")},
+        {"A3", QStringLiteral("1234567")},  {"B3", QStringLiteral("123456")},
+        {"A4", QStringLiteral("_x")}, // "_x005F_x": the escape is never split        {"B4", QStringLiteral("12345678")},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(cells.value(e.ref), e.text) << e.ref;
+    const QString sheet = QString::fromUtf8(Entry(path, "xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<dimension ref=\"A1:B4\"/>"))) << sheet.toStdString();
+    EXPECT_FALSE(cells.contains("A5"));
+    // Four cells cut (A2, A3, B3, A4), the two data rows past the sheet's end left out; the
+    // grid's empty trailing row is not counted.
+    EXPECT_EQ(dialogs.messages,
+              QStringList{QStringLiteral("엑셀 한 셀에 들어가는 8자를 넘는 셀 4개는 앞의 8자까지만 내보냈습니다.\n"
+                                         "엑셀 시트의 4행을 넘는 2행은 내보내지 못했습니다.")});
+    EXPECT_EQ(spy.calls.size(), 1);
+
+    // The format's own limits: a cell of 40,000 characters goes out with its first 32,767; a grid
+    // whose last data row is the sheet's last row loses nothing.
+    dialogs.clear();
+    grid.ClearRows();
+    grid.AddRow({QString(40000, QLatin1Char('a')), QStringLiteral("b")});
+    const QString big = ExportGridToExcel(grid);
+    ASSERT_FALSE(big.isEmpty());
+    EXPECT_EQ(Cells(big).value("A2"), QString(32767, QLatin1Char('a')));
+    EXPECT_EQ(dialogs.messages,
+              QStringList{QStringLiteral("엑셀 한 셀에 들어가는 32,767자를 넘는 셀 1개는 앞의 32,767자까지만 내보냈습니다.")});
+
+    dialogs.clear();
+    grid.ClearRows();
+    for (int i = 0; i < 3; ++i)
+        grid.AddRow({QStringLiteral("행"), QString()});
+    EXPECT_FALSE(ExportGridToExcel(grid, limits).isEmpty()); // header, 3 rows and the empty one
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(GridExport, TheWorkbooksOfARunGoWithIt)
+{
+    // A temporary folder of the test's own.
+    QTemporaryDir temp;
+    const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    RemoveExportedWorkbooks();
+
+    // Folders that ended runs left behind go at the next export; a running one's stay.
+    QDir(temp.path()).mkpath(QStringLiteral("revozod-excel-2147480000-aBc123"));
+    QFile(temp.filePath(QStringLiteral("revozod-excel-2147480000-aBc123/통계-x.xlsx"))).open(QIODevice::WriteOnly);
+    const QString running = QStringLiteral("revozod-excel-%1-dEf456").arg(::getppid());
+    QDir(temp.path()).mkpath(running);
+
+    const QString first = NewWorkbookPath();
+    const QString second = NewWorkbookPath();
+    EXPECT_TRUE(first.startsWith(temp.path())) << first.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(first));
+    EXPECT_EQ(QFileInfo(first).path(), QFileInfo(second).path()); // one folder per run
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("revozod-excel-2147480000-aBc123"))));
+    EXPECT_TRUE(QFileInfo::exists(temp.filePath(running)));
+
+    RemoveExportedWorkbooks();
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_FALSE(QFileInfo::exists(second));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(first).path()));
+    EXPECT_TRUE(QFileInfo::exists(temp.filePath(running)));
+
+    // The next export makes a new folder.
+    const QString third = NewWorkbookPath();
+    EXPECT_TRUE(QFileInfo::exists(third));
+    RemoveExportedWorkbooks();
+    if (wasSet)
+        qputenv("TMPDIR", before);
+    else
+        qunsetenv("TMPDIR");
 }
 
 TEST(SheetColumns, Names)
