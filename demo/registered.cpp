@@ -121,10 +121,11 @@ TPageLot PageLot(const QString& town, const QString& village, const QString& zip
 }
 
 TMapLot MapLot(const QString& xcode, const QString& juso1, const QString& juso2, const QString& zimok,
-               int xv, int yv)
+               int xv, int yv, int san = 0)
 {
     TMapLot l;
     l.xcode = xcode;
+    l.san = san;
     l.juso1 = juso1;
     l.juso2 = juso2;
     l.zimok = zimok;
@@ -209,7 +210,7 @@ void RegisterMaps(const QString& staging, int member)
                   QString(), member);
 
     TSheetInfo zi1;
-    zi1.xscale = 2;
+    zi1.xscale = 4; // 1/1200
     zi1.doho = "1";
     RegisterSheet(TMapKind::Zi,
                   WriteSheet(staging + "/zi/sheet1.jpg", SheetKind::Map, kMapW, kMapH, true, 914,
@@ -220,12 +221,20 @@ void RegisterMaps(const QString& staging, int member)
                    MapLot(kSampleVillage, "13", "0", "01", 1250, 780)},
                   QString(), member);
     TSheetInfo zi2;
-    zi2.xscale = 5;
+    zi2.xscale = 7; // 1/6000
     zi2.doho = "3";
     RegisterSheet(TMapKind::Zi,
                   WriteSheet(staging + "/zi/sheet2.jpg", SheetKind::Map, kMapW, kMapH, true, 915,
                              QStringLiteral("임야도 한빛면 송정리"), QStringLiteral("축척 1/6000 도호 3")),
                   zi2, {MapLot("31202", "230", "0", "05", 880, 600)}, QString(), member);
+    // The forest lot 중앙리 산 12, which the search of the 지적(임야)도 finds as it opens (산 ticked).
+    TSheetInfo zi3;
+    zi3.xscale = 7;
+    zi3.doho = "2";
+    RegisterSheet(TMapKind::Zi,
+                  WriteSheet(staging + "/zi/sheet3.jpg", SheetKind::Map, kMapW, kMapH, true, 916,
+                             QStringLiteral("임야도 새별읍 중앙리"), QStringLiteral("축척 1/6000 도호 2")),
+                  zi3, {MapLot(kSampleVillage, kSampleJuso1, "0", "05", 820, 560, 1)}, QString(), member);
 }
 
 // Writes the pages of a book into their own staging folder and registers them as one book.
@@ -299,8 +308,9 @@ void RegisterBooks(const QString& staging, int member)
         plan.ct1 = 1;
         plan.pname = QStringLiteral("김새별");
         plan.pid = "000000-0000000";
+        // Lots 11 and 12 before (종전), replotted into lot 12.
         plan.lots = {PageLot(kTown, kVillage, kSampleVillage, "11", "", false),
-                     PageLot(kTown, kVillage, kSampleVillage, "14", "", false),
+                     PageLot(kTown, kVillage, kSampleVillage, kSampleJuso1, "", false),
                      PageLot(kTown, kVillage, kSampleVillage, kSampleJuso1, "", true)};
         ClassifyHzPage(pages.at(1), plan, false, false);
     }

@@ -14,9 +14,32 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <functional>
+
 #include <tiffio.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include "common/lotentry.h"
+#include "core/mainstate.h"
 #include "demo/generator.h"
+#include "platform/dialogs.h"
+#include "platform/grid.h"
+#include "platform/launcher.h"
+#include "books/bb_view.h"
+#include "books/hz_view.h"
+#include "books/idn_view.h"
+#include "books/tjb_view.h"
+#include "search/total_view2.h"
+#include "sheets/card_view.h"
+#include "sheets/map_view.h"
 #include "demo/imagewriters.h"
 #include "demo/registered.h"
 #include "demo/sqlscript.h"
@@ -623,9 +646,169 @@ TEST_P(DemoSample, RegistersEveryKindOnTheEngineOfTheSettings)
         EXPECT_TRUE(it.next().contains("/store/"));
         ++stored;
     }
-    EXPECT_EQ(stored, 4 + 2 + 1 + 2 + 3 + 3 + 2 + 2); // cards, ck front and back, wd, zi, the books
+    EXPECT_EQ(stored, 4 + 2 + 1 + 3 + 3 + 3 + 2 + 2); // cards, ck front and back, wd, zi, the books
     EXPECT_FALSE(QFileInfo::exists(home + "/data/sample-staging"));
 }
+// Every search window finds the sample as the README says: in its opening state (the 산 box of
+// the 지적(임야)도 ticked, the before side of the book tabs), with 새별읍 중앙리 12 typed into its
+// lot fields, or 2008 into the year field of the 비법인 tab.
+TEST_P(DemoSample, EverySearchWindowFindsTheSampleInItsOpeningState)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    for (const QString& kind : KindCodes())
+        ASSERT_TRUE(QDir().mkpath(home + "/share/" + kind + "/store"));
+    db.Exec("insert into c_member(xname, xid, xpass, xmark, xtel, xpower) "
+            "values ('김담당', 'chiefadmin', '', '', '', 0)");
+    RegisterSample(home, db.dbDir, nullptr);
+
+    const QString app = dir.path() + "/app/";
+    ASSERT_TRUE(QDir().mkpath(app + "Lib"));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    ASSERT_TRUE(picture.save(app + "Lib/msg01.jpg", "JPG"));
+    rz::TMainState state;
+    state.FAppDir = app;
+    state.FIniPath = app + "revozod.ini";
+    state.FUserLevel = rz::ulChiefAdmin;
+    state.FDbConnected = true;
+    {
+        rz::IniFile ini(state.FIniPath);
+        for (const QString& kind : KindCodes())
+            ini.WriteString(kind, "savedir", home + "/share/" + kind + "/store/");
+    }
+    rz::TMainState* const oldMain = rz::main;
+    rz::main = &state;
+    rz::ScriptedDialogs dlg;
+    rz::setDialogs(&dlg);
+    rz::SpyLauncher spy;
+    rz::setLauncher(&spy);
+
+    const auto typeLot = [](rz::TLotEntry* l) {
+        l->xjuso1->setCurrentIndex(l->xjuso1->findText(QStringLiteral("새별읍")));
+        l->SelectTown();
+        l->xjuso2->setCurrentIndex(l->xjuso2->findText(QStringLiteral("중앙리")));
+        l->xjuso3->setText(kSampleJuso1);
+    };
+    const auto firstRow = [](const rz::StringGrid* g, int cols, int from = 0) {
+        QStringList row;
+        for (int c = from; c < from + cols; ++c)
+            row << g->Cell(c, 1);
+        return row;
+    };
+
+    {
+        rz::Ttotal_view2 w;
+        w.show();
+        QApplication::processEvents();
+        struct TabCase {
+            rz::TTotalTab tab;
+            rz::TTotalTabBase* page;
+            rz::TLotEntry* lot;
+            QAbstractButton* search;
+            QStringList row; // the first row shown, its leading columns
+        };
+        const TabCase tabs[] = {
+            {rz::TTotalTab::Ck, w.ck(), w.ck()->lot, w.ck()->searchButton, {"2010", "분할측량", "1/600"}},
+            {rz::TTotalTab::Wd, w.wd(), w.wd()->lot, w.wd()->searchButton, {"1975", "분할측량", "1/500"}},
+            {rz::TTotalTab::Zi, w.zi(), w.zi()->lot, w.zi()->searchButton, {"2", "1/6000"}} /* the 임야도 of 산 12 */,
+            {rz::TTotalTab::Card, w.card(), w.card()->lot, w.card()->searchButton, {"토지", "카드", "토지대장", "앞면"}},
+            {rz::TTotalTab::Idn, w.idn(), w.idn()->lot, w.idn()->searchButton, {"2006", "토지이동결의서 (분할)", "분할", "신청서"}},
+            {rz::TTotalTab::Hz, w.hz(), w.hz()->lot, w.hz()->searchButton, {"1998", "19981231", "중앙지구", "환지계획서"}},
+        };
+        EXPECT_TRUE(w.zi()->lot->san->isChecked()) << "the 지적(임야)도 tab opens on 산";
+        EXPECT_TRUE(w.idn()->side0->isChecked());
+        EXPECT_TRUE(w.hz()->side0->isChecked()) << "the 환지 tab opens on 종전";
+        for (const TabCase& c : tabs) {
+            SCOPED_TRACE(c.page->Info().caption.toStdString());
+            w.sel->setCurrentIndex(int(c.tab));
+            typeLot(c.lot);
+            c.search->click();
+            ASSERT_GE(c.page->Grid->DataRowCount(), 1);
+            EXPECT_EQ(firstRow(c.page->Grid, int(c.row.size())), c.row);
+        }
+        w.sel->setCurrentIndex(int(rz::TTotalTab::Bb));
+        rz::TBbSearchTab* bb = w.bb();
+        EXPECT_TRUE(bb->bbck[0]->isChecked()) << "the 비법인 tab opens on the year";
+        bb->f_sdate->setText(QStringLiteral("2008"));
+        bb->searchButton->click();
+        ASSERT_EQ(bb->Grid->DataRowCount(), 1);
+        EXPECT_EQ(firstRow(bb->Grid, 3), (QStringList{"2008", "2008-001", QStringLiteral("중앙리 마을회 등록")}));
+        EXPECT_TRUE(dlg.messages.isEmpty()) << dlg.messages.join('|').toStdString();
+    }
+
+    // The map and card view windows.
+    {
+        rz::Tck_view ck;
+        rz::Twd_view wd;
+        rz::Tzi_view zi;
+        struct ViewCase {
+            rz::TMapViewWindow* w;
+            QStringList row;
+        };
+        const ViewCase views[] = {
+            {&ck, {"2010", "분할측량", "1/600"}},
+            {&wd, {"1975", "분할측량", "1/500"}},
+            {&zi, {"2", "1/6000"}},
+        };
+        EXPECT_TRUE(zi.san->isChecked()) << "the 지적(임야)도 opens on 산";
+        for (const ViewCase& c : views) {
+            SCOPED_TRACE(c.w->windowTitle().toStdString());
+            c.w->show();
+            QApplication::processEvents();
+            typeLot(c.w->lot);
+            c.w->suiButton18->click();
+            ASSERT_GE(c.w->xgrid->DataRowCount(), 1);
+            EXPECT_EQ(firstRow(c.w->xgrid, int(c.row.size())), c.row);
+        }
+        rz::Tcard_view card;
+        card.show();
+        QApplication::processEvents();
+        typeLot(card.lot);
+        card.suiButton18->click();
+        ASSERT_GE(card.ygrid->DataRowCount(), 1);
+        EXPECT_EQ(firstRow(card.ygrid, 4), (QStringList{"토지", "카드", "토지대장", "앞면"}));
+        EXPECT_TRUE(dlg.messages.isEmpty()) << dlg.messages.join('|').toStdString();
+    }
+
+    // The book view windows: 이동결의서 and 특조법 open on the lot search, 환지 on the year (typed
+    // 1998), 비법인 on the register name (typed 중앙리 마을회).
+    {
+        rz::Tidn_view idn;
+        rz::Ttjb_view tjb;
+        rz::Thz_view hz;
+        rz::Tbb_view bb;
+        struct BookCase {
+            rz::TBookView* w;
+            std::function<void()> type;
+            int from; // the first column compared
+            QStringList row;
+        };
+        const BookCase books[] = {
+            {&idn, [&] { typeLot(idn.lot); }, 3, {"2006", "2006-001", "토지이동결의서 (분할)"}},
+            {&tjb, [&] { typeLot(tjb.lot); }, 0, {"20080315", "2008-015", "1"}},
+            {&hz, [&] { hz.f_sdate->setText(QStringLiteral("1998")); }, 3, {"1998", "1998-12-31", "중앙지구"}},
+            {&bb, [&] { bb.f_pname->setText(QStringLiteral("중앙리 마을회")); }, 0, {"2008", "2008-001", "중앙리 마을회 등록"}},
+        };
+        for (const BookCase& c : books) {
+            SCOPED_TRACE(c.w->windowTitle().toStdString());
+            c.w->show();
+            QApplication::processEvents();
+            c.type();
+            c.w->suiButton18->click();
+            ASSERT_GE(c.w->xgrid->DataRowCount(), 1);
+            EXPECT_EQ(firstRow(c.w->xgrid, int(c.row.size()), c.from), c.row);
+        }
+        EXPECT_TRUE(dlg.messages.isEmpty()) << dlg.messages.join('|').toStdString();
+    }
+
+    rz::setLauncher(nullptr);
+    static rz::ScriptedDialogs fallback;
+    rz::setDialogs(&fallback);
+    rz::main = oldMain;
+}
+
 RZ_INSTANTIATE_ENGINES(DemoSample);
 
 // The demo archive on a PostgreSQL server: the database is made on the server, the settings
