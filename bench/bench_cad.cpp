@@ -1,25 +1,34 @@
-// bench_cad: open and paint of a large generated DXF drawing in the CAD views, beside the DXF
-// library's own parse.
+// bench_cad: open and paint of a large generated DXF drawing in the CAD views, beside the read
+// limit of the disk and the DXF reader's own pass over the file.
 //
-// Generates a drawing of 500,000 lines and 50,000 texts over 200 layers (about 50 MB of ASCII
-// DXF) and measures
-//   - the library's parse of the file alone (libdime reading its model, then freeing it);
-//   - open: CreateCAD (parse, our entity model, spatial index) and the first aspect-kept paint
-//     into a 1280 x 1024 paint box, as the viewer does after opening;
-//   - repaint of the 1280 x 1024 box at zooms 10% .. 2000%, the view centred on the drawing;
-//   - memory held while the drawing is open and the peak, against the file's size.
-// Usage: bench_cad [--lines N] [--texts N] [--keep FILE]
+// Generates a drawing of N lines (500,000 unless --lines says otherwise; --lines 2000000 makes
+// about 190 MB) and a text every tenth line over 200 layers, and prints the median of --runs
+// runs (at least 5), by the wall clock and by this process's processor time (cat runs apart), of
+//   - read limit: `cat FILE > /dev/null`, the file's bytes from the page cache;
+//   - tokenizer: the reader's pass over the groups of the file, no model;
+//   - open: CreateCAD (tokenizer, model, spatial index), then the first aspect-kept paint of a
+//     1280 x 1024 paint box, as the viewer does after opening (each run a fresh open);
+//   - memory held while open and the peak during an open, against the file's size;
+//   - paint at zooms 10% .. 100000%, the view centred: after a change of zoom (nothing kept can
+//     be used), after a pan of 64 pixels (the tiles that come into view are drawn, the others
+//     are kept), and of the same view again;
+//   - the stretched paint of the whole drawing.
+// Usage: bench_cad [--lines N] [--texts N] [--runs R] [--keep FILE]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <malloc.h>
 #include <random>
+#include <time.h>
 
 #include "cad/caddxf.h"
 #include "cad/cadlib.h"
@@ -73,87 +82,174 @@ void Generate(const QString& path, int lines, int texts)
     std::fclose(f);
 }
 
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The processor time of this process (all its threads), in milliseconds: on a busy machine the
+// wall clock counts the other programs' turns too.
+double CpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Median, least and most of `runs` wall-clock timings of f, and the median processor time, in
+// milliseconds.
+struct Figure {
+    double median, least, most, cpu;
+};
+
+Figure Make(std::vector<double> wall, std::vector<double> cpu)
+{
+    return {Median(wall), *std::min_element(wall.begin(), wall.end()), *std::max_element(wall.begin(), wall.end()),
+            Median(cpu)};
+}
+
+Figure Time(int runs, const std::function<void()>& f)
+{
+    std::vector<double> ms, cpu;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        const double c0 = CpuMs();
+        t.start();
+        f();
+        ms.push_back(t.nsecsElapsed() / 1e6);
+        cpu.push_back(CpuMs() - c0);
+    }
+    return Make(ms, cpu);
+}
+
+void Print(const char* label, const Figure& f, const char* note = "")
+{
+    std::printf("%-54s %8.1f ms  (%.1f .. %.1f; cpu %.1f)%s\n", label, f.median, f.least, f.most, f.cpu, note);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    int lines = 500000, texts = 50000;
+    int lines = 500000, texts = -1, runs = 5;
     QString keep;
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--lines"))
             lines = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--texts"))
             texts = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--runs"))
+            runs = std::max(5, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--keep"))
             keep = QString::fromLocal8Bit(argv[++i]);
     }
+    if (texts < 0)
+        texts = lines / 10;
     QTemporaryDir dir;
     const QString file = keep.isEmpty() ? dir.filePath("big.dxf") : keep;
     if (!QFile::exists(file))
         Generate(file, lines, texts);
     const double mb = QFile(file).size() / 1048576.0;
-    std::printf("drawing: %d lines, %d texts, 200 layers, %.1f MB\n", lines, texts, mb);
+    std::printf("drawing: %d lines, %d texts, 200 layers, %.1f MB; medians of %d runs (least .. most)\n", lines,
+                texts, mb, runs);
 
-    QElapsedTimer t;
-    t.start();
-    rz::cad::ParseDxfWithLibraryOnly(file);
-    std::printf("library parse alone (libdime):        %7.0f ms\n", t.nsecsElapsed() / 1e6);
+    Print("read limit: cat FILE > /dev/null", Time(runs, [&] {
+              QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cat \"$0\" > /dev/null"), file});
+          }));
+    Print("tokenizer alone: the reader's pass over the groups", Time(runs, [&] {
+              rz::cad::ParseDxfWithLibraryOnly(file);
+          }));
+
+    // Open: each run a fresh CreateCAD and the first aspect-kept paint; the peak of the first.
     malloc_trim(0);
-
     const long rssBefore = StatusKb("VmRSS:");
     ResetPeak();
     QImage box(1280, 1024, QImage::Format_RGB32);
-    t.restart();
+    std::vector<double> openMs, firstMs, openCpu, firstCpu;
+    long peak = 0, held = 0;
     rz::TCadViewState v;
-    v.Open(nullptr, file);
-    const double openMs = t.nsecsElapsed() / 1e6;
-    {
+    for (int i = 0; i < runs; ++i) {
+        v.Release();
+        malloc_trim(0);
+        QElapsedTimer t;
+        const double c0 = CpuMs();
+        t.start();
+        v.Open(nullptr, file);
+        openMs.push_back(t.nsecsElapsed() / 1e6);
+        openCpu.push_back(CpuMs() - c0);
+        box.fill(Qt::black);
+        {
+            QPainter p(&box);
+            v.Paint(p, box.rect(), false);
+        }
+        firstMs.push_back(t.nsecsElapsed() / 1e6);
+        firstCpu.push_back(CpuMs() - c0);
+        if (i == 0) {
+            peak = StatusKb("VmHWM:");
+            malloc_trim(0);
+            held = StatusKb("VmRSS:");
+        }
+    }
+    Print("open: CreateCAD (tokenizer, model, index)", Make(openMs, openCpu));
+    Print("open and first paint of a 1280 x 1024 box", Make(firstMs, firstCpu), "   (goal <= 2000 at 2,000,000 lines)");
+    std::printf("%-58s %9.1f MB  (%.2f x the file)\n", "memory held while open", (held - rssBefore) / 1024.0,
+                (held - rssBefore) / 1024.0 / mb);
+    std::printf("%-58s %9.1f MB  (%.2f x the file; goal <= 2)\n", "peak memory during the open and first paint",
+                (peak - rssBefore) / 1024.0, (peak - rssBefore) / 1024.0 / mb);
+
+    std::printf("paint of a 1280 x 1024 box, view centred (goal <= 30 ms):\n");
+    const auto paint = [&] {
         box.fill(Qt::black);
         QPainter p(&box);
         v.Paint(p, box.rect(), false);
-    }
-    const double firstMs = t.nsecsElapsed() / 1e6;
-    malloc_trim(0);
-    const long rssOpen = StatusKb("VmRSS:");
-    const long peak = StatusKb("VmHWM:");
-    std::printf("open (CreateCAD, model and index):    %7.0f ms\n", openMs);
-    std::printf("open and first paint:                 %7.0f ms   (target < 2000)\n", firstMs);
-    std::printf("memory held while open:               %7.1f MB   (%.2f x the file; target < 3)\n",
-                (rssOpen - rssBefore) / 1024.0, (rssOpen - rssBefore) / 1024.0 / mb);
-    std::printf("peak memory during the open:          %7.1f MB   (%.2f x the file)\n",
-                (peak - rssBefore) / 1024.0, (peak - rssBefore) / 1024.0 / mb);
-
-    std::printf("repaint of a 1280 x 1024 box, view centred (target < 50 ms):\n");
+    };
     for (int zoom : {10, 25, 50, 100, 200, 400, 1000, 2000, 10000, 100000}) {
         v.FCadZoom = zoom;
-        // Centre: the drawing rectangle is 1280 * zoom / 100 wide; move its middle to the box's.
         QRect r;
         v.FCadOffset = QPoint(0, 0);
         if (!v.AspectRect(1280, r))
             continue;
-        v.FCadOffset = QPoint(640 - r.width() / 2, 512 - r.height() / 2);
-        double best = 1e9, worst = 0;
-        for (int k = 0; k < 5; ++k) {
-            box.fill(Qt::black);
-            QPainter p(&box);
-            t.restart();
-            v.Paint(p, box.rect(), false);
-            p.end();
-            const double ms = t.nsecsElapsed() / 1e6;
-            best = std::min(best, ms);
-            worst = std::max(worst, ms);
+        const QPoint centred(640 - r.width() / 2, 512 - r.height() / 2);
+        // After a change of zoom: nothing kept from the paint before (at zoom + 1 %) is of use.
+        std::vector<double> wall, cpu;
+        for (int i = 0; i < runs; ++i) {
+            v.FCadZoom = zoom + 1;
+            v.FCadOffset = centred;
+            paint();
+            v.FCadZoom = zoom;
+            const Figure one = Time(1, paint);
+            wall.push_back(one.median);
+            cpu.push_back(one.cpu);
         }
-        std::printf("  zoom %6d%%: %7.1f ms (worst of 5: %.1f)\n", zoom, best, worst);
+        int incomplete = 0;
+        rz::GetDrawIncompleteCAD(v.FCadHandle, incomplete);
+        char label[80];
+        std::snprintf(label, sizeof label, "  zoom %6d%%: after a change of zoom", zoom);
+        Print(label, Make(wall, cpu), incomplete ? "   (stopped at the work budget)" : "");
+        // A pan of 64 pixels each time, right and back: the tiles that come into view are new.
+        int step = 0;
+        const Figure pan = Time(runs, [&] {
+            v.FCadOffset = centred + QPoint((++step % 2) * 64, 0);
+            paint();
+        });
+        std::snprintf(label, sizeof label, "  zoom %6d%%: a pan of 64 pixels", zoom);
+        Print(label, pan);
+        std::snprintf(label, sizeof label, "  zoom %6d%%: the same view again", zoom);
+        Print(label, Time(runs, paint));
     }
     {
         v.FCadZoom = 100;
         v.FCadOffset = QPoint(0, 0);
-        box.fill(Qt::black);
-        QPainter p(&box);
-        t.restart();
-        v.Paint(p, box.rect(), true);
-        std::printf("  stretched:   %7.1f ms\n", t.nsecsElapsed() / 1e6);
+        int step = 0;
+        Print("  stretched over the box, after a change of its width", Time(runs, [&] {
+                  // The stretched rectangle one pixel narrower every other time.
+                  box.fill(Qt::black);
+                  QPainter p(&box);
+                  rz::DrawCAD(v.FCadHandle, p, QRect(0, 0, 1280 - (++step % 2), 1024), Qt::black);
+              }));
     }
     v.Release();
     return 0;

@@ -6,9 +6,14 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numeric>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 
 namespace rz::cad {
@@ -99,6 +104,31 @@ double EstimateWidth(const QString& line, double height)
     for (const QChar ch : line)
         w += ch.unicode() >= 0x1100 ? 1.0 : 0.67;
     return w * height;
+}
+
+// Asks the system for large pages under the bytes from `data` on (the whole 2 MB pages inside
+// them): a large array is then met a few times per hundred MB instead of at every 4 KB.
+void AdviseLargePages(const void* data, size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kLarge = 2u << 20;
+    const auto begin = (reinterpret_cast<uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kLarge - 1);
+    if (data && end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+template <class V>
+void ReserveLarge(V& v, size_t n)
+{
+    if (n <= v.capacity())
+        return;
+    v.reserve(n);
+    AdviseLargePages(v.data(), v.capacity() * sizeof(typename V::value_type));
 }
 
 } // namespace
@@ -489,6 +519,20 @@ QString MTextPlain(const QString& in, std::vector<ColorRun>* runs)
 }
 
 // ---- building ---------------------------------------------------------------------------------
+
+void Drawing::ReserveForFile(int64_t bytes)
+{
+    // The smallest entity takes about 20 bytes of an ASCII file ("0 POINT 10 x 20 y" with its
+    // line ends) and as many of a binary one, a vertex about 24; texts and arcs are seldom the
+    // bulk of a drawing (their arrays grow beyond this when they are).
+    if (bytes < (int64_t(1) << 20))
+        return;
+    const auto upTo = [&](int64_t per) { return size_t(std::min<int64_t>(bytes / per, int64_t(1) << 30)); };
+    ReserveLarge(entities, upTo(20));
+    ReserveLarge(vertices, upTo(24));
+    ReserveLarge(texts, upTo(256));
+    ReserveLarge(arcs, upTo(256));
+}
 
 void Drawing::NoteZ(double z)
 {
@@ -973,7 +1017,7 @@ void Drawing::BuildIndex()
     const double w = std::max(extents_.x1 - extents_.x0, 1e-300);
     const double h = std::max(extents_.y1 - extents_.y0, 1e-300);
     std::vector<std::pair<uint32_t, uint32_t>> keyed;
-    keyed.reserve(entities.size());
+    ReserveLarge(keyed, entities.size());
     for (uint32_t i = 0; i < entities.size(); ++i) {
         const Entity& e = entities[i];
         if (e.bx1 < e.bx0)
@@ -983,8 +1027,24 @@ void Drawing::BuildIndex()
         const auto gy = uint32_t(std::clamp((cy - extents_.y0) / h * 65535.0, 0.0, 65535.0));
         keyed.emplace_back(Hilbert(gx, gy), i);
     }
-    std::sort(keyed.begin(), keyed.end());
-    order_.reserve(keyed.size());
+    // Sorted by key: four passes of a radix sort (a comparison sort of millions of pairs takes
+    // several times as long); equal keys keep their file order.
+    {
+        std::vector<std::pair<uint32_t, uint32_t>> tmp;
+        ReserveLarge(tmp, keyed.size());
+        tmp.resize(keyed.size());
+        for (int shift = 0; shift < 32; shift += 8) {
+            size_t count[257] = {};
+            for (const auto& k : keyed)
+                ++count[((k.first >> shift) & 0xFF) + 1];
+            for (int i = 0; i < 256; ++i)
+                count[i + 1] += count[i];
+            for (const auto& k : keyed)
+                tmp[count[(k.first >> shift) & 0xFF]++] = k;
+            keyed.swap(tmp);
+        }
+    }
+    ReserveLarge(order_, keyed.size());
     for (const auto& k : keyed)
         order_.push_back(k.second);
 
@@ -992,16 +1052,26 @@ void Drawing::BuildIndex()
     constexpr double kInf = std::numeric_limits<double>::infinity();
     std::vector<Node> level;
     level.reserve(order_.size() / kNodeSize + 1);
-    for (uint32_t i = 0; i < order_.size(); i += kNodeSize) {
-        Node n{kInf, kInf, -kInf, -kInf, i, std::min<uint32_t>(kNodeSize, uint32_t(order_.size()) - i)};
-        for (uint32_t k = i; k < i + n.count; ++k) {
-            const Entity& e = entities[order_[k]];
+    for (uint32_t i = 0; i < order_.size(); i += kNodeSize)
+        level.push_back({kInf, kInf, -kInf, -kInf, i, std::min<uint32_t>(kNodeSize, uint32_t(order_.size()) - i)});
+    {
+        // Each entity's leaf by its place in the index; the boxes are then met in file order
+        // (reading them in index order would jump about the whole array).
+        std::vector<uint32_t> leaf;
+        ReserveLarge(leaf, entities.size());
+        leaf.assign(entities.size(), std::numeric_limits<uint32_t>::max());
+        for (uint32_t k = 0; k < order_.size(); ++k)
+            leaf[order_[k]] = k / kNodeSize;
+        for (uint32_t i = 0; i < entities.size(); ++i) {
+            if (leaf[i] == std::numeric_limits<uint32_t>::max())
+                continue;
+            const Entity& e = entities[i];
+            Node& n = level[leaf[i]];
             n.x0 = std::min(n.x0, e.bx0);
             n.y0 = std::min(n.y0, e.by0);
             n.x1 = std::max(n.x1, e.bx1);
             n.y1 = std::max(n.y1, e.by1);
         }
-        level.push_back(n);
     }
     levels_.push_back(std::move(level));
     while (levels_.back().size() > 1) {
@@ -1037,7 +1107,8 @@ std::vector<uint32_t> Drawing::Query(const Box& box) const
     const auto meets = [&](double x0, double y0, double x1, double y1) {
         return !(x0 > box.x1 || x1 < box.x0 || y0 > box.y1 || y1 < box.y0);
     };
-    // Depth-first over the levels with an explicit stack of (level, node).
+    // Depth-first over the levels with an explicit stack of (level, node). A node wholly inside
+    // the box gives all its entities without a look at each (whose boxes lie all over memory).
     std::vector<std::pair<int, uint32_t>> stack;
     const int top = int(levels_.size()) - 1;
     for (uint32_t i = 0; i < levels_[size_t(top)].size(); ++i)
@@ -1048,6 +1119,16 @@ std::vector<uint32_t> Drawing::Query(const Box& box) const
         const Node& n = levels_[size_t(lv)][idx];
         if (!meets(n.x0, n.y0, n.x1, n.y1))
             continue;
+        if (n.x0 >= box.x0 && n.x1 <= box.x1 && n.y0 >= box.y0 && n.y1 <= box.y1) {
+            // Node i of level lv holds the places [i, i + 1) * 16^(lv + 1) of the index order.
+            uint64_t span = kNodeSize;
+            for (int k = 0; k < lv; ++k)
+                span *= kNodeSize;
+            const uint64_t from = idx * span, to = std::min<uint64_t>(from + span, order_.size());
+            for (uint64_t k = from; k < to; ++k)
+                out.push_back(order_[size_t(k)]);
+            continue;
+        }
         if (lv == 0) {
             for (uint32_t k = n.first; k < n.first + n.count; ++k) {
                 const Entity& e = entities[order_[k]];
@@ -1059,15 +1140,15 @@ std::vector<uint32_t> Drawing::Query(const Box& box) const
                 stack.emplace_back(lv - 1, k);
         }
     }
-    // Back into file order: a mark per entity when many were found, a sort when few.
+    // Back into file order: a bit per entity when many were found, a sort when few.
     if (out.size() > entities.size() / 16) {
-        std::vector<uint8_t> mark(entities.size(), 0);
+        std::vector<uint64_t> mark((entities.size() + 63) / 64, 0);
         for (uint32_t i : out)
-            mark[i] = 1;
+            mark[i >> 6] |= uint64_t(1) << (i & 63);
         out.clear();
-        for (uint32_t i = 0; i < mark.size(); ++i)
-            if (mark[i])
-                out.push_back(i);
+        for (size_t w = 0; w < mark.size(); ++w)
+            for (uint64_t bits = mark[w]; bits; bits &= bits - 1)
+                out.push_back(uint32_t(w * 64 + size_t(std::countr_zero(bits))));
     } else {
         std::sort(out.begin(), out.end());
     }

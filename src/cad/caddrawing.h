@@ -210,6 +210,11 @@ public:
     // Extents of everything drawn, layers hidden or not (empty for an empty drawing).
     Box Extents() const { return extents_; }
 
+    // Before building from a file of `bytes` bytes: room for as many entities as it can hold,
+    // taken from the system in large pages where it offers them, so that millions of entities
+    // are neither copied as their array grows nor met page by page. Only what is filled is used.
+    void ReserveForFile(int64_t bytes);
+
     // Building (the reader). Layers: the file's colour (negative: switched off) and flags
     // (bit 0: frozen); a name already there returns its index; beyond kMaxLayers layers, 0.
     int AddLayer(const QString& name, int color, int flags = 0);

@@ -85,6 +85,7 @@ int CreateCAD(QWidget*, const QString& path)
         return 0;
     }
     auto open = std::make_unique<OpenDrawing>();
+    open->drawing.ReserveForFile(QFileInfo(path).size());
     QString error;
     if (!cad::ReadDxfFile(path, open->drawing, error)) {
         Fail(error);

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "cad/caddrawing.h"
 
@@ -96,17 +97,29 @@ public:
         clip_ = clip;
     }
 
-    void Line(QPointF a, QPointF b, QRgb c) override
+    void Line(QPointF a, QPointF b, QRgb c) override { Segment(a.x(), a.y(), b.x(), b.y(), c); }
+
+    // A segment between device points, one pixel wide, without the virtual call.
+    void Segment(double x0, double y0, double x1, double y1, QRgb c)
     {
-        double x0 = a.x() - area_.left(), y0 = a.y() - area_.top();
-        double x1 = b.x() - area_.left(), y1 = b.y() - area_.top();
-        // Liang-Barsky against the pixels that may be set (their centres, widened by half a pixel).
-        const double lo[2] = {cx0_ - 0.5, cy0_ - 0.5}, hi[2] = {cx1_ + 0.5, cy1_ + 0.5};
+        x0 -= area_.left();
+        y0 -= area_.top();
+        x1 -= area_.left();
+        y1 -= area_.top();
+        const double lo[2] = {double(cx0_), double(cy0_)}, hi[2] = {cx1_ + 1.0, cy1_ + 1.0};
+        const uint32_t px = c | 0xFF000000u;
+        if (x0 >= lo[0] && x0 < hi[0] && y0 >= lo[1] && y0 < hi[1] && x1 >= lo[0] && x1 < hi[0] && y1 >= lo[1]
+            && y1 < hi[1]) {
+            // Both ends on the picture (the common case): no clipping, no test per pixel.
+            Bresenham(int(x0), int(y0), int(x1), int(y1), px, false);
+            return;
+        }
+        // Liang-Barsky against the pixels that may be set.
         double t0 = 0, t1 = 1;
         const double d[2] = {x1 - x0, y1 - y0}, s[2] = {x0, y0};
         for (int k = 0; k < 2; ++k) {
             if (d[k] == 0) {
-                if (s[k] < lo[k] || s[k] > hi[k])
+                if (!(s[k] >= lo[k] && s[k] < hi[k]))
                     return;
                 continue;
             }
@@ -115,39 +128,35 @@ public:
                 std::swap(ta, tb);
             t0 = std::max(t0, ta);
             t1 = std::min(t1, tb);
-            if (t0 > t1)
+            if (!(t0 <= t1))
                 return;
         }
         const double ax = x0 + d[0] * t0, ay = y0 + d[1] * t0;
         const double bx = x0 + d[0] * t1, by = y0 + d[1] * t1;
-        int ix0 = int(std::floor(ax)), iy0 = int(std::floor(ay));
-        const int ix1 = int(std::floor(bx)), iy1 = int(std::floor(by));
-        const uint32_t px = c | 0xFF000000u;
-        const int dx = std::abs(ix1 - ix0), dy = -std::abs(iy1 - iy0);
-        const int sx = ix0 < ix1 ? 1 : -1, sy = iy0 < iy1 ? 1 : -1;
-        int err = dx + dy;
-        for (;;) {
-            Set(ix0, iy0, px);
-            if (ix0 == ix1 && iy0 == iy1)
-                break;
-            const int e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                ix0 += sx;
-            }
-            if (e2 <= dx) {
-                err += dx;
-                iy0 += sy;
-            }
-        }
+        Bresenham(int(std::floor(ax)), int(std::floor(ay)), int(std::floor(bx)), int(std::floor(by)), px, true);
     }
 
-    void Pixel(QPointF p, QRgb c) override
+    void Pixel(QPointF p, QRgb c) override { Dot(p.x(), p.y(), c); }
+
+    // A pixel at device (x, y), without the virtual call: the walk's entities smaller than a
+    // pixel, millions of them in a whole large drawing, in file order all over the picture.
+    // They go into a picture of one byte per pixel (a colour number), small enough to stay in
+    // the processor's cache, laid over the rest at the end.
+    void Dot(double x, double y, QRgb c)
     {
-        const double x = p.x() - area_.left(), y = p.y() - area_.top();
-        if (!(x >= -1e9 && x <= 1e9 && y >= -1e9 && y <= 1e9))
+        x -= area_.left();
+        y -= area_.top();
+        if (!(x >= cx0_ && x < cx1_ + 1.0 && y >= cy0_ && y < cy1_ + 1.0))
             return;
-        Set(int(std::floor(x)), int(std::floor(y)), c | 0xFF000000u);
+        const int ix = int(x), iy = int(y); // not negative here: truncation is the floor
+        const uint8_t n = Colour(c);
+        if (n == 0) {
+            bits_[iy * stride_ + ix] = c | 0xFF000000u; // more colours than the numbers hold
+            return;
+        }
+        if (dots_.empty())
+            dots_.assign(size_t(image_.width()) * size_t(image_.height()), 0);
+        dots_[size_t(iy) * size_t(image_.width()) + size_t(ix)] = n;
     }
 
     void Fill(const QPainterPath& path, QRgb c) override
@@ -163,11 +172,66 @@ public:
         if (painter_)
             painter_->end();
         painter_.reset();
+        if (dots_.empty())
+            return;
+        const int w = image_.width();
+        for (int y = 0; y < image_.height(); ++y) {
+            const uint8_t* row = dots_.data() + size_t(y) * size_t(w);
+            uint32_t* out = bits_ + y * stride_;
+            for (int x = 0; x < w; ++x)
+                if (row[x])
+                    out[x] = palette_[row[x]] | 0xFF000000u;
+        }
+        dots_.clear();
     }
 
     QImage& Image() { return image_; }
 
 private:
+    void Bresenham(int ix0, int iy0, int ix1, int iy1, uint32_t px, bool check)
+    {
+        const int dx = std::abs(ix1 - ix0), dy = -std::abs(iy1 - iy0);
+        const int sx = ix0 < ix1 ? 1 : -1, sy = iy0 < iy1 ? 1 : -1;
+        int err = dx + dy;
+        for (;;) {
+            if (!check)
+                bits_[iy0 * stride_ + ix0] = px;
+            else
+                Set(ix0, iy0, px);
+            if (ix0 == ix1 && iy0 == iy1)
+                break;
+            const int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                ix0 += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                iy0 += sy;
+            }
+        }
+    }
+
+    // The colour's number in the picture of dots (1..255), 0 when all are taken.
+    uint8_t Colour(QRgb c)
+    {
+        if (c == lastRgb_)
+            return lastNumber_;
+        uint8_t n = 0;
+        for (size_t i = 1; i < palette_.size(); ++i)
+            if (palette_[i] == c) {
+                n = uint8_t(i);
+                break;
+            }
+        if (n == 0 && palette_.size() < 256) {
+            n = uint8_t(palette_.size());
+            palette_.push_back(c);
+        }
+        lastRgb_ = c;
+        lastNumber_ = n;
+        return n;
+    }
+
     void Set(int x, int y, uint32_t px)
     {
         if (x >= cx0_ && x <= cx1_ && y >= cy0_ && y <= cy1_)
@@ -193,6 +257,10 @@ private:
     qsizetype stride_ = 0;
     int cx0_ = 0, cy0_ = 0, cx1_ = -1, cy1_ = -1;
     std::unique_ptr<QPainter> painter_;
+    std::vector<uint8_t> dots_;
+    std::vector<QRgb> palette_ = {0};
+    QRgb lastRgb_ = 0;
+    uint8_t lastNumber_ = 0;
 };
 
 // Through the caller's painter (printers): segments and pixels gathered by colour and drawn
@@ -276,8 +344,9 @@ private:
 
 class Walker {
 public:
-    Walker(const Drawing& d, Sink& sink, const QRectF& device, const QColor& background, DrawStats& stats)
-        : d_(d), sink_(sink), dev_(device), stats_(stats)
+    Walker(const Drawing& d, Sink& sink, RasterSink* raster, const QRectF& device, const QColor& background,
+           DrawStats& stats)
+        : d_(d), sink_(sink), raster_(raster), dev_(device), stats_(stats)
     {
         fg_ = qGray(background.rgb()) < 128 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
         mono_ = d.defaultColor.rgb() == qRgb(0, 0, 0);
@@ -294,6 +363,8 @@ public:
             layerRgb_[i] = Aci(d.layers[i].color, 0);
         }
         layer0_ = d.FindLayer(QStringLiteral("0"));
+        // A walk of a paint whose budget an earlier walk used up draws nothing.
+        stop_ = stats.primitives > kMaxPrimitivesPerDraw || stats.insertCells > kMaxInsertCellsPerDraw;
     }
 
     QRgb Aci(int color, QRgb byBlock) const
@@ -319,14 +390,42 @@ public:
     bool LayerShown(int layer) const { return layer < 0 || size_t(layer) >= visible_.size() || visible_[size_t(layer)]; }
     bool Stopped() const { return stop_; }
 
-    void Top(const Entity& e, const QTransform& m)
+    // The transform of the drawing's own entities: for them a scale and a move only.
+    void SetTop(const QTransform& m)
+    {
+        top_ = m;
+        topScaleOnly_ = m.type() <= QTransform::TxScale;
+    }
+
+    void Top(const Entity& e)
     {
         if (!LayerShown(e.layer))
             return;
-        Draw(e, m, e.layer, colour7_, 0);
+        if (topScaleOnly_ && raster_) {
+            // The common case of a whole large drawing in view, entity by entity without a
+            // general map: an entity smaller than a pixel is one pixel set in the picture.
+            const double a = e.bx0 * top_.m11() + top_.dx(), b = e.bx1 * top_.m11() + top_.dx();
+            const double c = e.by0 * top_.m22() + top_.dy(), d = e.by1 * top_.m22() + top_.dy();
+            const double x0 = std::min(a, b), x1 = std::max(a, b), y0 = std::min(c, d), y1 = std::max(c, d);
+            if (x0 > dev_.right() || x1 < dev_.left() || y0 > dev_.bottom() || y1 < dev_.top())
+                return;
+            if (x1 - x0 < 1.0 && y1 - y0 < 1.0) {
+                raster_->Dot((x0 + x1) / 2, (y0 + y1) / 2, Resolve(e.color, e.layer, colour7_));
+                if (++stats_.primitives > kMaxPrimitivesPerDraw)
+                    Count(0);
+                return;
+            }
+            if (e.kind == EntityKind::Line) {
+                const bool falling = e.flags & kLineFalling;
+                raster_->Segment(a, falling ? d : c, b, falling ? c : d, Resolve(e.color, e.layer, colour7_));
+                if (++stats_.primitives > kMaxPrimitivesPerDraw)
+                    Count(0);
+                return;
+            }
+        }
+        Draw(e, top_, e.layer, colour7_, 0);
     }
 
-    void FlushTexts() {}
 
 private:
     void Count(size_t primitives)
@@ -857,7 +956,10 @@ private:
 
     const Drawing& d_;
     Sink& sink_;
+    RasterSink* raster_;
     QRectF dev_;
+    QTransform top_;
+    bool topScaleOnly_ = false;
     DrawStats& stats_;
     bool stop_ = false;
     QRgb fg_ = 0, colour7_ = 0;
@@ -871,14 +973,26 @@ private:
     double capHeight_ = 70;
 };
 
+// The screen's kept pictures: square tiles of the drawing at one scale, in "raster"
+// coordinates (the device's, less the whole pixels of the pan offset), so that a pan or a
+// repaint uses what it already has and draws only the tiles that come into view.
 struct Drawing::Cache {
-    QTransform m;
-    QRect area;
-    QRectF clip;
+    static constexpr int kTile = 256;
+    static constexpr size_t kMaxBytes = size_t(64) << 20;
+    // What the tiles were drawn for.
+    double sx = 0, sy = 0, fx = 0, fy = 0;
+    bool hasClip = false;
+    Box clip;
     QRgb background = 0, defaultColor = 0;
     std::vector<uint8_t> visible;
-    QImage image;
-    DrawStats stats;
+    struct Tile {
+        QImage image;
+        bool incomplete = false;
+        uint64_t used = 0;
+    };
+    std::map<std::pair<int, int>, Tile> tiles;
+    uint64_t clock = 0;
+    size_t bytes = 0;
 };
 
 void Drawing::Draw(QPainter& painter, const QRectF& target, const QColor& background) const
@@ -902,8 +1016,9 @@ void Drawing::Draw(QPainter& painter, const QRectF& target, const QColor& backgr
     }
     // Drawing to device: x scaled from the left edge, y flipped from the top edge. The extents'
     // corner is taken off before scaling, so that national grid coordinates keep their digits.
-    const QTransform m = QTransform::fromTranslate(-extents_.x0, -extents_.y1)
-        * QTransform(sx, 0, 0, -sy, target.left() + ox, target.top() + oy);
+    const double cornerX = target.left() + ox, cornerY = target.top() + oy; // the extents' top left
+    const QTransform m =
+        QTransform::fromTranslate(-extents_.x0, -extents_.y1) * QTransform(sx, 0, 0, -sy, cornerX, cornerY);
 
     // What the device shows, in the painter's coordinates.
     QRectF device(0, 0, painter.device()->width(), painter.device()->height());
@@ -920,28 +1035,26 @@ void Drawing::Draw(QPainter& painter, const QRectF& target, const QColor& backgr
     if (shown.isEmpty())
         return;
 
-    // Entities, top level: all of them in file order when most of the drawing is in view,
-    // else what the index finds.
-    const QRectF world = m.inverted().mapRect(shown);
-    Box view;
-    view.Add(world.left(), world.top());
-    view.Add(world.right(), world.bottom());
-    const double all = std::max((extents_.x1 - extents_.x0) * (extents_.y1 - extents_.y0), 1e-300);
-    const double part = std::max(0.0, std::min(view.x1, extents_.x1) - std::max(view.x0, extents_.x0))
-        * std::max(0.0, std::min(view.y1, extents_.y1) - std::max(view.y0, extents_.y0));
-    const bool scan = part > all / 4;
-    const auto walk = [&](Walker& walker) {
-        const QRgb noBlock = walker.Resolve(7, -1, 0);
-        (void)noBlock;
-        if (scan) {
+    // Entities of the part of the device `area` shows: all of them in file order when most
+    // of the drawing is in it, else what the index finds.
+    const auto walk = [&](Walker& walker, const QRectF& area) {
+        walker.SetTop(m);
+        const QRectF world = m.inverted().mapRect(area);
+        Box view;
+        view.Add(world.left(), world.top());
+        view.Add(world.right(), world.bottom());
+        const double all = std::max((extents_.x1 - extents_.x0) * (extents_.y1 - extents_.y0), 1e-300);
+        const double part = std::max(0.0, std::min(view.x1, extents_.x1) - std::max(view.x0, extents_.x0))
+            * std::max(0.0, std::min(view.y1, extents_.y1) - std::max(view.y0, extents_.y0));
+        if (part > all / 2) {
             for (const Entity& e : entities) {
-                walker.Top(e, m);
+                walker.Top(e);
                 if (walker.Stopped())
                     break;
             }
         } else {
             for (uint32_t i : Query(view)) {
-                walker.Top(entities[i], m);
+                walker.Top(entities[i]);
                 if (walker.Stopped())
                     break;
             }
@@ -957,40 +1070,115 @@ void Drawing::Draw(QPainter& painter, const QRectF& target, const QColor& backgr
         painter.setClipRect(clipRect, Qt::IntersectClip);
         painter.setRenderHint(QPainter::Antialiasing, false);
         PainterSink sink(painter);
-        Walker walker(*this, sink, shown.adjusted(-1, -1, 1, 1), background, last_);
-        walk(walker);
+        Walker walker(*this, sink, nullptr, shown.adjusted(-1, -1, 1, 1), background, last_);
+        walk(walker, shown);
         sink.Finish();
         painter.restore();
         return;
     }
 
-    // On a screen: a picture of the shown area, kept for the next paint of the same view.
-    const QRect area = shown.toAlignedRect();
+    // On a screen: the tiles that meet the shown part of the drawing, kept ones or new ones.
+    const double offX = cornerX, offY = cornerY; // raster (0, 0) on the device
+    const double baseX = std::floor(offX), baseY = std::floor(offY);
     std::vector<uint8_t> visible(layers.size());
     for (size_t i = 0; i < layers.size(); ++i)
         visible[i] = layers[i].visible;
     const QRgb def = defaultColor.rgb();
-    if (cache_ && cache_->m == m && cache_->area == area && cache_->clip == clipRect
-        && cache_->background == background.rgb() && cache_->defaultColor == def && cache_->visible == visible) {
-        painter.drawImage(area.topLeft(), cache_->image);
-        last_ = cache_->stats;
-        return;
+    if (!cache_ || cache_->sx != sx || cache_->sy != sy || cache_->fx != offX - baseX || cache_->fy != offY - baseY
+        || cache_->hasClip != hasClip
+        || (hasClip && (cache_->clip.x0 != clip.x0 || cache_->clip.y0 != clip.y0 || cache_->clip.x1 != clip.x1
+                        || cache_->clip.y1 != clip.y1))
+        || cache_->background != background.rgb() || cache_->defaultColor != def || cache_->visible != visible) {
+        auto c = std::make_shared<Cache>();
+        c->sx = sx;
+        c->sy = sy;
+        c->fx = offX - baseX;
+        c->fy = offY - baseY;
+        c->hasClip = hasClip;
+        c->clip = clip;
+        c->background = background.rgb();
+        c->defaultColor = def;
+        c->visible = std::move(visible);
+        cache_ = std::move(c);
     }
-    RasterSink sink(area, clipRect);
-    Walker walker(*this, sink, shown.adjusted(-1, -1, 1, 1), background, last_);
-    walk(walker);
-    sink.Finish();
-    painter.drawImage(area.topLeft(), sink.Image());
-    auto c = std::make_shared<Cache>();
-    c->m = m;
-    c->area = area;
-    c->clip = clipRect;
-    c->background = background.rgb();
-    c->defaultColor = def;
-    c->visible = std::move(visible);
-    c->image = std::move(sink.Image());
-    c->stats = last_;
-    cache_ = std::move(c);
+    Cache& cache = *cache_;
+    constexpr int T = Cache::kTile;
+    // The tiles of the shown area that hold some of the drawing (the extents' rectangle).
+    const QRectF drawingRect = m.mapRect(QRectF(QPointF(extents_.x0, extents_.y0), QPointF(extents_.x1, extents_.y1)))
+                                   .adjusted(-2, -2, 2, 2);
+    const QRectF need = shown.intersected(drawingRect).translated(-baseX, -baseY);
+    if (need.isEmpty())
+        return;
+    const int tx0 = int(std::floor(need.left() / T)), tx1 = int(std::floor((need.right() - 1e-9) / T));
+    const int ty0 = int(std::floor(need.top() / T)), ty1 = int(std::floor((need.bottom() - 1e-9) / T));
+    ++cache.clock;
+    // Missing tiles are drawn a rectangle of them at a time, one walk each, then cut up: all of
+    // them at once when they fill most of their bounding rectangle (a new zoom), else a run of
+    // a row at a time (the edge that a pan brings into view).
+    const auto render = [&](int x0, int y0, int x1, int y1) {
+        const QRect run(int(baseX) + x0 * T, int(baseY) + y0 * T, (x1 - x0 + 1) * T, (y1 - y0 + 1) * T);
+        RasterSink sink(run, clipRect);
+        Walker walker(*this, sink, &sink, QRectF(run).adjusted(-1, -1, 1, 1), background, last_);
+        walk(walker, QRectF(run));
+        sink.Finish();
+        const bool incomplete = last_.incomplete; // the budget stopped this walk or one before
+        for (int ty = y0; ty <= y1; ++ty)
+            for (int tx = x0; tx <= x1; ++tx) {
+                if (cache.tiles.count({tx, ty}))
+                    continue;
+                Cache::Tile tile;
+                tile.image = sink.Image().copy((tx - x0) * T, (ty - y0) * T, T, T);
+                tile.incomplete = incomplete;
+                cache.bytes += size_t(tile.image.sizeInBytes());
+                cache.tiles[{tx, ty}] = std::move(tile);
+            }
+    };
+    int missing = 0, mx0 = tx1, my0 = ty1, mx1 = tx0, my1 = ty0;
+    for (int ty = ty0; ty <= ty1; ++ty)
+        for (int tx = tx0; tx <= tx1; ++tx)
+            if (!cache.tiles.count({tx, ty})) {
+                ++missing;
+                mx0 = std::min(mx0, tx);
+                mx1 = std::max(mx1, tx);
+                my0 = std::min(my0, ty);
+                my1 = std::max(my1, ty);
+            }
+    if (missing > 0 && 2 * missing >= (mx1 - mx0 + 1) * (my1 - my0 + 1)) {
+        render(mx0, my0, mx1, my1);
+    } else if (missing > 0) {
+        for (int ty = my0; ty <= my1; ++ty) {
+            int tx = mx0;
+            while (tx <= mx1) {
+                if (cache.tiles.count({tx, ty})) {
+                    ++tx;
+                    continue;
+                }
+                int end = tx;
+                while (end + 1 <= mx1 && !cache.tiles.count({end + 1, ty}))
+                    ++end;
+                render(tx, ty, end, ty);
+                tx = end + 1;
+            }
+        }
+    }
+    for (int ty = ty0; ty <= ty1; ++ty)
+        for (int tx = tx0; tx <= tx1; ++tx) {
+            Cache::Tile& tile = cache.tiles[{tx, ty}];
+            tile.used = cache.clock;
+            last_.incomplete = last_.incomplete || tile.incomplete;
+            painter.drawImage(QPointF(baseX + tx * T, baseY + ty * T), tile.image);
+        }
+    // Least recently used tiles go once the kept pictures pass their share of memory.
+    while (cache.bytes > Cache::kMaxBytes) {
+        auto oldest = cache.tiles.end();
+        for (auto it = cache.tiles.begin(); it != cache.tiles.end(); ++it)
+            if (it->second.used != cache.clock && (oldest == cache.tiles.end() || it->second.used < oldest->second.used))
+                oldest = it;
+        if (oldest == cache.tiles.end())
+            break;
+        cache.bytes -= size_t(oldest->second.image.sizeInBytes());
+        cache.tiles.erase(oldest);
+    }
 }
 
 } // namespace rz::cad

@@ -484,6 +484,37 @@ TEST_F(CadViewer, OpensListsLayersAndShowsCoordinates)
     EXPECT_EQ(w->StatusPanel1->text(), "3D drawing");
 }
 
+TEST_F(CadViewer, ADrawingTooLargeToDrawWholeSaysSoInTheStatusBar)
+{
+    // A block inserting itself in an array: drawn as far as the budget goes.
+    w->OpenDrawing(QStringLiteral(RZ_SOURCE_DIR "/tests/cad/fixtures/self-insert-array.dxf"));
+    w->PaintBox1->resize(400, 300);
+    QImage img(400, 300, QImage::Format_RGB32);
+    // Painted twice: the second paint is of the kept picture and still says so.
+    for (int pass = 0; pass < 2; ++pass) {
+        img.fill(Qt::black);
+        {
+            QPainter p(&img);
+            w->PaintBox1Paint(p);
+        }
+        EXPECT_EQ(w->StatusPanel2->text(), kCadTooLargeText) << pass;
+        // What fits is drawn.
+        int inked = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                inked += img.pixel(x, y) != qRgb(0, 0, 0);
+        EXPECT_GT(inked, 400) << pass;
+    }
+    // A drawing within the budget clears it.
+    w->OpenDrawing(dxf);
+    EXPECT_TRUE(w->StatusPanel2->text().isEmpty());
+    {
+        QPainter p(&img);
+        w->PaintBox1Paint(p);
+    }
+    EXPECT_TRUE(w->StatusPanel2->text().isEmpty());
+}
+
 TEST_F(CadViewer, LayerTicksBlackWhiteAndTheBoxChangeWhatIsDrawn)
 {
     w->OpenDrawing(dxf);
