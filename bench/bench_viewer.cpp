@@ -7,7 +7,9 @@
 //     viewer holds (libjpeg at the DCT reductions the viewer uses, 1/1, 1/2 and 1/8; libtiff in
 //     full, as it cannot reduce), into a fresh buffer (as the viewer decodes: at full size this
 //     mostly measures the first write to it) and into one buffer reused;
-//   - the references, whole processes: djpeg at the same reductions, tiffinfo -D;
+//   - the references, whole processes: djpeg at the same reductions (its rows go to /dev/null
+//     as they are decoded: it holds no bitmap of the page, as the viewer does), tiffinfo -D
+//     (strip by strip into one buffer of a strip);
 //   - the time to show the page at 5%, 50% (the card windows' opening zoom), 100% and 400%:
 //     LoadImage into a 1280 x 1024 viewer and its first paint, for a first open and for a
 //     switch from another page of the same size, with the level decoded, the memory held and
@@ -416,7 +418,8 @@ int main(int argc, char** argv)
                         "%8.1f ms into one buffer reused\n",
                         r, plainFresh[r], mb, plainReused[r]);
         }
-        std::printf("  references as whole processes:");
+        std::printf("  references as whole processes (%s):",
+                    s.tiff ? "strip by strip into one strip's buffer" : "rows to /dev/null as decoded, no bitmap of the page held");
         for (int r : reductions) {
             if (s.tiff) {
                 process[r] = median(runs, [&] { return runProgram("tiffinfo", {"-D", s.file}); });
