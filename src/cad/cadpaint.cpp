@@ -714,7 +714,6 @@ private:
         const double ux = std::cos(Rad(pl.angle)), uy = std::sin(Rad(pl.angle));
         const double nx = -uy, ny = ux;
         const double spacing = pl.dx * nx + pl.dy * ny; // between neighbouring lines
-        const double shift = pl.dx * ux + pl.dy * uy;   // of the dashes from one line to the next
         if (!(std::abs(spacing) > 0))
             return;
         // The family's lines that cross the loops: by the loops' reach across the lines.
@@ -773,10 +772,10 @@ private:
                     ++drawn;
                     continue;
                 }
-                // The dash pattern starts at the line's origin, moved along by `shift` per line.
-                const double phase = shift * double(k);
+                // The dash pattern starts at the line's own origin (the base point moved by k
+                // offsets, along the line as well as across it): s is measured from there.
                 double s = s0;
-                double pos = std::fmod(s0 - phase, total);
+                double pos = std::fmod(s0, total);
                 if (pos < 0)
                     pos += total;
                 size_t di = 0;

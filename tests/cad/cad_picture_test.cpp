@@ -1,0 +1,150 @@
+// Our pictures of small drawings against an independent renderer's: each DXF of
+// tests/cad/pictures was drawn by ezdxf's drawing add-on (tests/cad/make_reference.py) into a
+// 400 x 300 picture with the drawing's frame on its edges; we open the same file through the
+// library, draw it into the same rectangle on paper and compare the inked pixels both ways:
+// the share of the reference's ink that has ink of ours of the same colour within 2 pixels, and
+// the share of ours that has the reference's. Line widths, antialiasing and the text font differ
+// between the two; shapes, positions, fills, colours and what is left out do not.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+
+#include "cad/cadlib.h"
+
+namespace rz {
+namespace {
+
+QString Picture(const QString& name)
+{
+    return QStringLiteral(RZ_SOURCE_DIR "/tests/cad/pictures/") + name;
+}
+
+// A pixel's ink: 0 for paper (light), 1 for black or grey, 2..7 for the six hues (red, yellow,
+// green, cyan, blue, magenta) of a coloured pixel.
+uint8_t InkOf(QRgb p)
+{
+    const int lo = std::min({qRed(p), qGreen(p), qBlue(p)});
+    const int hi = std::max({qRed(p), qGreen(p), qBlue(p)});
+    if (lo >= 160)
+        return 0;
+    if (hi - lo < 80)
+        return 1;
+    const int hue = QColor(p).hsvHue();
+    return uint8_t(2 + ((hue + 30) / 60) % 6);
+}
+
+// The inks of a picture; the outermost `margin` pixels (where the drawing's frame lies on the
+// edge, half in, half out, as each renderer rounds it) count as paper.
+std::vector<uint8_t> Inks(const QImage& img, int margin = 3)
+{
+    std::vector<uint8_t> ink(size_t(img.width() * img.height()));
+    for (int y = margin; y < img.height() - margin; ++y)
+        for (int x = margin; x < img.width() - margin; ++x)
+            ink[size_t(y * img.width() + x)] = InkOf(img.pixel(x, y));
+    return ink;
+}
+
+// The share of `a`'s ink pixels that have ink of the same colour in `b` within `r` pixels (1
+// when `a` has none); `misses` gets the pixels that have none.
+double Covered(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int w, int h, std::vector<QPoint>* misses,
+               int r = 2)
+{
+    int total = 0, near = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t ink = a[size_t(y * w + x)];
+            if (!ink)
+                continue;
+            ++total;
+            bool found = false;
+            for (int dy = -r; dy <= r && !found; ++dy)
+                for (int dx = -r; dx <= r && !found; ++dx) {
+                    const int xx = x + dx, yy = y + dy;
+                    found = xx >= 0 && yy >= 0 && xx < w && yy < h && b[size_t(yy * w + xx)] == ink;
+                }
+            near += found;
+            if (!found)
+                misses->push_back(QPoint(x, y));
+        }
+    return total ? double(near) / total : 1.0;
+}
+
+QImage Ours(const QString& dxf, int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    const int handle = CreateCAD(nullptr, dxf);
+    if (!handle)
+        return QImage();
+    SetDefaultColor(handle, 0xFFFFFF); // the drawing's own colours; colour 7 black on paper
+    QPainter p(&img);
+    DrawCAD(handle, p, QRect(0, 0, w, h), Qt::white);
+    p.end();
+    CloseCAD(handle);
+    return img;
+}
+
+struct Case {
+    const char* dxf;     // the drawing (tests/cad/pictures)
+    const char* picture; // the reference's picture of it
+    double recall;       // of the reference's ink, the share we have near it in its colour
+    double precision;    // of our ink, the share the reference has near it in its colour
+};
+
+class CadPicture : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CadPicture, AgreesWithTheReferenceRenderer)
+{
+    const Case c = GetParam();
+    const QImage ref = QImage(Picture(QString(c.picture) + ".png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(ref.isNull()) << c.picture;
+    const QImage ours = Ours(Picture(QString(c.dxf) + ".dxf"), ref.width(), ref.height());
+    ASSERT_FALSE(ours.isNull()) << c.dxf << ": " << GetLastErrorCAD().toStdString();
+    const auto a = Inks(ref), b = Inks(ours);
+    std::vector<QPoint> missing, extra;
+    const double recall = Covered(a, b, ref.width(), ref.height(), &missing);
+    const double precision = Covered(b, a, ref.width(), ref.height(), &extra);
+    if (recall < c.recall || precision < c.precision) {
+        // For whoever mends it: our picture, and the two pictures over each other with the
+        // reference's ink we lack in blue and our ink it lacks in red.
+        const QString stem = QDir::temp().filePath(QStringLiteral("cad_picture_%1").arg(c.dxf));
+        ours.save(stem + QStringLiteral(".png"));
+        QImage diff(ref.size(), QImage::Format_RGB32);
+        for (int y = 0; y < ref.height(); ++y)
+            for (int x = 0; x < ref.width(); ++x)
+                diff.setPixel(x, y, (a[size_t(y * ref.width() + x)] || b[size_t(y * ref.width() + x)]) ? qRgb(190, 190, 190)
+                                                                                                         : qRgb(255, 255, 255));
+        for (const QPoint& p : missing)
+            diff.setPixel(p, qRgb(0, 0, 255));
+        for (const QPoint& p : extra)
+            diff.setPixel(p, qRgb(255, 0, 0));
+        diff.save(stem + QStringLiteral("_diff.png"));
+        ADD_FAILURE() << c.dxf << ": recall " << recall << " (at least " << c.recall << "), precision " << precision
+                      << " (at least " << c.precision << "); pictures in " << stem.toStdString() << "*.png";
+    }
+}
+
+// Thresholds sit a little under what the two renderers reach; an entity drawn wrong (a spline
+// through its control polygon, a text at the wrong anchor, a solid as its outline, a hidden
+// layer shown, a colour lost) costs several percent.
+INSTANTIATE_TEST_SUITE_P(Fixtures, CadPicture,
+                         ::testing::Values(Case{"curves", "curves", 0.99, 0.99},
+                                           Case{"bulges", "bulges", 0.99, 0.99},
+                                           Case{"solids", "solids", 0.99, 0.99},
+                                           Case{"hatch_solid", "hatch_solid", 0.99, 0.99},
+                                           Case{"hatch_pattern", "hatch_pattern", 0.99, 0.99},
+                                           Case{"splines", "splines", 0.99, 0.99},
+                                           Case{"texts", "texts", 0.98, 0.98},
+                                           Case{"mtext", "mtext", 0.95, 0.96},
+                                           Case{"layers", "layers", 0.99, 0.99},
+                                           Case{"layers_binary", "layers", 0.99, 0.99},
+                                           Case{"inserts", "inserts", 0.99, 0.99},
+                                           Case{"dimension", "dimension", 0.96, 0.98},
+                                           Case{"dimension_binary", "dimension", 0.96, 0.98}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.dxf); });
+
+} // namespace
+} // namespace rz

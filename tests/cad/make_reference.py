@@ -1,0 +1,214 @@
+#!/usr/bin/python3
+"""Writes the small DXF drawings of tests/cad/pictures (one or a few entity kinds each) and their
+reference pictures, drawn by an independent renderer: the drawing add-on of ezdxf with matplotlib.
+
+    apt-get install python3-ezdxf python3-matplotlib
+    /usr/bin/python3 tests/cad/make_reference.py [output folder]   # default tests/cad/pictures
+
+Every drawing has a frame (a closed polyline from (0, 0) to (100, 75)) so that its extents are
+exactly the frame, and every picture is 400 x 300 pixels with the frame on its edges: 4 pixels
+per drawing unit, y up, on white. The tests (tests/cad/cad_picture_test.cpp) draw the same DXF
+through our reader and painter into the same rectangle and compare the inked pixels. The DXF
+files and pictures are committed: the tests need neither ezdxf nor matplotlib, and neither
+package is in scripts/setup-deps.sh (only whoever redraws the references installs them).
+
+A drawing listed in BINARY is also written as a binary DXF (NAME_binary.dxf); the tests draw
+it against the same picture as its ASCII form.
+"""
+import math
+import os
+import sys
+
+import ezdxf
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402
+from ezdxf.addons.drawing import Frontend, RenderContext  # noqa: E402
+from ezdxf.addons.drawing.matplotlib import MatplotlibBackend  # noqa: E402
+from ezdxf.addons.drawing.properties import LayoutProperties  # noqa: E402
+
+W, H = 100.0, 75.0
+PIXELS = (400, 300)
+
+
+def new_drawing():
+    doc = ezdxf.new("R2010")
+    msp = doc.modelspace()
+    msp.add_lwpolyline([(0, 0), (W, 0), (W, H), (0, H)], close=True)
+    return doc, msp
+
+
+def fixture_curves(msp, doc):
+    msp.add_line((10, 10), (40, 30))
+    msp.add_arc((60, 20), 10, 30, 200)
+    msp.add_circle((25, 55), 12)
+    msp.add_ellipse((70, 55), major_axis=(15, 5), ratio=0.4)
+    msp.add_ellipse((70, 55), major_axis=(0, 12), ratio=0.5, start_param=0, end_param=math.pi)
+
+
+def fixture_bulges(msp, doc):
+    # A semicircle (bulge 1) from (10, 40) to (40, 40), bulging down (clockwise: -1 up).
+    msp.add_lwpolyline([(10, 40, 0, 0, 1), (40, 40, 0, 0, 0)], format="xyseb")
+    msp.add_lwpolyline([(50, 20, 0, 0, 0.4142), (80, 20, 0, 0, -0.5), (90, 50, 0, 0, 0), (60, 60)],
+                       format="xyseb")
+    msp.add_lwpolyline([(15, 60, 0, 0, 2.0), (25, 60)], format="xyseb")
+
+
+def fixture_solids(msp, doc):
+    msp.add_solid([(10, 10), (40, 10), (10, 40), (40, 40)])           # a square (crosswise order)
+    msp.add_solid([(55, 10), (90, 15), (70, 40)])                     # a triangle
+    msp.add_trace([(10, 55), (90, 50), (10, 62), (90, 65)])           # a quadrilateral band
+
+
+def fixture_hatch_solid(msp, doc):
+    h = msp.add_hatch(color=1)
+    h.paths.add_polyline_path([(10, 10), (45, 10), (45, 45), (10, 45)], is_closed=True, flags=1)
+    h.paths.add_polyline_path([(20, 20), (35, 20), (35, 35), (20, 35)], is_closed=True, flags=16)
+    e = msp.add_hatch(color=5)
+    path = e.paths.add_edge_path()
+    path.add_line((55, 15), (78, 15))
+    path.add_arc((78, 30), 15, -90, 90)
+    path.add_line((78, 45), (55, 45))
+    path.add_line((55, 45), (55, 15))
+    b = msp.add_hatch(color=3)
+    b.paths.add_polyline_path([(20, 55, 1), (40, 55, 0), (40, 68, 0), (20, 68, 0)], is_closed=True, flags=1)
+
+
+def fixture_hatch_pattern(msp, doc):
+    h = msp.add_hatch(color=1)
+    h.set_pattern_fill("ANSI31", color=1, scale=1.0)
+    h.paths.add_polyline_path([(10, 10), (45, 10), (45, 35), (10, 35)], is_closed=True, flags=1)
+    # Dashes that move along their line from one line to the next (offset 2 along, 5 across;
+    # 3 up, 5 across).
+    s = msp.add_hatch(color=3)
+    s.set_pattern_fill("STAIRS", color=3, definition=[[0, (0, 0), (2, 5), [4, -4]], [90, (1, 0), (-5, 3), [3, -5]]])
+    s.paths.add_polyline_path([(10, 40), (45, 40), (45, 68), (10, 68)], is_closed=True, flags=1)
+    e = msp.add_hatch(color=5)
+    e.set_pattern_fill("ANSI33", color=5, scale=1.5, angle=0)
+    path = e.paths.add_edge_path()
+    path.add_line((55, 10), (90, 10))
+    path.add_line((90, 10), (90, 60))
+    path.add_line((90, 60), (55, 60))
+    path.add_line((55, 60), (55, 10))
+    hole = e.paths.add_edge_path(flags=16)
+    hole.add_arc((72.5, 35), 8, 0, 360)
+
+
+def fixture_splines(msp, doc):
+    msp.add_open_spline([(10, 10), (20, 60), (40, 5), (50, 60), (60, 30)], degree=3)
+    msp.add_rational_spline([(60, 60), (75, 70), (90, 40), (80, 10)], weights=[1, 3, 1, 1], degree=2)
+    s = msp.add_spline(fit_points=[(10, 40), (25, 50), (35, 35), (48, 45)])
+    s.dxf.flags = 0
+
+
+def fixture_texts(msp, doc):
+    def text(s, at, align, second=None, height=4):
+        t = msp.add_text(s, height=height)
+        t.dxf.halign, t.dxf.valign = align
+        t.dxf.insert = at
+        t.dxf.align_point = second if second else at
+        if align == (0, 0):
+            del t.dxf.align_point
+
+    for y in (17, 32, 47):
+        msp.add_line((50, y - 3), (50, y + 3))
+        msp.add_line((47, y), (53, y))
+    text("LEFT", (50, 17), (0, 0))
+    text("CENTRE", (50, 32), (1, 0))
+    text("RIGHT", (50, 47), (2, 0))
+    text("MIDDLE", (20, 66), (4, 0))
+    text("TOP", (80, 66), (0, 3))
+    text("ALIGNED", (10, 5), (3, 0), (40, 9))
+    text("FIT", (60, 5), (5, 0), (90, 5))
+
+
+def fixture_mtext(msp, doc):
+    m = msp.add_mtext("red \\C1;part\\P{\\C3;green} line", dxfattribs={"char_height": 4, "insert": (10, 60)})
+    m.dxf.attachment_point = 1
+    n = msp.add_mtext("centre\\Pmiddle", dxfattribs={"char_height": 5, "insert": (70, 30)})
+    n.dxf.attachment_point = 5
+
+
+def fixture_layers(msp, doc):
+    doc.layers.add("SHOWN", color=1)
+    doc.layers.add("GREEN", color=3)
+    doc.layers.add("BLUE", color=5)
+    off = doc.layers.add("OFF", color=3)
+    off.off()
+    frozen = doc.layers.add("FROZEN", color=5)
+    frozen.freeze()
+    msp.add_line((10, 10), (90, 10), dxfattribs={"layer": "SHOWN"})
+    msp.add_circle((20, 62), 8, dxfattribs={"layer": "GREEN"})
+    msp.add_line((40, 55), (90, 70), dxfattribs={"layer": "BLUE"})
+    msp.add_line((40, 65), (90, 55), dxfattribs={"layer": "BLUE", "color": 6})   # its own colour
+    msp.add_circle((30, 35), 15, dxfattribs={"layer": "OFF"})
+    msp.add_circle((70, 35), 15, dxfattribs={"layer": "FROZEN"})
+
+
+def fixture_dimension(msp, doc):
+    msp.add_line((10, 20), (60, 20))
+    dim = msp.add_linear_dim(base=(10, 40), p1=(10, 20), p2=(60, 20), dimstyle="EZDXF",
+                             override={"dimtxt": 5, "dimasz": 4, "dimexe": 2, "dimexo": 1})
+    dim.render()
+
+
+def fixture_inserts(msp, doc):
+    blk = doc.blocks.new("CELL")
+    blk.add_circle((0, 0), 3)
+    blk.add_line((-3, -3), (3, 3), dxfattribs={"color": 1})
+    msp.add_blockref("CELL", (15, 15), dxfattribs={"xscale": 1.5, "yscale": 1.5, "rotation": 30})
+    ref = msp.add_blockref("CELL", (40, 15))
+    ref.grid(size=(4, 5), spacing=(12, 10))
+
+
+FIXTURES = {
+    "curves": fixture_curves,
+    "bulges": fixture_bulges,
+    "solids": fixture_solids,
+    "hatch_solid": fixture_hatch_solid,
+    "hatch_pattern": fixture_hatch_pattern,
+    "splines": fixture_splines,
+    "texts": fixture_texts,
+    "mtext": fixture_mtext,
+    "layers": fixture_layers,
+    "inserts": fixture_inserts,
+    "dimension": fixture_dimension,
+}
+
+BINARY = ("layers", "dimension")
+
+
+def render(doc, png):
+    fig = plt.figure(figsize=(PIXELS[0] / 100, PIXELS[1] / 100), dpi=100)
+    ax = fig.add_axes([0, 0, 1, 1])
+    ctx = RenderContext(doc)
+    props = LayoutProperties.from_layout(doc.modelspace())
+    props.set_colors("#ffffff")
+    ctx.set_current_layout(doc.modelspace())
+    out = MatplotlibBackend(ax, adjust_figure=False)
+    Frontend(ctx, out).draw_layout(doc.modelspace(), finalize=True, layout_properties=props)
+    ax.set_aspect("auto")
+    ax.set_xlim(0, W)
+    ax.set_ylim(0, H)
+    ax.set_axis_off()
+    fig.savefig(png, dpi=100, facecolor="#ffffff")
+    plt.close(fig)
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "pictures")
+    os.makedirs(folder, exist_ok=True)
+    for name, build in FIXTURES.items():
+        doc, msp = new_drawing()
+        build(msp, doc)
+        dxf = os.path.join(folder, name + ".dxf")
+        doc.saveas(dxf)
+        if name in BINARY:
+            doc.saveas(os.path.join(folder, name + "_binary.dxf"), fmt="bin")
+        render(ezdxf.readfile(dxf), os.path.join(folder, name + ".png"))
+        print(name)
+
+
+if __name__ == "__main__":
+    main()
