@@ -13,8 +13,11 @@ namespace rz {
 TEST(WindowTexts, MapAndBookWindowsEachRefuseAYearWithTheirOwnMessage)
 {
     std::vector<TMapLotRow> lots(1);
-    EXPECT_EQ(CheckMapRegistration(MapKindInfo(TMapKind::Ck), true, lots, "201").message,
-              QStringLiteral("도면 연도의 형식이 잘못 입력되었습니다! 확인하십시오."));
+    for (TMapKind kind : {TMapKind::Ck, TMapKind::Wd})
+        for (const char* year : {"201", "999", "0999", "0000", "9999"})
+            EXPECT_EQ(CheckMapRegistration(MapKindInfo(kind), true, lots, QString::fromLatin1(year)).message,
+                      QStringLiteral("도면 연도의 형식이 잘못 입력되었습니다! 확인하십시오."))
+                << MapKindInfo(kind).section.toStdString() << " " << year;
 
     ScriptedDialogs dlg;
     Dialogs* before = &dialogs();
