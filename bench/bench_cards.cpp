@@ -184,19 +184,10 @@ void MeasureEngine(const char* engine, bool postgres, const QString& appDir)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QString pg;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (!std::strcmp(argv[i], "--pg"))
-            pg = QString::fromLocal8Bit(argv[++i]);
-        else if (!std::strcmp(argv[i], "--cards"))
-            cards = std::max(1, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--runs"))
-            runs = std::max(1, std::atoi(argv[++i]));
-    }
-    if (pg.isEmpty())
-        pg = qEnvironmentVariable("RZ_TEST_PG");
-    const QString schema = rzbench::ReadDbScript("schema.sql");
-    const QString codes = rzbench::ReadDbScript("codes.sql");
+    const QString pg = rzbench::ParseArgs(argc, argv, runs, [](const char* name, const char* value) {
+        if (!std::strcmp(name, "--cards"))
+            cards = std::max(1, std::atoi(value));
+    });
     std::printf("bench_cards: %d card faces (and 1,000,000 beside them), %u cores\n", cards,
                 std::thread::hardware_concurrency());
 
@@ -204,34 +195,7 @@ int main(int argc, char** argv)
     const QString appDir = dir.path() + QStringLiteral("/");
     rz::IniFile(appDir + QStringLiteral("revozod.ini"))
         .WriteString(QStringLiteral("public"), QStringLiteral("memock"), QStringLiteral("1"));
-    try {
-        {
-            rz::Tmodule m;
-            rz::module = &m;
-            rzbench::CreateSqliteFile(dir.filePath("bench.db"));
-            m.QuorDB.Open(dir.filePath("bench.db"), QString());
-            rz::RunDbScript(m.QuorDB, schema);
-            rz::RunDbScript(m.QuorDB, codes);
-            MeasureEngine("SQLite", false, appDir);
-            m.QuorDB.Close();
-            rz::module = nullptr;
-        }
-        if (pg.isEmpty()) {
-            std::printf("\n(PostgreSQL: no server given; --pg URL or RZ_TEST_PG)\n");
-            return 0;
-        }
-        rzbench::PgDatabase db(pg, "rz_bench_cards");
-        rz::Tmodule m;
-        rz::module = &m;
-        m.QuorDB.Open(db.url, QString());
-        rz::RunDbScript(m.QuorDB, schema);
-        rz::RunDbScript(m.QuorDB, codes);
-        MeasureEngine("PostgreSQL", true, appDir);
-        m.QuorDB.Close();
-        rz::module = nullptr;
-    } catch (const rz::Error& e) {
-        std::fprintf(stderr, "bench_cards: %s\n", qPrintable(e.message()));
-        return 1;
-    }
-    return 0;
+    return rzbench::OnBothEngines("rz_bench_cards", pg, [&](const char* engine, bool postgres) {
+        MeasureEngine(engine, postgres, appDir);
+    });
 }

@@ -155,51 +155,12 @@ void Measure(const char* engine)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QString pg;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (!std::strcmp(argv[i], "--pg"))
-            pg = QString::fromLocal8Bit(argv[++i]);
-        else if (!std::strcmp(argv[i], "--scale"))
-            scale = std::atof(argv[++i]);
-        else if (!std::strcmp(argv[i], "--runs"))
-            runs = std::max(1, std::atoi(argv[++i]));
-    }
-    if (pg.isEmpty())
-        pg = qEnvironmentVariable("RZ_TEST_PG");
-    const QString schema = rzbench::ReadDbScript("schema.sql");
-    const QString codes = rzbench::ReadDbScript("codes.sql");
-
-    try {
-        {
-            QTemporaryDir dir;
-            rz::Tmodule m;
-            rz::module = &m;
-            rzbench::CreateSqliteFile(dir.filePath("bench.db"));
-            m.QuorDB.Open(dir.filePath("bench.db"), QString());
-            rz::RunDbScript(m.QuorDB, schema);
-            rz::RunDbScript(m.QuorDB, codes);
-            postgres = false;
-            Measure("SQLite");
-            m.QuorDB.Close();
-            rz::module = nullptr;
-        }
-        if (pg.isEmpty()) {
-            std::printf("\n(PostgreSQL: no server given; --pg URL or RZ_TEST_PG)\n");
-            return 0;
-        }
-        rzbench::PgDatabase db(pg, "rz_bench_stats");
-        rz::Tmodule m;
-        rz::module = &m;
-        m.QuorDB.Open(db.url, QString());
-        rz::RunDbScript(m.QuorDB, schema);
-        rz::RunDbScript(m.QuorDB, codes);
-        postgres = true;
-        Measure("PostgreSQL");
-        m.QuorDB.Close();
-        rz::module = nullptr;
-    } catch (const rz::Error& e) {
-        std::fprintf(stderr, "bench_stats: %s\n", qPrintable(e.message()));
-        return 1;
-    }
-    return 0;
+    const QString pg = rzbench::ParseArgs(argc, argv, runs, [](const char* name, const char* value) {
+        if (!std::strcmp(name, "--scale"))
+            scale = std::atof(value);
+    });
+    return rzbench::OnBothEngines("rz_bench_stats", pg, [](const char* engine, bool onPostgres) {
+        postgres = onPostgres;
+        Measure(engine);
+    });
 }

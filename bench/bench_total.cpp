@@ -95,14 +95,10 @@ void Measure(const char* name, const std::function<size_t()>& run)
     log.PrintPlans(rz::module->QuorDB, "      ");
 }
 
-void MeasureEngine(const char* engine, const QString& dbDir)
+void MeasureEngine(const char* engine, bool onPostgres)
 {
-    rz::Tmodule m;
-    rz::module = &m;
-    m.QuorDB.Open(dbDir, QString());
-    postgres = m.QuorDB.IsPostgres();
-    rz::RunDbScript(m.QuorDB, rzbench::ReadDbScript("schema.sql"));
-    rz::RunDbScript(m.QuorDB, rzbench::ReadDbScript("codes.sql"));
+    rz::Tmodule& m = *rz::module;
+    postgres = onPostgres;
     std::printf("\n== %s ==\n", engine);
     QElapsedTimer t;
     t.start();
@@ -125,8 +121,6 @@ void MeasureEngine(const char* engine, const QString& dbDir)
     bs.juso1 = 123;
     Measure("이동결의서 (idn)", [&] { return rz::SearchBookLotPages(q, m.TempQuery2, bs).size(); });
     Measure("비법인등록대장 (bb, year)", [&] { return rz::SearchBbVolumes(q, rz::TBbMode::Year, "2001").size(); });
-    m.QuorDB.Close();
-    rz::module = nullptr;
 }
 
 } // namespace
@@ -134,32 +128,9 @@ void MeasureEngine(const char* engine, const QString& dbDir)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QString pg;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (!std::strcmp(argv[i], "--pg"))
-            pg = QString::fromLocal8Bit(argv[++i]);
-        else if (!std::strcmp(argv[i], "--scale"))
-            scale = std::atof(argv[++i]);
-        else if (!std::strcmp(argv[i], "--runs"))
-            runs = std::max(1, std::atoi(argv[++i]));
-    }
-    if (pg.isEmpty())
-        pg = qEnvironmentVariable("RZ_TEST_PG");
-    try {
-        {
-            QTemporaryDir dir;
-            rzbench::CreateSqliteFile(dir.filePath("bench.db"));
-            MeasureEngine("SQLite", dir.filePath("bench.db"));
-        }
-        if (pg.isEmpty()) {
-            std::printf("\n(PostgreSQL: no server given; --pg URL or RZ_TEST_PG)\n");
-            return 0;
-        }
-        rzbench::PgDatabase db(pg, "rz_bench_total");
-        MeasureEngine("PostgreSQL", db.url);
-    } catch (const rz::Error& e) {
-        std::fprintf(stderr, "bench_total: %s\n", qPrintable(e.message()));
-        return 1;
-    }
-    return 0;
+    const QString pg = rzbench::ParseArgs(argc, argv, runs, [](const char* name, const char* value) {
+        if (!std::strcmp(name, "--scale"))
+            scale = std::atof(value);
+    });
+    return rzbench::OnBothEngines("rz_bench_total", pg, MeasureEngine);
 }

@@ -11,11 +11,14 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -168,5 +171,63 @@ public:
     }
     std::vector<std::pair<QString, Params>> statements;
 };
+
+// The options every database benchmark takes: --pg URL (else RZ_TEST_PG) and --runs N. Every
+// other "--name value" pair is handed to `other`. Returns the PostgreSQL server's URL, empty
+// for none.
+inline QString ParseArgs(int argc, char** argv, int& runs,
+                         const std::function<void(const char* name, const char* value)>& other = {})
+{
+    QString pg;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (!std::strcmp(argv[i], "--pg"))
+            pg = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--runs"))
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (other) {
+            other(argv[i], argv[i + 1]);
+            ++i;
+        }
+    }
+    return pg.isEmpty() ? qEnvironmentVariable("RZ_TEST_PG") : pg;
+}
+
+// Runs measure once on a new SQLite database and, when pg names a server, once more on a new
+// PostgreSQL database of the benchmark's own (dropped at the end); each time with the schema and
+// code tables loaded and the data module (rz::module) open on it. Returns main's exit code.
+inline int OnBothEngines(const char* bench, const QString& pg,
+                         const std::function<void(const char* engine, bool postgres)>& measure)
+{
+    const QString schema = ReadDbScript("schema.sql");
+    const QString codes = ReadDbScript("codes.sql");
+    auto run = [&](const QString& url, const char* engine, bool postgres) {
+        rz::Tmodule m;
+        rz::module = &m;
+        m.QuorDB.Open(url, QString());
+        rz::RunDbScript(m.QuorDB, schema);
+        rz::RunDbScript(m.QuorDB, codes);
+        measure(engine, postgres);
+        m.QuorDB.Close();
+        rz::module = nullptr;
+    };
+    try {
+        {
+            QTemporaryDir dir;
+            CreateSqliteFile(dir.filePath("bench.db"));
+            run(dir.filePath("bench.db"), "SQLite", false);
+        }
+        if (pg.isEmpty()) {
+            std::printf("\n(PostgreSQL: no server given; --pg URL or RZ_TEST_PG)\n");
+            return 0;
+        }
+        PgDatabase db(pg, bench);
+        run(db.url, "PostgreSQL", true);
+    } catch (const rz::Error& e) {
+        rz::module = nullptr;
+        std::fprintf(stderr, "%s: %s\n", bench, qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}
 
 } // namespace rzbench
