@@ -28,24 +28,45 @@ double Rad(double deg) { return deg * kPi / 180.0; }
 bool Finite(double v) { return std::isfinite(v); }
 bool Finite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
 
+// Spreads the low 16 bits of x to the even bits of the result.
+uint32_t Spread(uint32_t x)
+{
+    x = (x | (x << 8)) & 0x00FF00FFu;
+    x = (x | (x << 4)) & 0x0F0F0F0Fu;
+    x = (x | (x << 2)) & 0x33333333u;
+    x = (x | (x << 1)) & 0x55555555u;
+    return x;
+}
+
 // Position of (x, y) along the Hilbert curve of a 2^16 x 2^16 grid: neighbours on the curve are
-// neighbours on the sheet, so the packed index's nodes stay small.
+// neighbours on the sheet, so the packed index's nodes stay small. The curve's turns of all
+// sixteen levels are worked out at once by prefix scans over the bits (no branch per level:
+// millions of entities are keyed at every open).
 uint32_t Hilbert(uint32_t x, uint32_t y)
 {
-    uint32_t d = 0;
-    for (uint32_t s = 1u << 15; s > 0; s >>= 1) {
-        const uint32_t rx = (x & s) > 0;
-        const uint32_t ry = (y & s) > 0;
-        d += s * s * ((3 * rx) ^ ry);
-        if (ry == 0) {
-            if (rx == 1) {
-                x = s - 1 - x;
-                y = s - 1 - y;
-            }
-            std::swap(x, y);
-        }
+    uint32_t A, B, C, D;
+    {
+        const uint32_t a = x ^ y, b = 0xFFFFu ^ a, c = 0xFFFFu ^ (x | y), d = x & (y ^ 0xFFFFu);
+        A = a | (b >> 1);
+        B = (a >> 1) ^ a;
+        C = ((c >> 1) ^ (b & (d >> 1))) ^ c;
+        D = ((a & (c >> 1)) ^ (d >> 1)) ^ d;
     }
-    return d;
+    for (int shift : {2, 4}) {
+        const uint32_t a = A, b = B, c = C, d = D;
+        A = (a & (a >> shift)) ^ (b & (b >> shift));
+        B = (a & (b >> shift)) ^ (b & ((a ^ b) >> shift));
+        C ^= (a & (c >> shift)) ^ (b & (d >> shift));
+        D ^= (b & (c >> shift)) ^ ((a ^ b) & (d >> shift));
+    }
+    {
+        const uint32_t a = A, b = B, c = C, d = D;
+        C ^= (a & (c >> 8)) ^ (b & (d >> 8));
+        D ^= (b & (c >> 8)) ^ ((a ^ b) & (d >> 8));
+    }
+    const uint32_t a = C ^ (C >> 1), b = D ^ (D >> 1);
+    const uint32_t i0 = x ^ y, i1 = b | (0xFFFFu ^ (i0 | a));
+    return (Spread(i1) << 1) | Spread(i0);
 }
 
 void SetBox(Entity& e, const Box& b)
@@ -98,12 +119,22 @@ struct TextFrame {
     double widthFactor;
 };
 
-double EstimateWidth(const QString& line, double height)
+// The width of the text's widest line, and its number of lines (a text of hundreds of
+// thousands is measured at every open: no list of lines is made).
+double EstimateWidth(const QString& text, double height, int& lines)
 {
-    double w = 0;
-    for (const QChar ch : line)
-        w += ch.unicode() >= 0x1100 ? 1.0 : 0.67;
-    return w * height;
+    double w = 0, line = 0;
+    lines = 1;
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('\n')) {
+            w = std::max(w, line);
+            line = 0;
+            ++lines;
+        } else {
+            line += ch.unicode() >= 0x1100 ? 1.0 : 0.67;
+        }
+    }
+    return std::max(w, line) * height;
 }
 
 // Asks the system for large pages under the bytes from `data` on (the whole 2 MB pages inside
@@ -823,15 +854,13 @@ TextFrame Frame(const Text& t, double width)
 
 Box TextBox(const Text& t)
 {
-    const QStringList lines = t.text.split(QLatin1Char('\n'));
-    double w = 0;
-    for (const QString& l : lines)
-        w = std::max(w, EstimateWidth(l, t.height));
+    int lines = 1;
+    const double w = EstimateWidth(t.text, t.height, lines);
     const TextFrame f = Frame(t, w);
     const double h = f.height;
     const double ww = w * (h / t.height) * f.widthFactor;
     const double step = h * 5.0 / 3.0;
-    const double below = double(lines.size() - 1) * step;
+    const double below = double(lines - 1) * step;
     // The first baseline's left end relative to the anchor, in the text's own axes (y up).
     double x = 0, y = 0;
     double ax = t.x, ay = t.y;
@@ -1014,64 +1043,53 @@ void Drawing::BuildIndex()
     levels_.clear();
     if (entities.empty() || extents_.Empty())
         return;
+    // Entities in the order of the Hilbert curve over a grid of about one cell per four
+    // entities (at most 1024 x 1024), in file order within a cell: a counting sort, two passes
+    // over the entities and no array of keys (at millions of entities every array made here
+    // costs its pages at every open).
     const double w = std::max(extents_.x1 - extents_.x0, 1e-300);
     const double h = std::max(extents_.y1 - extents_.y0, 1e-300);
-    std::vector<std::pair<uint32_t, uint32_t>> keyed;
-    ReserveLarge(keyed, entities.size());
-    for (uint32_t i = 0; i < entities.size(); ++i) {
-        const Entity& e = entities[i];
-        if (e.bx1 < e.bx0)
-            continue; // empty insert
+    int bits = 1;
+    while (bits < 10 && (size_t(1) << (2 * bits)) < entities.size() / 4)
+        ++bits;
+    const int shift = 32 - 2 * bits;
+    const auto cell = [&](const Entity& e) {
         const double cx = e.bx0 / 2 + e.bx1 / 2, cy = e.by0 / 2 + e.by1 / 2;
         const auto gx = uint32_t(std::clamp((cx - extents_.x0) / w * 65535.0, 0.0, 65535.0));
         const auto gy = uint32_t(std::clamp((cy - extents_.y0) / h * 65535.0, 0.0, 65535.0));
-        keyed.emplace_back(Hilbert(gx, gy), i);
+        return Hilbert(gx, gy) >> shift;
+    };
+    std::vector<uint32_t> next((size_t(1) << (2 * bits)) + 1, 0);
+    uint32_t kept = 0;
+    for (const Entity& e : entities) {
+        if (e.bx1 < e.bx0)
+            continue; // empty insert
+        ++next[cell(e) + 1];
+        ++kept;
     }
-    // Sorted by key: four passes of a radix sort (a comparison sort of millions of pairs takes
-    // several times as long); equal keys keep their file order.
-    {
-        std::vector<std::pair<uint32_t, uint32_t>> tmp;
-        ReserveLarge(tmp, keyed.size());
-        tmp.resize(keyed.size());
-        for (int shift = 0; shift < 32; shift += 8) {
-            size_t count[257] = {};
-            for (const auto& k : keyed)
-                ++count[((k.first >> shift) & 0xFF) + 1];
-            for (int i = 0; i < 256; ++i)
-                count[i + 1] += count[i];
-            for (const auto& k : keyed)
-                tmp[count[(k.first >> shift) & 0xFF]++] = k;
-            keyed.swap(tmp);
-        }
-    }
-    ReserveLarge(order_, keyed.size());
-    for (const auto& k : keyed)
-        order_.push_back(k.second);
+    for (size_t c = 1; c < next.size(); ++c)
+        next[c] += next[c - 1];
+    ReserveLarge(order_, kept);
+    order_.resize(kept);
 
-    // Leaves over runs of kNodeSize entities, then levels of kNodeSize nodes up to one root.
+    // Leaves over runs of kNodeSize entities, then levels of kNodeSize nodes up to one root; a
+    // leaf's box grows as its entities are placed.
     constexpr double kInf = std::numeric_limits<double>::infinity();
     std::vector<Node> level;
-    level.reserve(order_.size() / kNodeSize + 1);
-    for (uint32_t i = 0; i < order_.size(); i += kNodeSize)
-        level.push_back({kInf, kInf, -kInf, -kInf, i, std::min<uint32_t>(kNodeSize, uint32_t(order_.size()) - i)});
-    {
-        // Each entity's leaf by its place in the index; the boxes are then met in file order
-        // (reading them in index order would jump about the whole array).
-        std::vector<uint32_t> leaf;
-        ReserveLarge(leaf, entities.size());
-        leaf.assign(entities.size(), std::numeric_limits<uint32_t>::max());
-        for (uint32_t k = 0; k < order_.size(); ++k)
-            leaf[order_[k]] = k / kNodeSize;
-        for (uint32_t i = 0; i < entities.size(); ++i) {
-            if (leaf[i] == std::numeric_limits<uint32_t>::max())
-                continue;
-            const Entity& e = entities[i];
-            Node& n = level[leaf[i]];
-            n.x0 = std::min(n.x0, e.bx0);
-            n.y0 = std::min(n.y0, e.by0);
-            n.x1 = std::max(n.x1, e.bx1);
-            n.y1 = std::max(n.y1, e.by1);
-        }
+    level.reserve(kept / kNodeSize + 1);
+    for (uint32_t i = 0; i < kept; i += kNodeSize)
+        level.push_back({kInf, kInf, -kInf, -kInf, i, std::min<uint32_t>(kNodeSize, kept - i)});
+    for (uint32_t i = 0; i < entities.size(); ++i) {
+        const Entity& e = entities[i];
+        if (e.bx1 < e.bx0)
+            continue;
+        const uint32_t at = next[cell(e)]++;
+        order_[at] = i;
+        Node& n = level[at / kNodeSize];
+        n.x0 = std::min(n.x0, e.bx0);
+        n.y0 = std::min(n.y0, e.by0);
+        n.x1 = std::max(n.x1, e.bx1);
+        n.y1 = std::max(n.y1, e.by1);
     }
     levels_.push_back(std::move(level));
     while (levels_.back().size() > 1) {

@@ -67,6 +67,36 @@ bool ParseDouble(std::string_view s, double& out)
     if (s.empty())
         return false;
     const char* end = s.data() + s.size();
+    {
+        // The common form, [-]digits[.digits] with at most 15 digits: the digits as an integer
+        // over a power of ten, both exact in a double, so the one division rounds correctly
+        // (the same double the general parse gives, in a fraction of its time).
+        static constexpr double kTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
+                                          1e14, 1e15};
+        const char* p = s.data();
+        const bool negative = *p == '-';
+        p += negative;
+        uint64_t digits = 0;
+        int count = 0, decimals = 0;
+        bool point = false;
+        for (; p < end; ++p) {
+            const unsigned v = unsigned(*p - '0');
+            if (v < 10) {
+                digits = digits * 10 + v;
+                ++count;
+                decimals += point;
+            } else if (*p == '.' && !point) {
+                point = true;
+            } else {
+                break;
+            }
+        }
+        if (p == end && count > 0 && count <= 15) {
+            const double v = double(digits) / kTen[decimals];
+            out = negative ? -v : v;
+            return true;
+        }
+    }
     const auto r = std::from_chars(s.data(), end, out);
     if (r.ptr != end)
         return false;
@@ -227,8 +257,19 @@ bool DxfTokens::NextText(DxfGroup& g)
         done_ = true;
         return false;
     }
-    codeLine = Trim(codeLine);
-    if (codeLine.empty()) {
+    // The group code: digits between blanks.
+    const char* p = codeLine.data();
+    const char* const lineEnd = p + codeLine.size();
+    while (p < lineEnd && (*p == ' ' || *p == '\t'))
+        ++p;
+    int code = 0;
+    const char* const digits = p;
+    for (; p < lineEnd && unsigned(*p - '0') < 10; ++p)
+        code = std::min(code * 10 + (*p - '0'), kMaxCode + 1);
+    const bool number = p > digits;
+    while (p < lineEnd && (*p == ' ' || *p == '\t' || *p == '\r'))
+        ++p;
+    if (!number && Trim(codeLine).empty()) {
         // Blank lines are allowed only at the very end of the file.
         std::string_view more;
         while (TextLine(more))
@@ -238,9 +279,7 @@ bool DxfTokens::NextText(DxfGroup& g)
         return false;
     }
     groupStart_ = line_;
-    int code = -1;
-    const auto r = std::from_chars(codeLine.data(), codeLine.data() + codeLine.size(), code);
-    if (r.ec != std::errc() || r.ptr != codeLine.data() + codeLine.size() || code < 0 || code > kMaxCode)
+    if (!number || p != lineEnd || code > kMaxCode)
         return Fail(QStringLiteral("group code"));
     std::string_view value;
     if (!TextLine(value)) {

@@ -7,6 +7,7 @@
 
 #include <QPainter>
 #include <cmath>
+#include <random>
 
 #include "cad/caddrawing.h"
 #include "cad/cadview.h"
@@ -536,6 +537,43 @@ TEST(CadPaint, AWholeDrawingOfSpecksCostsOnePrimitiveEachAndARepaintNone)
     // A layer switched off changes the picture (the kept one is not used).
     d.layers[0].visible = false;
     EXPECT_EQ(InkCount(Paint(d, 100, 100)), 0);
+}
+
+// The spatial index finds exactly the entities whose boxes meet the asked box, in file order:
+// drawings of a few, of hundreds and of tens of thousands of entities (several levels of the
+// index, boxes wholly inside the asked one), lines long and short, points, on national grid
+// coordinates.
+TEST(CadPaint, TheIndexFindsWhatMeetsTheBoxInFileOrder)
+{
+    std::mt19937 rng(7);
+    for (const int count : {3, 300, 40000}) {
+        SCOPED_TRACE(count);
+        Drawing d;
+        const int l = d.AddLayer("0", 7);
+        std::uniform_real_distribution<double> X(198000, 199000), Y(451000, 451700), D(-20, 20), U(0, 1);
+        for (int i = 0; i < count; ++i) {
+            const double x = X(rng), y = Y(rng);
+            if (i % 7 == 0)
+                d.AddPoint(d.entities, l, 256, x, y);
+            else if (i % 11 == 0)
+                d.AddLine(d.entities, l, 256, x, y, x + 400 * D(rng), y + 300 * D(rng)); // long
+            else
+                d.AddLine(d.entities, l, 256, x, y, x + D(rng), y + D(rng));
+        }
+        d.Finish();
+        for (int q = 0; q < 40; ++q) {
+            const double x0 = X(rng) - 100, y0 = Y(rng) - 100;
+            const double side = q % 4 == 0 ? 1500 : 300 * U(rng);
+            const cad::Box box{x0, y0, x0 + side, y0 + side * 0.7};
+            std::vector<uint32_t> want;
+            for (uint32_t i = 0; i < d.entities.size(); ++i) {
+                const Entity& e = d.entities[i];
+                if (box.Intersects(cad::Box{e.bx0, e.by0, e.bx1, e.by1}))
+                    want.push_back(i);
+            }
+            ASSERT_EQ(d.Query(box), want) << q;
+        }
+    }
 }
 
 TEST(CadPaint, EntitiesWithCoordinatesThatAreNoNumbersAreLeftOut)

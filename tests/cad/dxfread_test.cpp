@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <tuple>
 
@@ -122,6 +123,35 @@ TEST(DxfTokens, AsciiLineEndsSpacesAndNumberForms)
     EXPECT_TRUE(std::isinf(r.groups[4].d));
     EXPECT_EQ(r.groups[5].d, 0.0);
     EXPECT_EQ(r.strings[6], "EOF"); // the last line without its line end
+}
+
+// Decimals come out as the very double the C library's parse gives, in every form a writer
+// uses (short, long, signed, without a digit on one side of the point); what is no number stops
+// the stream.
+TEST(DxfTokens, DecimalsReadAsTheGeneralParseReadsThem)
+{
+    const char* good[] = {"198765.432", "451234.567", "-0.0", "0.1", "0.3", "123456789012345", "1234567890123456",
+                          "99999999999999.99", "999999999999999.9", "0.30000000000000004", ".5", "5.", "-.25",
+                          "00012.5000", "1e5", "-2.5E-3", "  7.125  ", "+3.75", "1234.5678", "-98765.4321"};
+    for (const char* text : good) {
+        const Tokenized r = Tokenize(QByteArray(" 10\n") + text + "\n  0\nEOF\n");
+        ASSERT_FALSE(r.failed) << text;
+        ASSERT_EQ(r.groups.size(), 2u) << text;
+        const double want = std::strtod(text, nullptr);
+        EXPECT_EQ(r.groups[0].d, want) << text;
+        EXPECT_EQ(std::signbit(r.groups[0].d), std::signbit(want)) << text;
+    }
+    for (const char* text : {"1.2.3", "-", ".", "12a", "--5", "1 2", "0x10"}) {
+        const Tokenized r = Tokenize(QByteArray(" 10\n") + text + "\n  0\nEOF\n");
+        EXPECT_TRUE(r.failed) << text;
+        EXPECT_TRUE(r.groups.empty()) << text;
+    }
+    // Group codes between blanks and tabs; a blank inside the digits is no code.
+    const Tokenized codes = Tokenize("\t 0\t\nSECTION\n010\n1\n  0 \r\nEOF\n");
+    EXPECT_FALSE(codes.failed);
+    ASSERT_EQ(codes.groups.size(), 3u);
+    EXPECT_EQ(codes.groups[1].code, 10);
+    EXPECT_TRUE(Tokenize("1 0\n1\n").failed);
 }
 
 // Groups across the reader's block boundary (4 MB): a long run of groups and one string value
