@@ -19,6 +19,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace rz {
 
 namespace {
@@ -57,9 +59,8 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);
-        const int before = width();
         FitTitle();
-        move(x() - (width() - before) / 2, y()); // still centred where it was placed
+        Place();
     }
     bool event(QEvent* event) override
     {
@@ -70,6 +71,44 @@ protected:
     }
 
 private:
+    // Centred over the window it belongs to when that is on the screen, else over the screen,
+    // and kept whole on the screen, title bar included. (A box that comes up while no window is
+    // active, as after a question and the work it started, is otherwise left where Qt had not
+    // yet placed it: the screen's top-left corner, with its title bar above the screen.)
+    void Place()
+    {
+        QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
+        if (over && !over->isVisible())
+            over = nullptr;
+        QScreen* screen = over ? over->screen() : this->screen();
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        const QRect area = screen->availableGeometry();
+        const QMargins frame = FrameMargins();
+        QRect r = geometry().marginsAdded(frame);
+        r.moveCenter(over ? over->frameGeometry().center() : area.center());
+        r.moveLeft(std::clamp(r.left(), area.left(), std::max(area.left(), area.right() + 1 - r.width())));
+        r.moveTop(std::clamp(r.top(), area.top(), std::max(area.top(), area.bottom() + 1 - r.height())));
+        move(r.topLeft()); // a window's position is its frame's
+    }
+
+    // The window manager's frame around the box: known once it is mapped; before that, that of
+    // the window it belongs to, or a title bar's height as a guess.
+    QMargins FrameMargins() const
+    {
+        const QRect f = frameGeometry(), g = geometry();
+        if (f != g)
+            return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+        if (const QWidget* p = parentWidget() ? parentWidget()->window() : nullptr) {
+            const QRect pf = p->frameGeometry(), pg = p->geometry();
+            if (pf != pg)
+                return {pg.left() - pf.left(), pg.top() - pf.top(), pf.right() - pg.right(), pf.bottom() - pg.bottom()};
+        }
+        return {0, fontMetrics().height() + 8, 0, 0};
+    }
+
     void FitTitle()
     {
         const int need = TitleBarWidth(windowTitle());

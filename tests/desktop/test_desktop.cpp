@@ -3,6 +3,7 @@
 // activation must reach the screen with its text.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -109,6 +110,60 @@ TEST(Desktop, StartWithoutDatabaseShowsItsMessageOnTheScreen)
     EXPECT_GT(check.lightPixels, 100) << "no light face";
     EXPECT_GT(check.darkPixels, 20) << "no text drawn";
     EXPECT_TRUE(closed) << "the failed start ends the program";
+}
+
+// A box that follows another (the completion message after the question "등록하겠습니까?") comes up
+// while no window is active: it is still placed whole on the screen, centred, its title bar
+// included, and not pushed into a corner.
+TEST(Desktop, BoxShownWhileNoWindowIsActiveIsCentredOnTheScreen)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "needs a real X server (run through xvfb-run with QT_QPA_PLATFORM=xcb)";
+    QtDialogs qt;
+    // As the program stands: the main window over the whole screen, disabled while a working
+    // window of its own is open and active.
+    QWidget mainWindow;
+    mainWindow.setWindowTitle(QStringLiteral("main"));
+    mainWindow.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    mainWindow.show();
+    mainWindow.setEnabled(false);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("측량결과도 등록"));
+    window.setGeometry(40, 40, 1000, 600);
+    window.show();
+    window.activateWindow();
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    QRect seen;
+    int waited = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        waited += 50;
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || waited < 500)
+            return;
+        if (box->windowTitle() == QStringLiteral("Information")) {
+            box->button(QMessageBox::Yes)->click();
+            waited = 0;
+            return;
+        }
+        seen = box->frameGeometry();
+        box->accept();
+    });
+    poll.start(50);
+    ASSERT_TRUE(qt.Question(QStringLiteral("측량결과도 한 묶음을 등록합니다. 등록하겠습니까?")));
+    QThread::msleep(300); // the registration's work, no events handled meanwhile
+    qt.Message(QStringLiteral("등록이 완료되었습니다."));
+    poll.stop();
+
+    ASSERT_FALSE(seen.isNull()) << "no box came up";
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(seen)) << "box at " << seen.x() << "," << seen.y() << " size " << seen.width()
+                                       << "x" << seen.height();
+    EXPECT_LE(std::abs(seen.center().x() - screen.center().x()), seen.width() / 4);
+    EXPECT_LE(std::abs(seen.center().y() - screen.center().y()), seen.height());
 }
 
 } // namespace
