@@ -21,7 +21,6 @@ namespace rz::cad {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kNodeSize = 16;
 
 double Rad(double deg) { return deg * kPi / 180.0; }
 
@@ -1039,53 +1038,71 @@ void Drawing::Finish()
 
 void Drawing::BuildIndex()
 {
-    order_.clear();
+    slots_.clear();
     levels_.clear();
     if (entities.empty() || extents_.Empty())
         return;
     // Entities in the order of the Hilbert curve over a grid of about one cell per four
-    // entities (at most 1024 x 1024), in file order within a cell: a counting sort, two passes
-    // over the entities and no array of keys (at millions of entities every array made here
-    // costs its pages at every open).
+    // entities (at most 1024 x 1024), in file order within a cell: a radix sort of (cell,
+    // entity) pairs in two passes, each over at most 1024 buckets, so that every pass reads and
+    // writes memory in a few streams (millions of entities scattered at random would miss the
+    // processor's cache at every step).
     const double w = std::max(extents_.x1 - extents_.x0, 1e-300);
     const double h = std::max(extents_.y1 - extents_.y0, 1e-300);
     int bits = 1;
     while (bits < 10 && (size_t(1) << (2 * bits)) < entities.size() / 4)
         ++bits;
     const int shift = 32 - 2 * bits;
-    const auto cell = [&](const Entity& e) {
-        const double cx = e.bx0 / 2 + e.bx1 / 2, cy = e.by0 / 2 + e.by1 / 2;
-        const auto gx = uint32_t(std::clamp((cx - extents_.x0) / w * 65535.0, 0.0, 65535.0));
-        const auto gy = uint32_t(std::clamp((cy - extents_.y0) / h * 65535.0, 0.0, 65535.0));
-        return Hilbert(gx, gy) >> shift;
-    };
-    std::vector<uint32_t> next((size_t(1) << (2 * bits)) + 1, 0);
-    uint32_t kept = 0;
-    for (const Entity& e : entities) {
-        if (e.bx1 < e.bx0)
-            continue; // empty insert
-        ++next[cell(e) + 1];
-        ++kept;
-    }
-    for (size_t c = 1; c < next.size(); ++c)
-        next[c] += next[c - 1];
-    ReserveLarge(order_, kept);
-    order_.resize(kept);
-
-    // Leaves over runs of kNodeSize entities, then levels of kNodeSize nodes up to one root; a
-    // leaf's box grows as its entities are placed.
-    constexpr double kInf = std::numeric_limits<double>::infinity();
-    std::vector<Node> level;
-    level.reserve(kept / kNodeSize + 1);
-    for (uint32_t i = 0; i < kept; i += kNodeSize)
-        level.push_back({kInf, kInf, -kInf, -kInf, i, std::min<uint32_t>(kNodeSize, kept - i)});
+    std::vector<uint64_t> keyed;
+    ReserveLarge(keyed, entities.size());
     for (uint32_t i = 0; i < entities.size(); ++i) {
         const Entity& e = entities[i];
         if (e.bx1 < e.bx0)
-            continue;
-        const uint32_t at = next[cell(e)]++;
-        order_[at] = i;
-        Node& n = level[at / kNodeSize];
+            continue; // empty insert
+        const double cx = e.bx0 / 2 + e.bx1 / 2, cy = e.by0 / 2 + e.by1 / 2;
+        const auto gx = uint32_t(std::clamp((cx - extents_.x0) / w * 65535.0, 0.0, 65535.0));
+        const auto gy = uint32_t(std::clamp((cy - extents_.y0) / h * 65535.0, 0.0, 65535.0));
+        keyed.push_back(uint64_t(Hilbert(gx, gy) >> shift) << 32 | i);
+    }
+    const auto kept = uint32_t(keyed.size());
+    {
+        std::vector<uint64_t> tmp;
+        ReserveLarge(tmp, kept);
+        tmp.resize(kept);
+        const uint64_t mask = (uint64_t(1) << bits) - 1;
+        for (int pass = 0; pass < 2; ++pass) {
+            const int at = 32 + pass * bits;
+            std::vector<uint32_t> next((size_t(1) << bits) + 1, 0);
+            for (const uint64_t k : keyed)
+                ++next[((k >> at) & mask) + 1];
+            for (size_t c = 1; c < next.size(); ++c)
+                next[c] += next[c - 1];
+            for (const uint64_t k : keyed)
+                tmp[next[(k >> at) & mask]++] = k;
+            keyed.swap(tmp);
+        }
+    }
+    ReserveLarge(slots_, kept);
+    // Floats below and above the doubles: moved out by more than a float's rounding at the
+    // drawing's size.
+    const float pad = float(std::max(w, h) * 0x1p-22);
+    // Leaves over runs of kNodeSize entries, then levels of kNodeSize nodes up to one root.
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    std::vector<Node> level;
+    ReserveLarge(level, kept / kNodeSize + 1);
+    for (uint32_t k = 0; k < kept; ++k) {
+        if (k + 16 < kept)
+            __builtin_prefetch(&entities[uint32_t(keyed[k + 16])]);
+        const uint32_t i = uint32_t(keyed[k]);
+        const Entity& e = entities[i];
+        const auto look = uint16_t((e.color >= 0 && e.color <= 256 ? e.color : Slot::kOtherColour)
+                                   | (e.kind == EntityKind::Line ? Slot::kLine : 0)
+                                   | (e.flags & kLineFalling ? Slot::kFalling : 0));
+        slots_.push_back({float(e.bx0 - extents_.x0) - pad, float(e.by0 - extents_.y0) - pad,
+                          float(e.bx1 - extents_.x0) + pad, float(e.by1 - extents_.y0) + pad, i, e.layer, look});
+        if (k % kNodeSize == 0)
+            level.push_back({kInf, kInf, -kInf, -kInf, k, std::min<uint32_t>(kNodeSize, kept - k)});
+        Node& n = level.back();
         n.x0 = std::min(n.x0, e.bx0);
         n.y0 = std::min(n.y0, e.by0);
         n.x1 = std::max(n.x1, e.bx1);
@@ -1142,16 +1159,16 @@ std::vector<uint32_t> Drawing::Query(const Box& box) const
             uint64_t span = kNodeSize;
             for (int k = 0; k < lv; ++k)
                 span *= kNodeSize;
-            const uint64_t from = idx * span, to = std::min<uint64_t>(from + span, order_.size());
+            const uint64_t from = idx * span, to = std::min<uint64_t>(from + span, slots_.size());
             for (uint64_t k = from; k < to; ++k)
-                out.push_back(order_[size_t(k)]);
+                out.push_back(slots_[size_t(k)].entity);
             continue;
         }
         if (lv == 0) {
             for (uint32_t k = n.first; k < n.first + n.count; ++k) {
-                const Entity& e = entities[order_[k]];
+                const Entity& e = entities[slots_[k].entity];
                 if (meets(e.bx0, e.by0, e.bx1, e.by1))
-                    out.push_back(order_[k]);
+                    out.push_back(slots_[k].entity);
             }
         } else {
             for (uint32_t k = n.first; k < n.first + n.count; ++k)
@@ -1178,7 +1195,7 @@ size_t Drawing::MemoryBytes() const
     size_t n = entities.capacity() * sizeof(Entity) + vertices.capacity() * sizeof(Vertex)
         + arcs.capacity() * sizeof(Arc) + texts.capacity() * sizeof(Text) + inserts.capacity() * sizeof(Insert)
         + hatches.capacity() * sizeof(Hatch) + splines.capacity() * sizeof(Spline)
-        + order_.capacity() * sizeof(uint32_t);
+        + slots_.capacity() * sizeof(Slot);
     for (const Text& t : texts)
         n += size_t(t.text.capacity()) * 2 + 24 + t.runs.capacity() * sizeof(ColorRun);
     for (const Block& b : blocks)

@@ -266,6 +266,10 @@ public:
     size_t MemoryBytes() const;
 
 private:
+    static constexpr uint32_t kNodeSize = 16; // entries of a leaf, nodes of an inner node
+    // From this many top-level entities on, a screen paint walks the index down to pixel size
+    // (smaller drawings are drawn entity by entity, in file order, in a few milliseconds).
+    static constexpr size_t kIndexWalkFrom = 20000;
     struct Node {
         double x0, y0, x1, y1;
         uint32_t first, count; // children: nodes of the level below, or entities at the leaves
@@ -276,8 +280,20 @@ private:
     Box extents_;
     bool zSeen_ = false;
     int layer0_ = -1; // layer "0": block entities on it take the insert's layer
-    std::vector<uint32_t> order_;           // entity indexes in index order
-    std::vector<std::vector<Node>> levels_; // levels_[0]: leaves over order_
+    // The index's entries in index order: each entity's box in floats relative to the extents'
+    // lower left corner (moved outwards by more than their rounding), its layer, colour, whether
+    // it is a line (which diagonal) and its place in `entities`. The painter of a large drawing
+    // reads these when much of it is in view: the specks that one pixel covers are then met side
+    // by side, without a look at the entities themselves.
+    struct Slot {
+        float x0, y0, x1, y1;
+        uint32_t entity;
+        uint16_t layer;
+        uint16_t look; // colour index 0..256 (kOtherColour: any other), kLine, kFalling
+        static constexpr uint16_t kColour = 0x1FF, kOtherColour = 257, kLine = 0x200, kFalling = 0x400;
+    };
+    std::vector<Slot> slots_;
+    std::vector<std::vector<Node>> levels_; // levels_[0]: leaves over slots_
     mutable DrawStats last_;
     // The last picture drawn on a screen, and what it was drawn for.
     struct Cache;

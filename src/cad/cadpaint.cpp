@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <map>
 
@@ -141,7 +142,8 @@ public:
     // A pixel at device (x, y), without the virtual call: the walk's entities smaller than a
     // pixel, millions of them in a whole large drawing, in file order all over the picture.
     // They go into a picture of one byte per pixel (a colour number), small enough to stay in
-    // the processor's cache, laid over the rest at the end.
+    // the processor's cache, laid under the rest at the end (what is larger than a pixel
+    // stays in view over the specks around it).
     void Dot(double x, double y, QRgb c)
     {
         x -= area_.left();
@@ -179,7 +181,7 @@ public:
             const uint8_t* row = dots_.data() + size_t(y) * size_t(w);
             uint32_t* out = bits_ + y * stride_;
             for (int x = 0; x < w; ++x)
-                if (row[x])
+                if (row[x] && !(out[x] >> 24))
                     out[x] = palette_[row[x]] | 0xFF000000u;
         }
         dots_.clear();
@@ -389,6 +391,25 @@ public:
 
     bool LayerShown(int layer) const { return layer < 0 || size_t(layer) >= visible_.size() || visible_[size_t(layer)]; }
     bool Stopped() const { return stop_; }
+    // Whether specks can be set straight into a picture of our own (a screen).
+    bool Raster() const { return raster_ != nullptr && topScaleOnly_; }
+
+    // One pixel at device (x, y) for a top-level entity or a group of them smaller than a
+    // pixel (Raster() only).
+    void Speck(double x, double y, int layer, int color)
+    {
+        raster_->Dot(x, y, Resolve(color, layer, colour7_));
+        if (++stats_.primitives > kMaxPrimitivesPerDraw)
+            Count(0);
+    }
+
+    // A top-level line between device points (Raster() only).
+    void Stroke(double x0, double y0, double x1, double y1, int layer, int color)
+    {
+        raster_->Segment(x0, y0, x1, y1, Resolve(color, layer, colour7_));
+        if (++stats_.primitives > kMaxPrimitivesPerDraw)
+            Count(0);
+    }
 
     // The transform of the drawing's own entities: for them a scale and a move only.
     void SetTop(const QTransform& m)
@@ -1034,10 +1055,97 @@ void Drawing::Draw(QPainter& painter, const QRectF& target, const QColor& backgr
     if (shown.isEmpty())
         return;
 
+    // On a picture of our own, a drawing of many entities at most 65,536 pixels across (where the index's
+    // float boxes are exact to far below a pixel): the index walked down to pixel size. A node
+    // smaller than a pixel is one pixel, in the colour of its first entity shown; a leaf's
+    // entries smaller than a pixel are one pixel each, straight from the index; the rest are
+    // drawn in file order after them. The whole drawing in view costs a walk of the index
+    // nodes that make up its pixels, not one step per entity.
+    const auto walkIndex = [&](Walker& walker, const QRectF& area) {
+        const double l = area.left() - 1, r = area.right() + 1, t = area.top() - 1, b = area.bottom() + 1;
+        const double m11 = m.m11(), m22 = m.m22(), dx = m.dx(), dy = m.dy();
+        // Device position of the entries' coordinates (relative to the extents' corner).
+        const double ex = extents_.x0 * m11 + dx, ey = extents_.y0 * m22 + dy;
+        const auto colour = [](const Slot& e) {
+            const int c = e.look & Slot::kColour;
+            return c == Slot::kOtherColour ? -1 : c;
+        };
+        std::vector<uint32_t> big;
+        std::vector<std::pair<int, uint32_t>> stack;
+        const int top = int(levels_.size()) - 1;
+        for (uint32_t i = uint32_t(levels_[size_t(top)].size()); i-- > 0;)
+            stack.emplace_back(top, i);
+        while (!stack.empty() && !walker.Stopped()) {
+            const auto [lv, idx] = stack.back();
+            stack.pop_back();
+            const Node& n = levels_[size_t(lv)][idx];
+            const double x0 = std::min(n.x0 * m11, n.x1 * m11) + dx, x1 = std::max(n.x0 * m11, n.x1 * m11) + dx;
+            const double y0 = std::min(n.y0 * m22, n.y1 * m22) + dy, y1 = std::max(n.y0 * m22, n.y1 * m22) + dy;
+            if (x0 > r || x1 < l || y0 > b || y1 < t)
+                continue;
+            if (x1 - x0 < 1.0 && y1 - y0 < 1.0) {
+                // Node idx of level lv holds the entries [idx, idx + 1) * 16^(lv + 1).
+                uint64_t span = kNodeSize;
+                for (int k = 0; k < lv; ++k)
+                    span *= kNodeSize;
+                const uint64_t from = idx * span, to = std::min<uint64_t>(from + span, slots_.size());
+                for (uint64_t k = from; k < to; ++k)
+                    if (walker.LayerShown(slots_[size_t(k)].layer)) {
+                        walker.Speck((x0 + x1) / 2, (y0 + y1) / 2, slots_[size_t(k)].layer, colour(slots_[size_t(k)]));
+                        break;
+                    }
+                continue;
+            }
+            if (lv > 0) {
+                for (uint32_t k = n.first + n.count; k-- > n.first;)
+                    stack.emplace_back(lv - 1, k);
+                continue;
+            }
+            for (uint32_t k = n.first; k < n.first + n.count; ++k) {
+                const Slot& e = slots_[k];
+                if (!walker.LayerShown(e.layer))
+                    continue;
+                const double a = e.x0 * m11 + ex, c = e.x1 * m11 + ex, g = e.y0 * m22 + ey, h = e.y1 * m22 + ey;
+                const double sx0 = std::min(a, c), sx1 = std::max(a, c), sy0 = std::min(g, h), sy1 = std::max(g, h);
+                if (sx0 > r || sx1 < l || sy0 > b || sy1 < t)
+                    continue;
+                if (sx1 - sx0 < 1.0 && sy1 - sy0 < 1.0)
+                    walker.Speck((sx0 + sx1) / 2, (sy0 + sy1) / 2, e.layer, colour(e));
+                else if (e.look & Slot::kLine)
+                    walker.Stroke(a, e.look & Slot::kFalling ? h : g, c, e.look & Slot::kFalling ? g : h, e.layer, colour(e));
+                else
+                    big.push_back(e.entity);
+            }
+        }
+        // The larger entities in file order: a bit per entity when many, a sort when few.
+        if (big.size() > entities.size() / 32) {
+            std::vector<uint64_t> mark((entities.size() + 63) / 64, 0);
+            for (uint32_t i : big)
+                mark[i >> 6] |= uint64_t(1) << (i & 63);
+            big.clear();
+            for (size_t w = 0; w < mark.size(); ++w)
+                for (uint64_t bits = mark[w]; bits; bits &= bits - 1)
+                    big.push_back(uint32_t(w * 64 + size_t(std::countr_zero(bits))));
+        } else {
+            std::sort(big.begin(), big.end());
+        }
+        for (uint32_t i : big) {
+            if (walker.Stopped())
+                break;
+            walker.Top(entities[i]);
+        }
+    };
+
     // Entities of the part of the device `area` shows: all of them in file order when most
     // of the drawing is in it, else what the index finds.
     const auto walk = [&](Walker& walker, const QRectF& area) {
         walker.SetTop(m);
+        if (walker.Raster() && entities.size() >= kIndexWalkFrom && !levels_.empty() && !levels_.back().empty()
+            && std::abs(m.m11()) * (extents_.x1 - extents_.x0) <= 65536.0
+            && std::abs(m.m22()) * (extents_.y1 - extents_.y0) <= 65536.0) {
+            walkIndex(walker, area);
+            return;
+        }
         const QRectF world = m.inverted().mapRect(area);
         Box view;
         view.Add(world.left(), world.top());

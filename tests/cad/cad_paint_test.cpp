@@ -539,6 +539,31 @@ TEST(CadPaint, AWholeDrawingOfSpecksCostsOnePrimitiveEachAndARepaintNone)
     EXPECT_EQ(InkCount(Paint(d, 100, 100)), 0);
 }
 
+// A large drawing painted whole on a screen: the index is walked down to pixel size, so a
+// group of specks smaller than a pixel costs one pixel, yet every pixel they cover is inked, in
+// the colour of a layer shown (never of a hidden one), and a line longer than a pixel is drawn
+// over them where it runs.
+TEST(CadPaint, ALargeDrawingPaintsWholeInAboutOnePrimitivePerPixel)
+{
+    Drawing d;
+    d.defaultColor = Qt::white; // entities in their own colours
+    const int red = d.AddLayer("RED", 1), blue = d.AddLayer("BLUE", 5);
+    // 320 x 320 points an eighth of a unit apart over 40 x 40 units, the layers taking turns.
+    for (int i = 0; i < 320 * 320; ++i)
+        d.AddPoint(d.entities, i % 2 ? red : blue, 256, (i % 320) / 8.0, (i / 320) / 8.0);
+    d.AddLine(d.entities, red, 3, 0, 0, 39.875, 39.875); // green, corner to corner
+    d.Finish();
+    d.layers[size_t(blue)].visible = false;
+    const QImage img = Paint(d, 40, 40, Qt::black); // a unit a pixel: 64 points in each
+    EXPECT_LT(d.LastDraw().primitives, d.entities.size() / 8);
+    EXPECT_FALSE(d.LastDraw().incomplete);
+    EXPECT_GE(InkCount(img, qRgb(0, 0, 0)), 40 * 40 * 95 / 100);
+    EXPECT_TRUE(Has(img, QRect(0, 0, 40, 40), qRgb(255, 0, 0)));
+    EXPECT_FALSE(Has(img, QRect(0, 0, 40, 40), qRgb(0, 0, 255)));
+    for (const int at : {5, 20, 34}) // the diagonal's pixels: y down from the top
+        EXPECT_TRUE(Has(img, QRect(at, 39 - at - 1, 1, 3), qRgb(0, 255, 0))) << at;
+}
+
 // The spatial index finds exactly the entities whose boxes meet the asked box, in file order:
 // drawings of a few, of hundreds and of tens of thousands of entities (several levels of the
 // index, boxes wholly inside the asked one), lines long and short, points, on national grid
