@@ -10,7 +10,7 @@ PKGS=(
   libgl-dev
   unixodbc-dev tdsodbc
   libjpeg62-turbo-dev libjpeg-turbo-progs libtiff-dev libtiff-tools libpng-dev zlib1g-dev libopenjp2-7-dev
-  libsodium-dev libzip-dev libxlsxwriter-dev libdxflib-dev
+  libsodium-dev libzip-dev libxlsxwriter-dev
   googletest libgtest-dev libgmock-dev
   fonts-nanum fontconfig poppler-utils cups-client xdg-utils sqlite3
   xvfb xauth qt6-translations-l10n
