@@ -1032,6 +1032,11 @@ void Drawing::Finish()
     entities.swap(blocks.back().entities);
     extents_ = blocks.back().box;
     blocks.pop_back();
+    size_t items = entities.size() + vertices.size();
+    for (const Block& b : blocks)
+        items += b.entities.size();
+    budget_.primitives = std::clamp(items * kWorkPerItem, kMinPrimitivesPerDraw, kMaxPrimitivesPerDraw);
+    budget_.insertCells = std::clamp(items * kCellsPerItem, kMinInsertCellsPerDraw, kMaxInsertCellsPerDraw);
     BuildIndex();
     cache_.reset();
 }

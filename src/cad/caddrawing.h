@@ -187,10 +187,22 @@ struct DrawStats {
     bool incomplete = false;
 };
 
-// The budget of one draw. A drawing within it is drawn whole at any zoom; the largest arrays
-// of blocks inserting blocks stop at it, in a fraction of a second and a few MB.
+// The budget of one draw, in proportion to what the drawing holds: kWorkPerItem primitives and
+// kCellsPerItem block copies for each entity (of the drawing and of its blocks) and polyline
+// vertex, never less than the floor nor more than the cap. A drawing within it is drawn whole at
+// any zoom; arrays of blocks inserting blocks stop at it, a small file's in about a tenth of a
+// second, the largest in a fraction of a second and a few MB.
+constexpr size_t kWorkPerItem = 64;
+constexpr size_t kCellsPerItem = 8;
+constexpr size_t kMinPrimitivesPerDraw = 1'000'000;
+constexpr size_t kMinInsertCellsPerDraw = 100'000;
 constexpr size_t kMaxPrimitivesPerDraw = 8'000'000;
 constexpr size_t kMaxInsertCellsPerDraw = 1'000'000;
+
+struct DrawBudget {
+    size_t primitives = kMinPrimitivesPerDraw;
+    size_t insertCells = kMinInsertCellsPerDraw;
+};
 constexpr int kMaxInsertDepth = 16;
 constexpr int kMaxLayers = 65535;
 
@@ -256,8 +268,9 @@ public:
     // Draws the drawing into `target` (device pixels): the extents fill the rectangle, each
     // axis on its own scale (a stretched rectangle stretches the drawing).
     void Draw(QPainter& painter, const QRectF& target, const QColor& background) const;
-    // The work of the last draw.
+    // The work of the last draw, and the budget of each (set by Finish).
     const DrawStats& LastDraw() const { return last_; }
+    const DrawBudget& Budget() const { return budget_; }
 
     // Indexes of the top-level entities whose boxes meet `box` (in file order).
     std::vector<uint32_t> Query(const Box& box) const;
@@ -294,6 +307,7 @@ private:
     };
     std::vector<Slot> slots_;
     std::vector<std::vector<Node>> levels_; // levels_[0]: leaves over slots_
+    DrawBudget budget_;
     mutable DrawStats last_;
     // The last picture drawn on a screen, and what it was drawn for.
     struct Cache;

@@ -7,7 +7,7 @@
 // DXF files (ASCII and binary) are read; DWG, DGN and HPGL files are not: their open fails with
 // handle 0 and GetLastErrorCAD() names the format. Every failed open leaves its reason there.
 //
-// Drawing: one work budget per draw (cad::kMaxPrimitivesPerDraw, kMaxInsertCellsPerDraw): a
+// Drawing: one work budget per draw, in proportion to what the drawing holds (cad::DrawBudget): a
 // drawing beyond it draws what fits and GetDrawIncompleteCAD says so. The drawing's extents are fitted into the given rectangle, each axis on its own scale.
 // The default colour (SetDefaultColor): black (0) draws the whole drawing in one colour, the one
 // that stands out against the background (white on the black screen, black on paper); any other

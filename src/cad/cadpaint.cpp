@@ -348,7 +348,7 @@ class Walker {
 public:
     Walker(const Drawing& d, Sink& sink, RasterSink* raster, const QRectF& device, const QColor& background,
            DrawStats& stats)
-        : d_(d), sink_(sink), raster_(raster), dev_(device), stats_(stats)
+        : d_(d), sink_(sink), raster_(raster), dev_(device), stats_(stats), budget_(d.Budget())
     {
         fg_ = qGray(background.rgb()) < 128 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
         mono_ = d.defaultColor.rgb() == qRgb(0, 0, 0);
@@ -366,7 +366,7 @@ public:
         }
         layer0_ = d.FindLayer(QStringLiteral("0"));
         // A walk of a paint whose budget an earlier walk used up draws nothing.
-        stop_ = stats.primitives > kMaxPrimitivesPerDraw || stats.insertCells > kMaxInsertCellsPerDraw;
+        stop_ = stats.primitives > budget_.primitives || stats.insertCells > budget_.insertCells;
     }
 
     QRgb Aci(int color, QRgb byBlock) const
@@ -399,7 +399,7 @@ public:
     void Speck(double x, double y, int layer, int color)
     {
         raster_->Dot(x, y, Resolve(color, layer, colour7_));
-        if (++stats_.primitives > kMaxPrimitivesPerDraw)
+        if (++stats_.primitives > budget_.primitives)
             Count(0);
     }
 
@@ -407,7 +407,7 @@ public:
     void Stroke(double x0, double y0, double x1, double y1, int layer, int color)
     {
         raster_->Segment(x0, y0, x1, y1, Resolve(color, layer, colour7_));
-        if (++stats_.primitives > kMaxPrimitivesPerDraw)
+        if (++stats_.primitives > budget_.primitives)
             Count(0);
     }
 
@@ -432,14 +432,14 @@ public:
                 return;
             if (x1 - x0 < 1.0 && y1 - y0 < 1.0) {
                 raster_->Dot((x0 + x1) / 2, (y0 + y1) / 2, Resolve(e.color, e.layer, colour7_));
-                if (++stats_.primitives > kMaxPrimitivesPerDraw)
+                if (++stats_.primitives > budget_.primitives)
                     Count(0);
                 return;
             }
             if (e.kind == EntityKind::Line) {
                 const bool falling = e.flags & kLineFalling;
                 raster_->Segment(a, falling ? d : c, b, falling ? c : d, Resolve(e.color, e.layer, colour7_));
-                if (++stats_.primitives > kMaxPrimitivesPerDraw)
+                if (++stats_.primitives > budget_.primitives)
                     Count(0);
                 return;
             }
@@ -452,7 +452,7 @@ private:
     void Count(size_t primitives)
     {
         stats_.primitives += primitives;
-        if (stats_.primitives > kMaxPrimitivesPerDraw || stats_.insertCells > kMaxInsertCellsPerDraw) {
+        if (stats_.primitives > budget_.primitives || stats_.insertCells > budget_.insertCells) {
             stop_ = true;
             stats_.incomplete = true;
         }
@@ -981,6 +981,7 @@ private:
     QTransform top_;
     bool topScaleOnly_ = false;
     DrawStats& stats_;
+    const DrawBudget budget_;
     bool stop_ = false;
     QRgb fg_ = 0, colour7_ = 0;
     bool mono_ = false;

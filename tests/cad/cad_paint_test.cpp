@@ -484,8 +484,11 @@ TEST(CadPaint, OneBudgetStopsBlocksInsertingThemselvesAndSaysSo)
     const QImage img = Paint(d, 300, 300);
     const cad::DrawStats& s = d.LastDraw();
     EXPECT_TRUE(s.incomplete);
-    EXPECT_LE(s.insertCells, cad::kMaxInsertCellsPerDraw + 1);
-    EXPECT_LE(s.primitives, cad::kMaxPrimitivesPerDraw + 1000);
+    // A drawing of three entities: the smallest budget, not the one of a drawing of millions.
+    EXPECT_EQ(d.Budget().primitives, cad::kMinPrimitivesPerDraw);
+    EXPECT_EQ(d.Budget().insertCells, cad::kMinInsertCellsPerDraw);
+    EXPECT_LE(s.insertCells, cad::kMinInsertCellsPerDraw + 1);
+    EXPECT_LE(s.primitives, cad::kMinPrimitivesPerDraw + 1000);
     EXPECT_GT(InkCount(img), 100); // what fitted was drawn
 
     // Two nested arrays, each of 2,000 x 1 cells: four million copies of a line.
@@ -508,7 +511,7 @@ TEST(CadPaint, OneBudgetStopsBlocksInsertingThemselvesAndSaysSo)
     EXPECT_DOUBLE_EQ(n.Extents().y1, 3999);
     Paint(n, 4000, 400); // each copy more than a pixel high: no copy stands for many
     EXPECT_TRUE(n.LastDraw().incomplete);
-    EXPECT_LE(n.LastDraw().insertCells, cad::kMaxInsertCellsPerDraw + 1);
+    EXPECT_LE(n.LastDraw().insertCells, cad::kMinInsertCellsPerDraw + 1);
 
     // A drawing within the budget draws whole.
     Model m(0, 0, 10, 10);
@@ -517,6 +520,32 @@ TEST(CadPaint, OneBudgetStopsBlocksInsertingThemselvesAndSaysSo)
     Paint(m.d, 100, 100);
     EXPECT_FALSE(m.d.LastDraw().incomplete);
     EXPECT_EQ(m.d.LastDraw().primitives, 3u);
+
+    // The budget grows with what the drawing holds, up to its cap: entities of the drawing and
+    // of its blocks, and polyline vertices.
+    struct Case {
+        int lines, blockLines, vertices;
+        size_t primitives, cells;
+    };
+    for (const Case& c : {Case{20000, 0, 0, 20000 * 64, 160000}, Case{10000, 5000, 10000, 25001 * 64, 200008},
+                          Case{200000, 0, 0, cad::kMaxPrimitivesPerDraw, cad::kMaxInsertCellsPerDraw}}) {
+        Drawing g;
+        const int gl = g.AddLayer("0", 7);
+        const int blk = g.AddBlock("B");
+        for (int i = 0; i < c.lines; ++i)
+            g.AddLine(g.entities, gl, 256, i, 0, i, 1);
+        for (int i = 0; i < c.blockLines; ++i)
+            g.AddLine(g.blocks[size_t(blk)].entities, gl, 256, i, 0, i, 1);
+        if (c.vertices > 0) {
+            std::vector<cad::Vertex> pts(size_t(c.vertices));
+            for (int i = 0; i < c.vertices; ++i)
+                pts[size_t(i)] = {double(i), 2.0, 0};
+            g.AddPolyline(g.entities, gl, 256, pts, false);
+        }
+        g.Finish();
+        EXPECT_EQ(g.Budget().primitives, c.primitives) << c.lines;
+        EXPECT_EQ(g.Budget().insertCells, c.cells) << c.lines;
+    }
 }
 
 TEST(CadPaint, AWholeDrawingOfSpecksCostsOnePrimitiveEachAndARepaintNone)

@@ -308,9 +308,10 @@ TEST(DxfRead, ArraysOfArraysPaintWithinTheBudget)
         QPainter p(&img);
         d.Draw(p, QRectF(0, 0, 200, 150), Qt::black);
         const cad::DrawStats& s = d.LastDraw();
-        EXPECT_LE(s.primitives, cad::kMaxPrimitivesPerDraw);
-        EXPECT_LE(s.insertCells, cad::kMaxInsertCellsPerDraw + 1);
-        EXPECT_EQ(s.incomplete, s.primitives >= cad::kMaxPrimitivesPerDraw || s.insertCells > cad::kMaxInsertCellsPerDraw);
+        const cad::DrawBudget& b = d.Budget();
+        EXPECT_LE(s.primitives, b.primitives + 1);
+        EXPECT_LE(s.insertCells, b.insertCells + 1);
+        EXPECT_EQ(s.incomplete, s.primitives > b.primitives || s.insertCells > b.insertCells);
     }
 }
 
