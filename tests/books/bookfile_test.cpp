@@ -6,6 +6,7 @@
 
 #include "bookfixture.h"
 #include "books/bookfile.h"
+#include "common/c8lib.h"
 #include "core/imagestore.h"
 #include "core/module.h"
 #include "platform/errors.h"
@@ -44,6 +45,14 @@ TEST(BookNaming, TokenIsTheMomentAndThreeDraws)
     const QString longest = NewRegCode();
     EXPECT_EQ(longest.size(), 20);
     EXPECT_EQ(longest, QStringLiteral("06122015301599899898"));
+    // The three draws are taken below 999, 999 and 99.
+    std::vector<int> ranges;
+    SetRandomGenerator([&](int n) {
+        ranges.push_back(n);
+        return 1;
+    });
+    NewRegCode();
+    EXPECT_EQ(ranges, std::vector<int>({999, 999, 99}));
 }
 
 TEST(BookNaming, FoldersAndNames)
@@ -130,6 +139,45 @@ TEST_P(BookRegister, EachKindWritesItsOwnColumns)
     EXPECT_TRUE(hzNames[0].endsWith(".jpg"));
     // tjb book row keeps its sequence number column.
     EXPECT_EQ(a.Count("select count(*) from c_tjbbook where scode = 0"), 1);
+
+    // Every value of a book row in its own column, with the member and the moment of the register.
+    struct BookCase {
+        TBookKind kind;
+        TBookRow row;
+        QString query;
+        QString expected;
+    };
+    TBookRow idn, tjb, hz;
+    idn.sdate = "2007";
+    idn.kname = "K-7";
+    idn.bname = QStringLiteral("결의서 묶음");
+    tjb.sdate = "20070102";
+    tjb.kname = QStringLiteral("제7호");
+    tjb.scode = 9;
+    tjb.bname = QStringLiteral("보증서");
+    hz.sdate = "2007";
+    hz.edate = "20070501";
+    hz.zname = QStringLiteral("동부");
+    hz.xarea = 12.5;
+    hz.jbct = 3;
+    hz.jact = 4;
+    hz.obct = 5;
+    hz.oact = 6;
+    const BookCase books[] = {
+        {TBookKind::Idn, idn, "select sdate, kname, bname, iuser, idate, itime from c_idnbook",
+         QStringLiteral("2007|K-7|결의서 묶음|7|20061220|1530")},
+        {TBookKind::Tjb, tjb, "select sdate, kname, scode, bname, iuser, idate, itime from c_tjbbook",
+         QStringLiteral("20070102|제7호|9|보증서|7|20061220|1530")},
+        {TBookKind::Hz, hz, "select sdate, edate, zname, xarea, jbct, jact, obct, oact, iuser, idate, itime from c_hzbook",
+         QStringLiteral("2007|20070501|동부|12.5|3|4|5|6|7|20061220|1530")},
+    };
+    for (const BookCase& b : books) {
+        const QString scan = QStringLiteral("book_%1.jpg").arg(BookKindInfo(b.kind).code);
+        a.MakeScan(scan);
+        const int xcode = RegisterBook(b.kind, a.saveDir(), b.row, 7, {{a.scanDir, scan}}, b.row.zname);
+        EXPECT_EQ(a.Rows(b.query + QString(" where xcode = %1").arg(xcode)), QStringList({b.expected}))
+            << BookKindInfo(b.kind).code.toStdString();
+    }
 }
 
 TEST_P(BookRegister, FailedMoveLeavesNoRowAndEveryScanInPlace)
@@ -346,9 +394,9 @@ TEST_P(BookPages, TakeOutClosesTheGapAndAFailedMoveChangesNothing)
     // Taking out the same file again puts it beside, never over, the first.
     pages = LoadBookPages(TBookKind::Idn, module->TempQuery, x);
     QFile::copy(a.Stored(pages[0].path + pages[0].name), a.restoreDir + "/re_" + pages[0].name);
+    a.draws = {12, 34};
     const QString second = TakeOutPage(TBookKind::Idn, a.saveDir(), a.reDir(), x, pages[0]);
-    EXPECT_NE(second, "re_" + pages[0].name);
-    EXPECT_TRUE(second.startsWith("re_"));
+    EXPECT_EQ(second, "re_" + pages[0].name.chopped(4) + "_1234" + pages[0].name.right(4));
 
     // A page whose file vanished: no row changes.
     pages = LoadBookPages(TBookKind::Idn, module->TempQuery, x);

@@ -117,6 +117,32 @@ TEST_P(BookSelectWindow, OpeningABookShowsItsFirstWaitingPage)
     w->f_regcode->setEditText("999");
     w->suiButton18Click();
     EXPECT_EQ(LastMessage(a), QStringLiteral("검색한 대장이 존재하지 않습니다."));
+
+    // Enter on the number 0 searches nothing.
+    a.dialogs.messages.clear();
+    w->f_regcode->setEditText("0");
+    w->f_regcodeEnter();
+    EXPECT_TRUE(a.dialogs.messages.isEmpty());
+
+    // The class number is found anywhere in the stored one ("K-1"); an empty one is asked for.
+    w->f_sel->setCurrentIndex(0);
+    w->djck1->setChecked(true);
+    const struct {
+        const char* typed;
+        int books;
+        QString told;
+    } searches[] = {{"", 0, QStringLiteral("검색할 분류번호를 입력하십시오!")},
+                    {"-1", 1, QString()},
+                    {"K-", 1, QString()},
+                    {"K-2", 0, QStringLiteral("검색한 대장이 존재하지 않습니다.")}};
+    for (const auto& c : searches) {
+        w->ClearBookView();
+        a.dialogs.messages.clear();
+        w->f_kname->setText(QString::fromUtf8(c.typed));
+        w->suiButton18Click();
+        EXPECT_EQ(w->xgrid->DataRowCount(), c.books) << c.typed;
+        EXPECT_EQ(LastMessage(a), c.told) << c.typed;
+    }
 }
 
 TEST_P(BookSelectWindow, IdnClassifyAndChange)
@@ -176,8 +202,11 @@ TEST_P(BookSelectWindow, IdnClassifyAndChange)
     }
     EXPECT_EQ(a.Rows(QString("select zipcode, san, juso1 from c_idnafter where xcode = %1").arg(x)),
               QStringList({zip + "|1|13"}));
-    // The reload shows the next waiting page.
+    // The reload shows the next waiting page; the page list shows page 1's kind and movement kind.
     EXPECT_EQ(w->FPageRow, 2);
+    EXPECT_EQ(w->fgrid->Cell(1, 1), QStringLiteral("신청서"));
+    EXPECT_EQ(w->fgrid->Cell(2, 1), QStringLiteral("분할"));
+    EXPECT_EQ(w->fgrid->Cell(2, 2), QString());
 
     // 입력 on the classified page is refused; back on page 1 its attributes show.
     w->fgrid->SetRow(1);
@@ -300,6 +329,11 @@ TEST_P(BookSelectWindow, TjbLotsAndReceiptNumber)
               QStringList({QString("%1|17").arg(kindCode)}));
     EXPECT_EQ(a.Rows(QString("select zipcode, san, juso1, juso2 from c_tjbjuso where xcode = %1 and fcode = 1").arg(x)),
               QStringList({zip + "|0|5|2"}));
+    // The list shows the receipt number; the waiting page 2 shown next keeps the number typed.
+    EXPECT_EQ(w->fgrid->Cell(1, 1), "17");
+    EXPECT_EQ(w->fgrid->Cell(1, 2), "0");
+    ASSERT_EQ(w->FPageRow, 2);
+    EXPECT_EQ(f_jcode->text(), "17");
     // Change: lots replaced (here: removed), kind kept by code.
     w->fgrid->SetRow(1);
     ASSERT_EQ(lots->Lots().size(), 1u);
@@ -553,12 +587,22 @@ TEST_P(BookSelectWindow, HzBookEditMovesPagesWithTheZoneAndAPageAddFollows)
     w->s_edate->setText("2007-05-01");
     w->s_xarea->setText("12.5");
     w->s_jbct->setText("3");
+    w->s_jact->setText("4");
+    w->s_obct->setText("5");
     w->s_oact->setText("7");
     w->suiButton14Click();
     EXPECT_EQ(a.dialogs.questions.last(), QStringLiteral("선택한 한 권의 정보를 수정하겠습니까?"));
     EXPECT_TRUE(a.dialogs.messages.contains(QStringLiteral("수정이 완료되었습니다.")));
     EXPECT_EQ(a.Rows(QString("select sdate, edate, zname, xarea, jbct, jact, obct, oact from c_hzbook where xcode = %1").arg(x)),
-              QStringList({QStringLiteral("2006|20070501|동부|12.5|3|0|0|7")}));
+              QStringList({QStringLiteral("2006|20070501|동부|12.5|3|4|5|7")}));
+    // The search runs again: the book list and the book's fields show the stored values.
+    ASSERT_EQ(w->xgrid->DataRowCount(), 1);
+    EXPECT_EQ(w->xgrid->Cell(1, 1), "2007-05-01");
+    EXPECT_EQ(w->xgrid->Cell(2, 1), QStringLiteral("동부"));
+    EXPECT_EQ(w->s_edate->text(), "2007-05-01");
+    EXPECT_EQ(w->s_xarea->text(), "12.5");
+    EXPECT_EQ(QStringList({w->s_jbct->text(), w->s_jact->text(), w->s_obct->text(), w->s_oact->text()}),
+              QStringList({"3", "4", "5", "7"}));
     const QString moved = QStringLiteral("2006\\동부 \\");
     EXPECT_EQ(a.Rows(QString("select fcode, path, name from c_hzfile where xcode = %1 order by fcode").arg(x)),
               QStringList({"1|" + moved + "|" + pages[0].name, "2|" + moved + "|" + pages[1].name}));
@@ -608,6 +652,11 @@ TEST_P(BookSelectWindow, TjbBookEditMovesPagesWithTheDate)
     EXPECT_TRUE(a.dialogs.messages.contains(QStringLiteral("수정이 완료되었습니다.")));
     EXPECT_EQ(a.Rows(QString("select sdate, kname, scode, bname from c_tjbbook where xcode = %1").arg(x)),
               QStringList({QStringLiteral("20051231|제7호|5|보증서 묶음")}));
+    // Found again, the book shows the values stored.
+    ASSERT_EQ(w->xgrid->DataRowCount(), 1);
+    EXPECT_EQ(w->xgrid->Cell(2, 1), QStringLiteral("보증서 묶음")); // the title, under "문서순번"
+    EXPECT_EQ(QStringList({w->s_sdate->text(), w->s_kname->text(), w->s_scode->text(), w->s_bname->text()}),
+              QStringList({QStringLiteral("20051231"), QStringLiteral("제7호"), QStringLiteral("5"), QStringLiteral("보증서 묶음")}));
     const QString moved = QString("20051231\\%1\\").arg(x);
     EXPECT_EQ(a.Rows(QString("select fcode, fpath, fname from c_tjbfile where xcode = %1 order by fcode").arg(x)),
               QStringList({"1|" + moved + "|" + pages[0].name, "2|" + moved + "|" + pages[1].name}));
@@ -772,6 +821,11 @@ TEST_P(BookSelectWindow, TjbLotSearchReadsTheMovementTables)
     SelectWindow sw(a, TBookKind::Tjb);
     TBookSelect* w = sw.w;
     w->f_sel->setCurrentIndex(2);
+    // No village chosen: the address is asked for.
+    w->slot->xjuso2->setCurrentIndex(-1);
+    w->slot->xjuso3->setText("5");
+    w->suiButton18Click();
+    EXPECT_EQ(LastMessage(a), QStringLiteral("검색할 주소를 입력하십시오!"));
     w->slot->xjuso1->setEditText(QStringLiteral("새별읍"));
     w->slot->SelectTown();
     const QString zip = GetRidongCode(w->slot->TownText(), w->slot->VillageText());
@@ -791,6 +845,16 @@ TEST_P(BookSelectWindow, TjbLotSearchReadsTheMovementTables)
     EXPECT_EQ(w->ogrid->DataRowCount(), 2);
     EXPECT_EQ(w->ogrid->Cell(0, 2), "3");
     EXPECT_FALSE(w->ownPanel->isHidden());
+    // A mountain lot of the same numbers is another lot; main number 0 names none.
+    a.dialogs.messages.clear();
+    w->slot->san->setChecked(true);
+    w->suiButton18Click();
+    EXPECT_EQ(LastMessage(a), QStringLiteral("검색한 대장이 존재하지 않습니다."));
+    w->slot->san->setChecked(false);
+    w->slot->xjuso3->setText("0");
+    w->suiButton18Click();
+    EXPECT_EQ(LastMessage(a), QStringLiteral("검색할 주소를 입력하십시오!"));
+    w->slot->xjuso3->setText("5");
     // The lot arrows step through the chosen side by numbers: 5-2 up on "이동전" is 5-10.
     w->sjusock0->setChecked(true);
     w->SuiArrowButton1Click();
@@ -830,6 +894,50 @@ TEST_P(BookSelectWindow, SideListKeepsNoMatchOfAnotherBook)
     ASSERT_EQ(w->ogrid->DataRowCount(), 2);
     sw.Open(x);
     EXPECT_EQ(w->ogrid->DataRowCount(), 0);
+
+    // One matching page: listed, but the side list stays hidden, also when its tab comes back;
+    // two are shown on the lot tab only.
+    a.db->Exec(QString("insert into c_idnbefor(xcode, fcode, zipcode, san, juso1, juso2) values (%1, 2, '%2', 0, 5, 2)")
+                   .arg(x).arg(zip));
+    w->f_sel->setCurrentIndex(2);
+    w->sjusock0->setChecked(true);
+    w->suiButton18Click();
+    ASSERT_EQ(w->ogrid->DataRowCount(), 1);
+    EXPECT_TRUE(w->ownPanel->isHidden());
+    w->f_sel->setCurrentIndex(0);
+    w->f_sel->setCurrentIndex(2);
+    EXPECT_TRUE(w->ownPanel->isHidden());
+    w->sjusock1->setChecked(true);
+    w->suiButton18Click();
+    EXPECT_FALSE(w->ownPanel->isHidden());
+    w->f_sel->setCurrentIndex(0);
+    EXPECT_TRUE(w->ownPanel->isHidden());
+    w->f_sel->setCurrentIndex(2);
+    EXPECT_FALSE(w->ownPanel->isHidden());
+}
+
+// Of several books listed, a page out reloads the book that is open, not the first row's.
+TEST_P(BookSelectWindow, APageOutReloadsTheOpenedBookOfSeveralListed)
+{
+    BookArchive a(GetParam());
+    const int first = a.Register(TBookKind::Idn, {"a1.jpg"});
+    const int second = a.Register(TBookKind::Idn, {"b1.jpg", "b2.jpg", "b3.jpg"});
+    const std::vector<TBookPage> pages = LoadBookPages(TBookKind::Idn, module->TempQuery, second);
+    SelectWindow sw(a, TBookKind::Idn);
+    TBookSelect* w = sw.w;
+    w->f_sel->setCurrentIndex(0);
+    w->f_sdate->setText("2006");
+    w->suiButton18Click();
+    ASSERT_EQ(w->xgrid->DataRowCount(), 2);
+    const int row = w->xgrid->Cell(3, 1).toInt() == second ? 1 : 2;
+    ASSERT_EQ(w->xgrid->Cell(3, 3 - row).toInt(), first);
+    w->xgrid->SetRow(row);
+    ASSERT_EQ(w->FBook, second);
+    w->fgrid->SetRow(2);
+    w->suiButton1Click();
+    EXPECT_EQ(w->FBook, second);
+    ASSERT_EQ(w->fgrid->DataRowCount(), 2);
+    EXPECT_EQ(QStringList({w->fgrid->Cell(5, 1), w->fgrid->Cell(5, 2)}), QStringList({pages[0].name, pages[2].name}));
 }
 
 TEST_P(BookSelectWindow, DrawingPageIsShownFromItsDisplayCopy)
