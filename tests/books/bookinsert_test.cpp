@@ -138,6 +138,12 @@ TEST_P(BookInsertWindow, KindsDifferInFieldsAndAfterRegistration)
         w->suiButton18Click();
         EXPECT_EQ(LastMessage(a), QStringLiteral("필수 정보를 입력한 후 등록하십시오!"));
         w->f_sdate->setText("20061220");
+        w->f_bname->setText(" ");
+        a.dialogs.messages.clear();
+        w->suiButton18Click();
+        EXPECT_EQ(LastMessage(a), QStringLiteral("필수 정보를 입력한 후 등록하십시오!"));
+        EXPECT_EQ(a.Count("select count(*) from c_tjbbook"), 0);
+        w->f_bname->setText("문서");
         w->f_scode->setText("7");
         w->suiButton18Click();
         EXPECT_EQ(a.Rows("select sdate, scode, bname from c_tjbbook"), QStringList({"20061220|7|문서"}));
@@ -151,6 +157,10 @@ TEST_P(BookInsertWindow, KindsDifferInFieldsAndAfterRegistration)
         EXPECT_EQ(w->ListedFiles(), QStringList({"q.jpg"}));   // no TIFF for replotting plans
         w->ShellListView1->setCurrentRow(0);
         w->suiButton3Click();
+        w->f_zname->clear();
+        w->suiButton18Click();
+        EXPECT_EQ(LastMessage(a), QStringLiteral("필수 정보를 입력한 후 등록하십시오!"));
+        EXPECT_EQ(a.Count("select count(*) from c_hzbook"), 0);
         w->f_zname->setText("동부 ");
         w->f_edate->setText("0000-00-00");
         w->suiButton18Click();

@@ -631,6 +631,18 @@ TEST_P(BookSelectWindow, HzBookEditMovesPagesWithTheZoneAndAPageAddFollows)
     EXPECT_EQ(a.Rows(QString("select fcode, name from c_hzfile where xcode = %1 and fcode > 1 order by fcode").arg(x)),
               QStringList({"2|" + pages[0].name, "3|" + pages[1].name}));
     EXPECT_EQ(a.Rows(QString("select fcode, oname from c_hzown where xcode = %1").arg(x)), QStringList({"3|o2"}));
+
+    // An area of 0 is refused and changes nothing; a completion date of zeros is stored empty.
+    sw.Open(x);
+    w->s_xarea->setText("0");
+    a.dialogs.messages.clear();
+    w->suiButton14Click();
+    EXPECT_EQ(LastMessage(a), QStringLiteral("필수 정보를 입력한 후 수정하십시오!"));
+    EXPECT_EQ(a.Rows(QString("select edate, xarea from c_hzbook where xcode = %1").arg(x)), QStringList({"20070501|12.5"}));
+    w->s_xarea->setText("12.5");
+    w->s_edate->setText("0000-00-00");
+    w->suiButton14Click();
+    EXPECT_EQ(a.Rows(QString("select edate, xarea from c_hzbook where xcode = %1").arg(x)), QStringList({"|12.5"}));
 }
 
 // The special-act book edit: a new date moves every page into the folder of that date and
