@@ -19,6 +19,7 @@ namespace rz::cad {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+constexpr size_t kTextWork = 128; // primitives a text drawn counts in the budget, and one a character
 
 double Rad(double deg) { return deg * kPi / 180.0; }
 
@@ -78,6 +79,9 @@ public:
     // set back by the caller.
     virtual QPainter& TextPainter() = 0;
     virtual void Finish() = 0;
+    // Work done beyond one step per primitive since the last call, in primitives (a long
+    // segment costs a step per pixel).
+    virtual size_t TakeWork() { return 0; }
 };
 
 // Into a picture of 32-bit pixels covering `area` of the device.
@@ -189,10 +193,20 @@ public:
 
     QImage& Image() { return image_; }
 
+    // A primitive for every kPixelsPerPrimitive pixels of segments drawn.
+    size_t TakeWork() override
+    {
+        constexpr size_t kPixelsPerPrimitive = 64;
+        const size_t work = steps_ / kPixelsPerPrimitive;
+        steps_ %= kPixelsPerPrimitive;
+        return work;
+    }
+
 private:
     void Bresenham(int ix0, int iy0, int ix1, int iy1, uint32_t px, bool check)
     {
         const int dx = std::abs(ix1 - ix0), dy = -std::abs(iy1 - iy0);
+        steps_ += size_t(std::max(dx, -dy));
         const int sx = ix0 < ix1 ? 1 : -1, sy = iy0 < iy1 ? 1 : -1;
         int err = dx + dy;
         for (;;) {
@@ -259,6 +273,7 @@ private:
     qsizetype stride_ = 0;
     int cx0_ = 0, cy0_ = 0, cx1_ = -1, cy1_ = -1;
     std::unique_ptr<QPainter> painter_;
+    size_t steps_ = 0;
     std::vector<uint8_t> dots_;
     std::vector<QRgb> palette_ = {0};
     QRgb lastRgb_ = 0;
@@ -407,7 +422,8 @@ public:
     void Stroke(double x0, double y0, double x1, double y1, int layer, int color)
     {
         raster_->Segment(x0, y0, x1, y1, Resolve(color, layer, colour7_));
-        if (++stats_.primitives > budget_.primitives)
+        stats_.primitives += 1 + raster_->TakeWork();
+        if (stats_.primitives > budget_.primitives)
             Count(0);
     }
 
@@ -439,7 +455,8 @@ public:
             if (e.kind == EntityKind::Line) {
                 const bool falling = e.flags & kLineFalling;
                 raster_->Segment(a, falling ? d : c, b, falling ? c : d, Resolve(e.color, e.layer, colour7_));
-                if (++stats_.primitives > budget_.primitives)
+                stats_.primitives += 1 + raster_->TakeWork();
+                if (stats_.primitives > budget_.primitives)
                     Count(0);
                 return;
             }
@@ -451,7 +468,7 @@ public:
 private:
     void Count(size_t primitives)
     {
-        stats_.primitives += primitives;
+        stats_.primitives += primitives + sink_.TakeWork();
         if (stats_.primitives > budget_.primitives || stats_.insertCells > budget_.insertCells) {
             stop_ = true;
             stats_.incomplete = true;
@@ -928,7 +945,8 @@ private:
             at += int(line.size()) + 1;
         }
         p.setWorldTransform(base);
-        Count(1 + size_t(t.text.size()) / 8);
+        // Shaping and drawing a text costs as much as a few hundred segments.
+        Count(kTextWork + size_t(t.text.size()));
     }
 
     void InsertEntity(const Insert& ins, const QTransform& m, int layer, QRgb rgb, int depth)

@@ -519,7 +519,40 @@ TEST(CadPaint, OneBudgetStopsBlocksInsertingThemselvesAndSaysSo)
     m.d.Finish();
     Paint(m.d, 100, 100);
     EXPECT_FALSE(m.d.LastDraw().incomplete);
-    EXPECT_EQ(m.d.LastDraw().primitives, 3u);
+    EXPECT_EQ(m.d.LastDraw().primitives, 3u + 100 / 64); // a segment: one, and one per 64 pixels
+
+    // Work weighs what it costs: 100 segments across 1,000 pixels, a text of four characters.
+    Model w(0, 0, 1000, 10);
+    for (int i = 0; i < 100; ++i)
+        w.d.AddLine(w.d.entities, w.layer, 256, 0, i / 10.0, 1000, i / 10.0);
+    cad::Text text;
+    text.text = "ABCD";
+    text.x = 500;
+    text.height = 8;
+    w.d.AddText(w.d.entities, w.layer, 256, text);
+    w.d.Finish();
+    Paint(w.d, 1000, 10);
+    EXPECT_NEAR(double(w.d.LastDraw().primitives), 2 + 100 * (1 + 1000 / 64.0) + 128 + 4, 3);
+
+    // So a small file's array of texts stops at its budget: 100 x 100 copies of a block holding a
+    // text, each legible, count 10,000 texts, more than a million primitives.
+    Drawing t;
+    const int tl = t.AddLayer("0", 7);
+    const int tb = t.AddBlock("T");
+    cad::Text label;
+    label.text = "123";
+    label.height = 1;
+    t.AddText(t.blocks[size_t(tb)].entities, tl, 256, label);
+    cad::Insert grid;
+    grid.block = tb;
+    grid.cols = grid.rows = 100;
+    grid.colDx = grid.rowDy = 3;
+    t.AddInsert(t.entities, tl, 256, grid);
+    t.Finish();
+    Paint(t, 900, 900); // a text about 3 pixels high
+    EXPECT_TRUE(t.LastDraw().incomplete);
+    EXPECT_LE(t.LastDraw().primitives, t.Budget().primitives + 200);
+    EXPECT_LT(t.LastDraw().insertCells, 100u * 100u);
 
     // The budget grows with what the drawing holds, up to its cap: entities of the drawing and
     // of its blocks, and polyline vertices.
