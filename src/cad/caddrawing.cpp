@@ -727,12 +727,19 @@ void Drawing::AddSolid(std::vector<Entity>& into, int layer, int color, const Po
 
 namespace {
 
+// The box of the curve itself, from points close together along it (its control points may
+// lie far outside it: those of a curve through fit points always do, and a drawing's extents
+// are those of what it shows).
 void AddSplineBox(const Spline& s, Box& b)
 {
-    for (const Point& p : s.control)
-        b.Add(p.x, p.y);
-    for (const Point& p : s.fit)
-        b.Add(p.x, p.y);
+    const int spans = std::max(1, int(s.control.size()) - s.degree);
+    Box curve;
+    for (const Point& p : SplinePoints(s, std::clamp(spans * 32, 64, 4096)))
+        curve.Add(p.x, p.y);
+    if (curve.Empty())
+        for (const Point& p : s.control)
+            curve.Add(p.x, p.y);
+    b.Add(curve);
 }
 
 } // namespace

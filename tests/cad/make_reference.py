@@ -102,6 +102,21 @@ def fixture_splines(msp, doc):
     s.dxf.flags = 0
 
 
+def fixture_splines_fit(msp, doc):
+    # Fit points far apart (the end derivatives shape the whole first and last spans), fit points
+    # with both end tangents, and control points on a knot vector that is not uniform.
+    a = msp.add_spline(fit_points=[(10, 10), (40, 60), (60, 15), (90, 50)])
+    a.dxf.flags = 0
+    b = msp.add_spline(fit_points=[(10, 40), (25, 35), (40, 45)])
+    b.dxf.flags = 0
+    b.dxf.start_tangent = (0, 1, 0)
+    b.dxf.end_tangent = (1, -1, 0)
+    c = msp.add_spline()
+    c.dxf.degree = 3
+    c.control_points = [(55, 60), (60, 72), (75, 72), (90, 60), (85, 45)]
+    c.knots = [0, 0, 0, 0, 0.15, 1, 1, 1, 1]
+
+
 def fixture_texts(msp, doc):
     def text(s, at, align, second=None, height=4):
         t = msp.add_text(s, height=height)
@@ -144,6 +159,13 @@ def fixture_layers(msp, doc):
     msp.add_line((40, 65), (90, 55), dxfattribs={"layer": "BLUE", "color": 6})   # its own colour
     msp.add_circle((30, 35), 15, dxfattribs={"layer": "OFF"})
     msp.add_circle((70, 35), 15, dxfattribs={"layer": "FROZEN"})
+    # A block whose parts on hidden layers stay hidden where it is inserted; its layer-0 part
+    # takes the insert's layer.
+    blk = doc.blocks.new("PARTS")
+    blk.add_line((-8, 0), (8, 0))
+    blk.add_circle((0, 0), 6, dxfattribs={"layer": "OFF"})
+    blk.add_circle((0, 0), 4, dxfattribs={"layer": "FROZEN"})
+    msp.add_blockref("PARTS", (50, 30), dxfattribs={"layer": "BLUE"})
 
 
 def fixture_dimension(msp, doc):
@@ -154,12 +176,19 @@ def fixture_dimension(msp, doc):
 
 
 def fixture_inserts(msp, doc):
+    doc.layers.add("GREEN", color=3)
     blk = doc.blocks.new("CELL")
-    blk.add_circle((0, 0), 3)
+    blk.add_circle((0, 0), 3)                                          # layer 0, by layer
     blk.add_line((-3, -3), (3, 3), dxfattribs={"color": 1})
+    blk.add_line((-2, 2), (0, 0), dxfattribs={"color": 0})              # by block
     msp.add_blockref("CELL", (15, 15), dxfattribs={"xscale": 1.5, "yscale": 1.5, "rotation": 30})
     ref = msp.add_blockref("CELL", (40, 15))
     ref.grid(size=(4, 5), spacing=(12, 10))
+    # A turned, scaled array on its own layer in its own colour: its cells step along the turned
+    # axes; layer-0 parts take the insert's layer, by-block parts its colour.
+    turned = msp.add_blockref("CELL", (18, 33), dxfattribs={"xscale": 1.2, "yscale": 1.2, "rotation": 30,
+                                                             "layer": "GREEN", "color": 5})
+    turned.grid(size=(3, 2), spacing=(9, 9))
 
 
 FIXTURES = {
@@ -169,6 +198,7 @@ FIXTURES = {
     "hatch_solid": fixture_hatch_solid,
     "hatch_pattern": fixture_hatch_pattern,
     "splines": fixture_splines,
+    "splines_fit": fixture_splines_fit,
     "texts": fixture_texts,
     "mtext": fixture_mtext,
     "layers": fixture_layers,
