@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "cad/caddrawing.h"
@@ -93,6 +94,7 @@ public:
         image_.fill(Qt::transparent);
         bits_ = reinterpret_cast<uint32_t*>(image_.bits());
         stride_ = image_.bytesPerLine() / 4;
+        width_ = size_t(image_.width());
         // The pixels that may be set, in picture coordinates.
         const QRectF c = clip.translated(-area.topLeft());
         cx0_ = std::max(0, int(std::ceil(c.left() - 0.5)));
@@ -161,8 +163,40 @@ public:
             return;
         }
         if (dots_.empty())
-            dots_.assign(size_t(image_.width()) * size_t(image_.height()), 0);
-        dots_[size_t(iy) * size_t(image_.width()) + size_t(ix)] = n;
+            dots_.assign(width_ * size_t(image_.height()), 0);
+        dots_[size_t(iy) * width_ + size_t(ix)] = n;
+    }
+
+    // A pixel at device (x, y) of the colour numbered n (Colour) in the picture of specks.
+    void DotNumber(double x, double y, uint8_t n)
+    {
+        x -= area_.left();
+        y -= area_.top();
+        if (!(x >= cx0_ && x < cx1_ + 1.0 && y >= cy0_ && y < cy1_ + 1.0))
+            return;
+        if (dots_.empty())
+            dots_.assign(width_ * size_t(image_.height()), 0);
+        dots_[size_t(int(y)) * width_ + size_t(int(x))] = n;
+    }
+
+    // The colour's number in the picture of specks (1..255), 0 when all are taken.
+    uint8_t Colour(QRgb c)
+    {
+        if (c == lastRgb_)
+            return lastNumber_;
+        uint8_t n = 0;
+        for (size_t i = 1; i < palette_.size(); ++i)
+            if (palette_[i] == c) {
+                n = uint8_t(i);
+                break;
+            }
+        if (n == 0 && palette_.size() < 256) {
+            n = uint8_t(palette_.size());
+            palette_.push_back(c);
+        }
+        lastRgb_ = c;
+        lastNumber_ = n;
+        return n;
     }
 
     void Fill(const QPainterPath& path, QRgb c) override
@@ -184,9 +218,18 @@ public:
         for (int y = 0; y < image_.height(); ++y) {
             const uint8_t* row = dots_.data() + size_t(y) * size_t(w);
             uint32_t* out = bits_ + y * stride_;
-            for (int x = 0; x < w; ++x)
+            for (int x = 0; x < w; ++x) {
+                if (x + 8 <= w) { // eight empty specks at once
+                    uint64_t eight;
+                    std::memcpy(&eight, row + x, 8);
+                    if (!eight) {
+                        x += 7;
+                        continue;
+                    }
+                }
                 if (row[x] && !(out[x] >> 24))
                     out[x] = palette_[row[x]] | 0xFF000000u;
+            }
         }
         dots_.clear();
     }
@@ -228,26 +271,6 @@ private:
         }
     }
 
-    // The colour's number in the picture of dots (1..255), 0 when all are taken.
-    uint8_t Colour(QRgb c)
-    {
-        if (c == lastRgb_)
-            return lastNumber_;
-        uint8_t n = 0;
-        for (size_t i = 1; i < palette_.size(); ++i)
-            if (palette_[i] == c) {
-                n = uint8_t(i);
-                break;
-            }
-        if (n == 0 && palette_.size() < 256) {
-            n = uint8_t(palette_.size());
-            palette_.push_back(c);
-        }
-        lastRgb_ = c;
-        lastNumber_ = n;
-        return n;
-    }
-
     void Set(int x, int y, uint32_t px)
     {
         if (x >= cx0_ && x <= cx1_ && y >= cy0_ && y <= cy1_)
@@ -273,6 +296,7 @@ private:
     qsizetype stride_ = 0;
     int cx0_ = 0, cy0_ = 0, cx1_ = -1, cy1_ = -1;
     std::unique_ptr<QPainter> painter_;
+    size_t width_ = 0;
     size_t steps_ = 0;
     std::vector<uint8_t> dots_;
     std::vector<QRgb> palette_ = {0};
@@ -380,6 +404,7 @@ public:
             layerRgb_[i] = Aci(d.layers[i].color, 0);
         }
         layer0_ = d.FindLayer(QStringLiteral("0"));
+        layerDot_.assign(d.layers.size(), 0);
         // A walk of a paint whose budget an earlier walk used up draws nothing.
         stop_ = stats.primitives > budget_.primitives || stats.insertCells > budget_.insertCells;
     }
@@ -413,7 +438,17 @@ public:
     // pixel (Raster() only).
     void Speck(double x, double y, int layer, int color)
     {
-        raster_->Dot(x, y, Resolve(color, layer, colour7_));
+        // The colour's number in the picture of specks, kept by layer (by-layer colours) and by
+        // colour index: millions of specks without a look-up of their colour each.
+        uint16_t* known = nullptr;
+        if (color == 256 && layer >= 0 && size_t(layer) < layerDot_.size())
+            known = &layerDot_[size_t(layer)];
+        else if (color >= -1 && color <= 256)
+            known = &aciDot_[size_t(color + 1)];
+        if (known && *known > 1)
+            raster_->DotNumber(x, y, uint8_t(*known - 1));
+        else
+            NewSpeck(x, y, layer, color, known);
         if (++stats_.primitives > budget_.primitives)
             Count(0);
     }
@@ -447,9 +482,7 @@ public:
             if (x0 > dev_.right() || x1 < dev_.left() || y0 > dev_.bottom() || y1 < dev_.top())
                 return;
             if (x1 - x0 < 1.0 && y1 - y0 < 1.0) {
-                raster_->Dot((x0 + x1) / 2, (y0 + y1) / 2, Resolve(e.color, e.layer, colour7_));
-                if (++stats_.primitives > budget_.primitives)
-                    Count(0);
+                Speck((x0 + x1) / 2, (y0 + y1) / 2, e.layer, e.color);
                 return;
             }
             if (e.kind == EntityKind::Line) {
@@ -466,6 +499,20 @@ public:
 
 
 private:
+    // A speck whose colour number is not known yet (its number + 1 goes to `known`), or of a
+    // colour that has no number.
+    void NewSpeck(double x, double y, int layer, int color, uint16_t* known)
+    {
+        const QRgb rgb = Resolve(color, layer, colour7_);
+        const uint8_t number = known && *known == 1 ? 0 : raster_->Colour(rgb);
+        if (known)
+            *known = uint16_t(number + 1);
+        if (number == 0) // more colours than the numbers hold
+            raster_->Dot(x, y, rgb);
+        else
+            raster_->DotNumber(x, y, number);
+    }
+
     void Count(size_t primitives)
     {
         stats_.primitives += primitives + sink_.TakeWork();
@@ -1000,6 +1047,8 @@ private:
     bool topScaleOnly_ = false;
     DrawStats& stats_;
     const DrawBudget budget_;
+    std::vector<uint16_t> layerDot_; // Speck's colour numbers + 1 by layer (0: not known yet)
+    uint16_t aciDot_[258] = {};      // ... by colour index + 1 (-1 .. 256)
     bool stop_ = false;
     QRgb fg_ = 0, colour7_ = 0;
     bool mono_ = false;
