@@ -1173,12 +1173,12 @@ void Drawing::Draw(QPainter& painter, const QRectF& target, const QColor& backgr
                 const Slot& e = slots_[k];
                 if (!walker.LayerShown(e.layer))
                     continue;
-                const double a = e.x0 * m11 + ex, c = e.x1 * m11 + ex, g = e.y0 * m22 + ey, h = e.y1 * m22 + ey;
-                const double sx0 = std::min(a, c), sx1 = std::max(a, c), sy0 = std::min(g, h), sy1 = std::max(g, h);
-                if (sx0 > r || sx1 < l || sy0 > b || sy1 < t)
+                // x grows to the right, y down: the box's left, right, top and bottom.
+                const double a = e.x0 * m11 + ex, c = e.x1 * m11 + ex, h = e.y1 * m22 + ey, g = e.y0 * m22 + ey;
+                if (a > r || c < l || h > b || g < t)
                     continue;
-                if (sx1 - sx0 < 1.0 && sy1 - sy0 < 1.0)
-                    walker.Speck((sx0 + sx1) / 2, (sy0 + sy1) / 2, e.layer, colour(e));
+                if (c - a < 1.0 && g - h < 1.0)
+                    walker.Speck((a + c) / 2, (g + h) / 2, e.layer, colour(e));
                 else if (e.look & Slot::kLine)
                     walker.Stroke(a, e.look & Slot::kFalling ? h : g, c, e.look & Slot::kFalling ? g : h, e.layer, colour(e));
                 else
@@ -1208,7 +1208,8 @@ void Drawing::Draw(QPainter& painter, const QRectF& target, const QColor& backgr
     // of the drawing is in it, else what the index finds.
     const auto walk = [&](Walker& walker, const QRectF& area) {
         walker.SetTop(m);
-        if (walker.Raster() && entities.size() >= kIndexWalkFrom && !levels_.empty() && !levels_.back().empty()
+        if (walker.Raster() && entities.size() >= kIndexWalkFrom && m.m11() > 0 && m.m22() < 0 && !levels_.empty()
+            && !levels_.back().empty()
             && std::abs(m.m11()) * (extents_.x1 - extents_.x0) <= 65536.0
             && std::abs(m.m22()) * (extents_.y1 - extents_.y0) <= 65536.0) {
             walkIndex(walker, area);
