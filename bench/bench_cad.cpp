@@ -5,7 +5,8 @@
 // about 190 MB) and a text every tenth line over 200 layers, and prints the median of --runs
 // runs (at least 5), by the wall clock and by this process's processor time (cat runs apart), of
 //   - read limit: `cat FILE > /dev/null`, the file's bytes from the page cache;
-//   - tokenizer: the reader's pass over the groups of the file, no model;
+//   - tokenizer: our own DXF tokenizer's pass over the groups of the file, no model (the reader
+//     uses no DXF library: ParseDxfWithLibraryOnly runs this tokenizer alone);
 //   - open: CreateCAD (tokenizer, model, spatial index), then the first aspect-kept paint of a
 //     1280 x 1024 paint box, as the viewer does after opening (each run a fresh open);
 //   - memory held while open and the peak during an open, against the file's size;
@@ -159,7 +160,7 @@ int main(int argc, char** argv)
     Print("read limit: cat FILE > /dev/null", Time(runs, [&] {
               QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cat \"$0\" > /dev/null"), file});
           }));
-    Print("tokenizer alone: the reader's pass over the groups", Time(runs, [&] {
+    Print("tokenizer alone: our DXF tokenizer, no model", Time(runs, [&] {
               rz::cad::ParseDxfWithLibraryOnly(file);
           }));
 
