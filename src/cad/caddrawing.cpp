@@ -109,14 +109,32 @@ double SweepDegrees(double a0, double a1)
 }
 
 // The anchor of a text and the box it covers, in the text's own axes (x along its baseline from
-// the anchor, y up), by the size estimate of the model (wide characters about one height,
-// narrow ones two thirds).
+// the anchor, y up), by the size estimate of the model (CharWidth).
 struct TextFrame {
     double ox, oy;        // where the text's own origin (left end of the first baseline) lies
     double angle;         // direction of the baseline, degrees
     double height;        // of the capitals
     double widthFactor;
 };
+
+// A character's width in heights of the capitals, at least what the usual sans-serif fonts give
+// it (the box must hold the text however the painter's font sets it): Hangul and other wide
+// scripts a whole em, about 1.4 capital heights; M, W, m, w and the like as much; the narrow
+// ones (i, l, t, punctuation) about half; the rest, capitals such as O and D included, 1.1.
+double CharWidth(char16_t u)
+{
+    if (u >= 0x1100)
+        return 1.45;
+    switch (u) {
+    case 'M': case 'W': case 'm': case 'w': case '@': case '%':
+        return 1.4;
+    case ' ': case 'i': case 'j': case 'l': case 'I': case 'f': case 't': case 'r': case '!': case '.':
+    case ',': case ':': case ';': case '\'': case '|': case '(': case ')': case '[': case ']':
+        return 0.6;
+    default:
+        return 1.1;
+    }
+}
 
 // The width of the text's widest line, and its number of lines (a text of hundreds of
 // thousands is measured at every open: no list of lines is made).
@@ -130,7 +148,7 @@ double EstimateWidth(const QString& text, double height, int& lines)
             line = 0;
             ++lines;
         } else {
-            line += ch.unicode() >= 0x1100 ? 1.0 : 0.67;
+            line += CharWidth(ch.unicode());
         }
     }
     return std::max(w, line) * height;

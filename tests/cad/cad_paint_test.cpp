@@ -7,6 +7,7 @@
 
 #include <QPainter>
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include "cad/caddrawing.h"
@@ -306,6 +307,7 @@ TEST(CadPaint, AlignedAndFitTextsRunFromTheFirstPointToTheSecond)
         const QRect ink = InkBox(img);
         const QPoint a = Px(d, 240, 160, 10, 20), b = Px(d, 240, 160, 110, 20);
         const double perUnitY = 160 / (d.Extents().y1 - d.Extents().y0);
+        const double perUnitX = 240 / (d.Extents().x1 - d.Extents().x0);
         // From the first point (less the first glyph's side bearing) to the second.
         EXPECT_GE(ink.left(), a.x()) << hjust;
         EXPECT_LE(ink.left(), a.x() + 0.15 * ink.height()) << hjust;
@@ -314,7 +316,9 @@ TEST(CadPaint, AlignedAndFitTextsRunFromTheFirstPointToTheSecond)
         if (hjust == 5) {
             EXPECT_NEAR(ink.height(), 10 * perUnitY, 2); // fit keeps the height
         } else {
-            EXPECT_GT(ink.height(), 2 * 10 * perUnitY); // aligned grows with the width
+            // Aligned grows with the width: its height scales as its baseline does, along x
+            // (the paint stretches the axes apart to fill 240 x 160).
+            EXPECT_GT(ink.height(), 2 * 10 * perUnitX);
         }
     }
 }
@@ -685,6 +689,128 @@ TEST(CadPaint, EntitiesWithCoordinatesThatAreNoNumbersAreLeftOut)
     d.Finish();
     EXPECT_TRUE(d.entities.empty());
     EXPECT_TRUE(d.Extents().Empty());
+}
+
+// A drawing of one entity is fitted to that entity's box: its ink stays inside the rectangle it
+// is fitted into (a box that misses part of an entity pushes that part out, and the views cut
+// entities off by their boxes), and where the box is the shape's own, the ink reaches every side.
+TEST(CadPaint, AnEntityAloneIsDrawnInsideItsExtents)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Drawing&, int)> add;
+        bool tight; // the box is the shape's own: the ink reaches each side
+    };
+    const auto text = [](int hjust, int vjust, int attach, const char* s) {
+        return [=](Drawing& d, int l) {
+            cad::Text t;
+            t.text = s;
+            t.height = 4;
+            t.x = 3, t.y = 2; // the first point, which only left-aligned texts use
+            t.ax = 10, t.ay = 10;
+            t.hasSecond = true;
+            t.hjust = uint8_t(hjust), t.vjust = uint8_t(vjust);
+            if (attach) {
+                t.x = 10, t.y = 10;
+                t.attach = uint8_t(attach);
+                d.AddMText(d.entities, l, 256, t);
+            } else {
+                d.AddText(d.entities, l, 256, t);
+            }
+        };
+    };
+    const Case cases[] = {
+        {"bulge 1: a half circle below its chord",
+         [](Drawing& d, int l) { d.AddPolyline(d.entities, l, 256, {{0, 0, 1}, {10, 0, 0}}, false); }, true},
+        {"bulge -1: a half circle above its chord",
+         [](Drawing& d, int l) { d.AddPolyline(d.entities, l, 256, {{0, 0, -1}, {10, 0, 0}}, false); }, true},
+        {"bulge 2: more than a half circle",
+         [](Drawing& d, int l) { d.AddPolyline(d.entities, l, 256, {{0, 0, 2}, {10, 0, 0}}, false); }, false},
+        {"a solid hatch bounded by a bulged polyline",
+         [](Drawing& d, int l) {
+             cad::Hatch h;
+             h.solid = true;
+             cad::HatchLoop loop;
+             loop.isPolyline = true;
+             loop.polyline = {{0, 0, 1}, {10, 0, 0}};
+             h.loops = {loop};
+             d.AddHatch(d.entities, l, 256, h);
+         },
+         false},
+        {"a turned ellipse",
+         [](Drawing& d, int l) {
+             cad::Arc a;
+             a.cx = 5, a.cy = 5, a.r = 10, a.ratio = 0.3, a.rot = 30;
+             d.AddArc(d.entities, l, 256, a);
+         },
+         true},
+        {"a spline on knots that are all equal (mended to a clamped uniform vector)",
+         [](Drawing& d, int l) {
+             cad::Spline s;
+             s.degree = 2;
+             s.control = {{0, 0}, {5, 10}, {10, 0}, {15, 10}};
+             s.knots = std::vector<double>(7, 1.0);
+             d.AddSpline(d.entities, l, 256, s);
+         },
+         true},
+        {"an insert with no column count: one cell",
+         [](Drawing& d, int l) {
+             const int b = d.AddBlock("B");
+             d.AddLine(d.blocks[size_t(b)].entities, l, 256, 0, 0, 10, 5);
+             cad::Insert ins;
+             ins.block = b;
+             ins.cols = 0;
+             ins.m = QTransform::fromTranslate(20, 20);
+             d.AddInsert(d.entities, l, 256, ins);
+         },
+         true},
+        {"a turned array insert",
+         [](Drawing& d, int l) {
+             const int b = d.AddBlock("B");
+             d.AddLine(d.blocks[size_t(b)].entities, l, 256, 0, 0, 10, 0);
+             cad::Insert ins;
+             ins.block = b;
+             ins.m = QTransform().translate(20, 20).rotate(30);
+             ins.cols = 3, ins.rows = 2;
+             ins.colDx = 0, ins.colDy = 12, ins.rowDx = 15, ins.rowDy = 0;
+             d.AddInsert(d.entities, l, 256, ins);
+         },
+         false},
+        {"a centred text", text(1, 0, 0, "CENTRE"), false},
+        {"a right-aligned text", text(2, 0, 0, "RIGHT"), false},
+        {"a centred lot number in Hangul", text(1, 0, 0, "지번 1234"), false},
+        {"a centred text of wide letters", text(1, 0, 0, "WMWMwm"), false},
+        {"a text middle", text(4, 0, 0, "MIDDLE"), false},
+        {"a text hanging from its top right", text(2, 3, 0, "TOP"), false},
+        {"a text from its bottom", text(0, 1, 0, "Bgj"), false},
+        {"an aligned text", text(3, 0, 0, "ALIGNED"), false},
+        {"a multi-line text by its middle", text(0, 0, 5, "two\\Plines"), false},
+        {"a multi-line text by its bottom right", text(0, 0, 9, "two\\Plines"), false},
+    };
+    for (const Case& c : cases) {
+        Drawing d;
+        c.add(d, d.AddLayer("0", 7));
+        d.Finish();
+        ASSERT_FALSE(d.Extents().Empty()) << c.what;
+        // At most 100 x 100 pixels, one scale for both axes (as the views fit a drawing).
+        const double w = d.Extents().x1 - d.Extents().x0, h = d.Extents().y1 - d.Extents().y0;
+        const double scale = 100.0 / std::max(w, h);
+        const QRect target(100, 100, int(std::lround(w * scale)), int(std::lround(h * scale)));
+        QImage img(300, 300, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            d.Draw(p, QRectF(target), Qt::white);
+        }
+        const QRect ink = InkBox(img);
+        ASSERT_FALSE(ink.isEmpty()) << c.what;
+        EXPECT_TRUE(target.adjusted(-2, -2, 2, 2).contains(ink)) << c.what << ": ink " << ink.left() << ","
+                                                                 << ink.top() << " " << ink.width() << "x" << ink.height();
+        if (c.tight)
+            EXPECT_TRUE(ink.contains(target.adjusted(3, 3, -3, -3))) << c.what << ": ink " << ink.left() << ","
+                                                                     << ink.top() << " " << ink.width() << "x"
+                                                                     << ink.height();
+    }
 }
 
 } // namespace
