@@ -1046,7 +1046,6 @@ Box Drawing::MeasureBlock(int root)
 
 void Drawing::Finish()
 {
-    layer0_ = FindLayer(QStringLiteral("0"));
     for (size_t b = 0; b < blocks.size(); ++b)
         MeasureBlock(int(b));
     // Top-level inserts measure like the entities of a block: through a block of their own.

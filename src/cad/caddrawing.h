@@ -292,7 +292,6 @@ private:
 
     Box extents_;
     bool zSeen_ = false;
-    int layer0_ = -1; // layer "0": block entities on it take the insert's layer
     // The index's entries in index order: each entity's box in floats relative to the extents'
     // lower left corner (moved outwards by more than their rounding), its layer, colour, whether
     // it is a line (which diagonal) and its place in `entities`. The painter of a large drawing

@@ -813,5 +813,33 @@ TEST(CadPaint, AnEntityAloneIsDrawnInsideItsExtents)
     }
 }
 
+// A block that inserts itself once (no array, the same size each time) is copied as deep as the
+// insert depth allows and no deeper: without that cap nothing but the cell budget would stop it,
+// a hundred thousand nested copies deep.
+TEST(CadPaint, ABlockInsertingItselfStopsAtTheDepthCap)
+{
+    Drawing d;
+    const int l = d.AddLayer("0", 7);
+    const int b = d.AddBlock("SELF");
+    d.AddLine(d.blocks[size_t(b)].entities, l, 256, 0, 0, 1, 0);
+    cad::Insert self;
+    self.block = b;
+    self.m = QTransform::fromTranslate(0, 1);
+    d.AddInsert(d.blocks[size_t(b)].entities, l, 256, self);
+    cad::Insert top;
+    top.block = b;
+    d.AddInsert(d.entities, l, 256, top);
+    d.AddLine(d.entities, l, 256, 0, 0, 1, 40); // extents that hold every copy
+    d.Finish();
+    const QImage img = Paint(d, 100, 400); // copies 10 pixels apart
+    EXPECT_EQ(d.LastDraw().insertCells, size_t(cad::kMaxInsertDepth));
+    EXPECT_FALSE(d.LastDraw().incomplete);
+    // The copies a user sees: one line each, the deepest at y = kMaxInsertDepth - 1.
+    const QPoint last = Px(d, 100, 400, 0.5, cad::kMaxInsertDepth - 1);
+    EXPECT_TRUE(Inked(img, last.x(), last.y()));
+    const QPoint beyond = Px(d, 100, 400, 0.5, cad::kMaxInsertDepth);
+    EXPECT_FALSE(Inked(img, beyond.x(), beyond.y(), 2));
+}
+
 } // namespace
 } // namespace rz
