@@ -101,6 +101,11 @@ public:
         cy0_ = std::max(0, int(std::ceil(c.top() - 0.5)));
         cx1_ = std::min(image_.width() - 1, int(std::floor(c.right() - 0.5)));
         cy1_ = std::min(image_.height() - 1, int(std::floor(c.bottom() - 0.5)));
+        // The same on the device, for the specks: [dx0_, dx1_) x [dy0_, dy1_).
+        dx0_ = area.left() + cx0_;
+        dy0_ = area.top() + cy0_;
+        dx1_ = area.left() + cx1_ + 1.0;
+        dy1_ = area.top() + cy1_ + 1.0;
         clip_ = clip;
     }
 
@@ -168,15 +173,15 @@ public:
     }
 
     // A pixel at device (x, y) of the colour numbered n (Colour) in the picture of specks.
-    void DotNumber(double x, double y, uint8_t n)
+    [[gnu::always_inline]] void DotNumber(double x, double y, uint8_t n)
     {
-        x -= area_.left();
-        y -= area_.top();
-        if (!(x >= cx0_ && x < cx1_ + 1.0 && y >= cy0_ && y < cy1_ + 1.0))
+        if (!(x >= dx0_ && x < dx1_ && y >= dy0_ && y < dy1_))
             return;
         if (dots_.empty())
             dots_.assign(width_ * size_t(image_.height()), 0);
-        dots_[size_t(int(y)) * width_ + size_t(int(x))] = n;
+        // Not negative here (truncation is the floor), nor beyond the last pixel after rounding.
+        const int ix = std::min(int(x - area_.left()), cx1_), iy = std::min(int(y - area_.top()), cy1_);
+        dots_[size_t(iy) * width_ + size_t(ix)] = n;
     }
 
     // The colour's number in the picture of specks (1..255), 0 when all are taken.
@@ -295,6 +300,7 @@ private:
     uint32_t* bits_ = nullptr;
     qsizetype stride_ = 0;
     int cx0_ = 0, cy0_ = 0, cx1_ = -1, cy1_ = -1;
+    double dx0_ = 0, dy0_ = 0, dx1_ = 0, dy1_ = 0;
     std::unique_ptr<QPainter> painter_;
     size_t width_ = 0;
     size_t steps_ = 0;
@@ -436,7 +442,7 @@ public:
 
     // One pixel at device (x, y) for a top-level entity or a group of them smaller than a
     // pixel (Raster() only).
-    void Speck(double x, double y, int layer, int color)
+    [[gnu::always_inline]] void Speck(double x, double y, int layer, int color)
     {
         // The colour's number in the picture of specks, kept by layer (by-layer colours) and by
         // colour index: millions of specks without a look-up of their colour each.
