@@ -116,10 +116,14 @@ TEST_P(BookInsertWindow, EmptyPageListAndCancelRows)
     EXPECT_EQ(w->fgrid->DataRowCount(), 3);
     EXPECT_EQ(w->fgrid->Cell(2, 2), "3.jpg");
     EXPECT_EQ(w->fgrid->Cell(0, 3), "3");
-    // The trailing row removes nothing.
+    // The trailing row removes nothing; the last page row goes.
     w->fgrid->SetRow(w->fgrid->RowCount() - 1);
     w->suiButton2Click();
     EXPECT_EQ(w->fgrid->DataRowCount(), 3);
+    w->fgrid->SetRow(3);
+    w->suiButton2Click();
+    EXPECT_EQ(w->fgrid->DataRowCount(), 2);
+    EXPECT_EQ(w->fgrid->Cell(2, 2), "3.jpg");
 }
 
 TEST_P(BookInsertWindow, KindsDifferInFieldsAndAfterRegistration)
@@ -134,6 +138,13 @@ TEST_P(BookInsertWindow, KindsDifferInFieldsAndAfterRegistration)
         EXPECT_EQ(MaskedText(w->f_sdate), "00000000");
         w->ShellListView1->setCurrentRow(0);
         w->suiButton3Click();
+        ASSERT_EQ(w->fgrid->DataRowCount(), 1);
+        // One page listed is a registration in preparation already.
+        w->ShellListView1->setCurrentRow(0);
+        w->suiButton3Click();
+        EXPECT_EQ(LastMessage(a), QStringLiteral("등록이 이미 준비중입니다! 신규로 시작하십시오."));
+        EXPECT_EQ(w->fgrid->DataRowCount(), 1);
+        w->f_kname->setText(QStringLiteral("제1호"));
         w->f_bname->setText("문서");
         w->suiButton18Click();
         EXPECT_EQ(LastMessage(a), QStringLiteral("필수 정보를 입력한 후 등록하십시오!"));
@@ -146,8 +157,12 @@ TEST_P(BookInsertWindow, KindsDifferInFieldsAndAfterRegistration)
         w->f_bname->setText("문서");
         w->f_scode->setText("7");
         w->suiButton18Click();
-        EXPECT_EQ(a.Rows("select sdate, scode, bname from c_tjbbook"), QStringList({"20061220|7|문서"}));
+        EXPECT_EQ(a.Rows("select sdate, kname, scode, bname from c_tjbbook"), QStringList({"20061220|제1호|7|문서"}));
         EXPECT_TRUE(w->suiButton3->isEnabled());
+        // 신규: the book's fields are emptied.
+        a.dialogs.questionAnswers = {true};
+        w->suiButton26Click();
+        EXPECT_EQ(w->f_kname->text() + w->f_bname->text(), QString());
     }
     a.MakeScan("q.jpg");
     a.MakeScan("r.tif");
@@ -163,7 +178,12 @@ TEST_P(BookInsertWindow, KindsDifferInFieldsAndAfterRegistration)
         EXPECT_EQ(a.Count("select count(*) from c_hzbook"), 0);
         w->f_zname->setText("동부 ");
         w->f_edate->setText("0000-00-00");
+        w->f_jbct->setText("3");
+        w->f_jact->setText("4");
+        w->f_obct->setText("5");
+        w->f_oact->setText("6");
         w->suiButton18Click();
+        EXPECT_EQ(a.Rows("select jbct, jact, obct, oact from c_hzbook"), QStringList({"3|4|5|6"}));
         EXPECT_EQ(a.Rows("select zname, edate, xarea, path from c_hzbook, c_hzfile where c_hzbook.xcode = c_hzfile.xcode"),
                   QStringList({"동부||0|2006\\동부 \\"}));
         EXPECT_FALSE(w->suiButton3->isEnabled());

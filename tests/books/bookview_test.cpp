@@ -407,6 +407,16 @@ TEST_P(BookViewWindow, LotSearchOpensTheOnlyBookAndListsItsMatchingPages)
     EXPECT_FALSE(w->ownPanel->isVisibleTo(w));
     EXPECT_EQ(w->FPageRow, 1);
     EXPECT_FALSE(w->ImgView->IsEmpty());
+
+    // The arrow down from 200-1 steps to 100-12 and searches it; a mountain lot of the same
+    // numbers is another lot.
+    w->SuiArrowButton2Click();
+    EXPECT_EQ(w->xjuso3->text() + "-" + w->xjuso4->text(), "100-12");
+    EXPECT_EQ(Column(w->ogrid, 0), QStringList({"3", "5"}));
+    a.Lot("c_idnbefor", b, 2, 100, 12, 1);
+    w->xsan->setChecked(true);
+    w->suiButton18->click();
+    EXPECT_EQ(Column(w->ogrid, 0), QStringList({"2"}));
 }
 
 TEST_P(BookViewWindow, SearchRefusalsAndAFailedSearchKeepTheList)
@@ -571,6 +581,15 @@ TEST_P(BookViewWindow, NonCorporateRegisterOpensOnADoubleClickAndHasNoKeys)
     EXPECT_EQ(w->f_pid->text(), QStringLiteral("1111-22222"));
     EXPECT_EQ(w->CurrentBook(), v2);   // one volume: opened at once
     EXPECT_EQ(w->FPageRow, 1);
+    // The resolution date ticked and left empty is asked for.
+    a.dialogs.clear();
+    w->bdck->setChecked(true);
+    w->bdckClick();
+    w->f_bdate->setText("");
+    w->suiButton18->click();
+    EXPECT_EQ(a.dialogs.messages, QStringList{kEnterResolutionDate});
+    w->bdck->setChecked(false);
+    w->bdckClick();
 
     // A drawing page of 12,000 pixels is shown from a copy of half the width at 100%.
     QImage wide(12000, 50, QImage::Format_RGB32);

@@ -323,10 +323,32 @@ TEST_P(StatisticsWindows, WorkerStatisticsOfAMemberPickedByTheChief)
     EXPECT_EQ(w.ygrid->Cell(2, 1), "09시10분 ~ 16시45분");
     EXPECT_EQ(w.ygrid->Cell(0, 3), "합계");
     EXPECT_EQ(w.ygrid->Cell(7, 3), "118");
-    EXPECT_EQ(w.ygrid->item(3, 0)->foreground().color(), QColor(Qt::red));
+    // Day rows in the grid's own text colour; the total row red in every cell, its date and
+    // time empty; columns 0 to 2 centred, 3 to 7 right-aligned.
+    for (int c = 0; c < w.ygrid->ColCount(); ++c) {
+        for (int r : {1, 2})
+            EXPECT_EQ(w.ygrid->item(r, c)->foreground().style(), Qt::NoBrush) << r << "," << c;
+        EXPECT_EQ(w.ygrid->item(3, c)->foreground().color(), QColor(Qt::red)) << c;
+        EXPECT_EQ(w.ygrid->item(1, c)->textAlignment(),
+                  int(c < 3 ? Qt::AlignCenter : Qt::AlignRight | Qt::AlignVCenter)) << c;
+    }
+    EXPECT_EQ(w.ygrid->Cell(1, 3), QString());
+    EXPECT_EQ(w.ygrid->Cell(2, 3), QString());
     EXPECT_EQ(w.totdt->text(), "2 일");
     EXPECT_EQ(w.deval->text(), "83,360 원");
     EXPECT_EQ(w.totval->text(), "1,000 원");
+
+    // A range of one day is a range: that day's row and the total.
+    const QString day = w.ygrid->Cell(1, 1);
+    w.m1_dt->setText(day);
+    w.m2_dt->setText(day);
+    w.suiButton18Click();
+    ASSERT_EQ(w.ygrid->DataRowCount(), 2);
+    EXPECT_EQ(w.ygrid->Cell(1, 1), day);
+    EXPECT_EQ(w.totdt->text(), "1 일");
+    w.m1_dt->setText("2024-03-01");
+    w.m2_dt->setText("2024-03-31");
+    w.suiButton18Click();
 
     // A map kind leaves the minimum-wage line as it was.
     w.xlist->setCurrentIndex(w.xlist->findText("지적(임야)도"));
