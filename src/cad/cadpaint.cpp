@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <system_error>
+#include <thread>
 
 #include "cad/caddrawing.h"
 
@@ -1297,23 +1299,66 @@ void Drawing::Draw(QPainter& painter, const QRectF& target, const QColor& backgr
     // Missing tiles are drawn a rectangle of them at a time, one walk each, then cut up: all of
     // them at once when they fill most of their bounding rectangle (a new zoom), else a run of
     // a row at a time (the edge that a pan brings into view).
+    // When a rectangle shows a large part of a large drawing (a zoom of much of it), its rows of
+    // tiles are drawn in bands at once, a thread each: every band walks what it shows with the
+    // budget left, and the draw is incomplete when one of them stopped.
     const auto render = [&](int x0, int y0, int x1, int y1) {
-        const QRect run(int(baseX) + x0 * T, int(baseY) + y0 * T, (x1 - x0 + 1) * T, (y1 - y0 + 1) * T);
-        RasterSink sink(run, clipRect);
-        Walker walker(*this, sink, &sink, QRectF(run).adjusted(-1, -1, 1, 1), background, last_);
-        walk(walker, QRectF(run));
-        sink.Finish();
-        const bool incomplete = last_.incomplete; // the budget stopped this walk or one before
-        for (int ty = y0; ty <= y1; ++ty)
-            for (int tx = x0; tx <= x1; ++tx) {
-                if (cache.tiles.count({tx, ty}))
-                    continue;
-                Cache::Tile tile;
-                tile.image = sink.Image().copy((tx - x0) * T, (ty - y0) * T, T, T);
-                tile.incomplete = incomplete;
-                cache.bytes += size_t(tile.image.sizeInBytes());
-                cache.tiles[{tx, ty}] = std::move(tile);
+        const int rows = y1 - y0 + 1;
+        int bands = 1;
+        if (entities.size() >= kIndexWalkFrom && rows >= 2) {
+            const QRectF world = m.inverted().mapRect(QRectF(baseX + x0 * T, baseY + y0 * T, (x1 - x0 + 1) * T, rows * T));
+            const double all = std::max((extents_.x1 - extents_.x0) * (extents_.y1 - extents_.y0), 1e-300);
+            const double part = std::max(0.0, std::min(world.right(), extents_.x1) - std::max(world.left(), extents_.x0))
+                * std::max(0.0, std::min(world.bottom(), extents_.y1) - std::max(world.top(), extents_.y0));
+            if (part / all * double(entities.size()) >= 200000)
+                bands = std::clamp(int(std::thread::hardware_concurrency()), 1, std::min(rows, 4));
+        }
+        struct Band {
+            std::unique_ptr<RasterSink> sink;
+            DrawStats stats;
+            int y0 = 0, y1 = 0;
+        };
+        std::vector<Band> band(static_cast<size_t>(bands));
+        const DrawStats before = last_;
+        const auto draw = [&](size_t b) {
+            Band& it = band[b];
+            it.y0 = y0 + rows * int(b) / bands;
+            it.y1 = y0 + rows * int(b + 1) / bands - 1;
+            const QRect run(int(baseX) + x0 * T, int(baseY) + it.y0 * T, (x1 - x0 + 1) * T, (it.y1 - it.y0 + 1) * T);
+            it.sink = std::make_unique<RasterSink>(run, clipRect);
+            it.stats = before;
+            Walker walker(*this, *it.sink, it.sink.get(), QRectF(run).adjusted(-1, -1, 1, 1), background, it.stats);
+            walk(walker, QRectF(run));
+            it.sink->Finish();
+        };
+        std::vector<std::thread> threads;
+        for (size_t b = 1; b < band.size(); ++b) {
+            try {
+                threads.emplace_back(draw, b);
+            } catch (const std::system_error&) {
+                draw(b); // no thread to be had: this one draws the band itself
             }
+        }
+        draw(0);
+        for (std::thread& t : threads)
+            t.join();
+        for (const Band& it : band) {
+            last_.primitives += it.stats.primitives - before.primitives;
+            last_.insertCells += it.stats.insertCells - before.insertCells;
+            last_.incomplete = last_.incomplete || it.stats.incomplete;
+        }
+        const bool incomplete = last_.incomplete; // the budget stopped this walk or one before
+        for (const Band& it : band)
+            for (int ty = it.y0; ty <= it.y1; ++ty)
+                for (int tx = x0; tx <= x1; ++tx) {
+                    if (cache.tiles.count({tx, ty}))
+                        continue;
+                    Cache::Tile tile;
+                    tile.image = it.sink->Image().copy((tx - x0) * T, (ty - it.y0) * T, T, T);
+                    tile.incomplete = incomplete;
+                    cache.bytes += size_t(tile.image.sizeInBytes());
+                    cache.tiles[{tx, ty}] = std::move(tile);
+                }
     };
     int missing = 0, mx0 = tx1, my0 = ty1, mx1 = tx0, my1 = ty0;
     for (int ty = ty0; ty <= ty1; ++ty)

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <random>
 
 #include "cad/caddrawing.h"
@@ -628,6 +629,48 @@ TEST(CadPaint, ALargeDrawingPaintsWholeInAboutOnePrimitivePerPixel)
     EXPECT_FALSE(Has(img, QRect(0, 0, 40, 40), qRgb(0, 0, 255)));
     for (const int at : {5, 20, 34}) // the diagonal's pixels: y down from the top
         EXPECT_TRUE(Has(img, QRect(at, 39 - at - 1, 1, 3), qRgb(0, 255, 0))) << at;
+}
+
+// A view of much of a very large drawing is drawn in bands of tile rows at once: the picture is
+// the one drawn a row of tiles at a time (each paint clipped to one row), pixel for pixel, and
+// says it is whole.
+TEST(CadPaint, AVeryLargeDrawingDrawnInBandsIsTheSamePicture)
+{
+    const auto make = [] {
+        auto d = std::make_unique<Drawing>();
+        d->defaultColor = Qt::white;
+        const int layers[3] = {d->AddLayer("A", 1), d->AddLayer("B", 3), d->AddLayer("C", 5)};
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> X(0, 600), Y(0, 700);
+        for (int i = 0; i < 240000; ++i)
+            d->AddPoint(d->entities, layers[i % 3], 256, X(rng), Y(rng));
+        d->Finish();
+        return d;
+    };
+    const auto draw = [](const Drawing& d, const QRect& clip) {
+        QImage img(600, 700, QImage::Format_RGB32);
+        img.fill(Qt::black);
+        QPainter p(&img);
+        if (!clip.isNull())
+            p.setClipRect(clip);
+        d.Draw(p, QRectF(0, 0, 600, 700), Qt::black);
+        return img;
+    };
+    const auto whole = make();
+    const QImage banded = draw(*whole, QRect());
+    EXPECT_FALSE(whole->LastDraw().incomplete);
+    const auto rows = make();
+    QImage byRows(600, 700, QImage::Format_RGB32);
+    {
+        QPainter p(&byRows);
+        for (int top = 0; top < 700; top += 256) {
+            const QRect row(0, top, 600, std::min(256, 700 - top));
+            p.drawImage(row.topLeft(), draw(*rows, row).copy(row));
+            EXPECT_FALSE(rows->LastDraw().incomplete);
+        }
+    }
+    EXPECT_EQ(banded, byRows);
+    EXPECT_GT(InkCount(banded, qRgb(0, 0, 0)), 600 * 700 * 2 / 5); // 240,000 random pixels: about 43%
 }
 
 // The spatial index finds exactly the entities whose boxes meet the asked box, in file order:
