@@ -192,8 +192,8 @@ struct DrawStats {
 // vertex, never less than the floor nor more than the cap. A drawing within it is drawn whole at
 // any zoom; arrays of blocks inserting blocks stop at it, a small file's in about a tenth of a
 // second, the largest in a fraction of a second and a few MB.
-constexpr size_t kWorkPerItem = 64;
-constexpr size_t kCellsPerItem = 8;
+constexpr size_t kWorkPerItem = 512; // an item takes some 50 to 100 bytes of a file
+constexpr size_t kCellsPerItem = 64;
 constexpr size_t kMinPrimitivesPerDraw = 1'000'000;
 constexpr size_t kMinInsertCellsPerDraw = 100'000;
 constexpr size_t kMaxPrimitivesPerDraw = 8'000'000;

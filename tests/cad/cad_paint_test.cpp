@@ -558,6 +558,19 @@ TEST(CadPaint, OneBudgetStopsBlocksInsertingThemselvesAndSaysSo)
     EXPECT_TRUE(t.LastDraw().incomplete);
     EXPECT_LE(t.LastDraw().primitives, t.Budget().primitives + 200);
     EXPECT_LT(t.LastDraw().insertCells, 100u * 100u);
+    // The same 10,000 texts each in the file (a map's lot numbers) are drawn whole.
+    Drawing own;
+    const int ol = own.AddLayer("0", 7);
+    for (int i = 0; i < 100 * 100; ++i) {
+        cad::Text lot = label;
+        lot.x = (i % 100) * 3.0;
+        lot.y = (i / 100) * 3.0;
+        own.AddText(own.entities, ol, 256, lot);
+    }
+    own.Finish();
+    Paint(own, 900, 900);
+    EXPECT_FALSE(own.LastDraw().incomplete);
+    EXPECT_GT(own.LastDraw().primitives, 100u * 100u * 128u);
 
     // The budget grows with what the drawing holds, up to its cap: entities of the drawing and
     // of its blocks, and polyline vertices.
@@ -565,7 +578,7 @@ TEST(CadPaint, OneBudgetStopsBlocksInsertingThemselvesAndSaysSo)
         int lines, blockLines, vertices;
         size_t primitives, cells;
     };
-    for (const Case& c : {Case{20000, 0, 0, 20000 * 64, 160000}, Case{10000, 5000, 10000, 25001 * 64, 200008},
+    for (const Case& c : {Case{5000, 0, 0, 5000 * 512, 5000 * 64}, Case{3000, 1000, 2000, 6001 * 512, 6001 * 64},
                           Case{200000, 0, 0, cad::kMaxPrimitivesPerDraw, cad::kMaxInsertCellsPerDraw}}) {
         Drawing g;
         const int gl = g.AddLayer("0", 7);
