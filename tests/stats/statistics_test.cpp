@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +17,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -23,6 +27,8 @@
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/grid.h"
+#include "platform/clock.h"
+#include "platform/launcher.h"
 #include "stats/fcheck.h"
 #include "stats/fcheck_rules.h"
 #include "stats/inslist.h"
@@ -189,6 +195,15 @@ TEST(StatisticsRules, EstimatedWageAndDates)
     EXPECT_THROW(DateToYmd("2024-13-04"), Error);
     EXPECT_EQ(WorkKindOf("환지계획서"), TWorkKind::Hz);
     EXPECT_EQ(WorkKindOf("측량결과도"), TWorkKind::Ck);
+
+    // The estimated wage comes from the total of both amounts (1,500 + 10,800), not from either.
+    const TWorkReport big = BuildWorkReport(TWorkKind::Bb, {{1, "20240304", "0900", 100, 540}}, "김철");
+    EXPECT_EQ(big.total.Cells().mid(5), (QStringList{"1500", "10800", "12300"}));
+    EXPECT_EQ(FormatWon(big.wage), "13,000 원");
+    // A map's lot amount is rounded to a whole number: 3 lots at 2.5 are 8.
+    TWorkRates half;
+    half.ziPsu = 2.5;
+    EXPECT_EQ(BuildWorkReport(TWorkKind::Zi, {{1, "20240304", "0900", 1, 3}}, "김철", half).days[0].lotAmount, 8);
 }
 
 QList<QStringList> Cells(const TAnalysisResult& r)
@@ -318,8 +333,9 @@ TEST_P(StatisticsWindows, WorkerStatisticsOfAMemberPickedByTheChief)
     }
     EXPECT_EQ(w.m1_dt->text(), "2024-03-01");
     EXPECT_EQ(w.m2_dt->text(), "2024-03-31");
-    w.suiButton18Click();
+    w.suiButton18->click();
     ASSERT_EQ(w.ygrid->DataRowCount(), 3);
+    EXPECT_EQ(w.ygrid->Cell(0, 1), "김철");
     EXPECT_EQ(w.ygrid->Cell(2, 1), "09시10분 ~ 16시45분");
     EXPECT_EQ(w.ygrid->Cell(0, 3), "합계");
     EXPECT_EQ(w.ygrid->Cell(7, 3), "118");
@@ -334,6 +350,7 @@ TEST_P(StatisticsWindows, WorkerStatisticsOfAMemberPickedByTheChief)
     }
     EXPECT_EQ(w.ygrid->Cell(1, 3), QString());
     EXPECT_EQ(w.ygrid->Cell(2, 3), QString());
+    EXPECT_EQ(w.ingbar->value(), 100);
     EXPECT_EQ(w.totdt->text(), "2 일");
     EXPECT_EQ(w.deval->text(), "83,360 원");
     EXPECT_EQ(w.totval->text(), "1,000 원");
@@ -365,8 +382,22 @@ TEST_P(StatisticsWindows, WorkerStatisticsOfAMemberPickedByTheChief)
     // End before start.
     w.m1_dt->setText("2024-03-05");
     w.m2_dt->setText("2024-03-04");
-    w.suiButton18Click();
+    w.m2_dt->setFocus();
+    w.suiButton18->click();
     EXPECT_EQ(dialogs.messages.last(), kInslistOrderMessage);
+    EXPECT_TRUE(w.m1_dt->hasFocus());
+    EXPECT_EQ(w.m1_dt->selectedText(), "2024-03-05");
+    EXPECT_EQ(w.ygrid->Cell(6, 1), "125");
+    // Both dates "0000-00-00": nothing happens; one of them: the date error, the grid untouched.
+    dialogs.clear();
+    w.m1_dt->setText("0000-00-00");
+    w.m2_dt->setText("0000-00-00");
+    w.suiButton18->click();
+    EXPECT_TRUE(dialogs.calls.isEmpty());
+    w.m2_dt->setText("2024-03-31");
+    w.suiButton18->click();
+    EXPECT_EQ(dialogs.messages, QStringList{"'0000-00-00' is not a valid date"});
+    EXPECT_EQ(w.ygrid->Cell(1, 1), "2024-03-06");
     // 환지계획서: nothing happens.
     dialogs.clear();
     w.m1_dt->setText("2024-03-01");
@@ -374,6 +405,115 @@ TEST_P(StatisticsWindows, WorkerStatisticsOfAMemberPickedByTheChief)
     w.suiButton18Click();
     EXPECT_TRUE(dialogs.calls.isEmpty());
     EXPECT_EQ(w.ygrid->Cell(6, 1), "125");
+}
+
+// The window as it opens: its lists, dates, rates, grid columns and labels; the calendar
+// buttons, the export and the close button.
+TEST_P(StatisticsWindows, WorkerStatisticsWindowAsItOpens)
+{
+    setClock([] { return QDateTime(QDate(2024, 3, 17), QTime(10, 0)); });
+    struct RestoreClock {
+        ~RestoreClock() { setClock({}); }
+    } restoreClock;
+    Tinslist w;
+    EXPECT_EQ(w.windowTitle(), "작업자 등록 현황 조회");
+    QStringList kinds;
+    for (int i = 0; i < w.xlist->count(); ++i)
+        kinds << w.xlist->itemText(i);
+    EXPECT_EQ(kinds, (QStringList{"이동결의서", "환지계획서", "비법인등록대장", "측량결과도", "지적(임야)도"}));
+    EXPECT_EQ(w.xlist->currentText(), "이동결의서");
+    QStringList workers;
+    for (int i = 0; i < w.gubun->count(); ++i)
+        workers << w.gubun->itemText(i);
+    EXPECT_EQ(workers, (QStringList{"김철", "김철수", "관리자"})); // by member code
+    EXPECT_EQ(w.gubun->currentText(), "김철");
+    EXPECT_EQ(w.m1_dt->text(), "2024-03-01");
+    EXPECT_EQ(w.m2_dt->text(), "2024-03-17");
+    EXPECT_EQ(w.totdt->text(), "0 일");
+    EXPECT_EQ(w.deval->text(), "0 원");
+    EXPECT_EQ(w.totval->text(), "0 원");
+
+    // Each rate with its panel and its label.
+    struct Rate { QLineEdit* field; const char* panel; const char* label; const char* text; };
+    const Rate rates[] = {
+        {w.f_pri, "산출 조건 (2014년 적용 기준)", "최저시급 :", "5210"},
+        {w.f_si, "산출 조건 (2014년 적용 기준)", "기준시간 :", "8"},
+        {w.f_mun, "산출 조건 (2014년 적용 기준)", "최저임금 :", "41680"},
+        {w.f_idnmsu, "이동결의서,환지계획서", "면당금액 :", "2"},
+        {w.f_idnpsu, "이동결의서,환지계획서", "필지금액 :", "10"},
+        {w.f_ckmsu, "측량결과도", "면당금액 :", "1"},
+        {w.f_ckpsu, "측량결과도", "필지금액 :", "15"},
+        {w.f_zimsu, "지적(임야)도", "면당금액 :", "1"},
+        {w.f_zipsu, "지적(임야)도", "필지금액 :", "25.00"},
+        {w.f_bbmsu, "비법인등록대장", "면당금액 :", "15"},
+        {w.f_bbpsu, "비법인등록대장", "결의금액 :", "20.00"},
+    };
+    for (const Rate& r : rates) {
+        SCOPED_TRACE(r.field->objectName().toStdString());
+        EXPECT_EQ(r.field->text(), QString::fromUtf8(r.text));
+        EXPECT_TRUE(r.field->isReadOnly());
+        auto* panel = qobject_cast<QGroupBox*>(r.field->parentWidget());
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->title(), QString::fromUtf8(r.panel));
+        auto* grid = qobject_cast<QGridLayout*>(panel->layout());
+        ASSERT_TRUE(grid);
+        int row = -1, col = -1, rs = 0, cs = 0;
+        grid->getItemPosition(grid->indexOf(r.field), &row, &col, &rs, &cs);
+        auto* label = qobject_cast<QLabel*>(grid->itemAtPosition(row, 0)->widget());
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), QString::fromUtf8(r.label));
+    }
+
+    // The grid's columns: header, width (at least the set width, and the header's text whole).
+    const QStringList headers = {"등록자", "등록일자", "등록시간", "면(합계)", "필지(합계)", "면금액", "필지금액", "합계금액"};
+    const int widths[8] = {93, 85, 155, 60, 60, 80, 80, 86};
+    ASSERT_EQ(w.ygrid->ColCount(), 8);
+    for (int c = 0; c < 8; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(w.ygrid->Cell(c, 0), headers[c]);
+        const int header = w.ygrid->fontMetrics().horizontalAdvance(headers[c]);
+        EXPECT_GE(w.ygrid->ColWidth(c), widths[c]);
+        EXPECT_GT(w.ygrid->ColWidth(c), header);
+        if (header + 16 <= widths[c]) {
+            EXPECT_EQ(w.ygrid->ColWidth(c), widths[c]);
+        }
+    }
+
+    // The calendar of each date: it opens on the field's date (today for "0000-00-00"), reaches
+    // five years ahead, and a right click writes its date into that field.
+    w.show();
+    const auto pick = [&](QPushButton* button, QDate date) {
+        button->click();
+        EXPECT_TRUE(w.Calendar1->isVisible());
+        EXPECT_EQ(w.Calendar1->maximumDate(), QDate(2024, 3, 17).addDays(1825));
+        const QDate shown = w.Calendar1->selectedDate();
+        w.Calendar1->setSelectedDate(date);
+        emit w.Calendar1->customContextMenuRequested(QPoint(5, 5));
+        EXPECT_FALSE(w.Calendar1->isVisible());
+        return shown;
+    };
+    EXPECT_EQ(pick(w.suiButton15, QDate(2024, 2, 10)), QDate(2024, 3, 1));
+    EXPECT_EQ(w.m1_dt->text(), "2024-02-10");
+    EXPECT_EQ(w.m2_dt->text(), "2024-03-17");
+    w.m2_dt->setText("0000-00-00");
+    EXPECT_EQ(pick(w.suiButton16, QDate(2024, 3, 31)), QDate(2024, 3, 17));
+    EXPECT_EQ(w.m1_dt->text(), "2024-02-10");
+    EXPECT_EQ(w.m2_dt->text(), "2024-03-31");
+
+    // "엑셀" hands the report to the spreadsheet program; "닫기" closes the window.
+    w.suiButton18->click();
+    ASSERT_EQ(w.ygrid->DataRowCount(), 3);
+    SpyLauncher spy;
+    setLauncher(&spy);
+    w.suiButton1->click();
+    setLauncher(nullptr);
+    ASSERT_EQ(spy.calls.size(), 1);
+    EXPECT_EQ(spy.calls[0].kind, "OpenDocument");
+    EXPECT_TRUE(spy.calls[0].target.endsWith(".xlsx"));
+    QFile::remove(spy.calls[0].target);
+    EXPECT_TRUE(dialogs.calls.isEmpty());
+    w.suiButton4->click();
+    EXPECT_FALSE(w.isVisible());
 }
 
 TEST_P(StatisticsWindows, AUserCountsOnlyHisOwnRegistrations)
