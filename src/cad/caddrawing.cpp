@@ -762,6 +762,55 @@ void AddSplineBox(const Spline& s, Box& b)
 
 } // namespace
 
+namespace {
+
+// The box of a hatch's arc or ellipse edge: its two ends and the points of the sweep where the
+// curve turns back in x or in y. The angles read as the painter reads them: a clockwise edge is
+// stored with the angles of its mirror image, an ellipse edge with true angles (turned into
+// the ellipse's parameters here).
+Box ArcEdgeBox(const HatchEdge& e)
+{
+    const bool circ = e.kind == HatchEdge::CircularArc;
+    const double r = circ ? e.r : std::hypot(e.mx, e.my);
+    const double rot = circ ? 0.0 : std::atan2(e.my, e.mx);
+    const double ratio = circ ? 1.0 : std::clamp(std::abs(e.ratio), 1e-9, 1.0);
+    const double a0 = e.ccw ? e.a0 : -e.a0, a1 = e.ccw ? e.a1 : -e.a1;
+    double sweep = std::fmod(e.ccw ? a1 - a0 : a0 - a1, 360.0);
+    if (!(sweep > 1e-9))
+        sweep += 360.0;
+    double p0 = Rad(a0), span = Rad(e.ccw ? sweep : -sweep);
+    if (!circ) {
+        const double end = Rad(a0 + (e.ccw ? sweep : -sweep));
+        const double p1 = std::atan2(std::sin(end) / ratio, std::cos(end));
+        p0 = std::atan2(std::sin(p0) / ratio, std::cos(p0));
+        double d = std::fmod(p1 - p0, 2 * kPi);
+        if (span > 0 && d <= 1e-12)
+            d += 2 * kPi;
+        if (span < 0 && d >= -1e-12)
+            d -= 2 * kPi;
+        span = d;
+    }
+    const double c = std::cos(rot), sn = std::sin(rot), b = r * ratio;
+    Box box;
+    const auto add = [&](double t) {
+        box.Add(e.cx + r * std::cos(t) * c - b * std::sin(t) * sn, e.cy + r * std::cos(t) * sn + b * std::sin(t) * c);
+    };
+    add(p0);
+    add(p0 + span);
+    const double tx = std::atan2(-b * sn, r * c), ty = std::atan2(b * c, r * sn);
+    for (const double t : {tx, tx + kPi, ty, ty + kPi}) {
+        // How far along the sweep t lies, in the sweep's own direction.
+        double along = std::fmod((span >= 0 ? t - p0 : p0 - t), 2 * kPi);
+        if (along < 0)
+            along += 2 * kPi;
+        if (along <= std::abs(span))
+            add(t);
+    }
+    return box;
+}
+
+} // namespace
+
 void Drawing::AddHatch(std::vector<Entity>& into, int layer, int color, Hatch hatch)
 {
     Box b;
@@ -801,8 +850,7 @@ void Drawing::AddHatch(std::vector<Entity>& into, int layer, int color, Hatch ha
                     if (!Finite(edge.cx, edge.cy) || !(r > 0) || !Finite(r) || !Finite(edge.a0, edge.a1)
                         || !Finite(edge.ratio))
                         continue;
-                    b.Add(edge.cx - r, edge.cy - r);
-                    b.Add(edge.cx + r, edge.cy + r);
+                    b.Add(ArcEdgeBox(edge));
                     break;
                 }
                 case HatchEdge::SplineEdge:

@@ -793,6 +793,32 @@ TEST(CadPaint, AnEntityAloneIsDrawnInsideItsExtents)
              d.AddHatch(d.entities, l, 256, h);
          },
          false},
+        {"a solid hatch bounded by an arc of a turned ellipse, turning back in x and y",
+         [](Drawing& d, int l) {
+             cad::Hatch h;
+             h.solid = true;
+             cad::HatchLoop loop;
+             cad::HatchEdge arc;
+             arc.kind = cad::HatchEdge::EllipticArc;
+             arc.cx = 0, arc.cy = 0, arc.mx = 10, arc.my = 5, arc.ratio = 0.5, arc.a0 = 20, arc.a1 = 250;
+             loop.edges = {arc}; // closed by its chord
+             h.loops = {loop};
+             d.AddHatch(d.entities, l, 256, h);
+         },
+         true},
+        {"a solid hatch bounded by a clockwise quarter arc",
+         [](Drawing& d, int l) {
+             cad::Hatch h;
+             h.solid = true;
+             cad::HatchLoop loop;
+             cad::HatchEdge arc;
+             arc.kind = cad::HatchEdge::CircularArc;
+             arc.cx = 0, arc.cy = 0, arc.r = 10, arc.a0 = 300, arc.a1 = 360, arc.ccw = false; // 60 to 0 degrees
+             loop.edges = {arc};
+             h.loops = {loop};
+             d.AddHatch(d.entities, l, 256, h);
+         },
+         true},
         {"a turned ellipse",
          [](Drawing& d, int l) {
              cad::Arc a;

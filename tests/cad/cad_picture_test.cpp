@@ -2,9 +2,9 @@
 // tests/cad/pictures was drawn by ezdxf's drawing add-on (tests/cad/make_reference.py) into a
 // 400 x 300 picture with the drawing's frame on its edges; we open the same file through the
 // library, draw it into the same rectangle on paper and compare the inked pixels both ways:
-// the share of the reference's ink that has ink of ours of the same colour within 2 pixels, and
-// the share of ours that has the reference's. Line widths, antialiasing and the text font differ
-// between the two; shapes, positions, fills, colours and what is left out do not.
+// the reference's ink pixels that have no ink of ours of the same colour within 2 pixels, and
+// our ink pixels that have none of the reference's. Line widths, antialiasing and the text font
+// differ between the two; shapes, positions, fills, colours and what is left out do not.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -90,8 +90,7 @@ QImage Ours(const QString& dxf, int w, int h)
 struct Case {
     const char* dxf;     // the drawing (tests/cad/pictures)
     const char* picture; // the reference's picture of it
-    double recall;       // of the reference's ink, the share we have near it in its colour
-    double precision;    // of our ink, the share the reference has near it in its colour
+    size_t allowed;      // ink pixels of either picture allowed without the other's near them
 };
 
 class CadPicture : public ::testing::TestWithParam<Case> {};
@@ -107,7 +106,7 @@ TEST_P(CadPicture, AgreesWithTheReferenceRenderer)
     std::vector<QPoint> missing, extra;
     const double recall = Covered(a, b, ref.width(), ref.height(), &missing);
     const double precision = Covered(b, a, ref.width(), ref.height(), &extra);
-    if (recall < c.recall || precision < c.precision) {
+    if (missing.size() > c.allowed || extra.size() > c.allowed) {
         // For whoever mends it: our picture, and the two pictures over each other with the
         // reference's ink we lack in blue and our ink it lacks in red.
         const QString stem = QDir::temp().filePath(QStringLiteral("cad_picture_%1").arg(c.dxf));
@@ -122,29 +121,26 @@ TEST_P(CadPicture, AgreesWithTheReferenceRenderer)
         for (const QPoint& p : extra)
             diff.setPixel(p, qRgb(255, 0, 0));
         diff.save(stem + QStringLiteral("_diff.png"));
-        ADD_FAILURE() << c.dxf << ": recall " << recall << " (at least " << c.recall << "), precision " << precision
-                      << " (at least " << c.precision << "); pictures in " << stem.toStdString() << "*.png";
+        ADD_FAILURE() << c.dxf << ": " << missing.size() << " pixels of the reference's ink without ours near them (share "
+                      << recall << "), " << extra.size() << " of ours without the reference's (share " << precision
+                      << "), at most " << c.allowed << " each; pictures in " << stem.toStdString() << "*.png";
     }
 }
 
-// Thresholds sit a little under what the two renderers reach; an entity drawn wrong (a spline
-// through its control polygon, a text at the wrong anchor, a solid as its outline, a hidden
-// layer shown, a colour lost) costs several percent.
+// The allowance sits a little above what the two renderers differ by (the text fonts differ; a
+// few pixels where lines cross or end): an entity drawn wrong (a spline through its control
+// polygon, a text at the wrong anchor, a solid as its outline, a hidden layer shown, a colour
+// lost, an arc edge a few degrees short) leaves a hundred pixels or more.
 INSTANTIATE_TEST_SUITE_P(Fixtures, CadPicture,
-                         ::testing::Values(Case{"curves", "curves", 0.99, 0.99},
-                                           Case{"bulges", "bulges", 0.99, 0.99},
-                                           Case{"solids", "solids", 0.99, 0.99},
-                                           Case{"hatch_solid", "hatch_solid", 0.99, 0.99},
-                                           Case{"hatch_pattern", "hatch_pattern", 0.99, 0.99},
-                                           Case{"splines", "splines", 0.99, 0.99},
-                                           Case{"splines_fit", "splines_fit", 0.99, 0.99},
-                                           Case{"texts", "texts", 0.98, 0.98},
-                                           Case{"mtext", "mtext", 0.95, 0.96},
-                                           Case{"layers", "layers", 0.99, 0.99},
-                                           Case{"layers_binary", "layers", 0.99, 0.99},
-                                           Case{"inserts", "inserts", 0.99, 0.99},
-                                           Case{"dimension", "dimension", 0.96, 0.98},
-                                           Case{"dimension_binary", "dimension", 0.96, 0.98}),
+                         ::testing::Values(Case{"curves", "curves", 10}, Case{"bulges", "bulges", 10},
+                                           Case{"solids", "solids", 10}, Case{"hatch_solid", "hatch_solid", 10},
+                                           Case{"hatch_edges", "hatch_edges", 10},
+                                           Case{"hatch_pattern", "hatch_pattern", 10},
+                                           Case{"splines", "splines", 10}, Case{"splines_fit", "splines_fit", 10},
+                                           Case{"texts", "texts", 15}, Case{"mtext", "mtext", 100},
+                                           Case{"layers", "layers", 10}, Case{"layers_binary", "layers", 10},
+                                           Case{"inserts", "inserts", 40}, Case{"dimension", "dimension", 40},
+                                           Case{"dimension_binary", "dimension", 40}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.dxf); });
 
 } // namespace

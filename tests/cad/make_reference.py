@@ -75,6 +75,24 @@ def fixture_hatch_solid(msp, doc):
     b.paths.add_polyline_path([(20, 55, 1), (40, 55, 0), (40, 68, 0), (20, 68, 0)], is_closed=True, flags=1)
 
 
+def fixture_hatch_edges(msp, doc):
+    # Boundaries of arc and ellipse edges: a quarter disc run clockwise, an arc of a turned
+    # ellipse counter-clockwise and one clockwise, each closed by a line (ellipse edges keep
+    # true angles; clockwise edges are stored with complementary ones).
+    q = msp.add_hatch(color=1)
+    path = q.paths.add_edge_path()
+    path.add_line((10, 10), (10, 40))
+    path.add_arc((10, 10), 30, 0, 90, ccw=False)
+    path.add_line((40, 10), (10, 10))
+    for color, center, axis, ratio, start, end, ccw in ((5, (70, 30), (18, 8), 0.5, 20, 250, True),
+                                                        (3, (30, 58), (14, 0), 0.6, 30, 300, False)):
+        e = msp.add_hatch(color=color)
+        path = e.paths.add_edge_path()
+        edge = path.add_ellipse(center, major_axis=axis, ratio=ratio, start_angle=start, end_angle=end, ccw=ccw)
+        a, b = (edge.start_point, edge.end_point) if ccw else (edge.end_point, edge.start_point)
+        path.add_line(b, a)
+
+
 def fixture_hatch_pattern(msp, doc):
     h = msp.add_hatch(color=1)
     h.set_pattern_fill("ANSI31", color=1, scale=1.0)
@@ -136,6 +154,8 @@ def fixture_texts(msp, doc):
     text("TOP", (80, 66), (0, 3))
     text("ALIGNED", (10, 5), (3, 0), (40, 9))
     text("FIT", (60, 5), (5, 0), (90, 5))
+    wide = msp.add_text("WIDE", height=4, dxfattribs={"insert": (62, 25), "width": 1.6})
+    thin = msp.add_text("THIN", height=4, dxfattribs={"insert": (8, 30), "width": 0.5})
 
 
 def fixture_mtext(msp, doc):
@@ -196,6 +216,7 @@ FIXTURES = {
     "bulges": fixture_bulges,
     "solids": fixture_solids,
     "hatch_solid": fixture_hatch_solid,
+    "hatch_edges": fixture_hatch_edges,
     "hatch_pattern": fixture_hatch_pattern,
     "splines": fixture_splines,
     "splines_fit": fixture_splines_fit,
