@@ -307,12 +307,20 @@ TEST_P(BookRegister, AZoneNameIsOneFolderLevelInsideTheStore)
     EXPECT_THROW(EditBook(TBookKind::Hz, a.saveDir(), edited, ".."), Error);
     EXPECT_EQ(a.Rows("select * from c_hzfile"), rows);
     EXPECT_EQ(a.Rows("select zname from c_hzbook"), QStringList({"지구"}));
-    // A zone name stored by an older client that climbs out: a page add refuses it.
-    a.db->Exec("update c_hzbook set zname = '..\\..\\outside'");
+    // A zone name stored by an older client that climbs out or splits into levels: a page add
+    // refuses it with the window's message and changes nothing.
     const QString src = a.MakeScan("n.jpg");
-    EXPECT_THROW(AddBookPage(TBookKind::Hz, a.saveDir(), x, 2, src, 0), Error);
-    EXPECT_TRUE(QFile::exists(src));
-    EXPECT_EQ(a.Rows("select * from c_hzfile"), rows);
+    for (const char* stored : {"..\\..\\outside", "a\\b"}) {
+        a.db->Exec(QString("update c_hzbook set zname = '%1'").arg(stored));
+        try {
+            AddBookPage(TBookKind::Hz, a.saveDir(), x, 2, src, 0);
+            ADD_FAILURE() << stored;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), ZoneNameRefusedText()) << stored;
+        }
+        EXPECT_TRUE(QFile::exists(src)) << stored;
+        EXPECT_EQ(a.Rows("select * from c_hzfile"), rows) << stored;
+    }
 }
 
 TEST(BookStoreFolder, TheStoreUnitRefusesAFolderThatClimbsOut)

@@ -271,6 +271,66 @@ TEST_P(MapSelectWindow, ZiSerialRangeAndDeletion)
     EXPECT_EQ(QDir(a.restoreDir).entryList(QDir::Files).size(), 1);
 }
 
+// The lot searched (its mountain flag included) is the row chosen when the sheet opens, and a
+// row chosen fills the entry with its own values; a change writes the row chosen, a
+// sub-number 0 stored as none; a lot that is on the sheet by now is refused at the marker's
+// confirmation; the bulk move refuses a town that names none.
+TEST_P(MapSelectWindow, SearchedLotRowFillsTheEntryAndChangesKeepToTheirRow)
+{
+    MapArchive& a = *arch;
+    TMapLot forest = Lot("31101", "7", "2", 60, 70);
+    forest.san = 1;
+    Register(TMapKind::Ck, "2011", {forest, Lot("31101", "7", "2", 40, 50), Lot("31101", "9", "", 80, 90)}, {});
+    for (int san : {1, 0}) {
+        SCOPED_TRACE(san);
+        delete w;
+        Open(TMapKind::Ck);
+        w->search->san->setChecked(san == 1);
+        SearchLot("31101", "7", "2");
+        ASSERT_TRUE(w->Loaded());
+        ASSERT_EQ(w->zgrid->DataRowCount(), 3);
+        EXPECT_EQ(w->zgrid->Cell(2, w->FLotRow), TLotEntry::SanText(san));
+        EXPECT_EQ(w->LoadedLots()[size_t(w->FLotRow - 1)].san, san);
+        EXPECT_EQ(w->edit->san->isChecked(), san == 1);
+        EXPECT_EQ(w->edit->xjuso3->text() + "-" + w->edit->xjuso4->text(), "7-2");
+    }
+
+    int nine = 0;
+    for (int r = 1; r <= 3; ++r)
+        if (w->zgrid->Cell(3, r) == "9")
+            nine = r;
+    ASSERT_GT(nine, 0);
+    w->zgrid->SetRow(nine);
+    EXPECT_FALSE(w->edit->san->isChecked());
+    w->edit->xjuso3->setText("11");
+    w->edit->xjuso4->setText("0");
+    w->suiButton5Click();
+    EXPECT_EQ(Last(), "수정되었습니다.");
+    QStringList lots;
+    for (const TMapLot& l : w->LoadedLots())
+        lots << QString("%1|%2-%3|%4,%5").arg(l.san).arg(l.juso1, l.juso2).arg(l.xv).arg(l.yv);
+    lots.sort();
+    EXPECT_EQ(lots, QStringList({"0|11-|80,90", "0|7-2|40,50", "1|7-2|60,70"}));
+
+    // A marker placed for 12, the entry turned to 11 before the confirmation.
+    w->xsel->setCurrentIndex(1);
+    EditLot("31101", "12", "");
+    w->suiButton7Click();
+    ASSERT_TRUE(w->FMarkerPending);
+    (void)w->ImgView->RenderView();
+    w->edit->xjuso3->setText("11");
+    w->suiButton4Click();
+    EXPECT_EQ(Last(), "이미 마킹된 지번입니다! 확인하십시오.");
+    EXPECT_EQ(a.Count("c_ckjuso"), 3);
+
+    const int questions = int(a.dialogs.questions.size());
+    EditLot("31102", "1", "");
+    w->edit->xjuso1->setEditText("없는읍");
+    w->suiButton6Click();
+    EXPECT_EQ(Last(), kMsgRegionSelect);
+    EXPECT_EQ(int(a.dialogs.questions.size()), questions);
+}
+
 // Four-digit lot numbers show whole in the lot list.
 TEST_P(MapSelectWindow, LotListShowsLongNumbersWhole)
 {

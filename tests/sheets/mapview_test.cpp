@@ -193,7 +193,15 @@ TEST_P(MapViewTest, SearchListsEveryBundleAndTheYearRangeNarrowsIt)
     EXPECT_TRUE(w->ImgView->IsEmpty());             // nothing opens until a double click
     EXPECT_EQ(w->FOpened.row, -1);
 
+    // 1998 to 2002: the one bundle of that range replaces the list and opens.
     w->extck->setChecked(true);
+    w->fdate->setText("1998");
+    w->rdate->setText("2002");
+    w->suiButton18Click();
+    ASSERT_EQ(w->xgrid->DataRowCount(), 1);
+    EXPECT_EQ(w->xgrid->Cell(5, 1).toInt(), b1);
+    EXPECT_EQ(w->FOpened.xbun, b1);
+
     w->fdate->setText("2003");
     w->rdate->setText("2003");
     w->suiButton18Click();
@@ -263,6 +271,13 @@ TEST_P(MapViewTest, OneBundleOpensAtOnceAndTheShortcutKeepsTheShownImage)
     EXPECT_EQ(w->FLotRow, 1);
     EXPECT_TRUE(IsPaper(Pixel(w->ImgView, 100, 80)));
     EXPECT_TRUE(IsPaper(Pixel(w->ImgView, 250, 200)));
+    // Opened with the second lot searched: that row is chosen and only its marker drawn.
+    w->xjuso3->setText("12");
+    w->xjuso4->setText("3");
+    w->xgridDblClick();
+    EXPECT_EQ(w->FLotRow, 2);
+    EXPECT_TRUE(IsPaper(Pixel(w->ImgView, 100, 80)));
+    EXPECT_EQ(Pixel(w->ImgView, 250, 200), QColor(255, 0, 0));
 }
 
 // The search repeated on the one sheet shown selects its lot field by field: lot 12-3 is not
