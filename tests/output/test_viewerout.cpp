@@ -199,6 +199,35 @@ struct PreviewDialogs : ScriptedDialogs {
 };
 
 // The replotting-plan view logs every capture it previewed: closed unprinted or printed.
+// The captured view prints in colour only when the settings say so; a printer fault is told.
+TEST_P(ViewerOut, CapturePrintFollowsTheColourOptionAndTellsAFault)
+{
+    TViewerOutputHost h = MakeHost(TOutputWindow::CkView, 8);
+    TViewerOutput out(h);
+    grid->AddRow({"1", "", "", "", "", "", "x\\", "p1.jpg"});
+    grid->SetRow(1);
+    viewer->SetBitmap(TwoColourPicture(300, 200));
+    auto colouredPixels = [](const QImage& page) {
+        int n = 0;
+        for (int y = 0; y < page.height(); y += 4)
+            for (int x = 0; x < page.width(); x += 4)
+                n += std::abs(qRed(page.pixel(x, y)) - qGreen(page.pixel(x, y))) > 60 ? 1 : 0;
+        return n;
+    };
+    out.CapturePrintClick(); // "0": monochrome
+    ASSERT_EQ(spyPrinter->jobs.size(), 1);
+    EXPECT_EQ(colouredPixels(job(0)), 0);
+    ini().WriteString("print", "color", "1");
+    out.CapturePrintClick();
+    ASSERT_EQ(spyPrinter->jobs.size(), 2);
+    EXPECT_GT(colouredPixels(job(1)), 100);
+    EXPECT_TRUE(dlg.messages.isEmpty());
+
+    spyPrinter->fault = true;
+    out.CapturePrintClick();
+    EXPECT_EQ(dlg.messages, QStringList{kPrinterFaultMessage});
+}
+
 TEST_P(ViewerOut, CaptureLogRowWhetherOrNotThePreviewPrinted)
 {
     PreviewDialogs preview;
