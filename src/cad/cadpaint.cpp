@@ -1325,7 +1325,9 @@ void Drawing::Draw(QPainter& painter, const QRectF& target, const QColor& backgr
             it.y0 = y0 + rows * int(b) / bands;
             it.y1 = y0 + rows * int(b + 1) / bands - 1;
             const QRect run(int(baseX) + x0 * T, int(baseY) + it.y0 * T, (x1 - x0 + 1) * T, (it.y1 - it.y0 + 1) * T);
-            it.sink = std::make_unique<RasterSink>(run, clipRect);
+            // A tile is kept for later paints: it is drawn whole, not cut to this paint's device
+            // (only the drawing's own clip box holds for it).
+            it.sink = std::make_unique<RasterSink>(run, hasClip ? clipRect : QRectF(run));
             it.stats = before;
             Walker walker(*this, *it.sink, it.sink.get(), QRectF(run).adjusted(-1, -1, 1, 1), background, it.stats);
             walk(walker, QRectF(run));

@@ -686,6 +686,42 @@ TEST(CadPaint, AVeryLargeDrawingDrawnInBandsIsTheSamePicture)
     EXPECT_GT(InkCount(banded, qRgb(0, 0, 0)), 600 * 700 * 2 / 5); // 240,000 random pixels: about 43%
 }
 
+// The screen keeps its picture in tiles: a pan draws only the tiles that come into view (a
+// fraction of the work of the whole), and what it shows is what a fresh paint of the panned view
+// shows, pixel for pixel; the same view again costs no work at all.
+TEST(CadPaint, APanDrawsOnlyTheTilesThatComeIntoView)
+{
+    const auto make = [] {
+        auto d = std::make_unique<Drawing>();
+        d->defaultColor = Qt::white;
+        const int layers[2] = {d->AddLayer("A", 1), d->AddLayer("B", 4)};
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<double> X(0, 2000), Y(0, 2000);
+        for (int i = 0; i < 30000; ++i)
+            d->AddPoint(d->entities, layers[i % 2], 256, X(rng), Y(rng));
+        d->Finish();
+        return d;
+    };
+    // The drawing 2,000 pixels square, seen through a 600 x 500 picture from `left`, `top`.
+    const auto paint = [](const Drawing& d, int left, int top) {
+        QImage img(600, 500, QImage::Format_RGB32);
+        img.fill(Qt::black);
+        QPainter p(&img);
+        d.Draw(p, QRectF(-left, -top, 2000, 2000), Qt::black);
+        return img;
+    };
+    const auto kept = make();
+    paint(*kept, 700, 700);
+    const size_t whole = kept->LastDraw().primitives;
+    EXPECT_GT(whole, 3000u);
+    const QImage panned = paint(*kept, 764, 700); // 64 pixels to the right
+    EXPECT_LT(kept->LastDraw().primitives, whole / 3);
+    EXPECT_EQ(panned, paint(*make(), 764, 700)); // the tile at the old edge was kept whole
+    const QImage again = paint(*kept, 764, 700);
+    EXPECT_EQ(kept->LastDraw().primitives, 0u);
+    EXPECT_EQ(again, panned);
+}
+
 // The spatial index finds exactly the entities whose boxes meet the asked box, in file order:
 // drawings of a few, of hundreds and of tens of thousands of entities (several levels of the
 // index, boxes wholly inside the asked one), lines long and short, points, on national grid
