@@ -682,6 +682,24 @@ TEST_P(BookSelectWindow, TjbBookEditMovesPagesWithTheDate)
     w->suiButton14Click();
     EXPECT_EQ(LastMessage(a), QStringLiteral("필수 정보를 입력한 후 수정하십시오!"));
     EXPECT_EQ(a.Rows(QString("select sdate from c_tjbbook where xcode = %1").arg(x)), QStringList({"20051231"}));
+
+    // A page added while the classification list reads 신청서 or 토지이동지조서 brings the notice.
+    const QString notice = QStringLiteral("서류가 추가되었습니다. 서류속성입력 및 수정을 선택하여 서류 정보를 입력하십시오.");
+    const struct {
+        int kind;
+        bool told;
+    } adds[] = {{4, true}, {5, true}, {1, false}};
+    int n = 0;
+    for (const auto& c : adds) {
+        sw.Open(x);
+        SelectKindCode(sw.Find<QComboBox>("f_xkind"), c.kind);
+        a.dialogs.messages.clear();
+        a.dialogs.fileAnswers = {a.MakeScan(QString("n%1.jpg").arg(++n))};
+        w->suiButton13Click();
+        w->suiButton12Click();
+        EXPECT_EQ(a.dialogs.messages.contains(notice), c.told) << c.kind;
+        EXPECT_EQ(a.Count(QString("select count(*) from c_tjbfile where xcode = %1").arg(x)), 2 + n) << c.kind;
+    }
 }
 
 // A non-corporate register page added from the window: the kind chosen in its list, the number
