@@ -995,4 +995,17 @@ TEST_P(BookSelectWindow, DrawingPageIsShownFromItsDisplayCopy)
     w->fgrid->SetRow(2);
     EXPECT_TRUE(w->ImgView->IsEmpty());
     EXPECT_FALSE(LastMessage(a).isEmpty());
+
+    // The non-corporate register's 기타도면 is shown from its display copy too.
+    QFile::remove(a.appDir + "Lib/TifTem.jpg");
+    QFile::remove(a.appDir + "Lib/TifTem.bmp");
+    const int v = a.Register(TBookKind::Bb, {"b1.jpg", "b2.jpg"});
+    a.db->Exec(QString("update c_bbfile set bkind = 9 where xcode = %1 and fcode = 2").arg(v));
+    SelectWindow bw(a, TBookKind::Bb);
+    bw.Open(v);
+    bw.w->fgrid->SetRow(2);
+    EXPECT_EQ(bw.w->fgrid->Cell(1, 2), QStringLiteral("기타도면"));
+    EXPECT_FALSE(bw.w->ImgView->IsEmpty());
+    EXPECT_TRUE(QFile::exists(a.appDir + "Lib/TifTem.bmp"));
+    EXPECT_EQ(QImage(a.appDir + "Lib/TifTem.bmp").size(), bw.w->ImgView->Bitmap().size());
 }
