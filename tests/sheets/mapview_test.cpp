@@ -280,6 +280,39 @@ TEST_P(MapViewTest, OneBundleOpensAtOnceAndTheShortcutKeepsTheShownImage)
     EXPECT_EQ(Pixel(w->ImgView, 250, 200), QColor(255, 0, 0));
 }
 
+// Opened for a mountain lot, the sheet chooses and marks that lot's row, not the plain lot of the
+// same numbers; a lot the sheet lists twice is chosen at its last row.
+TEST_P(MapViewTest, OpeningChoosesTheSearchedMountainLotAndTheLastOfTwins)
+{
+    AddSheet(TMapKind::Ck, "2010", 4,
+             {Lot("12", "", 100, 80, QStringLiteral("31101"), 1), Lot("12", "", 250, 200), Lot("7", "", 60, 60),
+              Lot("7", "", 300, 250)});
+    auto* w = Open<Tck_view>();
+    EnterLot(w, "새별읍", "중앙리", "12", "", true);
+    w->suiButton18Click();
+    ASSERT_EQ(w->zgrid->DataRowCount(), 4);
+    EXPECT_EQ(w->zgrid->Cell(2, w->FLotRow), TLotEntry::SanText(1));
+    EXPECT_EQ(w->zgrid->Cell(6, w->FLotRow), "100");
+    EXPECT_EQ(Pixel(w->ImgView, 100, 80), QColor(255, 0, 0));
+    EXPECT_TRUE(IsPaper(Pixel(w->ImgView, 250, 200)));
+    EnterLot(w, "새별읍", "중앙리", "12", "", false);
+    w->xgridDblClick();
+    EXPECT_EQ(w->zgrid->Cell(2, w->FLotRow), TLotEntry::SanText(0));
+    EXPECT_EQ(w->zgrid->Cell(6, w->FLotRow), "250");
+
+    int first = 0, last = 0;
+    for (int r = 1; r <= 4; ++r)
+        if (w->zgrid->Cell(3, r) == "7") {
+            last = r;
+            if (!first)
+                first = r;
+        }
+    ASSERT_NE(first, last);
+    EnterLot(w, "새별읍", "중앙리", "7", "", false);
+    w->xgridDblClick();
+    EXPECT_EQ(w->FLotRow, last);
+}
+
 // The search repeated on the one sheet shown selects its lot field by field: lot 12-3 is not
 // lot 1-23, although their numbers join to the same text.
 TEST_P(MapViewTest, TheShortcutTellsLot12Dash3FromLot1Dash23)
