@@ -228,6 +228,33 @@ TEST_P(ViewerOut, CapturePrintFollowsTheColourOptionAndTellsAFault)
     EXPECT_EQ(dlg.messages, QStringList{kPrinterFaultMessage});
 }
 
+// The capture prints at the settings' quality in the idn, tjb and bb views; elsewhere at the
+// printer's own resolution.
+TEST_P(ViewerOut, CapturePrintQualityByWindow)
+{
+    ini().WriteString("print", "prnqrt", "150");
+    const struct {
+        TOutputWindow window;
+        bool quality;
+    } cases[] = {{TOutputWindow::CkView, false}, {TOutputWindow::HzView, false}, {TOutputWindow::CardView, false},
+                 {TOutputWindow::IdnView, true},  {TOutputWindow::TjbView, true}, {TOutputWindow::BbView, true}};
+    spyPrinter->BeginJob();
+    const int driver = spyPrinter->Printer().resolution();
+    ASSERT_NE(driver, 150);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.window));
+        TViewerOutputHost h = MakeHost(c.window, 8);
+        TViewerOutput out(h);
+        grid->ClearRows();
+        grid->AddRow({"1", "", "", "", "", "", "x\\", "p1.jpg"});
+        grid->SetRow(1);
+        viewer->SetBitmap(TwoColourPicture(300, 200));
+        spyPrinter->Printer().setResolution(driver);
+        out.CapturePrintClick();
+        EXPECT_EQ(spyPrinter->Printer().resolution(), c.quality ? 150 : driver);
+    }
+}
+
 TEST_P(ViewerOut, CaptureLogRowWhetherOrNotThePreviewPrinted)
 {
     PreviewDialogs preview;
