@@ -643,6 +643,12 @@ TEST_P(BookSelectWindow, HzBookEditMovesPagesWithTheZoneAndAPageAddFollows)
     w->s_edate->setText("0000-00-00");
     w->suiButton14Click();
     EXPECT_EQ(a.Rows(QString("select edate, xarea from c_hzbook where xcode = %1").arg(x)), QStringList({"|12.5"}));
+
+    // With no page waiting, a replotting plan opens at its first page.
+    a.db->Exec(QString("update c_hzfile set xkind = 1 where xcode = %1").arg(x));
+    sw.Open(x);
+    EXPECT_EQ(w->FPageRow, 1);
+    EXPECT_FALSE(w->ImgView->IsEmpty());
 }
 
 // The special-act book edit: a new date moves every page into the folder of that date and
