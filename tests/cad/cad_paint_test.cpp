@@ -185,6 +185,15 @@ TEST(CadPaint, PatternLinesOfAHatchStayInsideItAndKeepTheirSpacing)
     const QImage dashed = Paint(d.d, 200, 200);
     EXPECT_TRUE(Inked(dashed, 2 * 41, 100, 0));  // x = 41 in 40..42
     EXPECT_FALSE(Inked(dashed, 2 * 43, 100, 0)); // x = 43 in the gap 42..44
+    // A dash of 0 is a dot: one every 4 units, at x = 40, none at 42.
+    line.dashes = {0, -4};
+    h.pattern = {line};
+    Model dots(0, 0, 100, 100);
+    dots.d.AddHatch(dots.d.entities, dots.layer, 256, h);
+    dots.d.Finish();
+    const QImage dotted = Paint(dots.d, 200, 200);
+    EXPECT_TRUE(Inked(dotted, 2 * 40, 100, 1));
+    EXPECT_FALSE(Inked(dotted, 2 * 42, 100, 1));
 }
 
 TEST(CadPaint, SplinesPassWhereDeBoorPutsThem)
@@ -365,6 +374,19 @@ TEST(CadPaint, MTextColourCodesBecomeRunsOfColour)
     EXPECT_TRUE(Has(img, QRect(10, 20, 60, 20), qRgb(0, 255, 0)));
     EXPECT_FALSE(Has(img, QRect(10, 20, 60, 20), qRgb(255, 0, 0)));
     EXPECT_TRUE(Has(img, QRect(130, 20, 100, 20), qRgb(255, 0, 0)));
+
+    // An MTEXT given no attachment hangs from its point as the top left one does.
+    Model n(0, 0, 120, 40);
+    cad::Text none;
+    none.text = "HH\\PHH";
+    none.height = 10;
+    none.x = 5, none.y = 30; // pixel (10, 20)
+    none.attach = 0;
+    n.d.AddMText(n.d.entities, n.layer, 256, none);
+    n.d.Finish();
+    const QRect ink = InkBox(Paint(n.d, 240, 80).copy(2, 2, 236, 76)).translated(2, 2); // not the corner marks
+    EXPECT_NEAR(ink.top(), 20, 2);
+    EXPECT_NEAR(ink.left(), 10, 3);
 }
 
 TEST(CadPaint, LayersOffOrFrozenInTheFileDrawNothingUntilShown)
