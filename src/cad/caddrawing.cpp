@@ -951,7 +951,8 @@ Box TextBox(const Text& t)
     } else {
         const int row = (t.attach - 1) / 3, col = (t.attach - 1) % 3;
         x = col == 0 ? 0 : (col == 1 ? -ww / 2 : -ww);
-        y = row == 0 ? -h : (row == 1 ? (below - h) / 2 : below);
+        // Its box runs from the first line's capitals to the last line's descent (about 0.3 h).
+        y = row == 0 ? -h : (row == 1 ? (below + 0.3 * h - h) / 2 : below + 0.3 * h);
     }
     // The text's box in its own axes, with room for a font wider or deeper than the estimate.
     const double pad = h * 0.5;

@@ -953,7 +953,8 @@ private:
             }
         } else {
             const int row = (t.attach - 1) / 3, col = (t.attach - 1) % 3;
-            const double blockH = cap + (lines.size() - 1) * lineStep;
+            // The text's box: from the first line's capitals down to the last line's descent.
+            const double blockH = cap + (lines.size() - 1) * lineStep + fm.descent();
             y = row == 0 ? cap : (row == 1 ? cap - blockH / 2 : cap - blockH);
             (void)col;
         }

@@ -163,6 +163,9 @@ def fixture_mtext(msp, doc):
     m.dxf.attachment_point = 1
     n = msp.add_mtext("centre\\Pmiddle", dxfattribs={"char_height": 5, "insert": (70, 30)})
     n.dxf.attachment_point = 5
+    # A closing paragraph mark starts no empty last line: the text stands on its point.
+    b = msp.add_mtext("bottom\\P", dxfattribs={"char_height": 5, "insert": (30, 10)})
+    b.dxf.attachment_point = 8
 
 
 def fixture_layers(msp, doc):
