@@ -12,7 +12,7 @@ PKGS=(
   libjpeg62-turbo-dev libjpeg-turbo-progs libtiff-dev libtiff-tools libpng-dev zlib1g-dev libopenjp2-7-dev
   libsodium-dev libzip-dev libxlsxwriter-dev
   googletest libgtest-dev libgmock-dev
-  fonts-nanum fontconfig poppler-utils cups-client xdg-utils sqlite3
+  fonts-nanum fonts-dejavu-core fontconfig poppler-utils cups-client xdg-utils sqlite3
   xvfb xauth qt6-translations-l10n
   postgresql
 )
