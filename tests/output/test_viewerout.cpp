@@ -2,12 +2,14 @@
 // print log, map prints, printer change, level rule, HWP buttons, integrated search outputs.
 #include "output_fixture.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPrintPreviewWidget>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QPrinter>
 
+#include "common/c8lib.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "viewer/docx.h"
@@ -42,6 +44,42 @@ protected:
     }
     QImage job(int n) { return PdfPage(spyPrinter->jobs.value(n), dir.filePath(QString("job%1").arg(n))); }
 };
+
+// The clock at 2024-01-05 09:08:07 while it lives.
+struct FixedClock {
+    FixedClock() { setClock([] { return QDateTime(QDate(2024, 1, 5), QTime(9, 8, 7)); }); }
+    ~FixedClock() { setClock({}); }
+};
+
+// The print log's columns of the current row, as text.
+QStringList LogRow(Query& q)
+{
+    QStringList out;
+    for (const char* c : {"pdate", "ptime", "xcode", "xkind", "zipcode", "san", "juso1", "juso2", "fee", "pnote", "xid", "ipaddr"})
+        out << q.AsString(c);
+    return out;
+}
+
+// True when the page holds red ink (a colour print of the two-colour picture).
+bool HasRedInk(const QImage& page)
+{
+    for (int y = 0; y < page.height(); y += 2)
+        for (int x = 0; x < page.width(); x += 2) {
+            const QRgb c = page.pixel(x, y);
+            if (qRed(c) > 150 && qGreen(c) < 80 && qBlue(c) < 80)
+                return true;
+        }
+    return false;
+}
+
+// Pixels with ink on one row of a page.
+int InkOnRow(const QImage& page, int y)
+{
+    int n = 0;
+    for (int x = 0; x < page.width(); ++x)
+        n += qGray(page.pixel(x, y)) < 200;
+    return n;
+}
 
 } // namespace
 
@@ -129,37 +167,66 @@ TEST_P(ViewerOut, CaptureSaveCancelAndSave)
 
 TEST_P(ViewerOut, CapturePrintPreviewsAndLogsInTheReplottingView)
 {
+    const FixedClock clock;
     ini().WriteString("print", "prnlog", "1");
     TViewerOutputHost h = MakeHost(TOutputWindow::HzView, 6);
     h.BookNumber = [] { return 42; };
+    h.LotSearch = [] { return TLotSearch{true, "41110", true, "12", "3"}; };
     TViewerOutput out(h);
-    grid->AddRow({"1", "지구", "1", "환지계획서", "hz\\", "p1.jpg"});
-    grid->SetRow(1);
+    grid->AddRow({"1", "지구", "1", "환지명세서", "hz\\", "p1.jpg"});
+    grid->AddRow({"2", "지구", "2", "환지계획서", "hz\\", "p2.jpg"});
+    grid->SetRow(2);
     viewer->SetBitmap(TwoColourPicture(300, 200));
     out.CapturePrintClick();
     EXPECT_EQ(dlg.previewCount, 1);
     Query& q = PrnLog();
     ASSERT_EQ(q.RecordCount(), 1);
-    EXPECT_EQ(q.AsString("pnote"), QStringLiteral("켭쳐"));
-    EXPECT_EQ(q.AsInteger("fee"), 0);
-    EXPECT_EQ(q.AsInteger("xcode"), 42);
-    EXPECT_EQ(q.AsInteger("xkind"), 2);
+    // The current page's kind (환지계획서 is 2), the lot searched for, fee 0 and the capture note.
+    EXPECT_EQ(LogRow(q), (QStringList{"20240105", "090807", "42", "2", "41110", "1", "12", "3", "0",
+                                      QStringLiteral("켭쳐"), "clerk", GetLocalIP()}));
     EXPECT_EQ(coms->currentText(), "500"); // the fee combo is not touched
+    // A printer fault is told, and the capture is logged all the same.
+    spyPrinter->fault = true;
+    out.CapturePrintClick();
+    EXPECT_EQ(dlg.messages, QStringList{kPrinterFaultMessage});
+    EXPECT_EQ(PrnLog().RecordCount(), 2);
+    spyPrinter->fault = false;
     // With prnlog "0" nothing is logged.
     ini().WriteString("print", "prnlog", "0");
     out.CapturePrintClick();
-    EXPECT_EQ(PrnLog().RecordCount(), 1);
+    EXPECT_EQ(PrnLog().RecordCount(), 2);
 }
 
-// The capture print's picture fills the page in the map views and keeps its screen size,
-// centred, everywhere else.
-TEST_P(ViewerOut, CaptureStretchFollowsTheWindow)
+// Records whether the host window was enabled while the preview was open.
+struct PreviewSeesForm : ScriptedDialogs {
+    std::function<bool()> enabled;
+    QList<bool> seen;
+    void PrintPreview(QPrinter* printer, const std::function<void(QPrinter*)>& paint) override
+    {
+        seen << enabled();
+        ScriptedDialogs::PrintPreview(printer, paint);
+    }
+};
+
+// The capture print by window: the picture fills the page in the map views and keeps its
+// screen size, centred, everywhere else; the print quality applies in the three book views;
+// only the replotting-plan view logs; the window is disabled while the preview is open except
+// in the replotting-plan view and the integrated search; the colour setting holds everywhere.
+TEST_P(ViewerOut, CapturePrintFollowsTheWindow)
 {
-    struct Case { TOutputWindow window; bool stretched; };
+    ini().WriteString("print", "prnlog", "1");
+    ini().WriteString("print", "prnqrt", "600");
+    ini().WriteString("print", "color", "1");
+    PreviewSeesForm preview;
+    preview.enabled = [this] { return form->isEnabled(); };
+    setDialogs(&preview);
+    struct Case { TOutputWindow window; bool stretched, quality, logs, disables; };
     const Case cases[] = {
-        {TOutputWindow::CkView, true},   {TOutputWindow::WdView, true},  {TOutputWindow::ZiView, true},
-        {TOutputWindow::CardView, false}, {TOutputWindow::IdnView, false}, {TOutputWindow::HzView, false},
-        {TOutputWindow::TjbView, false}, {TOutputWindow::BbView, false},
+        {TOutputWindow::CkView, true, false, false, true},    {TOutputWindow::WdView, true, false, false, true},
+        {TOutputWindow::ZiView, true, false, false, true},    {TOutputWindow::CardView, false, false, false, true},
+        {TOutputWindow::IdnView, false, true, false, true},   {TOutputWindow::HzView, false, false, true, false},
+        {TOutputWindow::TjbView, false, true, false, true},   {TOutputWindow::BbView, false, true, false, true},
+        {TOutputWindow::TotalView, false, false, false, false},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -170,13 +237,22 @@ TEST_P(ViewerOut, CaptureStretchFollowsTheWindow)
         grid->AddRow({"1", "", "", "", "", "", "x\\", "p1.jpg"});
         grid->SetRow(1);
         viewer->SetBitmap(TwoColourPicture(300, 200));
+        spyPrinter->Printer().setResolution(1200);
+        const int logged = CountRows("c_prnlog");
+        preview.seen.clear();
         out.CapturePrintClick();
         ASSERT_EQ(spyPrinter->jobs.size(), n + 1);
+        EXPECT_EQ(spyPrinter->Printer().resolution(), c.quality ? 600 : 1200);
+        EXPECT_EQ(CountRows("c_prnlog"), logged + (c.logs ? 1 : 0));
+        EXPECT_EQ(preview.seen, QList<bool>{!c.disables});
+        EXPECT_TRUE(form->isEnabled());
         const QImage page = job(n++);
         ASSERT_EQ(page.size(), QSize(1123, 794));
         // 16 px inside the band's left edge, halfway down.
         EXPECT_EQ(qGray(page.pixel(4 + 16, 397)) < 250, c.stretched);
+        EXPECT_TRUE(HasRedInk(page));
     }
+    setDialogs(&dlg);
 }
 
 // The preview as the desktop shows it: the page is rendered in preview mode; the user
@@ -414,7 +490,7 @@ TEST_P(ViewerOut, CaptureToWord)
 
 TEST_P(ViewerOut, PageOrientationAndFitFollowThePrintedFile)
 {
-    TViewerOutput out = idnView({{600, 2000}});
+    TViewerOutput out = idnView({{600, 2000}, {2000, 600}});
     viewer->SetBitmap(TwoColourPicture(900, 300)); // the viewer shows something landscape
     out.PrintPageClick();
     ASSERT_EQ(spyPrinter->jobs.size(), 1);
@@ -426,6 +502,9 @@ TEST_P(ViewerOut, PageOrientationAndFitFollowThePrintedFile)
     EXPECT_LT(qGray(page.pixel(4 + 240, 500)), 200);
     EXPECT_LT(qGray(page.pixel(4 + 226 + 320, 500)), 200);
     EXPECT_EQ(qGray(page.pixel(4 + 226 + 345, 500)), 255);
+    grid->SetRow(2); // the current row's page: landscape
+    out.PrintPageClick();
+    EXPECT_EQ(job(1).size(), QSize(1123, 794));
 }
 
 TEST_P(ViewerOut, EditedViewPrintsAndStaysInStaging)
@@ -547,6 +626,7 @@ protected:
 
 TEST_P(HzRange, RangeWritesOneRowPerPrintedPage)
 {
+    const FixedClock clock;
     lot = {true, "41110", true, "12", "3"};
     psel->setChecked(true);
     pn1->setText("3");
@@ -569,8 +649,9 @@ TEST_P(HzRange, RangeWritesOneRowPerPrintedPage)
         EXPECT_EQ(q.AsInteger("fee"), 500);
         EXPECT_EQ(q.AsString("pnote"), "");
         EXPECT_EQ(q.AsString("xid"), "clerk");
-        EXPECT_EQ(q.AsString("pdate").size(), 8);
-        EXPECT_EQ(q.AsString("ptime").size(), 6);
+        EXPECT_EQ(q.AsString("pdate"), "20240105");
+        EXPECT_EQ(q.AsString("ptime"), "090807");
+        EXPECT_EQ(q.AsString("ipaddr"), GetLocalIP());
     }
     // Pages of their own shape: pages 3 and 5 are portrait (300 x 350), 4 landscape.
     EXPECT_EQ(job(0).size(), QSize(794, 1123));
@@ -648,26 +729,62 @@ TEST_P(ViewerOut, PrintLogLotColumns)
 TEST_P(HzRange, BadRangesAreRefused)
 {
     psel->setChecked(true);
-    const QPair<QString, QString> ranges[] = {{"5", "3"}, {"0", "3"}, {"2", "7"}, {"", "3"}, {"1", "x"}};
+    QApplication::setActiveWindow(form.get());
+    const QPair<QString, QString> ranges[] = {{"5", "3"}, {"0", "3"}, {"2", "7"}, {"", "3"}, {"1", "x"}, {"4", "x"}};
     for (const auto& r : ranges) {
         pn1->setText(r.first);
         pn2->setText(r.second);
+        pn2->setFocus();
         dlg.messages.clear();
         out->PrintPageClick();
         EXPECT_EQ(dlg.messages, QStringList{kRangeMessage}) << r.first.toStdString() << ".." << r.second.toStdString();
+        // The first page number takes the focus with its text selected.
+        EXPECT_TRUE(pn1->hasFocus());
+        EXPECT_EQ(pn1->selectedText(), r.first);
     }
     EXPECT_TRUE(spyPrinter->jobs.isEmpty());
     EXPECT_EQ(CountRows("c_prnlog"), 0);
+    // A range of one page, the last listed: that page, logged.
+    pn1->setText("6");
+    pn2->setText("6");
+    dlg.messages.clear();
+    out->PrintPageClick();
+    EXPECT_TRUE(dlg.messages.isEmpty());
+    EXPECT_EQ(spyPrinter->jobs.size(), 1);
+    EXPECT_EQ(CountRows("c_prnlog"), 1);
+    EXPECT_EQ(job(0).size(), QSize(1123, 794)); // page 6 is landscape
 }
 
 TEST_P(HzRange, NoLogWithPrnlog0AndLabelsOnlyWhenAsked)
 {
     ini().WriteString("print", "prnlog", "0");
+    ini().WriteString("print", "prnqrt", "600");
+    grid->SetRow(2); // the current page: page 2, landscape
     out->PrintPageClick();
     EXPECT_EQ(spyPrinter->jobs.size(), 1);
     EXPECT_EQ(CountRows("c_prnlog"), 0);
+    EXPECT_EQ(job(0).size(), QSize(1123, 794));
+    EXPECT_EQ(spyPrinter->Printer().resolution(), 600);
     // Replotting-plan defaults: labelck "0": no statement on the page.
     EXPECT_FALSE(PdfText(spyPrinter->jobs.value(0)).contains(QStringLiteral("등본")));
+
+    // labelck "1" alone: the statement and the date, but neither the card view's issuer nor
+    // the staff box (frame and prtlabel keep this view's own defaults).
+    ini().WriteString("card", "labelck", "1");
+    out->PrintPageClick();
+    const QString text = PdfText(spyPrinter->jobs.value(1));
+    EXPECT_TRUE(text.contains(QStringLiteral("등본"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("새별군수"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("담당자"))) << text.toStdString();
+
+    // A drawing kind keeps its own size with psize "0" and is stretched with "1".
+    ini().WriteString("card", "labelck", "0");
+    grid->SetCell(3, 2, QStringLiteral("환지예정지도"));
+    out->PrintPageClick();
+    ini().WriteString("print", "psize", "1");
+    out->PrintPageClick();
+    ASSERT_EQ(spyPrinter->jobs.size(), 4);
+    EXPECT_GT(InkOnRow(job(3), 400), InkOnRow(job(2), 400) + 100);
 }
 
 // ---- Maps ----
@@ -767,6 +884,94 @@ TEST_P(ViewerOut, ButtonsHiddenAboveLevel1)
                 EXPECT_EQ(h.Buttons[n]->isVisible(), level == 1 || !c.hidden.contains(n))
                     << "level " << level << " " << n.toStdString();
             qDeleteAll(h.Buttons);
+        }
+    }
+}
+
+// Each window's output buttons start their own action, seen by what it asks or does first;
+// a button a window does not bind does nothing.
+TEST_P(ViewerOut, EachWindowsButtonsStartTheirOwnAction)
+{
+    using W = TOutputWindow;
+    const auto q = [](const QString& text) { return QStringLiteral("Question: ") + text; };
+    const QString staged = QStringLiteral(" +staged");
+    const QString saveCapture = QStringLiteral("SaveFile: ") + staged;
+    const QString previewCapture = QStringLiteral("PrintPreview: ") + staged;
+    const QString captureWord = q(QStringLiteral("캡쳐된 이미지를 MicroSoft Word의 새로운 문서로 연결하겠습니까?"));
+    const QString imageWord = q(QStringLiteral("선택한 이미지를 MicroSoft Word의 새로운 문서로 연결하겠습니까?"));
+    const QString hwp = QStringLiteral("Message: ") + kHwpNotice;
+    const QString printer = QStringLiteral("PrinterSetup: ");
+    using Map = QMap<QString, QString>;
+    const Map card = {{"suiButton12", saveCapture}, {"suiButton7", previewCapture}, {"suiButton10", captureWord},
+                      {"suiButton11", imageWord}, {"suiButton15", printer}};
+    Map book = card;
+    book.insert({{"suiButton13", "job"}, {"suiButton4", hwp}, {"suiButton14", hwp}});
+    const auto map = [&](const QString& handover) {
+        return Map{{"suiButton10", saveCapture}, {"suiButton3", previewCapture}, {"suiButton7", captureWord},
+                   {"suiButton13", q(kLargePrintQuestion)}, {"suiButton2", q(handover)}};
+    };
+    const struct {
+        W window;
+        Map actions;
+    } cases[] = {
+        {W::CardView, card},
+        {W::HzView, book},
+        {W::IdnView, book},
+        {W::TjbView, book},
+        {W::BbView, book},
+        {W::CkView, map(QStringLiteral("선택한 측량결과도를 MicroStation으로 연결하겠습니까?"))},
+        {W::WdView, map(QStringLiteral("선택한 세부측량원도를 MicroStation으로 연결하겠습니까?"))},
+        {W::ZiView, map(QStringLiteral("선택한 지적(임야)도를 AutoCAD 로 연결하겠습니까?"))},
+        {W::MapInsert, {{"suiButton3", previewCapture}}},
+        {W::MapSelect, {{"suiButton1", previewCapture}}},
+        {W::TotalView,
+         {{"suiButton1", "SaveFile: "}, {"suiButton2", q(QStringLiteral("선택한 측량결과도를 AutoCAD 로 연결하겠습니까?"))},
+          {"suiButton3", previewCapture}, {"suiButton4", "OpenDocument"}, {"suiButton7", captureWord},
+          {"suiButton10", saveCapture}, {"suiButton13", q(kLargePrintQuestion)}, {"suiButton15", printer}}},
+    };
+    const QStringList names = {"suiButton1",  "suiButton2",  "suiButton3",  "suiButton4",  "suiButton7", "suiButton10",
+                               "suiButton11", "suiButton12", "suiButton13", "suiButton14", "suiButton15"};
+    dlg.previewPaints = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.window));
+        TViewerOutputHost h = MakeHost(c.window, 8);
+        QMap<QString, QPushButton*> buttons;
+        for (const QString& n : names)
+            h.Buttons[n] = buttons[n] = new QPushButton(n, form.get());
+        QStringList row(8, QStringLiteral("1"));
+        if (h.KindCol >= 0)
+            row[h.KindCol] = QStringLiteral("결의서");
+        if (h.FolderCol >= 0)
+            row[h.FolderCol] = QStringLiteral("x\\");
+        if (h.FileCol >= 0)
+            row[h.FileCol] = QStringLiteral("p1.jpg");
+        grid->AddRow(row);
+        grid->SetRow(1);
+        viewer->SetBitmap(TwoColourPicture(300, 200));
+        TViewerOutput out(h);
+        if (h.FileCol >= 0) {
+            QDir().mkpath(QFileInfo(NativePath(out.StoredFile(1))).path());
+            ASSERT_TRUE(TwoColourPicture(300, 200).save(NativePath(out.StoredFile(1)), "JPEG"));
+        }
+        out.Bind();
+        for (const QString& n : names) {
+            dlg.clear();
+            dlg.questionAnswers = {false};
+            dlg.printerAnswers = {false};
+            spyLauncher.calls.clear();
+            QFile::remove(staging());
+            const qsizetype jobs = spyPrinter->jobs.size();
+            buttons[n]->click();
+            QString seen;
+            if (!dlg.calls.isEmpty())
+                seen = dlg.calls.first();
+            else if (!spyLauncher.calls.isEmpty())
+                seen = spyLauncher.calls.first().kind;
+            else if (spyPrinter->jobs.size() > jobs)
+                seen = "job";
+            if (QFileInfo::exists(staging()))
+                seen += staged;
+            EXPECT_EQ(seen, c.actions.value(n)) << n.toStdString();
         }
     }
 }
