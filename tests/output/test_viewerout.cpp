@@ -583,6 +583,7 @@ TEST_P(ViewerOut, CardCertifiedCopyWithDefaults)
     EXPECT_TRUE(text.contains(QStringLiteral("홍길동")));
     EXPECT_TRUE(text.contains(QStringLiteral("555-1234")));
     EXPECT_EQ(job(0).size(), QSize(794, 1123));
+    EXPECT_FALSE(HasRedInk(job(0))); // monochrome unless the settings say colour
     // A card's copy is stretched over its whole box: printed near the box's left and right
     // edges, where a picture kept at its own 300 px would leave white.
     EXPECT_LT(qGray(job(0).pixel(4 + 25 + 8, 500)), 200);
@@ -593,6 +594,14 @@ TEST_P(ViewerOut, CardCertifiedCopyWithDefaults)
     const QString text2 = PdfText(spyPrinter->jobs.value(1));
     EXPECT_TRUE(text2.contains(QStringLiteral("자료없음")));
     EXPECT_TRUE(text2.contains(QStringLiteral("000-0000")));
+
+    // Colour from the settings; an edited view is printed as it is, without staging it.
+    ini().WriteString("print", "color", "1");
+    checkBox1->setChecked(true);
+    QFile::remove(staging());
+    EXPECT_TRUE(out.PrintCertifiedCopy(1, out.ReadCertSettings()));
+    EXPECT_TRUE(HasRedInk(job(2)));
+    EXPECT_FALSE(QFile::exists(staging()));
 
     spyPrinter->fault = true; // the card view ends in the standard error box
     EXPECT_THROW(out.PrintCertifiedCopy(1, out.ReadCertSettings()), Error);
@@ -692,7 +701,7 @@ TEST_P(HzRange, PrintsToAFileNeverWriteOverAnEarlierRun)
     EXPECT_EQ(PdfPageCount(chosen), 1);
     EXPECT_EQ(PdfPageCount(second), 1);
     ASSERT_EQ(dlg.messages.size(), 1);
-    EXPECT_EQ(dlg.messages.last(), PrintRunFilesMessage({chosen, {chosen, second}}));
+    EXPECT_EQ(dlg.messages.last(), QStringLiteral("인쇄 작업 2건은 다음 파일에 나누어 저장되었습니다.\n") + chosen + "\n" + second);
     const QByteArray first = ReadAll(chosen);
 
     psel->setChecked(false); // the current page, one job
@@ -700,9 +709,8 @@ TEST_P(HzRange, PrintsToAFileNeverWriteOverAnEarlierRun)
     EXPECT_EQ(ReadAll(chosen), first) << "the earlier run's file is kept";
     EXPECT_EQ(PdfPageCount(third), 1);
     ASSERT_EQ(dlg.messages.size(), 2);
-    EXPECT_TRUE(dlg.messages.last().startsWith(chosen + " 파일이 이미 있으므로 덮어쓰지 않았습니다."))
-        << dlg.messages.last().toStdString();
-    EXPECT_TRUE(dlg.messages.last().endsWith("\n" + third));
+    EXPECT_EQ(dlg.messages.last(), chosen + QStringLiteral(" 파일이 이미 있으므로 덮어쓰지 않았습니다.\n"
+                                                           "인쇄 작업은 다음 파일에 저장되었습니다.\n") + third);
     EXPECT_EQ(cups.Printer().outputFileName(), chosen) << "the next print starts at the chosen file again";
     setPrinters(spyPrinter.get());
 }
@@ -831,6 +839,15 @@ TEST_P(ViewerOut, MapPrintAsksAndFollowsAttachmentKind)
     out.PrintMapClick();
     ASSERT_EQ(spyPrinter->jobs.size(), 3);
     EXPECT_LT(qGray(job(2).pixel(4 + 16, 397)), 250);
+
+    // The back of a sheet ("뒷면") is a large print as the sheet is: asked first.
+    attachment = true;
+    ygrid->SetCell(0, 1, QStringLiteral("뒷면"));
+    dlg.questions.clear();
+    dlg.questionAnswers = {false};
+    out.PrintMapClick();
+    EXPECT_EQ(dlg.questions, QStringList{kLargePrintQuestion});
+    EXPECT_EQ(spyPrinter->jobs.size(), 3);
 }
 
 TEST_P(ViewerOut, SplitA4PrintsThePieceAtTheMapsScale)
@@ -848,6 +865,28 @@ TEST_P(ViewerOut, SplitA4PrintsThePieceAtTheMapsScale)
     EXPECT_EQ(QImage(staging()).size(), QSize(3484, 2457));
     ASSERT_EQ(spyPrinter->jobs.size(), 1);
     EXPECT_TRUE(form->isEnabled());
+    EXPECT_FALSE(HasRedInk(job(0))); // monochrome by default
+
+    // The window is disabled while the piece prints; colour when the settings say so.
+    struct FormAtJob : SpyPrinterService {
+        using SpyPrinterService::SpyPrinterService;
+        std::function<bool()> enabled;
+        QList<bool> seen;
+        void BeginJob() override
+        {
+            seen << enabled();
+            SpyPrinterService::BeginJob();
+        }
+    } spy(dir.filePath("print"));
+    spy.enabled = [this] { return form->isEnabled(); };
+    setPrinters(&spy);
+    ini().WriteString("print", "color", "1");
+    out.PrintSplitA4();
+    setPrinters(spyPrinter.get());
+    EXPECT_EQ(spy.seen, QList<bool>{false});
+    EXPECT_TRUE(form->isEnabled());
+    ASSERT_EQ(spy.jobs.size(), 1);
+    EXPECT_TRUE(HasRedInk(PdfPage(spy.jobs[0], dir.filePath("piece"))));
 }
 
 // ---- Level, printer, HWP, integrated search ----
