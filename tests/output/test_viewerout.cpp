@@ -133,7 +133,10 @@ TEST_P(ViewerOut, CaptureIsTheViewerLessScrollBarsAndOverlaysFollowTheirRules)
     auto* magn = new QWidget(form.get());
     magn->setGeometry(200, 200, 20, 20);
     magn->show();
-    h.Overlays = {{panel, true, true, true, true}, {magn, false, true, false, false}};
+    auto* wordOnly = new QWidget(form.get());
+    wordOnly->setGeometry(300, 200, 20, 20);
+    wordOnly->show();
+    h.Overlays = {{panel, true, true, true, true}, {magn, false, true, false, false}, {wordOnly, false, false, true, false}};
     TViewerOutput out(h);
     viewer->SetBitmap(TwoColourPicture(2000, 2000));
 
@@ -143,10 +146,16 @@ TEST_P(ViewerOut, CaptureIsTheViewerLessScrollBarsAndOverlaysFollowTheirRules)
     EXPECT_EQ(ReadAll(staging()).left(2), QByteArray("BM"));
     EXPECT_NE(save.pixelColor(30, 30), QColor(0, 255, 0)); // hidden for the capture
     EXPECT_TRUE(panel->isVisible());                        // and shown again
+    EXPECT_TRUE(magn->isVisible());                         // not hidden for a saved capture
+    EXPECT_TRUE(wordOnly->isVisible());
 
     out.CaptureView(TViewerOutput::TCaptureUse::Print);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_FALSE(magn->isVisible()); // the magnifier panel stays hidden
+    EXPECT_TRUE(wordOnly->isVisible());
+
+    out.CaptureView(TViewerOutput::TCaptureUse::Word);
+    EXPECT_FALSE(wordOnly->isVisible());
 }
 
 TEST_P(ViewerOut, CaptureSaveCancelAndSave)
@@ -238,11 +247,13 @@ TEST_P(ViewerOut, CapturePrintFollowsTheWindow)
         grid->SetRow(1);
         viewer->SetBitmap(TwoColourPicture(300, 200));
         spyPrinter->Printer().setResolution(1200);
+        spyPrinter->Printer().setCopyCount(3);
         const int logged = CountRows("c_prnlog");
         preview.seen.clear();
         out.CapturePrintClick();
         ASSERT_EQ(spyPrinter->jobs.size(), n + 1);
         EXPECT_EQ(spyPrinter->Printer().resolution(), c.quality ? 600 : 1200);
+        EXPECT_EQ(spyPrinter->Printer().copyCount(), 1);
         EXPECT_EQ(CountRows("c_prnlog"), logged + (c.logs ? 1 : 0));
         EXPECT_EQ(preview.seen, QList<bool>{!c.disables});
         EXPECT_TRUE(form->isEnabled());
