@@ -172,6 +172,15 @@ TEST_P(ViewerOut, CaptureSaveCancelAndSave)
     dlg.fileAnswers = {dir.filePath("shot")};
     out.CaptureSaveClick();
     EXPECT_EQ(ReadAll(dir.filePath("shot.bmp")), ReadAll(staging()));
+
+    // Saved again under the same name (the save dialog asked about replacing it): replaced.
+    viewer->SetBitmap(TwoColourPicture(200, 300));
+    const QByteArray before = ReadAll(dir.filePath("shot.bmp"));
+    dlg.fileAnswers = {dir.filePath("shot.bmp")};
+    out.CaptureSaveClick();
+    EXPECT_NE(ReadAll(dir.filePath("shot.bmp")), before);
+    EXPECT_EQ(ReadAll(dir.filePath("shot.bmp")), ReadAll(staging()));
+    EXPECT_TRUE(dlg.messages.isEmpty());
 }
 
 TEST_P(ViewerOut, CapturePrintPreviewsAndLogsInTheReplottingView)
@@ -459,6 +468,8 @@ TEST_P(ViewerOut, WordMissingMissingPageAndFailedStaging)
     spyLauncher.result = false;
     out.ImageToWordClick();
     EXPECT_EQ(dlg.calls.last(), "Warning: " + kWordMissingMessage);
+    ASSERT_EQ(spyLauncher.calls.size(), 1);
+    EXPECT_FALSE(QFile::exists(spyLauncher.calls[0].target)) << "the unopened document is removed";
 
     // No handler for .docx at all: the warning comes before anything is staged or written.
     spyLauncher.result = true;
@@ -489,12 +500,16 @@ TEST_P(ViewerOut, WordMissingMissingPageAndFailedStaging)
 TEST_P(ViewerOut, CaptureToWord)
 {
     TViewerOutputHost h = MakeHost(TOutputWindow::CardView, 6);
+    auto* wordOnly = new QWidget(form.get()); // an overlay hidden for Word captures only
+    wordOnly->show();
+    h.Overlays = {{wordOnly, false, false, true, false}};
     TViewerOutput out(h);
     viewer->SetBitmap(TwoColourPicture(800, 800));
     out.CaptureToWordClick();
     ASSERT_EQ(spyLauncher.calls.size(), 1);
     const QImage embedded = QImage::fromData(ZipEntry(spyLauncher.calls[0].target, "word/media/image1.png"));
     EXPECT_EQ(embedded.size(), viewer->viewport()->size());
+    EXPECT_FALSE(wordOnly->isVisible());
 }
 
 // ---- Page prints ----
