@@ -762,34 +762,57 @@ void AddSplineBox(const Spline& s, Box& b)
 
 } // namespace
 
-namespace {
-
-// The box of a hatch's arc or ellipse edge: its two ends and the points of the sweep where the
-// curve turns back in x or in y. The angles read as the painter reads them: a clockwise edge is
-// stored with the angles of its mirror image, an ellipse edge with true angles (turned into
-// the ellipse's parameters here).
-Box ArcEdgeBox(const HatchEdge& e)
+void IntoFileOrder(std::vector<uint32_t>& found, size_t total, size_t bitsAbove)
 {
+    if (found.size() <= bitsAbove) {
+        std::sort(found.begin(), found.end());
+        return;
+    }
+    std::vector<uint64_t> mark((total + 63) / 64, 0);
+    for (uint32_t i : found)
+        mark[i >> 6] |= uint64_t(1) << (i & 63);
+    found.clear();
+    for (size_t w = 0; w < mark.size(); ++w)
+        for (uint64_t bits = mark[w]; bits; bits &= bits - 1)
+            found.push_back(uint32_t(w * 64 + size_t(std::countr_zero(bits))));
+}
+
+HatchEdgeArc ArcOfHatchEdge(const HatchEdge& e)
+{
+    HatchEdgeArc arc;
     const bool circ = e.kind == HatchEdge::CircularArc;
-    const double r = circ ? e.r : std::hypot(e.mx, e.my);
-    const double rot = circ ? 0.0 : std::atan2(e.my, e.mx);
-    const double ratio = circ ? 1.0 : std::clamp(std::abs(e.ratio), 1e-9, 1.0);
+    arc.r = circ ? e.r : std::hypot(e.mx, e.my);
+    arc.rot = circ ? 0.0 : std::atan2(e.my, e.mx);
+    arc.ratio = circ ? 1.0 : std::clamp(std::abs(e.ratio), 1e-9, 1.0);
     const double a0 = e.ccw ? e.a0 : -e.a0, a1 = e.ccw ? e.a1 : -e.a1;
     double sweep = std::fmod(e.ccw ? a1 - a0 : a0 - a1, 360.0);
     if (!(sweep > 1e-9))
         sweep += 360.0;
-    double p0 = Rad(a0), span = Rad(e.ccw ? sweep : -sweep);
+    if (!e.ccw)
+        sweep = -sweep;
+    arc.p0 = Rad(a0);
+    arc.span = Rad(sweep);
     if (!circ) {
-        const double end = Rad(a0 + (e.ccw ? sweep : -sweep));
-        const double p1 = std::atan2(std::sin(end) / ratio, std::cos(end));
-        p0 = std::atan2(std::sin(p0) / ratio, std::cos(p0));
-        double d = std::fmod(p1 - p0, 2 * kPi);
-        if (span > 0 && d <= 1e-12)
+        const double p1 = std::atan2(std::sin(Rad(a0 + sweep)) / arc.ratio, std::cos(Rad(a0 + sweep)));
+        arc.p0 = std::atan2(std::sin(arc.p0) / arc.ratio, std::cos(arc.p0));
+        double d = std::fmod(p1 - arc.p0, 2 * kPi);
+        if (sweep > 0 && d <= 1e-12)
             d += 2 * kPi;
-        if (span < 0 && d >= -1e-12)
+        if (sweep < 0 && d >= -1e-12)
             d -= 2 * kPi;
-        span = d;
+        arc.span = d;
     }
+    return arc;
+}
+
+namespace {
+
+// The box of a hatch's arc or ellipse edge: its two ends and the points of the sweep where the
+// curve turns back in x or in y.
+Box ArcEdgeBox(const HatchEdge& e)
+{
+    const HatchEdgeArc arc = ArcOfHatchEdge(e);
+    const double r = arc.r, ratio = arc.ratio, rot = arc.rot, p0 = arc.p0, span = arc.span;
     const double c = std::cos(rot), sn = std::sin(rot), b = r * ratio;
     Box box;
     const auto add = [&](double t) {
@@ -1254,17 +1277,7 @@ std::vector<uint32_t> Drawing::Query(const Box& box) const
         }
     }
     // Back into file order: a bit per entity when many were found, a sort when few.
-    if (out.size() > entities.size() / 16) {
-        std::vector<uint64_t> mark((entities.size() + 63) / 64, 0);
-        for (uint32_t i : out)
-            mark[i >> 6] |= uint64_t(1) << (i & 63);
-        out.clear();
-        for (size_t w = 0; w < mark.size(); ++w)
-            for (uint64_t bits = mark[w]; bits; bits &= bits - 1)
-                out.push_back(uint32_t(w * 64 + size_t(std::countr_zero(bits))));
-    } else {
-        std::sort(out.begin(), out.end());
-    }
+    IntoFileOrder(out, entities.size(), entities.size() / 16);
     return out;
 }
 

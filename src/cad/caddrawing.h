@@ -139,6 +139,19 @@ struct HatchEdge {
     Spline spline;
 };
 
+// The ellipse (a circle for a circular arc) that a hatch's arc or ellipse edge lies on, and the
+// part of it the edge runs over: from parameter p0 (radians) through span (negative: clockwise).
+// A clockwise edge is stored with the angles of its mirror image; an ellipse edge's angles are
+// true angles, turned into the ellipse's parameters here.
+struct HatchEdgeArc {
+    double r = 0, ratio = 1, rot = 0, p0 = 0, span = 0;
+};
+HatchEdgeArc ArcOfHatchEdge(const HatchEdge& e);
+
+// Puts entity numbers (each below `total`, none twice) back into file order: through a bit per
+// entity when there are more than `bitsAbove` of them, else by sorting.
+void IntoFileOrder(std::vector<uint32_t>& found, size_t total, size_t bitsAbove);
+
 // A boundary loop: a polyline with bulges (boundary type flag 2) or a list of edges.
 struct HatchLoop {
     bool isPolyline = false;

@@ -728,34 +728,8 @@ private:
                         break;
                     case HatchEdge::CircularArc:
                     case HatchEdge::EllipticArc: {
-                        const bool circ = e.kind == HatchEdge::CircularArc;
-                        const double r = circ ? e.r : std::hypot(e.mx, e.my);
-                        const double rot = circ ? 0.0 : std::atan2(e.my, e.mx);
-                        const double ratio = circ ? 1.0 : std::clamp(std::abs(e.ratio), 1e-9, 1.0);
-                        double a0 = e.a0, a1 = e.a1;
-                        // A clockwise edge is stored with the angles of its mirror image.
-                        if (!e.ccw) {
-                            a0 = -e.a0;
-                            a1 = -e.a1;
-                        }
-                        double sweep = std::fmod(e.ccw ? a1 - a0 : a0 - a1, 360.0);
-                        if (!(sweep > 1e-9))
-                            sweep += 360.0;
-                        if (!e.ccw)
-                            sweep = -sweep;
-                        double p0 = Rad(a0), span = Rad(sweep);
-                        if (!circ) {
-                            // Angles of an ellipse edge are true angles: to the parameters.
-                            const double p1 = std::atan2(std::sin(Rad(a0 + sweep)) / ratio, std::cos(Rad(a0 + sweep)));
-                            p0 = std::atan2(std::sin(p0) / ratio, std::cos(p0));
-                            double d = std::fmod(p1 - p0, 2 * kPi);
-                            if (sweep > 0 && d <= 1e-12)
-                                d += 2 * kPi;
-                            if (sweep < 0 && d >= -1e-12)
-                                d -= 2 * kPi;
-                            span = d;
-                        }
-                        ArcPoints(e.cx, e.cy, r, ratio, rot, p0, span, r * scale, put);
+                        const HatchEdgeArc a = ArcOfHatchEdge(e);
+                        ArcPoints(e.cx, e.cy, a.r, a.ratio, a.rot, a.p0, a.span, a.r * scale, put);
                         break;
                     }
                     case HatchEdge::SplineEdge:
@@ -1195,17 +1169,7 @@ void Drawing::Draw(QPainter& painter, const QRectF& target, const QColor& backgr
             }
         }
         // The larger entities in file order: a bit per entity when many, a sort when few.
-        if (big.size() > entities.size() / 32) {
-            std::vector<uint64_t> mark((entities.size() + 63) / 64, 0);
-            for (uint32_t i : big)
-                mark[i >> 6] |= uint64_t(1) << (i & 63);
-            big.clear();
-            for (size_t w = 0; w < mark.size(); ++w)
-                for (uint64_t bits = mark[w]; bits; bits &= bits - 1)
-                    big.push_back(uint32_t(w * 64 + size_t(std::countr_zero(bits))));
-        } else {
-            std::sort(big.begin(), big.end());
-        }
+        IntoFileOrder(big, entities.size(), entities.size() / 32);
         for (uint32_t i : big) {
             if (walker.Stopped())
                 break;

@@ -946,10 +946,11 @@ TEST(CadPaint, AnEntityAloneIsDrawnInsideItsExtents)
         ASSERT_FALSE(ink.isEmpty()) << c.what;
         EXPECT_TRUE(target.adjusted(-2, -2, 2, 2).contains(ink)) << c.what << ": ink " << ink.left() << ","
                                                                  << ink.top() << " " << ink.width() << "x" << ink.height();
-        if (c.tight)
+        if (c.tight) {
             EXPECT_TRUE(ink.contains(target.adjusted(3, 3, -3, -3))) << c.what << ": ink " << ink.left() << ","
                                                                      << ink.top() << " " << ink.width() << "x"
                                                                      << ink.height();
+        }
     }
 }
 
