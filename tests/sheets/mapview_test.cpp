@@ -422,6 +422,13 @@ TEST_P(MapViewTest, CadastralSearchTakesBlankSubNumberAsZeroAndRefusesMainZero)
     EXPECT_EQ(w->xgrid->Cell(2, 1), "1");
     EXPECT_EQ(w->FOpened.xbun, b);
     EXPECT_EQ(w->resultPanel->title(), "검색된 지적(임야)도 (1건)");
+
+    // Two sheets of the lot are listed by sheet number, not in the order they were stored.
+    AddSheet(TMapKind::Zi, "", 3, {Lot("45", "0", 10, 10)}, 300, QSize(400, 300), {}, {}, "2");
+    w->suiButton18Click();
+    ASSERT_EQ(w->xgrid->DataRowCount(), 2);
+    EXPECT_EQ(w->xgrid->Cell(0, 1), "2");
+    EXPECT_EQ(w->xgrid->Cell(0, 2), "7");
 }
 
 // ---- measuring ------------------------------------------------------------------------------
