@@ -159,6 +159,9 @@ public:
     void suiButton4Click();
     void suiButton11Click();
 
+    // The label a marker of the selected lot row carries (as burnt into the opened sheet).
+    QString SelectedLotLabel() const;
+
 protected:
     TMapViewWindow(TMapKind kind, QWidget** slot, QWidget* parent);
     void FormClose() override;

@@ -276,7 +276,7 @@ void TMapViewWindow::SelectSearchedLot()
         burnSelectedLotMarker();
 }
 
-void TMapViewWindow::burnSelectedLotMarker()
+QString TMapViewWindow::SelectedLotLabel() const
 {
     const int r = FLotRow;
     TLotLabel label;
@@ -286,7 +286,12 @@ void TMapViewWindow::burnSelectedLotMarker()
     label.juso1 = zgrid->Cell(3, r);
     label.juso2 = zgrid->Cell(4, r);
     label.zimokName = zgrid->Cell(5, r);
-    BurnStoredLotMarker(ImgView, zgrid->Cell(6, r).toInt(), zgrid->Cell(7, r).toInt(), LotLabelText(label));
+    return LotLabelText(label);
+}
+
+void TMapViewWindow::burnSelectedLotMarker()
+{
+    BurnStoredLotMarker(ImgView, zgrid->Cell(6, FLotRow).toInt(), zgrid->Cell(7, FLotRow).toInt(), SelectedLotLabel());
 }
 
 // ---- lot and attachment lists ------------------------------------------------------------

@@ -293,12 +293,14 @@ TEST_P(MapViewTest, OpeningChoosesTheSearchedMountainLotAndTheLastOfTwins)
     ASSERT_EQ(w->zgrid->DataRowCount(), 4);
     EXPECT_EQ(w->zgrid->Cell(2, w->FLotRow), TLotEntry::SanText(1));
     EXPECT_EQ(w->zgrid->Cell(6, w->FLotRow), "100");
+    EXPECT_EQ(w->SelectedLotLabel(), QStringLiteral("새별읍 중앙리 (산) 12 대"));
     EXPECT_EQ(Pixel(w->ImgView, 100, 80), QColor(255, 0, 0));
     EXPECT_TRUE(IsPaper(Pixel(w->ImgView, 250, 200)));
     EnterLot(w, "새별읍", "중앙리", "12", "", false);
     w->xgridDblClick();
     EXPECT_EQ(w->zgrid->Cell(2, w->FLotRow), TLotEntry::SanText(0));
     EXPECT_EQ(w->zgrid->Cell(6, w->FLotRow), "250");
+    EXPECT_EQ(w->SelectedLotLabel(), QStringLiteral("새별읍 중앙리 12 대"));
 
     int first = 0, last = 0;
     for (int r = 1; r <= 4; ++r)
