@@ -397,6 +397,18 @@ TEST_P(BookViewWindow, LotSearchOpensTheOnlyBookAndListsItsMatchingPages)
     EXPECT_EQ(w->fgrid->Cell(1, 3), QStringLiteral("결의서"));
     EXPECT_EQ(w->fgrid->Cell(2, 3), QStringLiteral("분할"));
     EXPECT_EQ(w->fgrid->Cell(1, 1), QString());   // a waiting page shows no kind
+    // A print log row takes the lot as searched on this tab; no village, no code.
+    TLotSearch logged = w->LogLot();
+    EXPECT_TRUE(logged.onLotTab);
+    EXPECT_EQ(logged.zipcode, kZip);
+    EXPECT_FALSE(logged.san);
+    EXPECT_EQ(logged.juso1 + "-" + logged.juso2, "100-12");
+    w->xjuso2->setCurrentIndex(-1);
+    EXPECT_EQ(w->LogLot().zipcode, QString());
+    w->xjuso2->setCurrentIndex(w->xjuso2->findText(QStringLiteral("중앙리")));
+    w->ShowPage(TBookSearchPage::Book);
+    EXPECT_FALSE(w->LogLot().onLotTab);
+    w->ShowPage(TBookSearchPage::Lot);
 
     // The side list steps to page 5; a lot on page 1 alone still shows page 1.
     w->ogrid->SetRow(2);
@@ -417,6 +429,7 @@ TEST_P(BookViewWindow, LotSearchOpensTheOnlyBookAndListsItsMatchingPages)
     w->xsan->setChecked(true);
     w->suiButton18->click();
     EXPECT_EQ(Column(w->ogrid, 0), QStringList({"2"}));
+    EXPECT_TRUE(w->LogLot().san);
 }
 
 TEST_P(BookViewWindow, SearchRefusalsAndAFailedSearchKeepTheList)
