@@ -880,6 +880,7 @@ TEST_P(BookSelectWindow, TjbLotSearchReadsTheMovementTables)
     ASSERT_EQ(w->xgrid->DataRowCount(), 1);
     EXPECT_EQ(w->ogrid->DataRowCount(), 2);
     EXPECT_EQ(w->ogrid->Cell(0, 2), "3");
+    EXPECT_EQ(w->ogrid->Row(), 2);   // each match became the current row as it was listed
     EXPECT_FALSE(w->ownPanel->isHidden());
     // A mountain lot of the same numbers is another lot; main number 0 names none.
     a.dialogs.messages.clear();
