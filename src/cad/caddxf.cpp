@@ -1043,57 +1043,6 @@ QString DxfUnescape(const QString& in)
     return out;
 }
 
-QString PlainMText(const QString& in)
-{
-    QString out;
-    out.reserve(in.size());
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        const QChar c = in.at(i);
-        if (c == QLatin1Char('{') || c == QLatin1Char('}'))
-            continue;
-        if (c != QLatin1Char('\\') || i + 1 >= in.size()) {
-            out += c;
-            continue;
-        }
-        const QChar k = in.at(++i);
-        switch (k.toLatin1()) {
-        case 'P':
-            out += QLatin1Char('\n');
-            break;
-        case '~':
-            out += QLatin1Char(' ');
-            break;
-        case '\\':
-        case '{':
-        case '}':
-            out += k;
-            break;
-        case 'S': { // stacked text "a^b;" or "a/b;" or "a#b;"
-            const qsizetype end = in.indexOf(QLatin1Char(';'), i);
-            QString s = in.mid(i + 1, end < 0 ? -1 : end - i - 1);
-            s.replace(QLatin1Char('^'), QLatin1Char('/')).replace(QLatin1Char('#'), QLatin1Char('/'));
-            out += s;
-            i = end < 0 ? in.size() : end;
-            break;
-        }
-        case 'L':
-        case 'l':
-        case 'O':
-        case 'o':
-        case 'K':
-        case 'k':
-            break; // underline, overline, strike-through switches
-        default: { // a code with a value up to ';': \f \F \H \C \c \W \Q \T \A \p
-            const qsizetype end = in.indexOf(QLatin1Char(';'), i);
-            i = end < 0 ? in.size() : end;
-            break;
-        }
-        }
-    }
-    return out;
-}
-
-
 bool ReadDxfFile(const QString& path, Drawing& drawing, QString& error)
 {
     QFile f(path);

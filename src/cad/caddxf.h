@@ -27,8 +27,6 @@ bool ReadDxfData(const QByteArray& data, Drawing& drawing, QString& error);
 // it). False when the data has a fault.
 bool ParseDxfWithLibraryOnly(const QString& path);
 
-// MTEXT formatting codes removed: \P becomes a line break, stacked fractions become a/b.
-QString PlainMText(const QString& text);
 // The escapes of a DXF text: \U+XXXX, \M+3XXXX (Korean code page), %%c %%d %%p %%%, and %%u %%o
 // (underline and overline switches, dropped).
 QString DxfUnescape(const QString& text);
