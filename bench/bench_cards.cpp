@@ -31,12 +31,7 @@ int cards = 5000000;
 int runs = 5;
 constexpr int kFirstSize = 1000000;
 
-void Exec(const QString& sql)
-{
-    QSqlQuery q(rz::module->QuorDB.db());
-    if (!q.exec(sql))
-        throw rz::Error(q.lastError().text() + QLatin1Char('\n') + sql);
-}
+using rzbench::Exec;
 
 // Card faces i = from..to spread over 16 villages, 900 main numbers and sub-numbers 0..9, front
 // and back (the same rows whether filled at once or in two steps).
@@ -48,13 +43,7 @@ QString Populate(bool postgres, int from, int to)
         "'31101\\111\\', 'f' || cast(i as text) || '.jpg'");
     const QString columns = QStringLiteral("xcode, gubun, juso1, juso2, juso3, frck, path, name");
     rz::module->QuorDB.Begin();
-    if (postgres)
-        Exec(QStringLiteral("insert into c_cardfile (%1) select %2 from generate_series(%3, %4) as s(i)")
-                 .arg(columns, select).arg(from).arg(to));
-    else
-        Exec(QStringLiteral("with recursive s(i) as (select %3 union all select i + 1 from s where i < %4) "
-                            "insert into c_cardfile (%1) select %2 from s")
-                 .arg(columns, select).arg(from).arg(to));
+    rzbench::FillRows(postgres, QStringLiteral("c_cardfile"), columns, select, from, to);
     rz::module->QuorDB.Commit();
     // The planner's statistics (and on PostgreSQL the visibility map), as a maintained server has them.
     if (postgres)

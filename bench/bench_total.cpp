@@ -32,27 +32,11 @@ double scale = 1.0;
 int runs = 5;
 bool postgres = false;
 
-void Exec(const QString& sql)
-{
-    QSqlQuery q(rz::module->QuorDB.db());
-    if (!q.exec(sql)) {
-        std::fprintf(stderr, "%s\n%s\n", qPrintable(q.lastError().text()), qPrintable(sql));
-        std::exit(1);
-    }
-}
+using rzbench::Exec;
 
 void Fill(const QString& table, const QString& columns, const QString& select, int n)
 {
-    n = int(n * scale);
-    if (postgres)
-        Exec(QStringLiteral("insert into %1 (%2) select %3 from generate_series(1, %4) as s(i)")
-                 .arg(table, columns, select)
-                 .arg(n));
-    else
-        Exec(QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from s where i < %4) "
-                            "insert into %1 (%2) select %3 from s")
-                 .arg(table, columns, select)
-                 .arg(n));
+    rzbench::FillRows(postgres, table, columns, select, 1, int(n * scale));
 }
 
 void Populate()

@@ -80,6 +80,32 @@ private:
     QString name_;
 };
 
+// Runs one statement on the data module's connection; a failure raises with the statement.
+inline void Exec(const QString& sql)
+{
+    QSqlQuery q(rz::module->QuorDB.db());
+    if (!q.exec(sql))
+        throw rz::Error(q.lastError().text() + QLatin1Char('\n') + sql);
+}
+
+// Inserts the generated rows i = from..to into table: `select` is an expression list over the row
+// number i (generate_series on PostgreSQL, a recursive series on SQLite).
+inline void FillRows(bool postgres, const QString& table, const QString& columns, const QString& select, int from,
+                     int to)
+{
+    if (postgres)
+        Exec(QStringLiteral("insert into %1 (%2) select %3 from generate_series(%4, %5) as s(i)")
+                 .arg(table, columns, select)
+                 .arg(from)
+                 .arg(to));
+    else
+        Exec(QStringLiteral("with recursive s(i) as (select %4 union all select i + 1 from s where i < %5) "
+                            "insert into %1 (%2) select %3 from s")
+                 .arg(table, columns, select)
+                 .arg(from)
+                 .arg(to));
+}
+
 // VACUUM ANALYZE of a PostgreSQL table, as autovacuum leaves a table after a fill: the planner's
 // statistics and the visibility map (an index-only scan reads the table for every page not
 // marked all-visible). A transaction open elsewhere when it runs (an autovacuum worker's, say)
