@@ -14,7 +14,11 @@
 //     be used), after a pan of 64 pixels (the tiles that come into view are drawn, the others
 //     are kept), and of the same view again;
 //   - the stretched paint of the whole drawing.
-// Usage: bench_cad [--lines N] [--texts N] [--runs R] [--keep FILE]
+// --hatch N, --polyline N and --spline N make a drawing of one large entity instead: a solid
+// hatch bounded by one loop of N line edges, a polyline of N vertices, a spline of N control
+// points; for these the open, the first paint and the memory are measured (the zoom series is
+// the line drawing's).
+// Usage: bench_cad [--lines N] [--texts N] [--hatch N | --polyline N | --spline N] [--runs R] [--keep FILE]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,6 +28,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -83,6 +88,57 @@ void Generate(const QString& path, int lines, int texts)
     std::fclose(f);
 }
 
+// The drawings of one large entity: the file's head, the entity, its end.
+enum class Big { None, Hatch, Polyline, Spline };
+
+void GenerateBig(const QString& path, Big kind, int n)
+{
+    FILE* f = std::fopen(QFile::encodeName(path).constData(), "w");
+    std::mt19937 rng(1);
+    std::fprintf(f, "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  0\nENDSEC\n");
+    std::fprintf(f, "  0\nSECTION\n  2\nENTITIES\n");
+    if (kind == Big::Hatch) {
+        // A star of n edges about (50000, 35000), radius 20,000 to 30,000 at random.
+        std::uniform_real_distribution<double> R(20000, 30000);
+        std::fprintf(f, "  0\nHATCH\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  2\nSOLID\n 70\n1\n 71\n0\n 91\n1\n"
+                        " 92\n1\n 93\n%d\n", n);
+        const auto at = [&](int i, double r, double& x, double& y) {
+            const double a = 6.283185307179586 * i / n;
+            x = 50000 + r * std::cos(a);
+            y = 35000 + r * std::sin(a);
+        };
+        double x0, y0, fx, fy;
+        at(0, R(rng), x0, y0);
+        fx = x0;
+        fy = y0;
+        for (int i = 1; i <= n; ++i) {
+            double x1 = fx, y1 = fy;
+            if (i < n)
+                at(i, R(rng), x1, y1);
+            std::fprintf(f, " 72\n1\n 10\n%.4f\n 20\n%.4f\n 11\n%.4f\n 21\n%.4f\n", x0, y0, x1, y1);
+            x0 = x1;
+            y0 = y1;
+        }
+        std::fprintf(f, " 97\n0\n 75\n0\n 76\n1\n 98\n0\n");
+    } else if (kind == Big::Polyline) {
+        // A scribble over a 100 x 10 sheet.
+        std::uniform_int_distribution<int> X(0, 999), Y(0, 99);
+        std::fprintf(f, "  0\nLWPOLYLINE\n  8\n0\n 90\n%d\n 70\n0\n", n);
+        for (int i = 0; i < n; ++i)
+            std::fprintf(f, " 10\n%.1f\n 20\n%.1f\n", X(rng) / 10.0, Y(rng) / 10.0);
+    } else {
+        // A cubic on a clamped uniform knot vector, its control points scribbled over 100 x 10.
+        std::uniform_int_distribution<int> X(0, 999), Y(0, 99);
+        std::fprintf(f, "  0\nSPLINE\n  8\n0\n 70\n8\n 71\n3\n 72\n%d\n 73\n%d\n 74\n0\n", n + 4, n);
+        for (int i = 0; i < n + 4; ++i)
+            std::fprintf(f, " 40\n%d\n", std::clamp(i - 3, 0, n - 3));
+        for (int i = 0; i < n; ++i)
+            std::fprintf(f, " 10\n%.1f\n 20\n%.1f\n", X(rng) / 10.0, Y(rng) / 10.0);
+    }
+    std::fprintf(f, "  0\nENDSEC\n  0\nEOF\n");
+    std::fclose(f);
+}
+
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -135,7 +191,8 @@ void Print(const char* label, const Figure& f, const char* note = "")
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    int lines = 500000, texts = -1, runs = 5;
+    int lines = 500000, texts = -1, runs = 5, count = 0;
+    Big big = Big::None;
     QString keep;
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--lines"))
@@ -144,18 +201,31 @@ int main(int argc, char** argv)
             texts = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--runs"))
             runs = std::max(5, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--keep"))
+        else if (!std::strcmp(argv[i], "--hatch") || !std::strcmp(argv[i], "--polyline")
+                 || !std::strcmp(argv[i], "--spline")) {
+            big = argv[i][2] == 'h' ? Big::Hatch : argv[i][2] == 'p' ? Big::Polyline : Big::Spline;
+            count = std::max(4, std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--keep"))
             keep = QString::fromLocal8Bit(argv[++i]);
     }
     if (texts < 0)
         texts = lines / 10;
     QTemporaryDir dir;
     const QString file = keep.isEmpty() ? dir.filePath("big.dxf") : keep;
-    if (!QFile::exists(file))
-        Generate(file, lines, texts);
+    if (!QFile::exists(file)) {
+        if (big == Big::None)
+            Generate(file, lines, texts);
+        else
+            GenerateBig(file, big, count);
+    }
     const double mb = QFile(file).size() / 1048576.0;
-    std::printf("drawing: %d lines, %d texts, 200 layers, %.1f MB; medians of %d runs (least .. most)\n", lines,
-                texts, mb, runs);
+    if (big == Big::None)
+        std::printf("drawing: %d lines, %d texts, 200 layers, %.1f MB; medians of %d runs (least .. most)\n", lines,
+                    texts, mb, runs);
+    else
+        std::printf("drawing: one %s of %d %s, %.1f MB; medians of %d runs (least .. most)\n",
+                    big == Big::Hatch ? "solid hatch" : big == Big::Polyline ? "polyline" : "spline", count,
+                    big == Big::Hatch ? "line edges" : big == Big::Polyline ? "vertices" : "control points", mb, runs);
 
     Print("read limit: cat FILE > /dev/null", Time(runs, [&] {
               QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cat \"$0\" > /dev/null"), file});
@@ -200,6 +270,10 @@ int main(int argc, char** argv)
                 (held - rssBefore) / 1024.0 / mb);
     std::printf("%-58s %9.1f MB  (%.2f x the file; goal <= 2)\n", "peak memory during the open and first paint",
                 (peak - rssBefore) / 1024.0, (peak - rssBefore) / 1024.0 / mb);
+    if (big != Big::None) {
+        v.Release();
+        return 0;
+    }
 
     std::printf("paint of a 1280 x 1024 box, view centred (goal <= 30 ms):\n");
     const auto paint = [&] {
