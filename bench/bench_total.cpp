@@ -103,7 +103,7 @@ void MeasureEngine(const char* engine, bool onPostgres)
     rz::TBookLotSearch bs;
     bs.zipcode = "31101";
     bs.juso1 = 123;
-    Measure("이동결의서 (idn)", [&] { return rz::SearchBookLotPages(q, m.TempQuery2, bs).size(); });
+    Measure("이동결의서 (idn)", [&] { return rz::SearchBookLotPages(q, bs).size(); });
     Measure("비법인등록대장 (bb, year)", [&] { return rz::SearchBbVolumes(q, rz::TBbMode::Year, "2001").size(); });
 }
 

@@ -138,8 +138,11 @@ CREATE TABLE c_cardfile (
     name   TEXT
 );
 CREATE INDEX ix_cardfile_lot ON c_cardfile (xcode, juso1, juso2);
--- The digitisation analysis counts faces by classification, village and side from this index alone.
+-- The digitisation analysis counts faces by classification, village and side from these indexes
+-- alone: the first for its counts per classification, the second in its village order (a server
+-- then reads the groups in order rather than scanning the table and sorting).
 CREATE INDEX ix_cardfile_gubun ON c_cardfile (gubun, xcode, frck);
+CREATE INDEX ix_cardfile_village ON c_cardfile (xcode, gubun, frck);
 CREATE INDEX ix_cardfile_frck ON c_cardfile (frck);
 CREATE UNIQUE INDEX ux_cardfile_file ON c_cardfile (path, name);
 CREATE INDEX ix_cardfile_lotnum ON c_cardfile (xcode, (CAST(COALESCE(NULLIF(juso1, ''), '0') AS INTEGER)), (CAST(COALESCE(NULLIF(juso2, ''), '0') AS INTEGER)));

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <cmath>
+#include <map>
 
 #include "common/c8lib.h"
 #include "core/module.h"
@@ -236,43 +237,48 @@ QString LotTableOf(const TBookLotSearch& s)
 }
 } // namespace
 
-std::vector<QStringList> SearchBookLotPages(Query& q, Query& q2, const TBookLotSearch& s)
+std::vector<QStringList> SearchBookLotPages(Query& q, const TBookLotSearch& s)
 {
-    Start(q, {QStringLiteral("select xcode, fcode from %1 ").arg(LotTableOf(s)),
+    // One statement for all the pages: a statement per page costs a round trip each on a server.
+    // The lot rows' distinct pages keep their order (book, then page); a page without its page
+    // or book row drops out of the join, as the per-page read found nothing for it.
+    const QString book = s.hz ? QStringLiteral("c_hzbook") : QStringLiteral("c_idnbook");
+    const QString file = s.hz ? QStringLiteral("c_hzfile") : QStringLiteral("c_idnfile");
+    const QString columns = s.hz ? QStringLiteral("c_hzbook.sdate, c_hzbook.edate, c_hzbook.zname, c_hzfile.xkind, "
+                                                  "c_hzfile.path, c_hzfile.name")
+                                 : QStringLiteral("c_idnbook.sdate, c_idnbook.bname, c_idnfile.gkind, c_idnfile.xkind, "
+                                                  "c_idnfile.path, c_idnfile.name");
+    Start(q, {QStringLiteral("select %1 from %2, %3, ").arg(columns, book, file),
+              QStringLiteral(" (select xcode, fcode from %1 ").arg(LotTableOf(s)),
               QStringLiteral(" where zipcode = :aa and san = :bb "), QStringLiteral(" and juso1 = :cc and juso2 = :dd "),
-              QStringLiteral(" group by xcode, fcode "), QStringLiteral(" order by xcode, fcode")});
+              QStringLiteral(" group by xcode, fcode) lot "),
+              QStringLiteral(" where %1.xcode = lot.xcode and %1.fcode = lot.fcode ").arg(file),
+              QStringLiteral(" and %1.xcode = %2.xcode ").arg(book, file), QStringLiteral(" order by lot.xcode, lot.fcode")});
     q.Param(QStringLiteral("aa"), s.zipcode);
     q.Param(QStringLiteral("bb"), s.san);
     q.Param(QStringLiteral("cc"), s.juso1);
     q.Param(QStringLiteral("dd"), s.juso2);
     q.Open();
+    // A search's pages share a few kinds: each name is looked up once.
+    std::map<int, QString> kinds, gubuns;
+    auto named = [](std::map<int, QString>& names, int code, QString (*lookup)(int)) -> const QString& {
+        auto it = names.find(code);
+        if (it == names.end())
+            it = names.emplace(code, lookup(code)).first;
+        return it->second;
+    };
     std::vector<QStringList> rows;
     for (; !q.Eof(); q.Next()) {
+        const int xkind = q.AsInteger(QStringLiteral("xkind"));
         if (s.hz)
-            Start(q2, {QStringLiteral("select c_hzbook.sdate, c_hzbook.edate, c_hzbook.zname, c_hzfile.xkind, "
-                                      "c_hzfile.path, c_hzfile.name from c_hzbook, c_hzfile "),
-                       QStringLiteral(" where c_hzfile.xcode = :aa and c_hzfile.fcode = :bb "),
-                       QStringLiteral(" and c_hzbook.xcode = c_hzfile.xcode")});
+            rows.push_back({q.AsString(QStringLiteral("sdate")), q.AsString(QStringLiteral("edate")),
+                            q.AsString(QStringLiteral("zname")), named(kinds, xkind, GetHzKindName),
+                            q.AsString(QStringLiteral("path")), q.AsString(QStringLiteral("name"))});
         else
-            Start(q2, {QStringLiteral("select c_idnbook.sdate, c_idnbook.bname, c_idnfile.gkind, c_idnfile.xkind, "
-                                      "c_idnfile.path, c_idnfile.name from c_idnbook, c_idnfile "),
-                       QStringLiteral(" where c_idnfile.xcode = :aa and c_idnfile.fcode = :bb "),
-                       QStringLiteral(" and c_idnbook.xcode = c_idnfile.xcode")});
-        q2.Param(QStringLiteral("aa"), q.AsInteger(QStringLiteral("xcode")));
-        q2.Param(QStringLiteral("bb"), q.AsInteger(QStringLiteral("fcode")));
-        q2.Open();
-        if (!q2.Eof()) {
-            const int xkind = q2.AsInteger(QStringLiteral("xkind"));
-            if (s.hz)
-                rows.push_back({q2.AsString(QStringLiteral("sdate")), q2.AsString(QStringLiteral("edate")),
-                                q2.AsString(QStringLiteral("zname")), GetHzKindName(xkind),
-                                q2.AsString(QStringLiteral("path")), q2.AsString(QStringLiteral("name"))});
-            else
-                rows.push_back({q2.AsString(QStringLiteral("sdate")), q2.AsString(QStringLiteral("bname")),
-                                GetIdnGubunName(q2.AsInteger(QStringLiteral("gkind"))), GetIdnKindName(xkind),
-                                q2.AsString(QStringLiteral("path")), q2.AsString(QStringLiteral("name"))});
-        }
-        q2.Close();
+            rows.push_back({q.AsString(QStringLiteral("sdate")), q.AsString(QStringLiteral("bname")),
+                            named(gubuns, q.AsInteger(QStringLiteral("gkind")), GetIdnGubunName),
+                            named(kinds, xkind, GetIdnKindName), q.AsString(QStringLiteral("path")),
+                            q.AsString(QStringLiteral("name"))});
     }
     q.Close();
     return rows;

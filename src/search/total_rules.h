@@ -100,8 +100,8 @@ struct TBookLotSearch {
     int juso2 = 0;
 };
 // The pages that carry the lot on the side, one per page, by book then page: ngrid / hgrid
-// rows 연도, 서류명칭 (준공일자), 이동종목 (지구명칭), 문서종류, path, name. q2 reads each page.
-std::vector<QStringList> SearchBookLotPages(Query& q, Query& q2, const TBookLotSearch& s);
+// rows 연도, 서류명칭 (준공일자), 이동종목 (지구명칭), 문서종류, path, name.
+std::vector<QStringList> SearchBookLotPages(Query& q, const TBookLotSearch& s);
 // The next higher (or lower) lot of the side's table with the same village and 산 flag.
 std::optional<std::pair<int, int>> BookLotNeighbour(Query& q, const TBookLotSearch& s, bool higher);
 

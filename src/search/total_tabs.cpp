@@ -688,7 +688,7 @@ void TBookLotTab::Search()
     ResetTab();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const struct Restore { ~Restore() { QApplication::restoreOverrideCursor(); } } restore;
-    const auto rows = SearchBookLotPages(module->TempQuery, module->TempQuery2, *s);
+    const auto rows = SearchBookLotPages(module->TempQuery, *s);
     FillRows(Grid, rows, ResultRowColor());
     if (!rows.empty())
         Grid->SetRow(int(rows.size()));

@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "cad/cadfixture.h"
 #include "common/lotentry.h"
 #include "core/mainstate.h"
@@ -233,27 +235,67 @@ TEST_P(TotalStatements, CardFacesByLotAndBuildingAndStepsAsNumbers)
     EXPECT_EQ(CardNeighbourLot(q, {"31101", "100", "0", "한빛"}, false)->first, "10");
 }
 
+namespace {
+// Grid rows as text, one line each, for readable failures.
+std::string Lines(const std::vector<QStringList>& rows)
+{
+    QStringList lines;
+    for (const QStringList& r : rows)
+        lines << r.join(" | ");
+    return lines.join("\n").toStdString();
+}
+} // namespace
+
 TEST_P(TotalStatements, BookPagesByLotOncePerPageAndNeighbours)
 {
-    db.Exec("insert into c_idnbook (xcode, sdate, kname, bname) values (1, '2001', 'k', '분할결의'), (2, '1999', 'k', '합병결의')");
+    db.Exec("insert into c_idnbook (xcode, sdate, kname, bname) values (1, '2001', 'k', '분할결의'), (2, '1999', 'k', '합병결의'),"
+            "(10, '2003', 'k', '등록전환')");
     db.Exec("insert into c_idnfile (xcode, fcode, xkind, gkind, path, name) values "
-            "(1, 2, 1, 1, '2001\\1\\', 'p2.jpg'), (1, 1, 1, 1, '2001\\1\\', 'p1.jpg'), (2, 1, 1, 1, '1999\\2\\', 'q.jpg')");
+            "(1, 2, 1, 1, '2001\\1\\', 'p2.jpg'), (1, 1, 1, 1, '2001\\1\\', 'p1.jpg'), (2, 1, 2, 1, '1999\\2\\', 'q.jpg'),"
+            "(10, 1, 1, 1, '2003\\10\\', 'r.jpg'), (4, 1, 1, 1, '2004\\4\\', 'nobook.jpg')");
     db.Exec("insert into c_idnbefor (xcode, fcode, zipcode, san, juso1, juso2) values "
             "(2, 1, '31101', 0, 5, 0), (1, 2, '31101', 0, 5, 0), (1, 2, '31101', 0, 5, 0), (1, 1, '31101', 0, 5, 0),"
+            "(10, 1, '31101', 0, 5, 0), (4, 1, '31101', 0, 5, 0),"
             "(3, 1, '31101', 0, 5, 0), (1, 1, '31101', 0, 5, 9), (1, 1, '31101', 0, 5, 5), (1, 1, '31101', 0, 4, 1),"
             "(1, 1, '31101', 1, 5, 7)");
+    db.Exec("insert into c_hzbook (xcode, sdate, edate, zname) values (1, '1998', '19991231', '중앙지구')");
+    db.Exec("insert into c_hzfile (xcode, fcode, xkind, path, name) values (1, 2, 2, 'hz\\', 'h2.jpg'), (1, 1, 6, 'hz\\', 'h1.jpg')");
+    db.Exec("insert into c_hzafter (xcode, fcode, zipcode, san, juso1, juso2) values "
+            "(1, 2, '31101', 0, 5, 0), (1, 1, '31101', 0, 5, 0), (2, 1, '31101', 0, 5, 0)");
     Query& q = module->TempQuery;
     TBookLotSearch s;
     s.zipcode = "31101";
     s.juso1 = 5;
-    const auto rows = SearchBookLotPages(q, module->TempQuery2, s);
-    ASSERT_EQ(rows.size(), 3u) << "each page once; the page of a missing book is not listed";
-    EXPECT_EQ(rows[0][5], "p1.jpg");
-    EXPECT_EQ(rows[1][5], "p2.jpg");
-    EXPECT_EQ(rows[2][5], "q.jpg");
-    EXPECT_EQ(rows[0][1], "분할결의");
+    // Every statement run, counted per text and values: the pages are read in one statement
+    // whatever their number (a statement per page is a round trip each on a server), and a name
+    // is looked up once per search.
+    std::map<QString, int> runs;
+    QueryObserver = [&](const Query& run) {
+        QString key = run.Text().simplified();
+        for (const auto& [name, value] : run.Params())
+            key += " " + name + "=" + value.toString();
+        ++runs[key];
+    };
+    const auto rows = SearchBookLotPages(q, s);
+    QueryObserver = nullptr;
+    const std::vector<QStringList> idn = {{"2001", "분할결의", "신규등록", "공문", "2001\\1\\", "p1.jpg"},
+                                          {"2001", "분할결의", "신규등록", "공문", "2001\\1\\", "p2.jpg"},
+                                          {"1999", "합병결의", "신규등록", "결의서", "1999\\2\\", "q.jpg"},
+                                          {"2003", "등록전환", "신규등록", "공문", "2003\\10\\", "r.jpg"}};
+    EXPECT_EQ(Lines(rows), Lines(idn)) << "each page once, by book number then page; no page without its page or book row";
+    int pageReads = 0;
+    for (const auto& [text, n] : runs) {
+        EXPECT_EQ(n, 1) << text.toStdString();
+        pageReads += text.contains("c_idnfile") ? 1 : 0;
+    }
+    EXPECT_EQ(pageReads, 1);
     s.after = true;
-    EXPECT_TRUE(SearchBookLotPages(q, module->TempQuery2, s).empty());
+    EXPECT_TRUE(SearchBookLotPages(q, s).empty());
+    s.hz = true;
+    const std::vector<QStringList> hz = {{"1998", "19991231", "중앙지구", "환지확정도", "hz\\", "h1.jpg"},
+                                         {"1998", "19991231", "중앙지구", "환지계획서", "hz\\", "h2.jpg"}};
+    EXPECT_EQ(Lines(SearchBookLotPages(q, s)), Lines(hz));
+    s.hz = false;
     s.after = false;
 
     s.juso2 = 10;

@@ -1,5 +1,6 @@
 #include "support/plans.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -46,18 +47,10 @@ void Exec(Connection& conn, const QString& sql)
 
 } // namespace
 
-QStringList RowReads(Connection& conn, const Statement& statement, const QStringList& tables)
+QStringList IndexPlan(Connection& conn, const Statement& statement, const QStringList& tables)
 {
-    QStringList reads;
-    if (!conn.IsPostgres()) {
-        for (const QString& line : StatementPlan(conn, statement.text, statement.params)) {
-            const bool access = line.startsWith(QLatin1String("SCAN ")) || line.startsWith(QLatin1String("SEARCH "));
-            if (access && !line.contains(QLatin1String("COVERING INDEX")) && !line.contains(QLatin1String("INTEGER PRIMARY KEY"))
-                && line != QLatin1String("SCAN CONSTANT ROW"))
-                reads << line;
-        }
-        return reads;
-    }
+    if (!conn.IsPostgres())
+        return StatementPlan(conn, statement.text, statement.params);
     for (const QString& table : tables)
         Exec(conn, QStringLiteral("vacuum analyze %1").arg(table));
     Exec(conn, QStringLiteral("set enable_seqscan = off"));
@@ -72,6 +65,22 @@ QStringList RowReads(Connection& conn, const Statement& statement, const QString
     }
     Exec(conn, QStringLiteral("reset enable_seqscan"));
     Exec(conn, QStringLiteral("reset enable_bitmapscan"));
+    return plan;
+}
+
+QStringList RowReads(Connection& conn, const Statement& statement, const QStringList& tables)
+{
+    QStringList reads;
+    const QStringList plan = IndexPlan(conn, statement, tables);
+    if (!conn.IsPostgres()) {
+        for (const QString& line : plan) {
+            const bool access = line.startsWith(QLatin1String("SCAN ")) || line.startsWith(QLatin1String("SEARCH "));
+            if (access && !line.contains(QLatin1String("COVERING INDEX")) && !line.contains(QLatin1String("INTEGER PRIMARY KEY"))
+                && line != QLatin1String("SCAN CONSTANT ROW"))
+                reads << line;
+        }
+        return reads;
+    }
     for (const QString& line : plan) {
         if (!line.contains(QLatin1String(" Scan")) || line.contains(QLatin1String("Index Only Scan")))
             continue;
@@ -80,6 +89,18 @@ QStringList RowReads(Connection& conn, const Statement& statement, const QString
                 reads << line.trimmed();
     }
     return reads;
+}
+
+QStringList SortsAndHashes(Connection& conn, const Statement& statement, const QStringList& tables)
+{
+    QStringList out;
+    for (const QString& line : IndexPlan(conn, statement, tables)) {
+        const QString node = line.trimmed().remove(QRegularExpression(QStringLiteral("^->\\s*")));
+        if (line.contains(QLatin1String("USE TEMP B-TREE")) || node.startsWith(QLatin1String("Sort "))
+            || node.startsWith(QLatin1String("Incremental Sort ")) || node.contains(QLatin1String("HashAggregate ")))
+            out << line.trimmed();
+    }
+    return out;
 }
 
 } // namespace rz::test

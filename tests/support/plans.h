@@ -44,4 +44,12 @@ public:
 // tables, and every scan node on one of tables other than an Index Only Scan counts.
 QStringList RowReads(Connection& conn, const Statement& statement, const QStringList& tables);
 
+// The lines of the statement's plan (made as for RowReads) that sort or hash rows: none when the
+// rows come from an index already in the order that the statement groups and orders them.
+QStringList SortsAndHashes(Connection& conn, const Statement& statement, const QStringList& tables);
+
+// The statement's plan as RowReads makes it (on PostgreSQL with sequential and bitmap scans off
+// after VACUUM ANALYZE of tables).
+QStringList IndexPlan(Connection& conn, const Statement& statement, const QStringList& tables);
+
 } // namespace rz::test
