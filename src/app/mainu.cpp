@@ -36,6 +36,26 @@ namespace rz {
 
 namespace {
 
+// The folders a kind's store actions move files between, as the settings name them now: the
+// only places recovery finishes a record's moves in.
+TStoreFolders KindStoreFolders(const IniFile& ini, const QString& section)
+{
+    static const QStringList kinds{kKindCard, kKindIdn, kKindHz, kKindCk, kKindZi, kKindWd, kKindBb, kKindTjb};
+    if (!kinds.contains(section))
+        return {};
+    // Recovery runs before the login maps the share's drive: its letter is read as the share.
+    const QString drive = ShareDrives::DriveName(ReadNetDrive(ini));
+    const QString share = drive.isEmpty() || DriveTable::instance().IsMapped(drive)
+        ? QString()
+        : ShareDrives::instance().ShareFolder(ReadServerDir(ini));
+    const auto native = [&drive, &share](const QString& folder) {
+        if (!share.isEmpty() && folder.startsWith(drive, Qt::CaseInsensitive))
+            return NativePath(share + QLatin1Char('/') + folder.mid(drive.size()));
+        return NativePath(folder);
+    };
+    return {native(ReadSaveDir(ini, section)), native(ReadReDir(ini, section)), {native(ReadOpenDir(ini, section))}};
+}
+
 // Conditions of the tool buttons.
 enum Condition { cNone, cDb, cCard, cIdn, cHz, cBb, cTjb, cCk, cZi, cWd };
 
@@ -281,7 +301,7 @@ void Tmain::FormCreate()
         // Store actions a crash left unfinished are finished before anyone logs in.
         const QString iniPath = FIniPath;
         SetStoreIntentPlace({DefaultStoreIntentFolder(FAppDir, dbDir), [iniPath](const QString& section) {
-                                 return NativePath(ReadReDir(IniFile(iniPath), section));
+                                 return KindStoreFolders(IniFile(iniPath), section);
                              }});
         Guard([] {
             const QString finished = RecoverStoreActions(module->QuorDB);

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -42,6 +43,34 @@ TStoreIntentPlace& Place()
 QString RecordFailedText(const QString& path)
 {
     return QStringLiteral("작업 기록을 쓸 수 없습니다! 확인하십시오.\n%1").arg(path);
+}
+
+std::function<void()>& PlacingHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Makes the records' folder with every missing level, each the user's alone whatever the
+// umask; the folder itself is made private also when an earlier build made it open.
+bool MakePrivateFolder(const QString& folder)
+{
+    QStringList missing;
+    for (QString level = QDir::cleanPath(folder); !QFileInfo(level).isDir();) {
+        missing.prepend(level);
+        const QString up = QFileInfo(level).path();
+        if (up == level)
+            break;
+        level = up;
+    }
+    for (const QString& level : std::as_const(missing)) {
+        const QByteArray native = QFile::encodeName(level);
+        if (::mkdir(native.constData(), 0700) == 0)
+            ::chmod(native.constData(), 0700);
+        else if (errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(folder).isDir() && ::chmod(QFile::encodeName(folder).constData(), 0700) == 0;
 }
 
 bool WriteAll(int fd, const QByteArray& data)
@@ -119,7 +148,7 @@ struct RecordMove {
 
 struct Record {
     bool header = false;
-    QString section, title, restore;
+    QString section, title;
     std::vector<RecordMove> moves;
     bool hasKey = false;
     TStoreKey key;
@@ -142,7 +171,6 @@ Record Parse(const QByteArray& data)
             r.header = true;
             r.section = o.value(QStringLiteral("section")).toString();
             r.title = o.value(QStringLiteral("title")).toString();
-            r.restore = o.value(QStringLiteral("restore")).toString();
         } else if (o.contains(QStringLiteral("move"))) {
             const QJsonArray m = o.value(QStringLiteral("move")).toArray();
             RecordMove move;
@@ -167,6 +195,209 @@ Record Parse(const QByteArray& data)
     }
     return r;
 }
+
+// ---- the places a record may name --------------------------------------------------------
+
+// Native paths resolved for the inside test: absolute, cleaned, no ".." level, the links of
+// the existing part resolved. Folders are resolved once each, so a record of many lines in a
+// few folders costs a few look-ups.
+class Resolver {
+public:
+    // The resolved path, or "" when the path is refused.
+    QString Resolve(const QString& path)
+    {
+        if (!QDir::isAbsolutePath(path))
+            return QString();
+        static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
+        for (QString level : path.split(separators, Qt::SkipEmptyParts)) {
+            while (level.endsWith(QLatin1Char(' ')))
+                level.chop(1);
+            if (level == QLatin1String(".."))
+                return QString();
+        }
+        const QString clean = QDir::cleanPath(path);
+        const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0 || slash == clean.size() - 1)
+            return QString();
+        const QString folder = Folder(clean.left(slash));
+        return folder.isEmpty() ? QString() : JoinPath(folder, clean.mid(slash + 1));
+    }
+    // A root named by the settings: resolved as a folder; "" when it is no absolute path.
+    QString Root(const QString& root)
+    {
+        if (root.isEmpty() || !QDir::isAbsolutePath(root))
+            return QString();
+        return Folder(QDir::cleanPath(root));
+    }
+
+private:
+    QString Folder(const QString& folder)
+    {
+        const auto it = folders_.constFind(folder);
+        if (it != folders_.constEnd())
+            return *it;
+        // The nearest existing level is resolved; the missing levels below it are kept as written.
+        QString existing = folder.isEmpty() ? QStringLiteral("/") : folder;
+        QString rest;
+        QString resolved;
+        for (;;) {
+            resolved = QFileInfo(existing).canonicalFilePath();
+            if (!resolved.isEmpty())
+                break;
+            const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+            if (slash <= 0) {
+                resolved = QStringLiteral("/");
+                rest = existing.mid(1) + rest;
+                break;
+            }
+            rest = existing.mid(slash) + rest;
+            existing = existing.left(slash);
+        }
+        if (!rest.isEmpty())
+            resolved = resolved == QLatin1String("/") ? rest : resolved + rest;
+        folders_.insert(folder, resolved);
+        return resolved;
+    }
+    QHash<QString, QString> folders_;
+};
+
+bool Inside(const QString& path, const QStringList& roots)
+{
+    for (const QString& root : roots) {
+        const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+        if (path.startsWith(prefix) && path.size() > prefix.size())
+            return true;
+    }
+    return false;
+}
+
+// A kind's folders, resolved.
+struct OwnedFolders {
+    QStringList stores, restores, scans;
+    QString restore; // native, as the settings name it: where a file that cannot go back goes
+};
+
+OwnedFolders Owned(Resolver& resolver, const QString& section)
+{
+    OwnedFolders owned;
+    if (!Place().folders)
+        return owned;
+    TStoreFolders f;
+    try {
+        f = Place().folders(section);
+    } catch (const std::exception&) {
+        return owned; // settings that cannot be read own nothing
+    }
+    const auto add = [&resolver](QStringList& list, const QString& folder) {
+        const QString root = resolver.Root(folder);
+        if (!root.isEmpty())
+            list << root;
+    };
+    add(owned.stores, f.store);
+    add(owned.restores, f.restore);
+    for (const QString& scan : f.scans)
+        add(owned.scans, scan);
+    if (!owned.restores.isEmpty())
+        owned.restore = f.restore;
+    return owned;
+}
+
+// What recovery may do with one move of a record.
+enum class LineUse {
+    Refused,   // a place outside the kind's folders, or a move the program never makes
+    Owned,     // both places are the kind's: the file goes where the key says
+    IntoStore  // a scan from a folder the settings do not name: only the store end is used
+};
+
+LineUse Use(Resolver& resolver, const OwnedFolders& owned, const QString& from, const QString& to)
+{
+    const QString f = resolver.Resolve(from);
+    const QString t = resolver.Resolve(to);
+    if (f.isEmpty() || t.isEmpty())
+        return LineUse::Refused;
+    const bool toStore = Inside(t, owned.stores);
+    const bool toRestore = Inside(t, owned.restores);
+    const bool fromStore = Inside(f, owned.stores);
+    const bool fromScan = Inside(f, owned.scans);
+    // Scans and stored files go into the store; only stored files go into the restore folder.
+    if (!toStore && !(toRestore && fromStore))
+        return LineUse::Refused;
+    if (fromStore || fromScan)
+        return LineUse::Owned;
+    if (Inside(f, owned.restores))
+        return LineUse::Refused; // nothing leaves the restore folder
+    return LineUse::IntoStore;
+}
+
+// ---- the message --------------------------------------------------------------------------
+
+// The message of a recovery: the first kShownLines lines, and the number of files of the rest,
+// whose whole list goes into a text file in the records' folder.
+class Report {
+public:
+    explicit Report(const QString& folder) : folder_(folder) {}
+
+    void Heading(const QString& line)
+    {
+        if (started_)
+            Add(QString(), false);
+        started_ = true;
+        Add(line, false);
+    }
+    void File(const QString& line) { Add(line, true); }
+
+    QString Finish()
+    {
+        if (!started_)
+            return QString();
+        QString text = kRecoveredHead + shown_.join(QLatin1Char('\n'));
+        if (!list_)
+            return text;
+        const QString place = folder_ + QLatin1Char('/') + kRecoveryListName;
+        const bool written = listOk_ && list_->commit();
+        if (written)
+            QFile::setPermissions(place, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        text += QLatin1String("\n\n");
+        text += written ? QStringLiteral("그 밖의 파일 %1개는 전체 목록에 있습니다:\n%2").arg(restFiles_).arg(place)
+                        : QStringLiteral("그 밖의 파일 %1개의 목록을 쓸 수 없습니다:\n%2").arg(restFiles_).arg(place);
+        return text;
+    }
+
+private:
+    inline static const QString kRecoveredHead =
+        QStringLiteral("프로그램이 작업 도중에 끝나 마치지 못한 작업을 정리했습니다.\n\n");
+
+    void Add(const QString& line, bool file)
+    {
+        if (!list_ && shown_.size() < kShownLines) {
+            shown_ << line;
+            return;
+        }
+        if (!list_) {
+            // The first line past the box: the whole list so far goes into the file.
+            list_ = std::make_unique<QSaveFile>(folder_ + QLatin1Char('/') + kRecoveryListName);
+            listOk_ = list_->open(QIODevice::WriteOnly | QIODevice::Text);
+            Write(kRecoveredHead);
+            for (const QString& s : std::as_const(shown_))
+                Write(s + QLatin1Char('\n'));
+        }
+        Write(line + QLatin1Char('\n'));
+        if (file)
+            ++restFiles_;
+    }
+    void Write(const QString& s)
+    {
+        if (listOk_ && list_->write(s.toUtf8()) < 0)
+            listOk_ = false;
+    }
+
+    QString folder_;
+    QStringList shown_;
+    bool started_ = false;
+    std::unique_ptr<QSaveFile> list_;
+    bool listOk_ = false;
+    qint64 restFiles_ = 0;
+};
 
 // ---- finishing a record -------------------------------------------------------------------
 
@@ -195,10 +426,27 @@ QString RestoreCandidate(const QString& name, int n)
 }
 
 struct Settled {
-    enum Kind { AtPlace, Restored, TwoFiles, Stayed, Missing } kind = AtPlace;
+    enum Kind { AtPlace, Restored, Unnamed, TwoFiles, Stayed, Missing, Refused } kind = AtPlace;
     QString place;  // where the file is now
     QString other;  // the place it could not go to / the second file
 };
+
+// Moves `file` into the restore folder under the first free form of `name`; "" when it stayed.
+QString IntoRestoreFolder(const QString& file, const QString& name, const QString& restoreFolder)
+{
+    if (restoreFolder.isEmpty() || !DirExists(restoreFolder))
+        return QString();
+    for (int n = 1; n <= kRestoreNameAttempts; ++n) {
+        const QString place = JoinPath(NativePath(restoreFolder), RestoreCandidate(name, n));
+        if (QFileInfo::exists(place))
+            continue;
+        if (MoveFileNoReplace(file, place))
+            return place;
+        if (!QFileInfo::exists(file))
+            break;
+    }
+    return QString();
+}
 
 // Puts the file of one move where it belongs: `to` when the action was committed, else
 // `from` (or the restore folder when another file lies there).
@@ -227,20 +475,39 @@ Settled Settle(const RecordMove& m, bool committed, const QString& restoreFolder
         return {Settled::Missing, target, other};
     if (MoveFileNoReplace(other, target))
         return {Settled::AtPlace, target, QString()};
-    if (!committed && !restoreFolder.isEmpty() && DirExists(restoreFolder)) {
+    if (!committed) {
         // The source is taken (or its folder is gone): the kind's restore folder, a free name.
-        const QString name = QFileInfo(m.from).fileName();
-        for (int n = 1; n <= kRestoreNameAttempts; ++n) {
-            const QString place = JoinPath(NativePath(restoreFolder), RestoreCandidate(name, n));
-            if (QFileInfo::exists(place))
-                continue;
-            if (MoveFileNoReplace(other, place))
-                return {Settled::Restored, place, target};
-            if (!QFileInfo::exists(other))
-                break;
-        }
+        const QString place = IntoRestoreFolder(other, QFileInfo(m.from).fileName(), restoreFolder);
+        if (!place.isEmpty())
+            return {Settled::Restored, place, target};
     }
     return {Settled::Stayed, other, target};
+}
+
+// The same for a scan taken from a folder the settings do not name: its source is never
+// touched, so a file not committed leaves the store for the restore folder.
+Settled SettleIntoStore(const RecordMove& m, bool committed, const QString& restoreFolder)
+{
+    const QString copy = MoveCopyName(m.to);
+    if (QFileInfo::exists(copy) && FileSizeOf(m.from) == m.size)
+        QFile::remove(copy);
+    const bool inStore = FileSizeOf(m.to) == m.size;
+    if (committed)
+        return inStore ? Settled{Settled::AtPlace, m.to, QString()} : Settled{Settled::Refused, m.to, m.from};
+    if (!inStore)
+        return FileSizeOf(m.from) == m.size ? Settled{Settled::AtPlace, m.from, QString()}
+                                             : Settled{Settled::Missing, m.from, m.to};
+    const QString place = IntoRestoreFolder(m.to, QFileInfo(m.from).fileName(), restoreFolder);
+    if (!place.isEmpty())
+        return {Settled::Unnamed, place, m.from};
+    return {Settled::Stayed, m.to, m.from};
+}
+
+QString RefusedLine(const QString& from, const QString& to)
+{
+    return QStringLiteral("  마치지 않았습니다: %1 -> %2 (이 종류의 폴더 밖이거나 프로그램이 하지 않는 이동입니다. "
+                          "기록을 남겨 둡니다)")
+        .arg(from, to);
 }
 
 QString Describe(const Settled& s)
@@ -250,19 +517,25 @@ QString Describe(const Settled& s)
         return QStringLiteral("  ") + s.place;
     case Settled::Restored:
         return QStringLiteral("  %1 (원래 위치에 다른 파일이 있어 복구 폴더로 옮겼습니다: %2)").arg(s.place, s.other);
+    case Settled::Unnamed:
+        return QStringLiteral("  %1 (원래 위치가 설정된 스캔 폴더가 아니어서 복구 폴더로 옮겼습니다: %2)")
+            .arg(s.place, s.other);
     case Settled::TwoFiles:
         return QStringLiteral("  %1 (같은 크기의 다른 파일이 있습니다: %2)").arg(s.place, s.other);
     case Settled::Stayed:
         return QStringLiteral("  %1 (옮기지 못했습니다: %2)").arg(s.place, s.other);
     case Settled::Missing:
         return QStringLiteral("  파일을 찾을 수 없습니다: %1 (다음 시작 때 다시 확인합니다)").arg(s.place);
+    case Settled::Refused:
+        break;
     }
-    return QString();
+    return RefusedLine(s.other, s.place);
 }
 
-// Finishes one record; returns its part of the message ("" when nothing had moved). keep is
-// set when the record must stay for the next start.
-QString Finish(Connection& conn, const Record& r, bool& keep)
+
+// Finishes one record into the report. keep is set when the record must stay for the next
+// start.
+void Finish(Connection& conn, const Record& r, Report& report, bool& keep)
 {
     keep = false;
     std::vector<size_t> moved;
@@ -270,7 +543,7 @@ QString Finish(Connection& conn, const Record& r, bool& keep)
         if (!r.moves[i].failed && r.moves[i].size >= 0)
             moved.push_back(i);
     if (moved.empty())
-        return QString();
+        return;
     const QString title = r.title.isEmpty() ? QStringLiteral("저장 작업") : r.title;
 
     bool committed = false;
@@ -279,43 +552,63 @@ QString Finish(Connection& conn, const Record& r, bool& keep)
             committed = StoreKeyFound(conn, r.key) == r.key.committedWhenFound;
         } catch (const std::exception&) {
             keep = true;
-            QStringList lines{title + QStringLiteral(": 저장 여부를 확인할 수 없습니다. 다음 시작 때 다시 "
-                                                     "확인합니다. 파일 위치:")};
+            report.Heading(title + QStringLiteral(": 저장 여부를 확인할 수 없습니다. 다음 시작 때 다시 "
+                                                  "확인합니다. 파일 위치:"));
             for (size_t i : moved)
-                lines << QStringLiteral("  ")
-                        + (QFileInfo::exists(r.moves[i].to) ? r.moves[i].to : r.moves[i].from);
-            return lines.join(QLatin1Char('\n'));
+                report.File(QStringLiteral("  ")
+                            + (QFileInfo::exists(r.moves[i].to) ? r.moves[i].to : r.moves[i].from));
+            return;
         }
     }
 
-    QStringList lines{title
-                      + (committed ? QStringLiteral(": 저장된 작업입니다. 파일은 저장된 위치에 있습니다.")
-                                   : QStringLiteral(": 저장되지 않은 작업입니다. 파일을 원래 위치로 되돌렸습니다."))};
-    std::vector<Settled> settled;
+    report.Heading(title
+                   + (committed ? QStringLiteral(": 저장된 작업입니다. 파일은 저장된 위치에 있습니다.")
+                                : QStringLiteral(": 저장되지 않은 작업입니다. 파일을 원래 위치로 되돌렸습니다.")));
+    Resolver resolver;
+    const OwnedFolders owned = Owned(resolver, r.section);
+    const auto settle = [&](size_t i) {
+        const RecordMove& m = r.moves[i];
+        Settled s;
+        switch (Use(resolver, owned, m.from, m.to)) {
+        case LineUse::Owned:
+            s = Settle(m, committed, owned.restore);
+            break;
+        case LineUse::IntoStore:
+            s = SettleIntoStore(m, committed, owned.restore);
+            break;
+        case LineUse::Refused:
+            s = {Settled::Refused, m.to, m.from};
+            break;
+        }
+        if (s.kind == Settled::Missing || s.kind == Settled::Refused)
+            keep = true;
+        report.File(Describe(s));
+    };
     if (committed) {
         // First move first; a file moved on by a later move is settled by that one.
-        for (size_t n = 0; n < moved.size(); ++n) {
-            bool movedOn = false;
-            for (size_t later = n + 1; later < moved.size(); ++later)
-                movedOn = movedOn || r.moves[moved[later]].from == r.moves[moved[n]].to;
-            if (!movedOn)
-                settled.push_back(Settle(r.moves[moved[n]], true, r.restore));
+        std::vector<bool> movedOn(moved.size(), false);
+        QSet<QString> laterSources;
+        for (size_t n = moved.size(); n-- > 0;) {
+            movedOn[n] = laterSources.contains(r.moves[moved[n]].to);
+            laterSources.insert(r.moves[moved[n]].from);
         }
+        for (size_t n = 0; n < moved.size(); ++n)
+            if (!movedOn[n])
+                settle(moved[n]);
     } else {
         for (auto it = moved.rbegin(); it != moved.rend(); ++it)
-            settled.push_back(Settle(r.moves[*it], false, r.restore));
+            settle(*it);
     }
-    for (const Settled& s : settled) {
-        lines << Describe(s);
-        if (s.kind == Settled::Missing)
-            keep = true;
-    }
-    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
 
 // ---- place ----------------------------------------------------------------------------------
+
+void SetIntentRecordPlacingHook(std::function<void()> hook)
+{
+    PlacingHook() = std::move(hook);
+}
 
 void SetStoreIntentPlace(TStoreIntentPlace place)
 {
@@ -365,11 +658,11 @@ QString RecoverStoreActions(Connection& conn)
     if (folder.isEmpty() || !QDir(folder).exists())
         return QString();
     const QStringList names = QDir(folder).entryList({QLatin1Char('*') + kRecordSuffix}, QDir::Files, QDir::Name);
-    QStringList parts;
+    Report report(folder);
     for (const QString& name : names) {
         const QString path = folder + QLatin1Char('/') + name;
         const QByteArray native = QFile::encodeName(path);
-        const int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+        const int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0)
             continue;
         // A record another instance of the program holds is a live action, not a left-over; one
@@ -381,19 +674,14 @@ QString RecoverStoreActions(Connection& conn)
         }
         const Record record = Parse(ReadAll(fd));
         bool keep = false;
-        const QString text = Finish(conn, record, keep);
+        Finish(conn, record, report, keep);
         if (!keep) {
             ::unlink(native.constData());
             SyncFolder(folder);
         }
         ::close(fd);
-        if (!text.isEmpty())
-            parts << text;
     }
-    if (parts.isEmpty())
-        return QString();
-    return QStringLiteral("프로그램이 작업 도중에 끝나 마치지 못한 작업을 정리했습니다.\n\n")
-        + parts.join(QStringLiteral("\n\n"));
+    return report.Finish();
 }
 
 // ---- TIntentRecord --------------------------------------------------------------------------
@@ -412,26 +700,27 @@ void TIntentRecord::Begin(const TStoreAction& action)
 {
     static int counter = 0;
     const QString folder = Place().folder;
-    if (!QDir().mkpath(folder))
+    if (!MakePrivateFolder(folder))
         throw Error(RecordFailedText(folder));
-    path_ = QStringLiteral("%1/%2-%3-%4%5")
-                .arg(folder)
-                .arg(QDateTime::currentMSecsSinceEpoch(), 13, 10, QLatin1Char('0'))
-                .arg(::getpid())
-                .arg(++counter)
-                .arg(kRecordSuffix);
-    const QByteArray native = QFile::encodeName(path_);
-    fd_ = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
-    if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) {
+    const QString name = QStringLiteral("%1-%2-%3")
+                             .arg(QDateTime::currentMSecsSinceEpoch(), 13, 10, QLatin1Char('0'))
+                             .arg(::getpid())
+                             .arg(++counter);
+    // Made under a hidden name that is no record's, and locked before it gets the record's name:
+    // another instance's recovery never finds it unlocked.
+    path_ = folder + QStringLiteral("/.") + name + QStringLiteral(".new");
+    const QString record = folder + QLatin1Char('/') + name + kRecordSuffix;
+    fd_ = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
         Keep();
         throw Error(RecordFailedText(path_));
     }
     QString restore;
-    if (Place().restoreFolder) {
+    if (Place().folders) {
         try {
-            restore = Place().restoreFolder(action.section);
+            restore = Place().folders(action.section).restore;
         } catch (const std::exception&) {
-            restore.clear(); // a file that cannot go back then stays where it is
+            restore.clear(); // for the reader of the record only: recovery asks the settings again
         }
     }
     QJsonObject header{{QStringLiteral("record"), kRecordVersion},
@@ -441,7 +730,14 @@ void TIntentRecord::Begin(const TStoreAction& action)
                        {QStringLiteral("pid"), qint64(::getpid())},
                        {QStringLiteral("begun"), QDateTime::currentDateTime().toString(Qt::ISODate)}};
     try {
+        if (::flock(fd_, LOCK_EX) != 0)
+            throw Error(RecordFailedText(path_));
         Append(QJsonDocument(header).toJson(QJsonDocument::Compact));
+        if (PlacingHook())
+            PlacingHook()();
+        if (!MoveFileNoReplace(path_, record))
+            throw Error(RecordFailedText(record));
+        path_ = record;
         if (!SyncFolder(folder))
             throw Error(RecordFailedText(folder));
     } catch (...) {

@@ -23,7 +23,23 @@
 // across file systems left: its hidden copy, or a second copy equal byte for byte. A record
 // whose key cannot be read, or one of whose files is in neither place (a share not mounted),
 // stays for the next start.
+//
+// A record is a file anyone with the user's rights can write (a damaged disk, another program,
+// a restored backup), so its places are not trusted: a move is finished only between the
+// folders the settings name for the record's kind now (store root, restore folder, scanning
+// folders; links resolved, no ".." level), only as the program makes it (scanning
+// folder or store into the store, store into the restore folder) and only in the direction the
+// key calls for. A scan taken from a folder the settings no longer name goes, when its action
+// was not committed, from the store into the restore folder. Any other line is not finished:
+// the record stays and the message names the line. The message shows at most kShownLines lines;
+// a longer one is written whole into kRecoveryListName in the records' folder, which the
+// message names.
+//
+// A record is made under a name recovery passes over, locked, and only then renamed into place:
+// no other instance sees a record it could take for one left behind. The records' folder is
+// the user's alone (0700).
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <utility>
@@ -50,12 +66,20 @@ struct TStoreAction {
     QString title;
 };
 
-// Where this client keeps its records, and how a kind's restore folder is found (a native
-// folder, asked when a record begins). The program sets it at start; with no folder no record
-// is written (tools such as the demo generator, tests of other things).
+// The native folders a kind's store actions move files between, as the settings name them.
+// Empty for a section that is no kind.
+struct TStoreFolders {
+    QString store;
+    QString restore;
+    QStringList scans;
+};
+
+// Where this client keeps its records, and the folders of a kind (asked when a record begins,
+// for its header, and by recovery, which trusts nothing else). The program sets it at start;
+// with no folder no record is written (tools such as the demo generator, tests of other things).
 struct TStoreIntentPlace {
     QString folder;
-    std::function<QString(const QString& section)> restoreFolder;
+    std::function<TStoreFolders(const QString& section)> folders;
 };
 void SetStoreIntentPlace(TStoreIntentPlace place);
 const TStoreIntentPlace& StoreIntentPlace();
@@ -69,6 +93,14 @@ bool StoreKeyFound(Connection& conn, const TStoreKey& key);
 // Finishes every record left in the folder (see above). Returns the text that tells the user
 // what was finished and where each file is now; "" when nothing was left.
 QString RecoverStoreActions(Connection& conn);
+// Lines of the recovery message before the rest goes only into the list file.
+inline constexpr int kShownLines = 30;
+// The whole list of a longer message, in the records' folder (replaced by the next one).
+inline const QString kRecoveryListName = QStringLiteral("recovery.txt");
+
+// Called by Begin() when the record is made and locked but not yet in place; tests hold a
+// process there. Empty in the program.
+void SetIntentRecordPlacingHook(std::function<void()> hook);
 
 // One live record, written by TStoreUnit.
 class TIntentRecord {

@@ -4,11 +4,22 @@
 // themselves are in tests/store.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTemporaryDir>
 #include <map>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/imagestore.h"
 #include "core/module.h"
@@ -39,13 +50,14 @@ public: // the cases of a table reach the folders and helpers
         for (const QString& d : {store, scans, restore})
             QDir().mkpath(d);
         SetStoreIntentPlace({intents, [this](const QString& section) {
-                                 return section == "card" ? restore : QString();
+                                 return section == "card" ? TStoreFolders{store, restore, {scans}} : TStoreFolders{};
                              }});
         SetStoreSleep([](int) {});
     }
     void TearDown() override
     {
         SetStoreIntentPlace({});
+        SetIntentRecordPlacingHook({});
         SetStoreHooks(nullptr);
         SetStoreSleep({});
     }
@@ -78,6 +90,29 @@ public: // the cases of a table reach the folders and helpers
         exe.Param("aa", path);
         exe.Param("bb", name);
         exe.ExecSQL();
+    }
+    // A record as a damaged disk, another program or a restored backup may leave it, written
+    // line by line: the header, each move (source, target, size), the key when keyed.
+    struct Planted {
+        QString from, to; // native paths as they stand in the record
+        qint64 size = 1;
+    };
+    void Plant(const QString& section, const std::vector<Planted>& moves, int key = 0, const QString& name = "1")
+    {
+        QDir().mkpath(intents);
+        QFile f(intents + "/0000000000001-1-" + name + ".intent");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QJsonObject header{{"record", 1}, {"section", section}, {"title", "토지대장 등록"}};
+        f.write(QJsonDocument(header).toJson(QJsonDocument::Compact) + "\n");
+        for (const Planted& m : moves)
+            f.write(QJsonDocument(QJsonObject{{"move", QJsonArray{m.from, m.to}}, {"size", m.size}})
+                        .toJson(QJsonDocument::Compact)
+                    + "\n");
+        if (key != 0) {
+            const QJsonObject k{{"table", "c_cardfile"}, {"where", QJsonArray{QJsonArray{"name", "a.jpg"}}},
+                                {"found", true}};
+            f.write(QJsonDocument(QJsonObject{{"key", k}}).toJson(QJsonDocument::Compact) + "\n");
+        }
     }
     int Xbun(const QString& name)
     {
@@ -328,6 +363,257 @@ TEST_P(IntentTest, LiveRecordIsLeftAlone)
     EXPECT_EQ(during, "");
     EXPECT_EQ(Read(store + "/a.jpg"), "A");
     EXPECT_EQ(Records().size(), 1);
+}
+
+// A record left by something else is finished only between the kind's folders as the settings
+// name them, only as the program moves files and only in the key's direction; any other line
+// is named in the message and keeps the record.
+TEST_P(IntentTest, LinesOutsideTheKindsFoldersAreNotFinished)
+{
+    struct Case {
+        const char* what;
+        QString section;
+        std::vector<Planted> moves;                // "@" stands for the test folder
+        int key;                                   // 0 none (not committed), 1 committed
+        std::map<QString, QByteArray> before;      // files made first; relative
+        std::map<QString, QByteArray> after;       // file -> bytes ("" absent); relative
+        bool recordStays;
+        QStringList says;                          // parts of the message; "@" as above
+    };
+    const QString refused = "  마치지 않았습니다: ";
+    const std::vector<Case> cases = {
+        {"a target climbing out of the store: the file outside stays", "card",
+         {{"@scan/gone.jpg", "@store/2006/../../outside/victim"}}, 0, {{"outside/victim", "V"}},
+         {{"outside/victim", "V"}, {"scan/gone.jpg", ""}}, true,
+         {refused + "@scan/gone.jpg -> @store/2006/../../outside/victim"}},
+        {"a file outside into the store", "card", {{"@outside/victim", "@store/v.jpg"}}, 1,
+         {{"outside/victim", "V"}}, {{"outside/victim", "V"}, {"store/v.jpg", ""}}, true,
+         {refused + "@outside/victim -> @store/v.jpg"}},
+        {"a file outside into the restore folder", "card", {{"@outside/victim", "@restore/re_v.jpg"}}, 1,
+         {{"outside/victim", "V"}}, {{"outside/victim", "V"}, {"restore/re_v.jpg", ""}}, true,
+         {refused + "@outside/victim -> @restore/re_v.jpg"}},
+        {"a stored page out of the store", "card", {{"@store/p.jpg", "@outside/p.jpg"}}, 1,
+         {{"store/p.jpg", "P"}}, {{"store/p.jpg", "P"}, {"outside/p.jpg", ""}}, true,
+         {refused + "@store/p.jpg -> @outside/p.jpg"}},
+        {"a stored page into the scanning folder", "card", {{"@store/p.jpg", "@scan/p.jpg"}}, 1,
+         {{"store/p.jpg", "P"}}, {{"store/p.jpg", "P"}, {"scan/p.jpg", ""}}, true,
+         {refused + "@store/p.jpg -> @scan/p.jpg"}},
+        {"a restored file back into the store", "card", {{"@restore/r.jpg", "@store/r.jpg"}}, 1,
+         {{"restore/r.jpg", "R"}}, {{"restore/r.jpg", "R"}, {"store/r.jpg", ""}}, true,
+         {refused + "@restore/r.jpg -> @store/r.jpg"}},
+        {"a folder of the store that links outside", "card", {{"@scan/a.jpg", "@store/link/a.jpg"}}, 0,
+         {{"outside/a.jpg", "V"}}, {{"outside/a.jpg", "V"}, {"scan/a.jpg", ""}}, true,
+         {refused + "@scan/a.jpg -> @store/link/a.jpg"}},
+        {"a relative place", "card", {{"scan/a.jpg", "@store/a.jpg"}}, 0, {{"store/a.jpg", "A"}},
+         {{"store/a.jpg", "A"}}, true, {refused + "scan/a.jpg -> @store/a.jpg"}},
+        {"a kind the settings do not name", "other", {{"@scan/a.jpg", "@store/a.jpg"}}, 0,
+         {{"store/a.jpg", "A"}}, {{"store/a.jpg", "A"}, {"scan/a.jpg", ""}}, true,
+         {refused + "@scan/a.jpg -> @store/a.jpg"}},
+        {"a file of another size than recorded stays", "card", {{"@scan/a.jpg", "@store/a.jpg", 5}}, 0,
+         {{"store/a.jpg", "A"}}, {{"store/a.jpg", "A"}, {"scan/a.jpg", ""}}, true, {"파일을 찾을 수 없습니다"}},
+        {"a line of the kind is finished beside a refused one", "card",
+         {{"@scan/a.jpg", "@store/a.jpg"}, {"@scan/gone.jpg", "@store/../outside/victim"}}, 0,
+         {{"store/a.jpg", "A"}, {"outside/victim", "V"}},
+         {{"scan/a.jpg", "A"}, {"store/a.jpg", ""}, {"outside/victim", "V"}, {"scan/gone.jpg", ""}}, true,
+         {"  @scan/a.jpg", refused + "@scan/gone.jpg -> @store/../outside/victim"}},
+        {"a scan from a folder the settings do not name, not committed: into the restore folder", "card",
+         {{"@elsewhere/a.jpg", "@store/a.jpg"}}, 0, {{"store/a.jpg", "A"}},
+         {{"store/a.jpg", ""}, {"restore/a.jpg", "A"}, {"elsewhere/a.jpg", ""}}, false,
+         {"  @restore/a.jpg (원래 위치가 설정된 스캔 폴더가 아니어서 복구 폴더로 옮겼습니다: @elsewhere/a.jpg)"}},
+        {"a scan from a folder the settings do not name, committed: stays in the store", "card",
+         {{"@elsewhere/a.jpg", "@store/a.jpg"}}, 1, {{"store/a.jpg", "A"}},
+         {{"store/a.jpg", "A"}, {"elsewhere/a.jpg", ""}}, false, {"  @store/a.jpg"}},
+        {"a scan still in a folder the settings do not name, committed: not taken in", "card",
+         {{"@elsewhere/a.jpg", "@store/a.jpg"}}, 1, {{"elsewhere/a.jpg", "A"}},
+         {{"store/a.jpg", ""}, {"elsewhere/a.jpg", "A"}}, true, {refused + "@elsewhere/a.jpg -> @store/a.jpg"}},
+    };
+    const QString root = dir.path() + "/";
+    const auto at = [&root](QString text) { return text.replace("@", root); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.Exec("delete from c_cardfile");
+        QDir(intents).removeRecursively();
+        for (const QString& d : {store, scans, restore, root + "outside", root + "elsewhere"}) {
+            QDir(d).removeRecursively();
+            QDir().mkpath(d);
+        }
+        QDir().mkpath(store + "/2006");
+        ASSERT_TRUE(QFile::link(root + "outside", store + "/link"));
+        for (const auto& [file, bytes] : c.before)
+            Make(root + file, bytes);
+        if (c.key == 1)
+            Insert("", "a.jpg");
+        std::vector<Planted> moves;
+        for (const Planted& m : c.moves)
+            moves.push_back({at(m.from), at(m.to), m.size});
+        Plant(c.section, moves, c.key);
+
+        const QString text = RecoverStoreActions(module->QuorDB);
+        for (const QString& part : c.says)
+            EXPECT_TRUE(text.contains(at(part))) << at(part).toStdString() << "\n" << text.toStdString();
+        for (const auto& [file, bytes] : c.after)
+            EXPECT_EQ(Read(root + file), bytes.isEmpty() ? QByteArray("<none>") : bytes) << file.toStdString();
+        EXPECT_EQ(Records().size(), c.recordStays ? 1 : 0);
+    }
+}
+
+// A record of many files the start cannot finish: the box shows a screenful and the number of
+// the rest, the whole list is in a text file in the records' folder that the box names, and a
+// short message writes no such file.
+TEST_P(IntentTest, LongMessageGoesWholeIntoAFileTheBoxNames)
+{
+    const QString list = intents + "/" + kRecoveryListName;
+    const auto plant = [this](int n) {
+        std::vector<Planted> moves;
+        for (int i = 0; i < n; ++i)
+            moves.push_back({scans + QString("/f%1.jpg").arg(i), store + QString("/f%1.jpg").arg(i)});
+        Plant("card", moves);
+    };
+    plant(kShownLines - 1); // the heading and every file fit
+    QString text = RecoverStoreActions(module->QuorDB);
+    EXPECT_TRUE(text.contains(scans + "/f0.jpg")) << text.toStdString();
+    EXPECT_TRUE(text.contains(scans + QString("/f%1.jpg").arg(kShownLines - 2))) << text.toStdString();
+    EXPECT_FALSE(text.contains("전체 목록")) << text.toStdString();
+    EXPECT_FALSE(QFile::exists(list));
+
+    QDir(intents).removeRecursively();
+    const int files = 200;
+    plant(files);
+    text = RecoverStoreActions(module->QuorDB);
+    const QStringList lines = text.split('\n');
+    EXPECT_LE(lines.size(), kShownLines + 5) << text.toStdString();
+    // Not committed: the last move first.
+    const int firstShown = files - (kShownLines - 1);
+    EXPECT_TRUE(text.contains(scans + QString("/f%1.jpg ").arg(files - 1))) << text.toStdString();
+    EXPECT_TRUE(text.contains(scans + QString("/f%1.jpg ").arg(firstShown))) << text.toStdString();
+    EXPECT_FALSE(text.contains(scans + QString("/f%1.jpg ").arg(firstShown - 1))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QString("그 밖의 파일 %1개는 전체 목록에 있습니다:\n%2").arg(files - (kShownLines - 1)).arg(list)))
+        << text.toStdString();
+    const QByteArray whole = Read(list);
+    for (int i = 0; i < files; ++i)
+        EXPECT_TRUE(whole.contains(QString("파일을 찾을 수 없습니다: %1/f%2.jpg ").arg(scans).arg(i).toUtf8())) << i;
+    EXPECT_TRUE(whole.startsWith("프로그램이 작업 도중에 끝나")) << whole.left(200).toStdString();
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(list).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(Records().size(), 1); // the files are in neither place: the record stays
+}
+
+// Recovery time follows the size of the record: four times the lines take about four times as
+// long, also for a committed record whose moves are checked against the later ones.
+TEST_P(IntentTest, RecoveryTimeFollowsTheRecord)
+{
+    Insert("", "a.jpg");
+    const auto run = [this](int n) {
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QDir(intents).removeRecursively();
+            std::vector<Planted> moves;
+            for (int i = 0; i < n; ++i)
+                moves.push_back({scans + QString("/%1.jpg").arg(i), store + QString("/%1.jpg").arg(i)});
+            Plant("card", moves, 1);
+            QElapsedTimer timer;
+            timer.start();
+            const QString text = RecoverStoreActions(module->QuorDB);
+            best = std::min(best, timer.nsecsElapsed());
+            EXPECT_LE(text.count('\n'), kShownLines + 5);
+        }
+        return best;
+    };
+    const qint64 small = run(10000);
+    const qint64 large = run(40000);
+    EXPECT_LT(large, 8 * small) << "10000 lines: " << small / 1000000 << " ms, 40000 lines: " << large / 1000000 << " ms";
+}
+
+// The client held between making its record and putting it in place: another instance's
+// recovery finds no record and removes nothing; the record the client then puts in place and
+// leaves behind when it is killed is finished by the next start.
+TEST(IntentRecordClient, HeldBeforeItsRecordIsInPlace)
+{
+    const QString folder = qEnvironmentVariable("RZ_INTENT_HELD");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only as the held client of IntentTest.SecondInstanceNeverTakesARecordBeingMade";
+    SetStoreIntentPlace({folder + "/intent", {}});
+    SetIntentRecordPlacingHook([folder] {
+        QFile(folder + "/held").open(QIODevice::WriteOnly);
+        for (int i = 0; i < 6000 && !QFile::exists(folder + "/go"); ++i)
+            QThread::msleep(10);
+    });
+    TIntentRecord record;
+    record.Begin({"card", "토지대장 등록"});
+    const QString scan = folder + "/scan/a.jpg", stored = folder + "/store/a.jpg";
+    record.AddMove(scan, stored, FileSizeOf(scan));
+    if (MoveFileNoReplace(scan, stored))
+        ::kill(::getpid(), SIGKILL);
+    ADD_FAILURE() << "the scan was not moved";
+}
+
+TEST_P(IntentTest, SecondInstanceNeverTakesARecordBeingMade)
+{
+    Make(scans + "/a.jpg", "A");
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("RZ_INTENT_HELD", dir.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    client.setProcessEnvironment(env);
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=IntentRecordClient.*"});
+    for (int i = 0; i < 6000 && !QFile::exists(dir.filePath("held")); ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(QFile::exists(dir.filePath("held"))) << client.readAll().toStdString();
+
+    // The second instance starts now.
+    const QStringList during = QDir(intents).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(RecoverStoreActions(module->QuorDB), "");
+    EXPECT_EQ(QDir(intents).entryList(QDir::Files | QDir::Hidden), during);
+    EXPECT_EQ(during.size(), 1);
+
+    Make(dir.filePath("go"), "");
+    ASSERT_TRUE(client.waitForFinished(60000));
+    ASSERT_EQ(client.exitStatus(), QProcess::CrashExit) << client.readAll().toStdString();
+    EXPECT_EQ(Read(store + "/a.jpg"), "A");
+    ASSERT_EQ(Records().size(), 1);
+
+    const QString text = RecoverStoreActions(module->QuorDB);
+    EXPECT_TRUE(text.contains("  " + scans + "/a.jpg")) << text.toStdString();
+    EXPECT_EQ(Read(scans + "/a.jpg"), "A");
+    EXPECT_FALSE(QFile::exists(store + "/a.jpg"));
+    EXPECT_TRUE(QDir(intents).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The records' folder and every level made for it are the user's alone whatever the umask; a
+// folder an earlier build left open is closed.
+TEST(IntentFolder, MadePrivateWhateverTheUmask)
+{
+    for (const mode_t mask : {mode_t(0), mode_t(022), mode_t(077)}) {
+        SCOPED_TRACE(mask);
+        QTemporaryDir dir;
+        const QString parent = dir.filePath("store-intent");
+        const QString folder = parent + "/db";
+        SetStoreIntentPlace({folder, {}});
+        const mode_t old = ::umask(mask);
+        {
+            TIntentRecord record;
+            record.Begin({"card", "토지대장 등록"});
+            record.Drop();
+        }
+        ::umask(old);
+        for (const QString& f : {parent, folder}) {
+            struct stat st;
+            ASSERT_EQ(::stat(QFile::encodeName(f).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0700u) << f.toStdString();
+        }
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        {
+            TIntentRecord record;
+            record.Begin({"card", "토지대장 등록"});
+            record.Drop();
+        }
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        SetStoreIntentPlace({});
+    }
 }
 
 TEST(IntentFolder, PerUserProgramFolderAndDatabase)

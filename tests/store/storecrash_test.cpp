@@ -72,9 +72,11 @@ QString StoreRoot(const QString& root) { return root + "/store/"; }
 QString RestoreRoot(const QString& root) { return root + "/restore/"; }
 QString IntentFolder(const QString& root) { return root + "/intent"; }
 
-void UseIntentFolder(const QString& root)
+void UseIntentFolder(const QString& root, const QString& scans)
 {
-    SetStoreIntentPlace({IntentFolder(root), [root](const QString&) { return RestoreRoot(root); }});
+    SetStoreIntentPlace({IntentFolder(root), [root, scans](const QString&) {
+                             return TStoreFolders{StoreRoot(root), RestoreRoot(root), {scans}};
+                         }});
 }
 
 // The scans of an action: distinct bytes of distinct sizes.
@@ -179,7 +181,7 @@ TEST(StoreCrashClient, Client)
     Tmodule mod;
     module = &mod;
     mod.QuorDB.Open(db, QString());
-    UseIntentFolder(root);
+    UseIntentFolder(root, qEnvironmentVariable(kEnvScans));
 
     static const std::map<QString, TStoreStep> steps = {
         {"recorded", TStoreStep::Recorded}, {"moved", TStoreStep::Moved},
@@ -367,7 +369,7 @@ protected:
         ASSERT_EQ(client.exitStatus(), QProcess::CrashExit) << "the client ran to its end:\n" << out.toStdString();
 
         // The next start.
-        UseIntentFolder(root);
+        UseIntentFolder(root, scans);
         const QString text = RecoverStoreActions(module->QuorDB);
         SetStoreIntentPlace({});
         SetStoreSleep({});
