@@ -981,10 +981,10 @@ Box TextBox(const Text& t)
     const double pad = h * 0.5;
     const double lx0 = x - pad, lx1 = x + ww + pad;
     const double ly0 = y - below - h * 0.3 - pad, ly1 = y + h + pad;
-    const double c = std::cos(Rad(f.angle)), s = std::sin(Rad(f.angle));
+    const double c = std::cos(Rad(f.angle)), s = std::sin(Rad(f.angle)), up = t.mirrored ? -1.0 : 1.0;
     Box b;
     for (const double px : {lx0, lx1})
-        for (const double py : {ly0, ly1})
+        for (const double py : {ly0 * up, ly1 * up})
             b.Add(ax + px * c - py * s, ay + px * s + py * c);
     return b;
 }

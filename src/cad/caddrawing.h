@@ -99,6 +99,7 @@ struct Text {
     double height = 0, rotation = 0, widthFactor = 1;
     uint8_t hjust = 0, vjust = 0; // TEXT: DXF 72 and 73
     uint8_t attach = 0;           // MTEXT: 71, 1..9; 0 for a single-line text
+    bool mirrored = false;        // seen from below: its up is to the right of its direction
     std::vector<ColorRun> runs;
 };
 

@@ -36,6 +36,10 @@ double NormalDegrees(double a)
     return a >= 360.0 ? 0.0 : a;
 }
 
+struct Vec3 {
+    double x = 0, y = 0, z = 0;
+};
+
 // Names of layers and blocks, looked up by the file's bytes without a copy.
 struct NameHash {
     using is_transparent = void;
@@ -103,8 +107,16 @@ public:
         const Item* it = Find(code);
         return it ? Str(*it) : std::string_view();
     }
-    // Object coordinates of an entity whose extrusion points down are mirrored in x.
-    bool Mirrored() const { return D(230, 1.0) < 0; }
+    // The entity's extrusion (210, 220, 230), of unit length; straight up when it has none or
+    // a broken one.
+    Vec3 Extrusion() const
+    {
+        const Vec3 n{D(210, 0), D(220, 0), D(230, 1)};
+        const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        if (!std::isfinite(len) || !(len > 0))
+            return {0, 0, 1};
+        return {n.x / len, n.y / len, n.z / len};
+    }
 
 private:
     std::vector<Item> items_;
@@ -115,11 +127,126 @@ struct Point2 {
     double x = 0, y = 0;
 };
 
+Vec3 Cross(const Vec3& a, const Vec3& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+Vec3 Unit(const Vec3& v)
+{
+    const double len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return len > 0 ? Vec3{v.x / len, v.y / len, v.z / len} : v;
+}
+
+// The object coordinate system of a planar entity (circle, arc, polyline, text, insert, hatch,
+// solid): its axes in the world, from its extrusion by the arbitrary axis rule, and where its
+// points lie seen from above (the drawing is drawn in plan). A drawing mirrored in its CAD
+// program keeps such entities with the extrusion pointing down: their x is mirrored.
+struct Ocs {
+    Vec3 ax{1, 0, 0}, ay{0, 1, 0}, az{0, 0, 1};
+    bool world = true;   // the world's own axes
+    bool mirror = false; // the world's, x reversed (the extrusion straight down)
+
+    explicit Ocs(const Vec3& n = {0, 0, 1})
+    {
+        constexpr double kNearPole = 1.0 / 64;
+        az = n;
+        ax = Unit(std::abs(n.x) < kNearPole && std::abs(n.y) < kNearPole ? Cross({0, 1, 0}, n) : Cross({0, 0, 1}, n));
+        ay = Unit(Cross(n, ax));
+        world = ax.x == 1 && ax.y == 0 && ay.x == 0 && ay.y == 1;
+        mirror = ax.x == -1 && ax.y == 0 && ay.x == 0 && ay.y == 1;
+    }
+    // A point of the plane at elevation z, and a direction in it, in plan.
+    Point2 Map(double x, double y, double z = 0) const
+    {
+        return {x * ax.x + y * ay.x + z * az.x, x * ax.y + y * ay.y + z * az.y};
+    }
+    Point2 Turn(double x, double y) const { return {x * ax.x + y * ay.x, x * ax.y + y * ay.y}; }
+};
+
+// The arc of the curve c + p cos t + q sin t from t = a0 to a1 degrees (counter-clockwise in t)
+// as the model's elliptic arc: p and q are conjugate half diameters (a circle of an entity's
+// plane, or an ellipse, seen from above). False when it has shrunk to its centre.
+bool ConjugateArc(double cx, double cy, Point2 p, Point2 q, double a0, double a1, bool full, Arc& a)
+{
+    if (p.x * q.y - p.y * q.x < 0) {
+        // It runs clockwise in plan: the same curve, t reversed.
+        q = {-q.x, -q.y};
+        const double s = -a1;
+        a1 = -a0;
+        a0 = s;
+    }
+    // Where along t the half diameter is longest: the major axis.
+    const double phi = 0.5 * std::atan2(2 * (p.x * q.x + p.y * q.y), p.x * p.x + p.y * p.y - q.x * q.x - q.y * q.y);
+    const double c = std::cos(phi), s = std::sin(phi);
+    const Point2 major{p.x * c + q.x * s, p.y * c + q.y * s}, minor{q.x * c - p.x * s, q.y * c - p.y * s};
+    a.cx = cx;
+    a.cy = cy;
+    a.r = std::hypot(major.x, major.y);
+    if (!(a.r > 0) || !std::isfinite(a.r))
+        return false;
+    a.ratio = std::hypot(minor.x, minor.y) / a.r;
+    a.rot = std::atan2(major.y, major.x) * 180.0 / kPi;
+    double shift = phi * 180.0 / kPi;
+    if (a.ratio == 1) {
+        // A circle has no axis: its angles are taken from the x axis.
+        shift -= a.rot;
+        a.rot = 0;
+    }
+    if (full) {
+        a.a0 = 0;
+        a.a1 = 360;
+    } else {
+        a.a0 = NormalDegrees(a0 - shift);
+        a.a1 = NormalDegrees(a1 - shift);
+    }
+    return true;
+}
+
+// A polyline of an entity's plane in plan, its bulges kept as arcs where the plane is the
+// world's or its mirror; a tilted plane's arcs are elliptic in plan, drawn as short chords.
+void PolylineToWorld(std::vector<Vertex>& pts, bool closed, const Ocs& o, double z)
+{
+    if (o.world)
+        return;
+    if (o.mirror) {
+        for (Vertex& v : pts) {
+            v.x = -v.x;
+            v.bulge = -v.bulge;
+        }
+        return;
+    }
+    constexpr double kStep = kPi / 36;
+    std::vector<Vertex> out;
+    out.reserve(pts.size());
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const Vertex& v = pts[i];
+        const Point2 w = o.Map(v.x, v.y, z);
+        out.push_back({w.x, w.y, 0.0});
+        if (std::abs(v.bulge) < 1e-9 || (i + 1 == pts.size() && !closed))
+            continue;
+        const Vertex& u = pts[(i + 1) % pts.size()];
+        const double b = std::clamp(v.bulge, -1e6, 1e6);
+        const double sweep = 4 * std::atan(b);
+        // The centre lies off the chord's middle, to its left for a counter-clockwise arc.
+        const double mx = (v.x + u.x) / 2, my = (v.y + u.y) / 2, k = (1 - b * b) / (4 * b);
+        const double cx = mx - k * (u.y - v.y), cy = my + k * (u.x - v.x);
+        const double r = std::hypot(v.x - cx, v.y - cy), t0 = std::atan2(v.y - cy, v.x - cx);
+        const int steps = int(std::ceil(std::abs(sweep) / kStep));
+        for (int s = 1; s < steps; ++s) {
+            const double t = t0 + sweep * s / steps;
+            const Point2 p = o.Map(cx + r * std::cos(t), cy + r * std::sin(t), z);
+            out.push_back({p.x, p.y, 0.0});
+        }
+    }
+    pts = std::move(out);
+}
+
 // Where an INSERT puts its block, kept until the block's base point is known.
 struct Placement {
     uint32_t insert = 0;
-    double x = 0, y = 0, sx = 1, sy = 1, angle = 0;
-    bool mirrored = false;
+    double x = 0, y = 0, z = 0, sx = 1, sy = 1, angle = 0;
+    Vec3 extrusion{0, 0, 1};
 };
 
 class Reader {
@@ -334,8 +461,17 @@ private:
             // Block point -> less the base point, scaled, turned, moved to the insertion point.
             QTransform m = QTransform::fromTranslate(-base.x, -base.y) * QTransform::fromScale(p.sx, p.sy) * rot
                 * QTransform::fromTranslate(p.x, p.y);
-            if (p.mirrored)
-                m = m * QTransform::fromScale(-1, 1);
+            // ... all in the insert's own plane, then seen from above; the array's steps too.
+            const Ocs o(p.extrusion);
+            if (!o.world) {
+                const Point2 at = o.Map(0, 0, p.z);
+                m = m * QTransform(o.ax.x, o.ax.y, o.ay.x, o.ay.y, at.x, at.y);
+                const Point2 col = o.Turn(ins.colDx, ins.colDy), row = o.Turn(ins.rowDx, ins.rowDy);
+                ins.colDx = col.x;
+                ins.colDy = col.y;
+                ins.rowDx = row.x;
+                ins.rowDy = row.y;
+            }
             ins.m = m;
         }
     }
@@ -433,13 +569,11 @@ private:
             a.a0 = 0;
             a.a1 = 360;
         }
-        if (e_.Mirrored()) {
-            a.cx = -a.cx;
-            if (arc) {
-                const double s = NormalDegrees(180.0 - a.a1), u = NormalDegrees(180.0 - a.a0);
-                a.a0 = s;
-                a.a1 = u;
-            }
+        const Ocs o(e_.Extrusion());
+        if (!o.world) {
+            const Point2 c = o.Map(a.cx, a.cy, z), p = o.Turn(a.r, 0), q = o.Turn(0, a.r);
+            if (!ConjugateArc(c.x, c.y, p, q, a.a0, a.a1, !arc, a))
+                return;
         }
         d_.NoteZ(z);
         d_.AddArc(into, layer, color, a);
@@ -448,11 +582,25 @@ private:
     void Ellipse(std::vector<Entity>& into, int layer, int color)
     {
         const double cx = e_.D(10, 0), cy = e_.D(20, 0), z = e_.D(30, 0);
-        const double mx = e_.D(11, 1), my = e_.D(21, 0);
+        const double mx = e_.D(11, 1), my = e_.D(21, 0), mz = e_.D(31, 0);
         const double ratio = e_.D(40, 1), p0 = e_.D(41, 0), p1 = e_.D(42, 2 * kPi);
-        if (!Finite(cx) || !Finite(cy) || !Finite(z) || !Finite(mx) || !Finite(my) || !std::isfinite(p0)
+        if (!Finite(cx) || !Finite(cy) || !Finite(z) || !Finite(mx) || !Finite(my) || !Finite(mz) || !std::isfinite(p0)
             || !std::isfinite(p1) || !(ratio > 0) || !(ratio <= 1e6))
             return;
+        const Vec3 n = e_.Extrusion();
+        if (!Ocs(n).world) {
+            // Centre and major axis are the world's; the minor axis and the direction of the
+            // parameters follow the extrusion.
+            const Vec3 minor = Cross(n, {mx, my, mz});
+            const double a0 = p0 * 180.0 / kPi, a1 = p1 * 180.0 / kPi;
+            Arc a{};
+            const bool full = std::abs(a1 - a0) >= 359.99 && std::abs(a1 - a0) <= 360.01;
+            if (!ConjugateArc(cx, cy, {mx, my}, {minor.x * ratio, minor.y * ratio}, a0, a1, full, a))
+                return;
+            d_.NoteZ(z);
+            d_.AddArc(into, layer, color, a);
+            return;
+        }
         Arc a{};
         a.cx = cx;
         a.cy = cy;
@@ -476,13 +624,12 @@ private:
         // The vertices are those the groups list; the count the entity declares (90) is not
         // used: a damaged file may declare any number.
         pts_.clear();
-        const bool mirror = e_.Mirrored();
         for (size_t k = 0; k < e_.Size(); ++k) {
             const Groups::Item& it = e_.At(k);
             if (it.type != DxfType::Double)
                 continue;
             if (it.code == 10) {
-                pts_.push_back({mirror ? -it.d : it.d, 0.0, 0.0});
+                pts_.push_back({it.d, 0.0, 0.0});
                 if (!Finite(it.d))
                     return;
             } else if (it.code == 20 && !pts_.empty()) {
@@ -490,13 +637,17 @@ private:
                 if (!Finite(it.d))
                     return;
             } else if (it.code == 42 && !pts_.empty()) {
-                pts_.back().bulge = std::isfinite(it.d) ? (mirror ? -it.d : it.d) : 0.0;
+                pts_.back().bulge = std::isfinite(it.d) ? it.d : 0.0;
             }
         }
-        const double z = e_.D(38, 0);
+        double z = e_.D(38, 0);
         if (Finite(z))
             d_.NoteZ(z);
-        d_.AddPolyline(into, layer, color, pts_, e_.I(70, 0) & 1);
+        else
+            z = 0;
+        const bool closed = e_.I(70, 0) & 1;
+        PolylineToWorld(pts_, closed, Ocs(e_.Extrusion()), z);
+        d_.AddPolyline(into, layer, color, pts_, closed);
     }
 
     void BeginPolyline(int layer, int color)
@@ -509,7 +660,11 @@ private:
         polyClosed_ = flags & 1;
         polySkip_ = flags & (16 | 64); // meshes are surfaces of 3D models
         polySplined_ = flags & 4;
-        polyMirror_ = !(flags & 8) && e_.Mirrored();
+        // A 3D polyline's vertices are the world's; a 2D one's lie in its plane at its elevation.
+        polyOcs_ = flags & 8 ? Ocs() : Ocs(e_.Extrusion());
+        polyZ_ = flags & 8 ? 0.0 : e_.D(30, 0);
+        if (!Finite(polyZ_))
+            polyZ_ = 0;
     }
 
     void AddVertex()
@@ -526,7 +681,7 @@ private:
             return;
         d_.NoteZ(z);
         const double bulge = std::isfinite(b) ? b : 0;
-        polyPts_.push_back({polyMirror_ ? -x : x, y, polyMirror_ ? -bulge : bulge});
+        polyPts_.push_back({x, y, bulge});
     }
 
     void EndPolyline(std::vector<Entity>& into)
@@ -534,14 +689,18 @@ private:
         if (!polyline_)
             return;
         polyline_ = false;
-        if (!polySkip_)
+        if (!polySkip_) {
+            PolylineToWorld(polyPts_, polyClosed_, polyOcs_, polyZ_);
             d_.AddPolyline(into, polyLayer_, polyColor_, polyPts_, polyClosed_);
+        }
         polyPts_.clear();
     }
 
     void Face(std::vector<Entity>& into, int layer, int color, bool solid)
     {
         double x[4], y[4];
+        // A SOLID's or TRACE's corners lie in its plane; a 3DFACE's are the world's.
+        const Ocs o = solid ? Ocs(e_.Extrusion()) : Ocs();
         for (int i = 0; i < 4; ++i) {
             const int c = i == 3 && !e_.Has(13) ? 12 : 10 + i;
             x[i] = e_.D(c, 0);
@@ -550,12 +709,15 @@ private:
             if (!Finite(x[i]) || !Finite(y[i]) || !Finite(z))
                 return;
             d_.NoteZ(z);
+            if (!o.world) {
+                const Point2 w = o.Map(x[i], y[i], z);
+                x[i] = w.x;
+                y[i] = w.y;
+            }
         }
         if (solid) {
             // Corners in the file's order; the model fills them crosswise (1, 2, 4, 3).
-            const bool mirror = e_.Mirrored();
-            const Point corners[4] = {{mirror ? -x[0] : x[0], y[0]}, {mirror ? -x[1] : x[1], y[1]},
-                                      {mirror ? -x[2] : x[2], y[2]}, {mirror ? -x[3] : x[3], y[3]}};
+            const Point corners[4] = {{x[0], y[0]}, {x[1], y[1]}, {x[2], y[2]}, {x[3], y[3]}};
             d_.AddSolid(into, layer, color, corners);
             return;
         }
@@ -625,7 +787,8 @@ private:
     {
         Hatch h;
         h.solid = e_.I(70, 0) & 1;
-        const bool mirror = e_.Mirrored();
+        const Ocs o(e_.Extrusion());
+        const double z = e_.D(30, 0); // the elevation of its plane
         const size_t n = e_.Size();
         size_t k = 0;
         const auto code = [&] { return k < n ? e_.At(k).code : -1; };
@@ -706,10 +869,12 @@ private:
                 h.pattern.push_back(std::move(pl));
             }
         }
-        if (!HatchFinite(h))
+        if (!HatchFinite(h) || !Finite(z))
             return;
-        if (mirror)
+        if (o.mirror)
             MirrorHatch(h);
+        else if (!o.world)
+            TiltHatch(h, o, z);
         d_.AddHatch(into, layer, color, std::move(h));
     }
 
@@ -802,9 +967,14 @@ private:
                 e.x1 = -e.x1;
                 e.cx = -e.cx;
                 e.mx = -e.mx;
-                const double a0 = 180.0 - e.a1, a1 = 180.0 - e.a0;
-                e.a0 = a0;
-                e.a1 = a1;
+                // Each edge keeps its way along the loop, turning the other way round: a
+                // circle's angles (from the x axis) come round by half a turn, an ellipse's
+                // (from its major axis, mirrored with it) stay.
+                e.ccw = !e.ccw;
+                if (e.kind == HatchEdge::CircularArc) {
+                    e.a0 += 180.0;
+                    e.a1 += 180.0;
+                }
                 for (Point& p : e.spline.control)
                     p.x = -p.x;
                 for (Point& p : e.spline.fit)
@@ -817,6 +987,69 @@ private:
             p.angle = 180.0 - p.angle;
             p.bx = -p.bx;
             p.dx = -p.dx;
+        }
+    }
+
+    // A hatch of a tilted plane: its points and directions seen from above, its arcs (elliptic
+    // there) as short chords.
+    static void TiltHatch(Hatch& h, const Ocs& o, double z)
+    {
+        constexpr double kStep = kPi / 36;
+        const auto place = [&](double& x, double& y) {
+            const Point2 w = o.Map(x, y, z);
+            x = w.x;
+            y = w.y;
+        };
+        for (HatchLoop& l : h.loops) {
+            PolylineToWorld(l.polyline, true, o, z);
+            std::vector<HatchEdge> edges;
+            for (HatchEdge& e : l.edges) {
+                if (e.kind == HatchEdge::CircularArc || e.kind == HatchEdge::EllipticArc) {
+                    const HatchEdgeArc a = ArcOfHatchEdge(e);
+                    const double c = std::cos(a.rot), s = std::sin(a.rot), b = a.r * a.ratio;
+                    const auto at = [&](double t) {
+                        return o.Map(e.cx + a.r * std::cos(t) * c - b * std::sin(t) * s,
+                                     e.cy + a.r * std::cos(t) * s + b * std::sin(t) * c, z);
+                    };
+                    const int steps = std::clamp(int(std::ceil(std::abs(a.span) / kStep)), 1, 72);
+                    Point2 from = at(a.p0);
+                    for (int k = 1; k <= steps; ++k) {
+                        const Point2 to = at(a.p0 + a.span * k / steps);
+                        HatchEdge chord;
+                        chord.kind = HatchEdge::Line;
+                        chord.x0 = from.x;
+                        chord.y0 = from.y;
+                        chord.x1 = to.x;
+                        chord.y1 = to.y;
+                        edges.push_back(std::move(chord));
+                        from = to;
+                    }
+                    continue;
+                }
+                place(e.x0, e.y0);
+                place(e.x1, e.y1);
+                for (auto* list : {&e.spline.control, &e.spline.fit})
+                    for (Point& p : *list)
+                        place(p.x, p.y);
+                for (Point* t : {&e.spline.startTangent, &e.spline.endTangent}) {
+                    const Point2 w = o.Turn(t->x, t->y);
+                    t->x = w.x;
+                    t->y = w.y;
+                }
+                edges.push_back(std::move(e));
+            }
+            l.edges = std::move(edges);
+        }
+        for (HatchPatternLine& p : h.pattern) {
+            const double a = p.angle * kPi / 180.0;
+            const Point2 along = o.Turn(std::cos(a), std::sin(a)), step = o.Turn(p.dx, p.dy);
+            const double scale = std::hypot(along.x, along.y);
+            p.angle = std::atan2(along.y, along.x) * 180.0 / kPi;
+            place(p.bx, p.by);
+            p.dx = step.x;
+            p.dy = step.y;
+            for (double& d : p.dashes)
+                d *= scale;
         }
     }
 
@@ -839,13 +1072,30 @@ private:
         if (!Finite(x.x) || !Finite(x.y) || !Finite(z) || !Finite(x.ax) || !Finite(x.ay) || !Finite(x.height)
             || !std::isfinite(x.rotation) || !Finite(x.widthFactor))
             return false;
-        x.rotation = NormalDegrees(x.rotation);
-        if (e_.Mirrored()) {
-            x.x = -x.x;
-            x.ax = -x.ax;
+        const Ocs o(e_.Extrusion());
+        if (!o.world) {
+            const Point2 at = o.Map(x.x, x.y, z), second = o.Map(x.ax, x.ay, z);
+            x.x = at.x;
+            x.y = at.y;
+            x.ax = second.x;
+            x.ay = second.y;
+            const double r = x.rotation * kPi / 180.0;
+            PlaceText(x, o.Turn(std::cos(r), std::sin(r)), o.Turn(-std::sin(r), std::cos(r)));
         }
+        x.rotation = NormalDegrees(x.rotation);
         d_.NoteZ(z);
         return true;
+    }
+
+    // A text's direction and its up in plan: a text seen from below is mirrored; one of a
+    // tilted plane is narrower or lower as its plane leans.
+    static void PlaceText(Text& x, Point2 along, Point2 up)
+    {
+        const double w = std::hypot(along.x, along.y), h = std::hypot(up.x, up.y);
+        x.rotation = std::atan2(along.y, along.x) * 180.0 / kPi;
+        x.mirrored = along.x * up.y - along.y * up.x < 0;
+        x.height *= h;
+        x.widthFactor *= h > 0 ? w / h : 1.0;
     }
 
     void TextEntity(std::vector<Entity>& into, int layer, int color)
@@ -884,10 +1134,23 @@ private:
         t.y = e_.D(20, 0);
         if (!std::isfinite(rot) || !Finite(dx) || !Finite(dy) || !Finite(t.x) || !Finite(t.y) || !Finite(z))
             return;
-        if (dx != 0 || dy != 0)
-            rot = std::atan2(dy, dx) * 180.0 / kPi;
-        t.rotation = NormalDegrees(rot);
         t.widthFactor = 1;
+        const Vec3 n = e_.Extrusion();
+        if (!Ocs(n).world) {
+            // Its point and direction (given, or by its angle from the x axis) are the world's;
+            // its up is the extrusion across its direction.
+            const double dz = e_.D(31, 0), r = rot * kPi / 180.0;
+            Vec3 along{dx, dy, Finite(dz) ? dz : 0.0};
+            if (dx == 0 && dy == 0)
+                along = {std::cos(r), std::sin(r), 0.0};
+            along = Unit(along);
+            const Vec3 up = Cross(n, along);
+            PlaceText(t, {along.x, along.y}, {up.x, up.y});
+            rot = t.rotation;
+        } else if (dx != 0 || dy != 0) {
+            rot = std::atan2(dy, dx) * 180.0 / kPi;
+        }
+        t.rotation = NormalDegrees(rot);
         t.attach = uint8_t(std::clamp(e_.Int(71, 1), 1, 9));
         d_.NoteZ(z);
         d_.AddMText(into, layer, color, std::move(t));
@@ -922,11 +1185,11 @@ private:
         Placement p;
         p.x = e_.D(10, 0);
         p.y = e_.D(20, 0);
-        const double z = e_.D(30, 0);
+        const double z = p.z = e_.D(30, 0);
         p.sx = e_.D(41, 1);
         p.sy = e_.D(42, 1);
         p.angle = e_.D(50, 0);
-        p.mirrored = e_.Mirrored();
+        p.extrusion = e_.Extrusion();
         const double colSp = e_.D(44, 0), rowSp = e_.D(45, 0);
         if (!Finite(p.x) || !Finite(p.y) || !Finite(z) || !Finite(p.sx) || !Finite(p.sy) || !std::isfinite(p.angle)
             || !Finite(colSp) || !Finite(rowSp))
@@ -962,7 +1225,9 @@ private:
     std::vector<Vertex> pts_;
     // The POLYLINE being read: its VERTEX entities follow up to SEQEND.
     bool polyline_ = false;
-    bool polyClosed_ = false, polySkip_ = false, polySplined_ = false, polyMirror_ = false;
+    bool polyClosed_ = false, polySkip_ = false, polySplined_ = false;
+    Ocs polyOcs_;
+    double polyZ_ = 0;
     int polyLayer_ = 0, polyColor_ = 256;
     std::vector<Vertex> polyPts_;
 };

@@ -932,10 +932,13 @@ private:
             y = row == 0 ? cap : (row == 1 ? cap - blockH / 2 : cap - blockH);
             (void)col;
         }
+        // Mirrored when seen from below or through a mirroring insert (the device's y runs down:
+        // a plain drawing transform reverses the turn).
+        const bool mirrored = t.mirrored != (m.determinant() > 0);
         QTransform tm;
         tm.translate(anchor.x(), anchor.y());
         tm.rotateRadians(std::atan2(along.y(), along.x()));
-        tm.scale(sx, sy);
+        tm.scale(sx, mirrored ? -sy : sy);
         p.setWorldTransform(tm * base);
         int at = 0; // character position of the line in the text
         for (const QString& line : lines) {

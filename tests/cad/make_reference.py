@@ -3,7 +3,7 @@
 reference pictures, drawn by an independent renderer: the drawing add-on of ezdxf with matplotlib.
 
     apt-get install python3-ezdxf python3-matplotlib
-    /usr/bin/python3 tests/cad/make_reference.py [output folder]   # default tests/cad/pictures
+    /usr/bin/python3 tests/cad/make_reference.py [output folder [drawing ...]]   # default tests/cad/pictures, all
 
 Every drawing has a frame (a closed polyline from (0, 0) to (100, 75)) so that its extents are
 exactly the frame, and every picture is 400 x 300 pixels with the frame on its edges: 4 pixels
@@ -27,6 +27,7 @@ import matplotlib.pyplot as plt  # noqa: E402
 from ezdxf.addons.drawing import Frontend, RenderContext  # noqa: E402
 from ezdxf.addons.drawing.matplotlib import MatplotlibBackend  # noqa: E402
 from ezdxf.addons.drawing.properties import LayoutProperties  # noqa: E402
+from ezdxf.math import OCS  # noqa: E402
 
 W, H = 100.0, 75.0
 PIXELS = (400, 300)
@@ -214,6 +215,96 @@ def fixture_inserts(msp, doc):
     turned.grid(size=(3, 2), spacing=(9, 9))
 
 
+# Entities of a drawing mirrored in its CAD program: extrusion straight down, so that their own
+# (object) x runs against the world's. Each is written in its own coordinates: x = -X for a
+# point drawn at X.
+DOWN = {"extrusion": (0, 0, -1)}
+
+
+def fixture_ocs_curves(msp, doc):
+    msp.add_circle((-15, 60), 8, dxfattribs=DOWN)
+    msp.add_arc((-40, 60), 10, 30, 200, dxfattribs=DOWN)
+    # Centre and major axis are the world's; the extrusion turns the sweep: the half of x < 75.
+    msp.add_ellipse((75, 55), major_axis=(0, 12), ratio=0.5, start_param=0, end_param=math.pi, dxfattribs=DOWN)
+    msp.add_ellipse((75, 20), major_axis=(12, 4), ratio=0.4, start_param=0.5, end_param=3.5, dxfattribs=DOWN)
+    msp.add_lwpolyline([(-10, 30, 0, 0, 1), (-30, 30, 0, 0, 0.4), (-30, 10, 0, 0, 0), (-15, 5)], format="xyseb",
+                       dxfattribs=DOWN)
+    p = msp.add_polyline2d([(-40, 40), (-55, 40), (-55, 15)], dxfattribs=DOWN)
+    p.vertices[0].dxf.bulge = 0.6
+    p.vertices[1].dxf.bulge = -1
+
+
+def fixture_ocs_texts(msp, doc):
+    msp.add_text("MIRROR", height=5, dxfattribs=dict(DOWN, insert=(-90, 62)))
+    right = msp.add_text("RIGHT", height=4, dxfattribs=dict(DOWN, insert=(-60, 40), rotation=20))
+    right.dxf.halign = 2
+    right.dxf.align_point = (-60, 40)
+    m = msp.add_mtext("MT line\\Psecond", dxfattribs=dict(DOWN, char_height=4, insert=(60, 50)))
+    m.dxf.attachment_point = 1
+    # A block with a text and an attribute, inserted turned: the attribute follows the insert's
+    # extrusion; an array of it steps the mirrored way.
+    blk = doc.blocks.new("TAG")
+    blk.add_line((0, 0), (15, 0))
+    blk.add_circle((15, 0), 3)
+    blk.add_text("IN", height=3, dxfattribs={"insert": (2, 1)})
+    blk.add_attdef("NO", (2, -4), dxfattribs={"height": 3})
+    ref = msp.add_blockref("TAG", (-25, 20), dxfattribs=dict(DOWN, rotation=30))
+    ref.add_auto_attribs({"NO": "A7"})
+    dot = doc.blocks.new("DOT")
+    dot.add_circle((0, 0), 2)
+    dot.add_line((0, 0), (4, 0))
+    cells = msp.add_blockref("DOT", (-55, 8), dxfattribs=DOWN)
+    cells.grid(size=(2, 3), spacing=(7, 10))
+
+
+def fixture_ocs_fills(msp, doc):
+    msp.add_solid([(-10, 10), (-30, 10), (-10, 25)], dxfattribs=DOWN)
+    msp.add_trace([(-40, 10), (-60, 12), (-40, 18), (-60, 25)], dxfattribs=DOWN)
+    h = msp.add_hatch(color=1, dxfattribs=DOWN)
+    h.paths.add_polyline_path([(-10, 40, 0.5), (-30, 40, 0), (-30, 65, 0), (-10, 65, 0)], is_closed=True, flags=1)
+    e = msp.add_hatch(color=5, dxfattribs=DOWN)
+    path = e.paths.add_edge_path()
+    path.add_line((-55, 35), (-70, 35))
+    path.add_arc((-70, 45), 10, -90, 90)
+    path.add_line((-70, 55), (-55, 55))
+    path.add_line((-55, 55), (-55, 35))
+    p = msp.add_hatch(color=3, dxfattribs=DOWN)
+    p.set_pattern_fill("ANSI31", color=3, scale=1.0, angle=15)
+    p.paths.add_polyline_path([(-80, 10), (-95, 10), (-95, 30), (-80, 30)], is_closed=True, flags=1)
+    q = msp.add_hatch(color=6, dxfattribs=DOWN)
+    path = q.paths.add_edge_path()
+    edge = path.add_ellipse((-85, 55), major_axis=(8, 4), ratio=0.5, start_angle=20, end_angle=250, ccw=True)
+    path.add_line(edge.end_point, edge.start_point)
+
+
+def fixture_ocs_tilted(msp, doc):
+    # A plane leaning away from the viewer (any extrusion other than straight up or down): seen
+    # from above its circles are ellipses. Points are written in its own coordinates.
+    n = (0.45, -0.3, 0.84)
+    ocs = OCS(n)
+    tilted = {"extrusion": n}
+    ux, uy = ocs.to_wcs((1, 0, 0)), ocs.to_wcs((0, 1, 0))
+    det = ux.x * uy.y - ux.y * uy.x
+
+    def at(x, y):
+        # The point of the plane through the origin (elevation 0) seen at (x, y) from above.
+        return ((x * uy.y - y * uy.x) / det, (y * ux.x - x * ux.y) / det)
+
+    msp.add_circle(at(20, 55), 12, dxfattribs=tilted)
+    msp.add_arc(at(55, 55), 10, 20, 250, dxfattribs=tilted)
+    msp.add_ellipse((85, 55), major_axis=(8, 3, 0), ratio=0.5, start_param=0.3, end_param=4.0, dxfattribs=tilted)
+    (x0, y0), (x1, y1), (x2, y2) = at(10, 30), at(35, 30), at(35, 10)
+    msp.add_lwpolyline([(x0, y0, 0, 0, 0.7), (x1, y1, 0, 0, 0), (x2, y2, 0, 0, 0)], format="xyseb",
+                       dxfattribs=tilted)
+    blk = doc.blocks.new("MARK")
+    blk.add_circle((0, 0), 4)
+    blk.add_line((0, 0), (8, 0))
+    msp.add_blockref("MARK", at(55, 20), dxfattribs=dict(tilted, rotation=40))
+    msp.add_solid([at(68, 8), at(92, 12), at(72, 32)], dxfattribs=tilted)
+    h = msp.add_hatch(color=1, dxfattribs=tilted)
+    h.paths.add_edge_path().add_arc(at(84, 32), 5, 0, 360)
+
+
 FIXTURES = {
     "curves": fixture_curves,
     "bulges": fixture_bulges,
@@ -228,6 +319,10 @@ FIXTURES = {
     "layers": fixture_layers,
     "inserts": fixture_inserts,
     "dimension": fixture_dimension,
+    "ocs_curves": fixture_ocs_curves,
+    "ocs_texts": fixture_ocs_texts,
+    "ocs_fills": fixture_ocs_fills,
+    "ocs_tilted": fixture_ocs_tilted,
 }
 
 BINARY = ("layers", "dimension")
@@ -252,8 +347,11 @@ def render(doc, png):
 
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "pictures")
+    only = set(sys.argv[2:])
     os.makedirs(folder, exist_ok=True)
     for name, build in FIXTURES.items():
+        if only and name not in only:
+            continue
         doc, msp = new_drawing()
         build(msp, doc)
         dxf = os.path.join(folder, name + ".dxf")
