@@ -142,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, CadPicture,
                                            Case{"inserts", "inserts", 40}, Case{"dimension", "dimension", 40},
                                            Case{"dimension_binary", "dimension", 40},
                                            Case{"ocs_curves", "ocs_curves", 10}, Case{"ocs_texts", "ocs_texts", 10},
-                                           Case{"ocs_fills", "ocs_fills", 10}, Case{"ocs_tilted", "ocs_tilted", 10}),
+                                           Case{"ocs_fills", "ocs_fills", 10}, Case{"ocs_tilted", "ocs_tilted", 10},
+                                           Case{"ocs_tilted_fills", "ocs_tilted_fills", 10}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.dxf); });
 
 } // namespace

@@ -277,32 +277,63 @@ def fixture_ocs_fills(msp, doc):
     path.add_line(edge.end_point, edge.start_point)
 
 
+TILT = (0.45, -0.3, 0.84)
+
+
+def tilted_plane(n=TILT):
+    """The extrusion's attributes and at(x, y, z): the point of the plane at elevation z that is
+    seen at (x, y) from above, in the plane's own coordinates."""
+    ocs = OCS(n)
+    ux, uy, uz = ocs.to_wcs((1, 0, 0)), ocs.to_wcs((0, 1, 0)), ocs.to_wcs((0, 0, 1))
+    det = ux.x * uy.y - ux.y * uy.x
+
+    def at(x, y, z=0.0):
+        x, y = x - z * uz.x, y - z * uz.y
+        return ((x * uy.y - y * uy.x) / det, (y * ux.x - x * ux.y) / det)
+
+    return {"extrusion": n}, at
+
+
 def fixture_ocs_tilted(msp, doc):
     # A plane leaning away from the viewer (any extrusion other than straight up or down): seen
     # from above its circles are ellipses. Points are written in its own coordinates.
-    n = (0.45, -0.3, 0.84)
-    ocs = OCS(n)
-    tilted = {"extrusion": n}
-    ux, uy = ocs.to_wcs((1, 0, 0)), ocs.to_wcs((0, 1, 0))
-    det = ux.x * uy.y - ux.y * uy.x
-
-    def at(x, y):
-        # The point of the plane through the origin (elevation 0) seen at (x, y) from above.
-        return ((x * uy.y - y * uy.x) / det, (y * ux.x - x * ux.y) / det)
-
-    msp.add_circle(at(20, 55), 12, dxfattribs=tilted)
+    tilted, at = tilted_plane()
+    x, y = at(20, 55, 8)
+    msp.add_circle((x, y, 8), 12, dxfattribs=tilted)   # raised: seen shifted along the lean
     msp.add_arc(at(55, 55), 10, 20, 250, dxfattribs=tilted)
     msp.add_ellipse((85, 55), major_axis=(8, 3, 0), ratio=0.5, start_param=0.3, end_param=4.0, dxfattribs=tilted)
     (x0, y0), (x1, y1), (x2, y2) = at(10, 30), at(35, 30), at(35, 10)
     msp.add_lwpolyline([(x0, y0, 0, 0, 0.7), (x1, y1, 0, 0, 0), (x2, y2, 0, 0, 0)], format="xyseb",
                        dxfattribs=tilted)
+    (x0, y0), (x1, y1) = at(5, 5, -6), at(25, 5, -6)
+    msp.add_lwpolyline([(x0, y0, 0, 0, -0.5), (x1, y1, 0, 0, 0)], format="xyseb", dxfattribs=dict(tilted, elevation=-6))
     blk = doc.blocks.new("MARK")
     blk.add_circle((0, 0), 4)
     blk.add_line((0, 0), (8, 0))
-    msp.add_blockref("MARK", at(55, 20), dxfattribs=dict(tilted, rotation=40))
+    x, y = at(55, 20, 5)
+    msp.add_blockref("MARK", (x, y, 5), dxfattribs=dict(tilted, rotation=40))
     msp.add_solid([at(68, 8), at(92, 12), at(72, 32)], dxfattribs=tilted)
     h = msp.add_hatch(color=1, dxfattribs=tilted)
     h.paths.add_edge_path().add_arc(at(84, 32), 5, 0, 360)
+
+
+def fixture_ocs_tilted_fills(msp, doc):
+    # Hatches and a polyline of the leaning plane, one raised off it.
+    tilted, at = tilted_plane()
+    h = msp.add_hatch(color=1, dxfattribs=tilted)
+    h.dxf.elevation = (0, 0, 6)
+    (x0, y0), (x1, y1), (x2, y2), (x3, y3) = at(10, 45, 6), at(40, 45, 6), at(40, 68, 6), at(10, 68, 6)
+    h.paths.add_polyline_path([(x0, y0, 0.6), (x1, y1, 0), (x2, y2, 0), (x3, y3, 0)], is_closed=True, flags=1)
+    p = msp.add_hatch(color=3, dxfattribs=tilted)
+    p.set_pattern_fill("ANSI31", color=3, scale=1.0, angle=10)
+    p.paths.add_polyline_path([at(55, 45), at(90, 45), at(90, 68), at(55, 68)], is_closed=True, flags=1)
+    e = msp.add_hatch(color=5, dxfattribs=tilted)
+    path = e.paths.add_edge_path()
+    edge = path.add_ellipse(at(25, 20), major_axis=(12, 5), ratio=0.5, start_angle=30, end_angle=280, ccw=True)
+    path.add_line(edge.end_point, edge.start_point)
+    x, y = at(55, 8, 0)
+    poly = msp.add_polyline2d([(x, y), (x + 20, y), (x + 20, y + 12)], dxfattribs=tilted)
+    poly.vertices[0].dxf.bulge = 0.8
 
 
 FIXTURES = {
@@ -323,6 +354,7 @@ FIXTURES = {
     "ocs_texts": fixture_ocs_texts,
     "ocs_fills": fixture_ocs_fills,
     "ocs_tilted": fixture_ocs_tilted,
+    "ocs_tilted_fills": fixture_ocs_tilted_fills,
 }
 
 BINARY = ("layers", "dimension")
