@@ -571,13 +571,13 @@ QString MTextPlain(const QString& in, std::vector<ColorRun>* runs)
 void Drawing::ReserveForFile(int64_t bytes)
 {
     // The smallest entity takes about 20 bytes of an ASCII file ("0 POINT 10 x 20 y" with its
-    // line ends) and as many of a binary one, a vertex about 24; texts and arcs are seldom the
+    // line ends) and as many of a binary one, a vertex's number about 8; texts and arcs are seldom the
     // bulk of a drawing (their arrays grow beyond this when they are).
     if (bytes < (int64_t(1) << 20))
         return;
     const auto upTo = [&](int64_t per) { return size_t(std::min<int64_t>(bytes / per, int64_t(1) << 30)); };
     ReserveLarge(entities, upTo(20));
-    ReserveLarge(vertices, upTo(24));
+    ReserveLarge(coords, upTo(8));
     ReserveLarge(texts, upTo(256));
     ReserveLarge(arcs, upTo(256));
 }
@@ -665,23 +665,41 @@ void Drawing::AddPoint(std::vector<Entity>& into, int layer, int color, double x
 
 void Drawing::AddPolyline(std::vector<Entity>& into, int layer, int color, const std::vector<Vertex>& pts, bool closed)
 {
-    if (pts.empty() || pts.size() >= std::numeric_limits<uint32_t>::max()
-        || vertices.size() + pts.size() >= std::numeric_limits<uint32_t>::max())
+    const size_t from = coords.size();
+    const bool bulged = std::any_of(pts.begin(), pts.end(), [](const Vertex& v) { return v.bulge != 0; });
+    coords.reserve(from + pts.size() * (bulged ? 3 : 2));
+    for (const Vertex& v : pts) {
+        coords.push_back(v.x);
+        coords.push_back(v.y);
+        if (bulged)
+            coords.push_back(v.bulge);
+    }
+    AddPolylineAt(into, layer, color, from, bulged, closed);
+}
+
+void Drawing::AddPolylineAt(std::vector<Entity>& into, int layer, int color, size_t from, bool bulged, bool closed)
+{
+    const size_t stride = bulged ? 3 : 2;
+    const size_t n = from <= coords.size() ? (coords.size() - from) / stride : 0;
+    const auto drop = [&] { coords.resize(std::min(from, coords.size())); };
+    if (n == 0 || (coords.size() - from) % stride || from >= std::numeric_limits<uint32_t>::max()
+        || n >= std::numeric_limits<uint32_t>::max()) {
+        drop();
         return;
-    for (const Vertex& v : pts)
-        if (!Finite(v.x, v.y) || !Finite(v.bulge))
-            return;
-    Entity e = Make(EntityKind::Polyline, layer, color);
-    e.flags = closed ? kClosed : 0;
-    e.data = uint32_t(vertices.size());
-    e.count = uint32_t(pts.size());
+    }
+    const double* v = coords.data() + from;
+    const auto at = [&](size_t i) { return Vertex{v[i * stride], v[i * stride + 1], bulged ? v[i * stride + 2] : 0.0}; };
     Box b;
-    for (size_t i = 0; i < pts.size(); ++i) {
-        b.Add(pts[i].x, pts[i].y);
-        if (pts[i].bulge != 0 && (i + 1 < pts.size() || closed)) {
+    for (size_t i = 0; i < n; ++i) {
+        const Vertex a = at(i);
+        if (!Finite(a.x, a.y) || !Finite(a.bulge)) {
+            drop();
+            return;
+        }
+        b.Add(a.x, a.y);
+        if (a.bulge != 0 && (i + 1 < n || closed)) {
             // The arc lies within the circle through its ends and its middle point.
-            const Vertex& a = pts[i];
-            const Vertex& c = pts[(i + 1) % pts.size()];
+            const Vertex c = at((i + 1) % n);
             const double len = std::hypot(c.x - a.x, c.y - a.y);
             const double bulge = std::clamp(a.bulge, -1e6, 1e6);
             const double mx = (a.x + c.x) / 2.0, my = (a.y + c.y) / 2.0;
@@ -699,8 +717,12 @@ void Drawing::AddPolyline(std::vector<Entity>& into, int layer, int color, const
             }
         }
     }
+    Entity e = Make(EntityKind::Polyline, layer, color);
+    e.flags = uint8_t((closed ? kClosed : 0) | (bulged ? kBulged : 0));
+    e.data = uint32_t(from);
+    e.count = uint32_t(n);
     SetBox(e, b);
-    vertices.insert(vertices.end(), pts.begin(), pts.end());
+    vertexCount_ += n;
     into.push_back(e);
 }
 
@@ -730,15 +752,19 @@ void Drawing::AddSolid(std::vector<Entity>& into, int layer, int color, const Po
     for (const Point& p : c)
         if (!Finite(p.x, p.y))
             return;
+    if (coords.size() + 8 >= std::numeric_limits<uint32_t>::max())
+        return;
     Entity e = Make(EntityKind::Solid, layer, color);
-    e.data = uint32_t(vertices.size());
+    e.data = uint32_t(coords.size());
     e.count = 4;
     e.flags = kClosed;
     Box b;
     for (int i : {0, 1, 3, 2}) { // the outline runs 1, 2, 4, 3
-        vertices.push_back({c[i].x, c[i].y, 0});
+        coords.push_back(c[i].x);
+        coords.push_back(c[i].y);
         b.Add(c[i].x, c[i].y);
     }
+    vertexCount_ += 4;
     SetBox(e, b);
     into.push_back(e);
 }
@@ -1128,7 +1154,7 @@ void Drawing::Finish()
     entities.swap(blocks.back().entities);
     extents_ = blocks.back().box;
     blocks.pop_back();
-    size_t items = entities.size() + vertices.size();
+    size_t items = entities.size() + vertexCount_;
     for (const Block& b : blocks)
         items += b.entities.size();
     budget_.primitives = std::clamp(items * kWorkPerItem, kMinPrimitivesPerDraw, kMaxPrimitivesPerDraw);
@@ -1283,7 +1309,7 @@ std::vector<uint32_t> Drawing::Query(const Box& box) const
 
 size_t Drawing::MemoryBytes() const
 {
-    size_t n = entities.capacity() * sizeof(Entity) + vertices.capacity() * sizeof(Vertex)
+    size_t n = entities.capacity() * sizeof(Entity) + coords.capacity() * sizeof(double)
         + arcs.capacity() * sizeof(Arc) + texts.capacity() * sizeof(Text) + inserts.capacity() * sizeof(Insert)
         + hatches.capacity() * sizeof(Hatch) + splines.capacity() * sizeof(Spline)
         + slots_.capacity() * sizeof(Slot);

@@ -56,6 +56,7 @@ struct Entity {
 
 constexpr uint8_t kLineFalling = 1; // the line runs from (x0, y1) to (x1, y0)
 constexpr uint8_t kClosed = 2;      // polyline: the last vertex joins the first
+constexpr uint8_t kBulged = 4;      // polyline: three numbers a vertex (x, y, bulge), else two
 
 struct Vertex {
     double x = 0, y = 0;
@@ -225,7 +226,9 @@ public:
     std::vector<Layer> layers;
     std::vector<Block> blocks;
     std::vector<Entity> entities; // the drawing's own entities, in file order
-    std::vector<Vertex> vertices;
+    // The vertices of polylines and solids, one array for all: an entity's start at `data`
+    // (in numbers), x and y of each vertex, its bulge too when the polyline is kBulged.
+    std::vector<double> coords;
     std::vector<Arc> arcs;
     std::vector<Text> texts;
     std::vector<Insert> inserts;
@@ -254,6 +257,16 @@ public:
     void AddLine(std::vector<Entity>& into, int layer, int color, double x0, double y0, double x1, double y1);
     void AddPoint(std::vector<Entity>& into, int layer, int color, double x, double y);
     void AddPolyline(std::vector<Entity>& into, int layer, int color, const std::vector<Vertex>& pts, bool closed);
+    // The same for vertices already written to the end of `coords` from `from` on (a reader
+    // writes them there as it meets them, so that a polyline of millions of vertices is never
+    // held twice); left out, they are taken off again.
+    void AddPolylineAt(std::vector<Entity>& into, int layer, int color, size_t from, bool bulged, bool closed);
+    // Vertex i of a polyline or solid.
+    Vertex VertexAt(const Entity& e, uint32_t i) const
+    {
+        const double* v = coords.data() + e.data + size_t(i) * ((e.flags & kBulged) ? 3 : 2);
+        return {v[0], v[1], (e.flags & kBulged) ? v[2] : 0.0};
+    }
     void AddArc(std::vector<Entity>& into, int layer, int color, const Arc& arc);
     // A filled SOLID or TRACE: its four corners in the file's order (10, 11, 12, 13), which
     // runs crosswise (the outline is 1, 2, 4, 3); a triangle repeats its third corner.
@@ -306,6 +319,7 @@ private:
 
     Box extents_;
     bool zSeen_ = false;
+    size_t vertexCount_ = 0; // of polylines and solids, for the budget
     // The index's entries in index order: each entity's box in floats relative to the extents'
     // lower left corner (moved outwards by more than their rounding), its layer, colour, whether
     // it is a line (which diagonal) and its place in `entities`. The painter of a large drawing

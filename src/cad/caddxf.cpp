@@ -285,6 +285,7 @@ public:
                 Advance();
             }
         }
+        DropRun();
         if (t_.Failed())
             return false;
         PlaceInserts();
@@ -300,13 +301,86 @@ private:
     }
     bool EndOfSection() const { return g_.Is(0, "ENDSEC") || g_.Is(0, "EOF") || g_.Is(0, "SECTION"); }
 
-    // The groups from the current group 0 (the entity's type) up to the next group 0.
+    // The groups from the current group 0 (the entity's type) up to the next group 0. The
+    // vertices of an LWPOLYLINE go straight to the end of the model's vertex array instead (see
+    // VertexRun).
     void Collect()
     {
         type_.assign(g_.s);
         e_.Clear();
-        while (Advance() && g_.code != 0)
-            e_.Add(g_);
+        if (polyline_ && type_ != "VERTEX")
+            EndPolyline(*polyInto_); // its vertices before anything else's
+        DropRun();
+        const bool lw = type_ == "LWPOLYLINE";
+        if (lw)
+            BeginRun();
+        while (Advance() && g_.code != 0) {
+            if (lw && g_.type == DxfType::Double && (g_.code == 10 || g_.code == 20 || g_.code == 42))
+                RunGroup();
+            else
+                e_.Add(g_);
+        }
+    }
+
+    // The vertices of the LWPOLYLINE being read, x and y written to the end of the model's
+    // vertex array as the groups come: a polyline of millions of vertices is held once, in the
+    // model. Its bulges wait aside (most polylines have none) and are put in at the end.
+    struct VertexRun {
+        bool open = false;
+        size_t from = 0;
+        std::vector<std::pair<size_t, double>> bulges; // vertex, bulge as the file has them
+    };
+
+    void BeginRun()
+    {
+        run_.open = true;
+        run_.from = d_.coords.size();
+        run_.bulges.clear();
+    }
+    void DropRun()
+    {
+        if (run_.open)
+            d_.coords.resize(run_.from);
+        run_.open = false;
+    }
+    size_t RunVertices() const { return (d_.coords.size() - run_.from) / 2; }
+    void RunGroup()
+    {
+        if (g_.code == 10) {
+            d_.coords.push_back(g_.d);
+            d_.coords.push_back(0.0);
+        } else if (RunVertices() == 0) {
+            return;
+        } else if (g_.code == 20) {
+            d_.coords.back() = g_.d;
+        } else {
+            const double b = std::isfinite(g_.d) ? g_.d : 0.0;
+            const size_t v = RunVertices() - 1;
+            if (!run_.bulges.empty() && run_.bulges.back().first == v)
+                run_.bulges.back().second = b;
+            else if (b != 0)
+                run_.bulges.emplace_back(v, b);
+        }
+    }
+    // Hands the run to the model, with a bulge after each vertex when any is not 0.
+    void EndRun(std::vector<Entity>& into, int layer, int color, bool closed)
+    {
+        const bool bulged = std::any_of(run_.bulges.begin(), run_.bulges.end(), [](const auto& b) { return b.second != 0; });
+        if (bulged) {
+            // From three numbers a vertex, the last vertex first: nothing is overwritten unread.
+            const size_t n = RunVertices();
+            d_.coords.resize(run_.from + 3 * n);
+            double* c = d_.coords.data() + run_.from;
+            for (size_t i = n; i-- > 0;) {
+                c[3 * i + 1] = c[2 * i + 1];
+                c[3 * i] = c[2 * i];
+                c[3 * i + 2] = 0;
+            }
+            for (const auto& [v, b] : run_.bulges)
+                c[3 * v + 2] = b;
+        }
+        run_.open = false;
+        d_.AddPolylineAt(into, layer, color, run_.from, bulged, closed);
     }
     // The entity just collected lost its end to the end of the data.
     bool CutShort() const { return !have_ && (t_.Cut() || t_.Failed()); }
@@ -403,6 +477,7 @@ private:
                 break;
             Convert(into);
         }
+        DropRun(); // a polyline cut short
         EndPolyline(into);
     }
 
@@ -494,7 +569,7 @@ private:
         else if (t == "LWPOLYLINE")
             LwPolyline(into, layer, color);
         else if (t == "POLYLINE")
-            BeginPolyline(layer, color);
+            BeginPolyline(into, layer, color);
         else if (t == "VERTEX")
             AddVertex();
         else if (t == "SOLID" || t == "TRACE" || t == "3DFACE")
@@ -623,37 +698,48 @@ private:
     {
         // The vertices are those the groups list; the count the entity declares (90) is not
         // used: a damaged file may declare any number.
-        pts_.clear();
-        for (size_t k = 0; k < e_.Size(); ++k) {
-            const Groups::Item& it = e_.At(k);
-            if (it.type != DxfType::Double)
-                continue;
-            if (it.code == 10) {
-                pts_.push_back({it.d, 0.0, 0.0});
-                if (!Finite(it.d))
-                    return;
-            } else if (it.code == 20 && !pts_.empty()) {
-                pts_.back().y = it.d;
-                if (!Finite(it.d))
-                    return;
-            } else if (it.code == 42 && !pts_.empty()) {
-                pts_.back().bulge = std::isfinite(it.d) ? it.d : 0.0;
+        if (!run_.open)
+            return;
+        const size_t n = RunVertices();
+        double* c = d_.coords.data() + run_.from;
+        for (size_t i = 0; i < 2 * n; ++i)
+            if (!Finite(c[i])) {
+                DropRun();
+                return;
             }
-        }
         double z = e_.D(38, 0);
         if (Finite(z))
             d_.NoteZ(z);
         else
             z = 0;
         const bool closed = e_.I(70, 0) & 1;
-        PolylineToWorld(pts_, closed, Ocs(e_.Extrusion()), z);
+        const Ocs o(e_.Extrusion());
+        if (o.world || o.mirror) {
+            if (o.mirror) {
+                for (size_t i = 0; i < n; ++i)
+                    c[2 * i] = -c[2 * i];
+                for (auto& b : run_.bulges)
+                    b.second = -b.second;
+            }
+            EndRun(into, layer, color, closed);
+            return;
+        }
+        // A plane tilted against the drawing's: its bulges become points on the way into plan.
+        pts_.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            pts_[i] = {c[2 * i], c[2 * i + 1], 0.0};
+        for (const auto& [v, b] : run_.bulges)
+            pts_[v].bulge = b;
+        DropRun();
+        PolylineToWorld(pts_, closed, o, z);
         d_.AddPolyline(into, layer, color, pts_, closed);
     }
 
-    void BeginPolyline(int layer, int color)
+    void BeginPolyline(std::vector<Entity>& into, int layer, int color)
     {
         const int64_t flags = e_.I(70, 0);
         polyline_ = true;
+        polyInto_ = &into;
         polyPts_.clear();
         polyLayer_ = layer;
         polyColor_ = color;
@@ -1230,6 +1316,8 @@ private:
     double polyZ_ = 0;
     int polyLayer_ = 0, polyColor_ = 256;
     std::vector<Vertex> polyPts_;
+    std::vector<Entity>* polyInto_ = nullptr;
+    VertexRun run_;
 };
 
 QString ErrorText(const QString& path, const DxfTokens& t)

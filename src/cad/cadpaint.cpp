@@ -599,10 +599,10 @@ private:
 
     void Polyline(const Entity& e, const QTransform& m, QRgb rgb)
     {
-        const Vertex* v = d_.vertices.data() + e.data;
         const uint32_t n = e.count;
         if (n == 1) {
-            sink_.Pixel(m.map(QPointF(v[0].x, v[0].y)), rgb);
+            const Vertex v = d_.VertexAt(e, 0);
+            sink_.Pixel(m.map(QPointF(v.x, v.y)), rgb);
             Count(1);
             return;
         }
@@ -610,8 +610,8 @@ private:
         const double scale = TransformScale(m);
         size_t drawn = 0;
         for (uint32_t i = 0; i < segs && !stop_; ++i) {
-            const Vertex& a = v[i];
-            const Vertex& b = v[(i + 1) % n];
+            const Vertex a = d_.VertexAt(e, i);
+            const Vertex b = d_.VertexAt(e, (i + 1) % n);
             BulgeArc arc;
             if (a.bulge == 0 || !BulgeToArc(a.x, a.y, b.x, b.y, a.bulge, arc)) {
                 sink_.Line(m.map(QPointF(a.x, a.y)), m.map(QPointF(b.x, b.y)), rgb);
@@ -650,10 +650,11 @@ private:
 
     void Solid(const Entity& e, const QTransform& m, QRgb rgb)
     {
-        const Vertex* v = d_.vertices.data() + e.data;
         QPolygonF poly;
-        for (uint32_t i = 0; i < e.count; ++i)
-            poly << m.map(QPointF(v[i].x, v[i].y));
+        for (uint32_t i = 0; i < e.count; ++i) {
+            const Vertex v = d_.VertexAt(e, i);
+            poly << m.map(QPointF(v.x, v.y));
+        }
         QPainterPath path;
         path.setFillRule(Qt::WindingFill);
         path.addPolygon(poly);

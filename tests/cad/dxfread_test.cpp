@@ -241,7 +241,7 @@ TEST(DxfRead, DamagedFilesOpenOrFailWithTheMessage)
     const auto threeVertices = [](const cad::Drawing& d) {
         ASSERT_EQ(d.entities.size(), 1u);
         EXPECT_EQ(d.entities[0].count, 3u);
-        EXPECT_EQ(d.vertices.size(), 3u);
+        EXPECT_EQ(d.coords.size(), 3u * ((d.entities[0].flags & cad::kBulged) ? 3 : 2));
         EXPECT_LT(d.MemoryBytes(), 4096u);
     };
     const Case cases[] = {
@@ -641,15 +641,15 @@ TEST(DxfRead, EachEntityKindIsReadWithItsValuesFromAsciiAndBinary)
         ASSERT_EQ(lw.kind, cad::EntityKind::Polyline);
         ASSERT_EQ(lw.count, 2u);
         EXPECT_TRUE(lw.flags & cad::kClosed);
-        EXPECT_EQ(d.vertices[lw.data].bulge, 0.25);
-        EXPECT_EQ(d.vertices[lw.data + 1].x, 3.0);
+        EXPECT_EQ(d.VertexAt(lw, 0).bulge, 0.25);
+        EXPECT_EQ(d.VertexAt(lw, 1).x, 3.0);
         // POLYLINE and its VERTEX entities.
         const cad::Entity& pl = d.entities[9];
         ASSERT_EQ(pl.kind, cad::EntityKind::Polyline);
         ASSERT_EQ(pl.count, 2u);
         EXPECT_FALSE(pl.flags & cad::kClosed);
-        EXPECT_EQ(d.vertices[pl.data].bulge, -0.5);
-        EXPECT_EQ(d.vertices[pl.data + 1].y, 4.0);
+        EXPECT_EQ(d.VertexAt(pl, 0).bulge, -0.5);
+        EXPECT_EQ(d.VertexAt(pl, 1).y, 4.0);
         // ARC under a downward extrusion: mirrored in x.
         const cad::Arc& arc = d.arcs[d.entities[10].data];
         EXPECT_EQ(arc.cx, -5.0);
