@@ -513,7 +513,7 @@ QString BookBusyText()
 
 QString PageChangedText(const QString& file)
 {
-    return QStringLiteral("다른 사용자가 서류를 변경하였습니다! 다시 검색하십시오.\n%1").arg(file);
+    return RowChangedText(file);
 }
 
 namespace {
@@ -636,17 +636,6 @@ void CheckZoneLevel(TBookKind kind, const QString& zone)
         throw Error(ZoneNameRefusedText());
 }
 
-// Runs one store action of a book (RunStoreAction); the last conflict reaches the user as
-// busyText.
-void RunBookAction(const std::function<void()>& action, const QString& busyText)
-{
-    try {
-        RunStoreAction(action);
-    } catch (const TStoreConflict&) {
-        throw Error(busyText);
-    }
-}
-
 } // namespace
 
 // ---- store writes -------------------------------------------------------------------------
@@ -699,7 +688,7 @@ int RegisterBook(TBookKind kind, const QString& saveDir, TBookRow book, int memb
     book.idate = at.toString(QStringLiteral("yyyyMMdd"));
     book.itime = at.toString(QStringLiteral("HHmm"));
     int xcode = 0;
-    RunBookAction(
+    RunStoreAction(
         [&] {
             if (progress)
                 progress(0);
@@ -771,7 +760,7 @@ TBookPage AddBookPage(TBookKind kind, const QString& saveDir, int xcode, int pos
     if (StoredFileHeld(saveDir, source, holds))
         throw Error(StoredSourceText(source));
     TBookPage p;
-    RunBookAction(
+    RunStoreAction(
         [&] {
             TStoreUnit unit(module->QuorDB, BookAction(kind, QStringLiteral("서류 추가")));
             // The book's row first: every writer of this book waits for the one before it.
@@ -812,7 +801,7 @@ QString TakeOutPage(TBookKind kind, const QString& saveDir, const QString& reDir
     stored.xcode = xcode;
     const QString changed = PageChangedText(NativePath(stored.StoredFile(saveDir)));
     QString name;
-    RunBookAction(
+    RunStoreAction(
         [&] {
             TStoreUnit unit(module->QuorDB, BookAction(kind, QStringLiteral("서류 복구")));
             if (!LockBook(kind, module->TempQuery, xcode))
@@ -842,7 +831,7 @@ int TakeOutBook(TBookKind kind, const QString& saveDir, const QString& reDir, in
 {
     const TBookKindInfo& k = BookKindInfo(kind);
     int n = 0;
-    RunBookAction(
+    RunStoreAction(
         [&] {
             TStoreUnit unit(module->QuorDB, BookAction(kind, QStringLiteral("한 권 복구")));
             if (!LockBook(kind, module->TempQuery, xcode))
@@ -887,7 +876,7 @@ int EditBook(TBookKind kind, const QString& saveDir, const TBookRow& edited, con
     const int xcode = edited.xcode;
     CheckZoneLevel(kind, zone);
     int moved = 0;
-    RunBookAction(
+    RunStoreAction(
         [&] {
             moved = 0;
             TBookPage firstMoved; // its row at the new folder tells whether the commit happened

@@ -456,4 +456,24 @@ void RunStoreAction(const std::function<void()>& action)
     }
 }
 
+void RunStoreAction(const std::function<void()>& action, const QString& busyText)
+{
+    try {
+        RunStoreAction(action);
+    } catch (const TStoreConflict&) {
+        throw Error(busyText);
+    }
+}
+
+QString StoreBusyText()
+{
+    return QStringLiteral("다른 사용자가 자료를 변경하고 있어 실행하지 못했습니다! 잠시 후 다시 실행하십시오.\n"
+                          "변경된 자료나 옮겨진 파일은 없습니다.");
+}
+
+QString RowChangedText(const QString& file)
+{
+    return QStringLiteral("다른 사용자가 서류를 변경하였습니다! 다시 검색하십시오.\n%1").arg(file);
+}
+
 } // namespace rz

@@ -195,5 +195,13 @@ inline constexpr int kStoreConflictAttempts = 5;
 // TStoreConflict, pausing a little longer each time (the store's sleep); after
 // kStoreConflictAttempts runs the last TStoreConflict is raised as it came.
 void RunStoreAction(const std::function<void()>& action);
+// The same, for an action the user started: the last conflict reaches the user as busyText
+// (the action was undone whole, so the text says that nothing changed).
+void RunStoreAction(const std::function<void()>& action, const QString& busyText);
+// The text of a store action that other clients kept from the database through every run.
+QString StoreBusyText();
+// The text of an action on a stored file whose row another client changed (or removed)
+// since it was read: file is the place the caller read.
+QString RowChangedText(const QString& file);
 
 } // namespace rz

@@ -168,6 +168,14 @@ QVariant BindValue(const QVariant& v)
     // that an empty sub-number is stored and found as the empty text it is.
     if (v.metaType().id() == QMetaType::QString && v.toString().isNull())
         return QVariant(QStringLiteral(""));
+    // A NUL (pasted into a field) never reaches a statement: PostgreSQL's driver would cut the
+    // statement there and the server answer in its own words. It is dropped, so the text is
+    // what the user sees.
+    if (v.metaType().id() == QMetaType::QString && v.toString().contains(QChar(0))) {
+        QString text = v.toString();
+        text.remove(QChar(0));
+        return QVariant(text);
+    }
     if (!v.isValid() || v.isNull())
         return v;
     switch (v.metaType().id()) {

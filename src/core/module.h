@@ -79,7 +79,7 @@ public:
     void AddLine(const QString& line);    // statement text add line
     QString Text() const;                 // lines joined with line breaks
     // Sets a named parameter ("aa" or ":aa"). QString binds text, int binds a 32-bit integer,
-    // bool binds 0 or 1, double a floating-point value.
+    // bool binds 0 or 1, double a floating-point value. A text's NUL characters are dropped.
     void Param(const QString& name, const QVariant& value);
 
     void Open();     // runs a statement that returns rows and fetches it whole

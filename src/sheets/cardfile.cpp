@@ -17,8 +17,6 @@ namespace {
 
 const TStoreTable kCardTable{QStringLiteral("c_cardfile"), QStringLiteral("path"),
                              QStringLiteral("name")};
-const QString kNoFaceToModify = QStringLiteral("수정할 서류가 없습니다! 다시 검색하십시오.");
-const QString kNoFaceToRestore = QStringLiteral("복구할 서류가 없습니다! 다시 검색하십시오.");
 
 // The time-stamped names of modification and restore: a new time and new numbers each time.
 TNextName FreshNames(const QString& prefix, const TCardRandom& random)
@@ -30,13 +28,18 @@ TNextName FreshNames(const QString& prefix, const TCardRandom& random)
     };
 }
 
-// The folder and name of row xbun, or false when the row is gone.
-bool ReadCardPlace(Query& q, int xbun, QString& folder, QString& name)
+// The folder and name of row xbun, or false when the row is gone. With lock (inside a unit)
+// the row is held to the unit's end: on PostgreSQL a second client's 수정 or 복구 of the face
+// waits here until the first has committed and then reads the row the first left; on SQLite
+// the unit's transaction holds the write lock since it began.
+bool ReadCardPlace(Query& q, int xbun, QString& folder, QString& name, bool lock = false)
 {
     q.Close();
     q.Clear();
     q.AddLine(QStringLiteral("select path, name from c_cardfile "));
     q.AddLine(QStringLiteral(" where xbun = :aa"));
+    if (lock && q.connection().IsPostgres())
+        q.AddLine(QStringLiteral(" for update"));
     q.Param(QStringLiteral("aa"), xbun);
     q.Open(1);
     const bool found = !q.Eof();
@@ -54,7 +57,7 @@ bool ReadCardPlace(Query& q, int xbun, QString& folder, QString& name)
 bool CardRowStillAt(Query& q, int xbun, const QString& folder, const QString& name)
 {
     QString f, n;
-    return ReadCardPlace(q, xbun, f, n) && f == folder && n == name;
+    return ReadCardPlace(q, xbun, f, n, true) && f == folder && n == name;
 }
 
 // The key of a face's row: its place, and its number when known (0: a new row).
@@ -342,16 +345,18 @@ TCardFace RegisterCardScan(const QString& saveDir, const TCardScan& scan, Query&
         throw Error(QStringLiteral("이미 등록된 서류입니다! 확인하십시오.\n%1").arg(NativePath(scan.source)));
     MakeStoreFolder(saveDir, face.path);
 
-    TStoreUnit unit(exe.connection(), {kKindCard, QStringLiteral("토지대장 등록")});
-    face.name = unit.MoveToFreeName(
-        scan.source, saveDir, face.path,
-        CardRegisterName(scan.xcode, scan.juso1, face.juso2, scan.faceText),
-        [&random](const QString& previous) {
-            return previous.chopped(4) + QString::number(random()) + QStringLiteral(".jpg");
-        },
-        holds);
-    unit.Exec(exe, 1, [&face](Query& q) { InsertCardRow(q, face); });
-    unit.Commit(CardKey(face.path, face.name));
+    RunStoreAction([&] {
+        TStoreUnit unit(exe.connection(), {kKindCard, QStringLiteral("토지대장 등록")});
+        face.name = unit.MoveToFreeName(
+            scan.source, saveDir, face.path,
+            CardRegisterName(scan.xcode, scan.juso1, face.juso2, scan.faceText),
+            [&random](const QString& previous) {
+                return previous.chopped(4) + QString::number(random()) + QStringLiteral(".jpg");
+            },
+            holds);
+        unit.Exec(exe, 1, [&face](Query& q) { InsertCardRow(q, face); });
+        unit.Commit(CardKey(face.path, face.name));
+    }, StoreBusyText());
     return face;
 }
 
@@ -383,36 +388,42 @@ TCardFace ModifyCardFace(const QString& saveDir, const TCardFace& current, const
     const QString oldFile = StoreFile(saveDir, current.path + current.name);
     const bool move = folder.compare(current.path, Qt::CaseInsensitive) != 0;
 
-    // The face must still lie where the search found it: another client may have moved it
-    // since, and a row written with the old place would point at nothing.
-    if (!FileExists(oldFile))
-        throw Error(QStringLiteral("수정할 파일을 찾을 수 없습니다! 확인하십시오.\n%1").arg(oldFile));
     if (move)
         MakeStoreFolder(saveDir, folder);
 
-    Query look(exe.connection());
-    TStoreUnit unit(exe.connection(), {kKindCard, QStringLiteral("토지대장 수정")});
-    if (!CardRowStillAt(look, current.xbun, current.path, current.name))
-        throw Error(unit.Abort(kNoFaceToModify));
-    if (move) {
-        out.path = folder;
-        out.name = unit.MoveToFreeName(oldFile, saveDir, folder, FreshNames(QString(), random)(QString()),
-                                       FreshNames(QString(), random), RowHoldsIn(look, kCardTable));
-    }
-    // Keyed by the place read: another client's change in between affects no row.
-    unit.Exec(exe, 1, [&](Query& q) { UpdateCardRow(q, out, current.path, current.name); },
-              kNoFaceToModify);
-    if (move) {
-        unit.Commit(CardKey(out.path, out.name, out.xbun));
-        return out;
-    }
-    unit.Commit([&]() -> TStoreOutcome {
-        QString f, n;
-        if (!ReadCardPlace(look, out.xbun, f, n))
-            return TStoreOutcome::NotWritten;
-        // Without a move the row names the same file either way: nothing tells.
-        throw Error(QStringLiteral("저장 여부를 확인하십시오."));
-    });
+    RunStoreAction([&] {
+        out.path = current.path;
+        out.name = current.name;
+        Query look(exe.connection());
+        TStoreUnit unit(exe.connection(), {kKindCard, QStringLiteral("토지대장 수정")});
+        // The row first: a face another client modified or restored since the search is told
+        // as such, not as a file that cannot be found or moved.
+        if (!CardRowStillAt(look, current.xbun, current.path, current.name))
+            throw Error(unit.Abort(RowChangedText(oldFile)));
+        // The face must still lie where its row says: a row written with the old place would
+        // point at nothing.
+        if (!FileExists(oldFile))
+            throw Error(unit.Abort(QStringLiteral("수정할 파일을 찾을 수 없습니다! 확인하십시오.\n%1").arg(oldFile)));
+        if (move) {
+            out.path = folder;
+            out.name = unit.MoveToFreeName(oldFile, saveDir, folder, FreshNames(QString(), random)(QString()),
+                                           FreshNames(QString(), random), RowHoldsIn(look, kCardTable));
+        }
+        // Keyed by the place read: another client's change in between affects no row.
+        unit.Exec(exe, 1, [&](Query& q) { UpdateCardRow(q, out, current.path, current.name); },
+                  RowChangedText(oldFile));
+        if (move) {
+            unit.Commit(CardKey(out.path, out.name, out.xbun));
+            return;
+        }
+        unit.Commit([&]() -> TStoreOutcome {
+            QString f, n;
+            if (!ReadCardPlace(look, out.xbun, f, n))
+                return TStoreOutcome::NotWritten;
+            // Without a move the row names the same file either way: nothing tells.
+            throw Error(QStringLiteral("저장 여부를 확인하십시오."));
+        });
+    }, StoreBusyText());
     return out;
 }
 
@@ -422,20 +433,24 @@ QString RestoreCardFace(const QString& saveDir, const QString& reDir, const QStr
     QString folder, name;
     SplitStoredPath(storedPath, folder, name);
     const QString from = StoreFile(saveDir, storedPath);
-    if (!FileExists(from))
-        throw Error(QStringLiteral("복구할 파일을 찾을 수 없습니다! 확인하십시오.\n%1").arg(from));
 
-    Query look(exe.connection());
-    TStoreUnit unit(exe.connection(), {kKindCard, QStringLiteral("토지대장 복구")});
-    if (!CardRowStillAt(look, xbun, folder, name))
-        throw Error(unit.Abort(kNoFaceToRestore));
-    const QString reName = unit.MoveToFreeName(from, reDir, QString(),
-                                               FreshNames(QStringLiteral("re_"), random)(QString()),
-                                               FreshNames(QStringLiteral("re_"), random), {});
-    unit.Exec(exe, 1, [&](Query& q) { DeleteCardRow(q, xbun, folder, name); }, kNoFaceToRestore);
-    TStoreKey gone = CardKey(folder, name, xbun);
-    gone.committedWhenFound = false;
-    unit.Commit(gone);
+    QString reName;
+    RunStoreAction([&] {
+        Query look(exe.connection());
+        TStoreUnit unit(exe.connection(), {kKindCard, QStringLiteral("토지대장 복구")});
+        // The row first, as in 수정.
+        if (!CardRowStillAt(look, xbun, folder, name))
+            throw Error(unit.Abort(RowChangedText(from)));
+        if (!FileExists(from))
+            throw Error(unit.Abort(QStringLiteral("복구할 파일을 찾을 수 없습니다! 확인하십시오.\n%1").arg(from)));
+        reName = unit.MoveToFreeName(from, reDir, QString(),
+                                     FreshNames(QStringLiteral("re_"), random)(QString()),
+                                     FreshNames(QStringLiteral("re_"), random), {});
+        unit.Exec(exe, 1, [&](Query& q) { DeleteCardRow(q, xbun, folder, name); }, RowChangedText(from));
+        TStoreKey gone = CardKey(folder, name, xbun);
+        gone.committedWhenFound = false;
+        unit.Commit(gone);
+    }, StoreBusyText());
     return reName;
 }
 

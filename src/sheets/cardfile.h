@@ -118,6 +118,8 @@ struct TCardScan {
 // store), the folder cannot be made, the scan cannot be moved (nothing is written then) or the
 // row cannot be inserted (the scan is moved back to its source first). Returns the row
 // written (xbun not known).
+// Registration, modification and restore run again when other clients keep the database
+// (RunStoreAction); after the last run the user is told StoreBusyText() and nothing changed.
 TCardFace RegisterCardScan(const QString& saveDir, const TCardScan& scan, Query& exe,
                            const TCardRandom& random = DefaultCardRandom());
 
@@ -132,15 +134,16 @@ TCardRegisterResult RegisterCardScans(const QString& saveDir, const std::vector<
 // Saves the edited values of a face (xbun, lot, classification, juso3, frck of `edited`).
 // The file is moved (to a new time-stamped name in the modification folder) only when the
 // modification folder differs from the face's folder; otherwise it keeps its place and name.
-// A face whose file is no longer where `current` says, or whose row no longer names that file
-// (another client moved or restored it), raises Error and changes nothing. A failed move leaves file and row as they were; a failed
-// update moves the file back. Returns the row as written.
+// A face whose row no longer names the file `current` names (another client modified or
+// restored it) raises RowChangedText, one whose file is missing raises Error; nothing changes.
+// A failed move leaves file and row as they were; a failed update moves the file back.
+// Returns the row as written.
 TCardFace ModifyCardFace(const QString& saveDir, const TCardFace& current, const TCardFace& edited,
                          Query& exe, const TCardRandom& random = DefaultCardRandom());
 
 // Moves a face's file to the restore folder under a new "re_" name (never over an existing
 // file) and deletes its row. A row that is gone or names another file than storedPath (a
-// stale search) raises Error and nothing moves. A failed move leaves the row in place; a failed delete moves the
+// stale search) raises RowChangedText and nothing moves. A failed move leaves the row in place; a failed delete moves the
 // file back. Returns the restore name.
 QString RestoreCardFace(const QString& saveDir, const QString& reDir, const QString& storedPath,
                         int xbun, Query& exe, const TCardRandom& random = DefaultCardRandom());

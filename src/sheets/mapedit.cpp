@@ -290,38 +290,40 @@ TSheetInfo SaveMapSheet(const TMapKindInfo& k, const QString& saveDir, const TSh
     if (!SheetStillAt(exe, k, loaded))
         throw Error(kMsgSheetGone);
     if (!k.hasYear || edited.xdate == loaded.xdate) {
-        TStoreUnit unit(module->QuorDB);
-        unit.Exec(exe, 1, [&](Query& q) {
-            if (k.hasYear) {
-                Start(q, {QStringLiteral("update %1 set xkind = :aa, xscale =:bb, doho = :cc, ").arg(k.fileTable),
-                          QStringLiteral(" ltx = :dd, lty = :ee, rtx = :ff, rty = :gg, rbx = :hh, "),
-                          QStringLiteral(" rby = :ii, lbx = :jj, lby = :kk, remark = :ll "),
-                          QStringLiteral(" where xbun = :mm and path = :nn and name = :oo")});
-                q.Param(QStringLiteral("aa"), out.xkind);
-                q.Param(QStringLiteral("cc"), out.doho);
-                BindCorners(q, out, {"dd", "ee", "ff", "gg", "hh", "ii", "jj", "kk"});
-            } else {
-                Start(q, {QStringLiteral("update %1 set doho = :aa, xscale =:bb, ").arg(k.fileTable),
-                          QStringLiteral(" ltx = :dd, lty = :ee, rtx = :ff, rty = :gg, lbx = :hh, "),
-                          QStringLiteral(" lby = :ii, rbx = :jj, rby = :kk, remark = :ll "),
-                          QStringLiteral(" where xbun = :mm and fpath = :nn and fname = :oo")});
-                q.Param(QStringLiteral("aa"), NumberOf(out.doho));
-                BindCorners(q, out, {"dd", "ee", "ff", "gg", "jj", "kk", "hh", "ii"});
-            }
-            q.Param(QStringLiteral("bb"), out.xscale);
-            q.Param(QStringLiteral("ll"), out.remark);
-            q.Param(QStringLiteral("mm"), loaded.xbun);
-            q.Param(QStringLiteral("nn"), loaded.path);
-            q.Param(QStringLiteral("oo"), loaded.name);
-            q.ExecSQL();
-        }, kMsgSheetGone);
-        unit.Commit([&] {
-            OpenMapSheet(exe, k, loaded.xbun);
-            const bool written = !exe.Eof() && exe.AsString(QStringLiteral("remark")) == out.remark
-                && exe.AsInteger(QStringLiteral("xscale")) == out.xscale;
-            exe.Close();
-            return written ? TStoreOutcome::Written : TStoreOutcome::NotWritten;
-        });
+        RunStoreAction([&] {
+            TStoreUnit unit(module->QuorDB);
+            unit.Exec(exe, 1, [&](Query& q) {
+                if (k.hasYear) {
+                    Start(q, {QStringLiteral("update %1 set xkind = :aa, xscale =:bb, doho = :cc, ").arg(k.fileTable),
+                              QStringLiteral(" ltx = :dd, lty = :ee, rtx = :ff, rty = :gg, rbx = :hh, "),
+                              QStringLiteral(" rby = :ii, lbx = :jj, lby = :kk, remark = :ll "),
+                              QStringLiteral(" where xbun = :mm and path = :nn and name = :oo")});
+                    q.Param(QStringLiteral("aa"), out.xkind);
+                    q.Param(QStringLiteral("cc"), out.doho);
+                    BindCorners(q, out, {"dd", "ee", "ff", "gg", "hh", "ii", "jj", "kk"});
+                } else {
+                    Start(q, {QStringLiteral("update %1 set doho = :aa, xscale =:bb, ").arg(k.fileTable),
+                              QStringLiteral(" ltx = :dd, lty = :ee, rtx = :ff, rty = :gg, lbx = :hh, "),
+                              QStringLiteral(" lby = :ii, rbx = :jj, rby = :kk, remark = :ll "),
+                              QStringLiteral(" where xbun = :mm and fpath = :nn and fname = :oo")});
+                    q.Param(QStringLiteral("aa"), NumberOf(out.doho));
+                    BindCorners(q, out, {"dd", "ee", "ff", "gg", "jj", "kk", "hh", "ii"});
+                }
+                q.Param(QStringLiteral("bb"), out.xscale);
+                q.Param(QStringLiteral("ll"), out.remark);
+                q.Param(QStringLiteral("mm"), loaded.xbun);
+                q.Param(QStringLiteral("nn"), loaded.path);
+                q.Param(QStringLiteral("oo"), loaded.name);
+                q.ExecSQL();
+            }, kMsgSheetGone);
+            unit.Commit([&] {
+                OpenMapSheet(exe, k, loaded.xbun);
+                const bool written = !exe.Eof() && exe.AsString(QStringLiteral("remark")) == out.remark
+                    && exe.AsInteger(QStringLiteral("xscale")) == out.xscale;
+                exe.Close();
+                return written ? TStoreOutcome::Written : TStoreOutcome::NotWritten;
+            });
+        }, StoreBusyText());
         return out;
     }
 
@@ -330,47 +332,49 @@ TSheetInfo SaveMapSheet(const TMapKindInfo& k, const QString& saveDir, const TSh
     const QString folder = MapSheetFolder(k, edited.xdate, QString());
     MakeStoreFolder(saveDir, folder);
     const TRowHolds holds = [&k, &exe](const QString& f, const QString& n) { return MapRowNamesFile(exe, k, f, n); };
-    TStoreUnit unit(module->QuorDB, MapStoreAction(k, QStringLiteral("연도 수정")));
-    const auto front = [&k, nameMember](const QString&) { return MapFrontName(k, Now(), nameMember); };
-    out.path = folder;
-    out.name = unit.MoveToFreeName(MapStoredFile(saveDir, loaded.path, loaded.name), saveDir, folder,
-                                   front(QString()), front, holds);
-    QStringList names;
-    for (size_t i = 0; i < attachments.size(); ++i) {
-        const int kNo = int(i) + 2;
-        const auto name = [kNo, nameMember](const QString&) { return MapAttachmentName(Now(), kNo, nameMember); };
-        names << unit.MoveToFreeName(MapStoredFile(saveDir, loaded.path, attachments[i].name), saveDir,
-                                     folder, name(QString()), name, holds);
-    }
-    unit.Exec(exe, 1, [&](Query& q) {
-        Start(q, {QStringLiteral("update %1 set xdate = :aa, xkind = :bb, xscale =:cc, doho = :dd, ").arg(k.fileTable),
-                  QStringLiteral(" ltx = :ee, lty = :ff, rtx = :gg, rty = :hh, rbx = :ii, rby = :jj, "),
-                  QStringLiteral(" lbx = :kk, lby = :ll, remark = :mm, path = :nn, name = :oo "),
-                  QStringLiteral(" where xbun = :pp and path = :qq and name = :rr")});
-        q.Param(QStringLiteral("aa"), out.xdate);
-        q.Param(QStringLiteral("bb"), out.xkind);
-        q.Param(QStringLiteral("cc"), out.xscale);
-        q.Param(QStringLiteral("dd"), out.doho);
-        BindCorners(q, out, {"ee", "ff", "gg", "hh", "ii", "jj", "kk", "ll"});
-        q.Param(QStringLiteral("mm"), out.remark);
-        q.Param(QStringLiteral("nn"), out.path);
-        q.Param(QStringLiteral("oo"), out.name);
-        q.Param(QStringLiteral("pp"), loaded.xbun);
-        q.Param(QStringLiteral("qq"), loaded.path);
-        q.Param(QStringLiteral("rr"), loaded.name);
-        q.ExecSQL();
-    }, kMsgSheetGone);
-    for (size_t i = 0; i < attachments.size(); ++i) {
+    RunStoreAction([&] {
+        TStoreUnit unit(module->QuorDB, MapStoreAction(k, QStringLiteral("연도 수정")));
+        const auto front = [&k, nameMember](const QString&) { return MapFrontName(k, Now(), nameMember); };
+        out.path = folder;
+        out.name = unit.MoveToFreeName(MapStoredFile(saveDir, loaded.path, loaded.name), saveDir, folder,
+                                       front(QString()), front, holds);
+        QStringList names;
+        for (size_t i = 0; i < attachments.size(); ++i) {
+            const int kNo = int(i) + 2;
+            const auto name = [kNo, nameMember](const QString&) { return MapAttachmentName(Now(), kNo, nameMember); };
+            names << unit.MoveToFreeName(MapStoredFile(saveDir, loaded.path, attachments[i].name), saveDir,
+                                         folder, name(QString()), name, holds);
+        }
         unit.Exec(exe, 1, [&](Query& q) {
-            Start(q, {QStringLiteral("update %1 set name = :aa ").arg(k.extTable),
-                      QStringLiteral(" where xbun = :bb and name = :cc")});
-            q.Param(QStringLiteral("aa"), names[int(i)]);
-            q.Param(QStringLiteral("bb"), loaded.xbun);
-            q.Param(QStringLiteral("cc"), attachments[i].name);
+            Start(q, {QStringLiteral("update %1 set xdate = :aa, xkind = :bb, xscale =:cc, doho = :dd, ").arg(k.fileTable),
+                      QStringLiteral(" ltx = :ee, lty = :ff, rtx = :gg, rty = :hh, rbx = :ii, rby = :jj, "),
+                      QStringLiteral(" lbx = :kk, lby = :ll, remark = :mm, path = :nn, name = :oo "),
+                      QStringLiteral(" where xbun = :pp and path = :qq and name = :rr")});
+            q.Param(QStringLiteral("aa"), out.xdate);
+            q.Param(QStringLiteral("bb"), out.xkind);
+            q.Param(QStringLiteral("cc"), out.xscale);
+            q.Param(QStringLiteral("dd"), out.doho);
+            BindCorners(q, out, {"ee", "ff", "gg", "hh", "ii", "jj", "kk", "ll"});
+            q.Param(QStringLiteral("mm"), out.remark);
+            q.Param(QStringLiteral("nn"), out.path);
+            q.Param(QStringLiteral("oo"), out.name);
+            q.Param(QStringLiteral("pp"), loaded.xbun);
+            q.Param(QStringLiteral("qq"), loaded.path);
+            q.Param(QStringLiteral("rr"), loaded.name);
             q.ExecSQL();
-        }, kMsgAttachmentGone);
-    }
-    unit.Commit(MapSheetKey(k, loaded.xbun, out.path, out.name));
+        }, kMsgSheetGone);
+        for (size_t i = 0; i < attachments.size(); ++i) {
+            unit.Exec(exe, 1, [&](Query& q) {
+                Start(q, {QStringLiteral("update %1 set name = :aa ").arg(k.extTable),
+                          QStringLiteral(" where xbun = :bb and name = :cc")});
+                q.Param(QStringLiteral("aa"), names[int(i)]);
+                q.Param(QStringLiteral("bb"), loaded.xbun);
+                q.Param(QStringLiteral("cc"), attachments[i].name);
+                q.ExecSQL();
+            }, kMsgAttachmentGone);
+        }
+        unit.Commit(MapSheetKey(k, loaded.xbun, out.path, out.name));
+    }, StoreBusyText());
     return out;
 }
 
@@ -439,15 +443,17 @@ int DeleteMapLotFromSheet(Query& exe, const TMapKindInfo& k, const TMapLot& stor
         throw Error(kMsgLotGone);
     if (MapLotCount(exe, k, stored.xbun) <= matching)
         throw Error(QStringLiteral("한개 이상의 지번은 존재해야 합니다! %1를 선택하여 다시 입력하십시오.").arg(SheetWord(k)));
-    TStoreUnit unit(module->QuorDB);
-    unit.Exec(exe, matching, [&](Query& q) {
-        Start(q, {QStringLiteral("delete from %1 ").arg(k.lotTable)});
-        WhereLot(q, k, stored, {"aa", "bb", "cc", "dd", "ee", "ff"});
-        q.ExecSQL();
-    }, kMsgLotGone);
-    unit.Commit([&] {
-        return MapLotOnSheet(exe, k, stored) ? TStoreOutcome::NotWritten : TStoreOutcome::Written;
-    });
+    RunStoreAction([&] {
+        TStoreUnit unit(module->QuorDB);
+        unit.Exec(exe, matching, [&](Query& q) {
+            Start(q, {QStringLiteral("delete from %1 ").arg(k.lotTable)});
+            WhereLot(q, k, stored, {"aa", "bb", "cc", "dd", "ee", "ff"});
+            q.ExecSQL();
+        }, kMsgLotGone);
+        unit.Commit([&] {
+            return MapLotOnSheet(exe, k, stored) ? TStoreOutcome::NotWritten : TStoreOutcome::Written;
+        });
+    }, StoreBusyText());
     return matching;
 }
 
@@ -482,11 +488,14 @@ QString AddMapAttachmentFile(const TMapKindInfo& k, const QString& saveDir, cons
         throw Error(kMsgSheetGone);
     const int kNo = int(ReadMapAttachments(exe, k, bundle.xbun).size()) + 2;
 
-    TStoreUnit unit(module->QuorDB, MapStoreAction(k, QStringLiteral("첨부 등록")));
-    const auto name = [kNo, nameMember](const QString&) { return MapAttachmentName(Now(), kNo, nameMember); };
-    const QString stored = unit.MoveToFreeName(source, saveDir, bundle.path, name(QString()), name, holds);
-    unit.Exec(exe, 1, [&](Query& q) { InsertMapAttachment(q, k, {bundle.xbun, kind, stored}); });
-    unit.Commit(MapAttachmentKey(k, {bundle.xbun, kind, stored}));
+    QString stored;
+    RunStoreAction([&] {
+        TStoreUnit unit(module->QuorDB, MapStoreAction(k, QStringLiteral("첨부 등록")));
+        const auto name = [kNo, nameMember](const QString&) { return MapAttachmentName(Now(), kNo, nameMember); };
+        stored = unit.MoveToFreeName(source, saveDir, bundle.path, name(QString()), name, holds);
+        unit.Exec(exe, 1, [&](Query& q) { InsertMapAttachment(q, k, {bundle.xbun, kind, stored}); });
+        unit.Commit(MapAttachmentKey(k, {bundle.xbun, kind, stored}));
+    }, StoreBusyText());
     return stored;
 }
 
@@ -552,30 +561,33 @@ QStringList RemoveMapSheet(const TMapKindInfo& k, const QString& saveDir, const 
         sources << MapStoredFile(saveDir, loaded.path, a.name);
     CheckSourcesThere(sources, k);
 
-    TStoreUnit unit(module->QuorDB, MapStoreAction(k, QStringLiteral("한 묶음 ") + SheetWord(k)));
     QStringList written;
-    written << MoveToRestore(unit, sources[0], reDir, loaded.name);
-    for (size_t i = 0; i < attachments.size(); ++i)
-        written << MoveToRestore(unit, sources[int(i) + 1], reDir, attachments[i].name);
-    if (k.hasAttachments)
-        unit.Exec(exe, int(attachments.size()), [&](Query& q) {
-            Start(q, {QStringLiteral("delete from %1 ").arg(k.extTable), QStringLiteral(" where xbun = :bb")});
+    RunStoreAction([&] {
+        written.clear();
+        TStoreUnit unit(module->QuorDB, MapStoreAction(k, QStringLiteral("한 묶음 ") + SheetWord(k)));
+        written << MoveToRestore(unit, sources[0], reDir, loaded.name);
+        for (size_t i = 0; i < attachments.size(); ++i)
+            written << MoveToRestore(unit, sources[int(i) + 1], reDir, attachments[i].name);
+        if (k.hasAttachments)
+            unit.Exec(exe, int(attachments.size()), [&](Query& q) {
+                Start(q, {QStringLiteral("delete from %1 ").arg(k.extTable), QStringLiteral(" where xbun = :bb")});
+                q.Param(QStringLiteral("bb"), loaded.xbun);
+                q.ExecSQL();
+            });
+        unit.Exec(exe, lots, [&](Query& q) {
+            Start(q, {QStringLiteral("delete from %1 ").arg(k.lotTable), QStringLiteral(" where xbun = :bb")});
             q.Param(QStringLiteral("bb"), loaded.xbun);
             q.ExecSQL();
         });
-    unit.Exec(exe, lots, [&](Query& q) {
-        Start(q, {QStringLiteral("delete from %1 ").arg(k.lotTable), QStringLiteral(" where xbun = :bb")});
-        q.Param(QStringLiteral("bb"), loaded.xbun);
-        q.ExecSQL();
-    });
-    unit.Exec(exe, 1, [&](Query& q) {
-        Start(q, {QStringLiteral("delete from %1 ").arg(k.fileTable), QStringLiteral(" where xbun = :aa")});
-        q.Param(QStringLiteral("aa"), loaded.xbun);
-        q.ExecSQL();
-    }, QStringLiteral("%1할 도면이 없습니다! 다시 검색하십시오.").arg(SheetWord(k)));
-    TStoreKey gone{k.fileTable, {{QStringLiteral("xbun"), loaded.xbun}}};
-    gone.committedWhenFound = false;
-    unit.Commit(gone);
+        unit.Exec(exe, 1, [&](Query& q) {
+            Start(q, {QStringLiteral("delete from %1 ").arg(k.fileTable), QStringLiteral(" where xbun = :aa")});
+            q.Param(QStringLiteral("aa"), loaded.xbun);
+            q.ExecSQL();
+        }, QStringLiteral("%1할 도면이 없습니다! 다시 검색하십시오.").arg(SheetWord(k)));
+        TStoreKey gone{k.fileTable, {{QStringLiteral("xbun"), loaded.xbun}}};
+        gone.committedWhenFound = false;
+        unit.Commit(gone);
+    }, StoreBusyText());
     return written;
 }
 
@@ -586,19 +598,22 @@ QString RemoveMapAttachment(const TMapKindInfo& k, const QString& saveDir, const
         throw Error(kMsgSheetGone);
     const QString source = MapStoredFile(saveDir, bundle.path, stored.name);
     CheckSourcesThere({source}, k);
-    TStoreUnit unit(module->QuorDB, MapStoreAction(k, QStringLiteral("첨부 ") + SheetWord(k)));
-    const QString written = MoveToRestore(unit, source, reDir, stored.name);
-    unit.Exec(exe, 1, [&](Query& q) {
-        Start(q, {QStringLiteral("delete from %1 ").arg(k.extTable),
-                  QStringLiteral(" where xbun = :aa and kind = :bb and name = :cc")});
-        q.Param(QStringLiteral("aa"), stored.xbun);
-        q.Param(QStringLiteral("bb"), stored.kind);
-        q.Param(QStringLiteral("cc"), stored.name);
-        q.ExecSQL();
-    }, kMsgAttachmentGone);
-    TStoreKey gone = MapAttachmentKey(k, stored);
-    gone.committedWhenFound = false;
-    unit.Commit(gone);
+    QString written;
+    RunStoreAction([&] {
+        TStoreUnit unit(module->QuorDB, MapStoreAction(k, QStringLiteral("첨부 ") + SheetWord(k)));
+        written = MoveToRestore(unit, source, reDir, stored.name);
+        unit.Exec(exe, 1, [&](Query& q) {
+            Start(q, {QStringLiteral("delete from %1 ").arg(k.extTable),
+                      QStringLiteral(" where xbun = :aa and kind = :bb and name = :cc")});
+            q.Param(QStringLiteral("aa"), stored.xbun);
+            q.Param(QStringLiteral("bb"), stored.kind);
+            q.Param(QStringLiteral("cc"), stored.name);
+            q.ExecSQL();
+        }, kMsgAttachmentGone);
+        TStoreKey gone = MapAttachmentKey(k, stored);
+        gone.committedWhenFound = false;
+        unit.Commit(gone);
+    }, StoreBusyText());
     return written;
 }
 

@@ -418,41 +418,44 @@ TMapRegistered RegisterMapSheet(const TMapKindInfo& k, const QString& saveDir,
     out.folder = MapSheetFolder(k, r.sheet.xdate, r.lots.front().xcode);
     MakeStoreFolder(saveDir, out.folder);
 
-    TStoreUnit unit(module->QuorDB, MapStoreAction(k, QStringLiteral("등록")));
-    // Files first: a row is written only for a file that lies in the store. The stamp changes
-    // only with the clock's second, so a taken name is built again after the unit's pause.
-    const int member = r.nameMember;
-    const auto front = [&k, member](const QString&) { return MapFrontName(k, Now(), member); };
-    out.frontName = unit.MoveToFreeName(r.frontSource, saveDir, out.folder, front(QString()), front, holds);
-    for (size_t i = 0; i < r.attachments.size(); ++i) {
-        const int kNo = int(i) + 2;
-        const auto name = [kNo, member](const QString&) { return MapAttachmentName(Now(), kNo, member); };
-        out.attachmentNames << unit.MoveToFreeName(r.attachments[i].source, saveDir, out.folder,
-                                                   name(QString()), name, holds);
-    }
+    RunStoreAction([&] {
+        out.attachmentNames.clear();
+        TStoreUnit unit(module->QuorDB, MapStoreAction(k, QStringLiteral("등록")));
+        // Files first: a row is written only for a file that lies in the store. The stamp changes
+        // only with the clock's second, so a taken name is built again after the unit's pause.
+        const int member = r.nameMember;
+        const auto front = [&k, member](const QString&) { return MapFrontName(k, Now(), member); };
+        out.frontName = unit.MoveToFreeName(r.frontSource, saveDir, out.folder, front(QString()), front, holds);
+        for (size_t i = 0; i < r.attachments.size(); ++i) {
+            const int kNo = int(i) + 2;
+            const auto name = [kNo, member](const QString&) { return MapAttachmentName(Now(), kNo, member); };
+            out.attachmentNames << unit.MoveToFreeName(r.attachments[i].source, saveDir, out.folder,
+                                                       name(QString()), name, holds);
+        }
 
-    TSheetInfo sheet = r.sheet;
-    sheet.path = out.folder;
-    sheet.name = out.frontName;
-    sheet.iuser = r.rowMember;
-    const QDateTime now = Now();
-    sheet.idate = now.toString(QStringLiteral("yyyyMMdd"));
-    sheet.itime = now.toString(QStringLiteral("HHmm"));
+        TSheetInfo sheet = r.sheet;
+        sheet.path = out.folder;
+        sheet.name = out.frontName;
+        sheet.iuser = r.rowMember;
+        const QDateTime now = Now();
+        sheet.idate = now.toString(QStringLiteral("yyyyMMdd"));
+        sheet.itime = now.toString(QStringLiteral("HHmm"));
 
-    unit.Exec(exe, 1, [&](Query& q) { InsertMapSheet(q, k, sheet); });
-    const std::vector<int> found = ReadBackMapSheet(exe, k, sheet);
-    if (found.size() != 1)
-        throw Error(unit.Abort(QStringLiteral("데이터 베이스 오류입니다! 당담자와 상의하십시오.")));
-    out.xbun = found.front();
-    for (TMapLot lot : r.lots) {
-        lot.xbun = out.xbun;
-        unit.Exec(exe, 1, [&](Query& q) { InsertMapLot(q, k, lot); });
-    }
-    for (size_t i = 0; i < r.attachments.size(); ++i) {
-        const TMapAttachment a{out.xbun, r.attachments[i].kind, out.attachmentNames[int(i)]};
-        unit.Exec(exe, 1, [&](Query& q) { InsertMapAttachment(q, k, a); });
-    }
-    unit.Commit(MapSheetKey(k, 0, out.folder, out.frontName));
+        unit.Exec(exe, 1, [&](Query& q) { InsertMapSheet(q, k, sheet); });
+        const std::vector<int> found = ReadBackMapSheet(exe, k, sheet);
+        if (found.size() != 1)
+            throw Error(unit.Abort(QStringLiteral("데이터 베이스 오류입니다! 당담자와 상의하십시오.")));
+        out.xbun = found.front();
+        for (TMapLot lot : r.lots) {
+            lot.xbun = out.xbun;
+            unit.Exec(exe, 1, [&](Query& q) { InsertMapLot(q, k, lot); });
+        }
+        for (size_t i = 0; i < r.attachments.size(); ++i) {
+            const TMapAttachment a{out.xbun, r.attachments[i].kind, out.attachmentNames[int(i)]};
+            unit.Exec(exe, 1, [&](Query& q) { InsertMapAttachment(q, k, a); });
+        }
+        unit.Commit(MapSheetKey(k, 0, out.folder, out.frontName));
+    }, StoreBusyText());
     return out;
 }
 

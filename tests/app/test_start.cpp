@@ -143,6 +143,26 @@ TEST_P(StartTest, HashedPasswordLogsInAndSetsTheMemberState)
     EXPECT_EQ(m->FIniPath, IniPath());
 }
 
+// A NUL pasted into the id is not part of the text the member check binds:
+// the login goes as for what the user sees, never into the server's own error text.
+TEST_P(StartTest, NulPastedIntoTheLoginIsDropped)
+{
+    WriteStandardIni();
+    AddMember("kim", "pw2", ulUser);
+    const QString nul(QChar(0));
+    {
+        auto m = StartAs("k" + nul + "im", "pw2");
+        EXPECT_EQ(m->FUserId, "kim");
+        EXPECT_EQ(m->FUserLevel, int(ulUser));
+        EXPECT_TRUE(dlg.messages.isEmpty()) << dlg.messages.join('\n').toStdString();
+    }
+    dlg.clear();
+    auto m = StartAs("kim" + nul, "p" + nul + "w");
+    EXPECT_EQ(m->FUserId, kUserIdUnknown);
+    m->FormActivate();
+    EXPECT_EQ(dlg.messages, QStringList{kMsgNoUser});
+}
+
 TEST_P(StartTest, PlainPasswordIsAcceptedOnceAndRewrittenAsHash)
 {
     WriteStandardIni();

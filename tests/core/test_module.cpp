@@ -407,6 +407,37 @@ TEST_P(ModuleTest, EmptyTextIsStoredAsTextNotNull)
     EXPECT_EQ(q.AsInteger("n"), 0);
 }
 
+// A NUL pasted into a field reaches no statement: the text is bound without it, so a search or
+// a login finds what the user sees instead of failing with the server's own words (PostgreSQL's
+// driver cut the statement at the NUL), and a stored text holds no NUL.
+TEST_P(ModuleTest, NulInATextIsDroppedBeforeTheStatement)
+{
+    const QString nul(QChar(0));
+    AddMember("kim", "김" + nul + "철수", 0);
+    const struct {
+        const char* what;
+        QString value;
+        int found;
+    } cases[] = {
+        {"inside", "k" + nul + "im", 1},
+        {"at the end", "kim" + nul, 1},
+        {"only", nul, 0},
+        {"many", nul + "k" + nul + nul + "im" + nul, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Run({"select count(*) as n from c_member where xid = :aa and xpass = :bb"});
+        q.Param("aa", c.value);
+        q.Param("bb", "p" + nul + "w");
+        q.Open();
+        EXPECT_EQ(q.AsInteger("n"), c.found);
+    }
+    Run({"select xname from c_member where xid = :aa"});
+    q.Param("aa", QString("kim"));
+    q.Open();
+    EXPECT_EQ(q.AsString("xname"), "김철수");
+}
+
 // Two clients on one database: a transaction's rows are seen by the other client only once
 // committed, a name taken by one is refused to the other by the unique index, and a failed
 // statement inside a transaction is rolled back with everything before it, leaving the

@@ -43,7 +43,7 @@ enum class Fault {
     HeldByRow,      // a row of another client already holds the name; its file is not there yet
     MovesFace,      // another client modifies the face after our search
     ReusesName,     // ... and a new scan of the lot then takes the face's old name
-    MovesDuring,    // another client moves the face between our check and our update
+    MovesDuring,    // another client tries to move the face between our check and our update
 };
 
 struct Case {
@@ -123,7 +123,7 @@ const Case kChangeCases[] = {
     {"commit reply lost", Fault::ReplyLost, true},
     {"another client moved the face", Fault::MovesFace, false},
     {"another client moved the face and its name was taken again", Fault::ReusesName, false},
-    {"another client moves the face between our check and our statement", Fault::MovesDuring, false},
+    {"another client tries to move the face between our check and our statement", Fault::MovesDuring, true},
 };
 
 class CardStoreFaults : public test::EngineTest {
@@ -241,7 +241,11 @@ protected:
                     SetStoreHooks(nullptr); // the other client's own unit runs without them
                     TCardFace elsewhere = face;
                     elsewhere.gubun = 112;
-                    ModifyCardFace("S:\\", face, elsewhere, other->ExeQuery, test::Sequence({6}));
+                    // Our check holds the row: the other client waits for it (here only as
+                    // long as its lock time-out, as this test is both clients at once).
+                    Exec(other->QuorDB, "set lock_timeout = '200ms'");
+                    EXPECT_THROW(ModifyCardFace("S:\\", face, elsewhere, other->ExeQuery, test::Sequence({6})),
+                                 Error);
                     SetStoreHooks(&hooks);
                 };
             }
@@ -279,10 +283,11 @@ protected:
             ExpectTold(c, modify ? kModified : kRestored);
             EXPECT_EQ(Contents(Folders()), before);
             ExpectConsistent();
-            if (c.fault == Fault::MovesDuring) {
-                EXPECT_TRUE(Row(face.xbun).startsWith("5|311\\112\\")) << Row(face.xbun).toStdString();
-                EXPECT_TRUE(a->dialogs.messages.last().startsWith("수정할 서류가 없습니다!"));
-            }
+            // Told that another client changed the face, not that its file is missing.
+            if (c.fault == Fault::MovesFace || c.fault == Fault::ReusesName)
+                EXPECT_EQ(a->dialogs.messages.last(), RowChangedText(NativePath("S:\\" + face.path + face.name)));
+            if (c.fault == Fault::MovesDuring)
+                EXPECT_EQ(Row(face.xbun), "5|" + face.path + face.name); // ours, in place
             else if (!c.done)
                 EXPECT_EQ(Row(face.xbun), rowBefore); // the face's row as it was
             else if (modify)
