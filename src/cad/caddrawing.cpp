@@ -439,7 +439,10 @@ std::vector<Point> SplinePoints(const Spline& s, int n)
     out.reserve(size_t(n) + 1);
     double hx[16], hy[16], hw[16];
     for (int i = 0; i <= n; ++i) {
-        const double u = i == n ? u1 : u0 + (u1 - u0) * i / n;
+        // Between the ends without their difference, which overflows for knots near the
+        // largest doubles.
+        const double f = double(i) / n;
+        const double u = i == n ? u1 : u0 * (1 - f) + u1 * f;
         const int k = FindSpan(s.knots, cp, p, u);
         // de Boor: the p + 1 control points of the span in homogeneous form, blended in place.
         for (int j = 0; j <= p; ++j) {
@@ -458,8 +461,9 @@ std::vector<Point> SplinePoints(const Spline& s, int n)
                 hy[j] = (1 - a) * hy[j - 1] + a * hy[j];
                 hw[j] = (1 - a) * hw[j - 1] + a * hw[j];
             }
-        if (hw[p] != 0)
-            out.push_back({hx[p] / hw[p], hy[p] / hw[p]});
+        const Point pt{hx[p] / hw[p], hy[p] / hw[p]};
+        if (Finite(pt.x, pt.y))
+            out.push_back(pt);
     }
     return out;
 }

@@ -154,6 +154,11 @@ HatchEdgeArc ArcOfHatchEdge(const HatchEdge& e);
 // entity when there are more than `bitsAbove` of them, else by sorting.
 void IntoFileOrder(std::vector<uint32_t>& found, size_t total, size_t bitsAbove);
 
+// The numbers of a hatch pattern's lines (k steps of `spacing` from the base point) within the
+// reach [lo, hi] across them: false when there is no such line to draw one by one, as when there
+// are more than `most` of them or their numbers lie beyond the integers a double holds.
+bool PatternLineNumbers(double lo, double hi, double spacing, long long most, long long& first, long long& last);
+
 // A boundary loop: a polyline with bulges (boundary type flag 2) or a list of edges.
 struct HatchLoop {
     bool isPolyline = false;

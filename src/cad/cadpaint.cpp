@@ -26,6 +26,17 @@ constexpr size_t kTextWork = 128; // primitives a text drawn counts in the budge
 
 double Rad(double deg) { return deg * kPi / 180.0; }
 
+// Computed device coordinates become integers only through this: a value beyond any device (an
+// overflow on the way, a degenerate transform) is brought to the limit, NaN to the lower one,
+// never converted as it stands.
+constexpr double kDeviceLimit = double(1 << 30);
+int DeviceInt(double v)
+{
+    return v >= -kDeviceLimit ? (v <= kDeviceLimit ? int(v) : int(kDeviceLimit)) : -int(kDeviceLimit);
+}
+
+bool Finite(const QPointF& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+
 double TransformScale(const QTransform& m)
 {
     return std::sqrt(std::abs(m.m11() * m.m22() - m.m12() * m.m21()));
@@ -37,8 +48,8 @@ template <class F>
 void ArcPoints(double cx, double cy, double r, double ratio, double rot, double a0, double sweep, double screenR,
                F&& sink)
 {
-    int n = int(std::ceil(std::abs(sweep) * std::sqrt(std::clamp(screenR, 1.0, 1e6) / 2.0)));
-    n = std::clamp(n, 2, 512);
+    const double steps = std::ceil(std::abs(sweep) * std::sqrt(std::clamp(screenR, 1.0, 1e6) / 2.0));
+    const int n = steps >= 2 ? (steps <= 512 ? int(steps) : 512) : 2; // NaN: 2
     const double c = std::cos(rot), s = std::sin(rot);
     for (int i = 0; i <= n; ++i) {
         const double t = a0 + sweep * i / n;
@@ -72,6 +83,18 @@ bool BulgeToArc(double ax, double ay, double bx, double by, double bulge, BulgeA
 
 // ---- sinks ------------------------------------------------------------------------------------
 
+// A path whose points are all numbers (the painter clips the finite ones to its device before it
+// turns them into integers of its own).
+bool Fillable(const QPainterPath& path)
+{
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element& e = path.elementAt(i);
+        if (!std::isfinite(e.x) || !std::isfinite(e.y))
+            return false;
+    }
+    return true;
+}
+
 class Sink {
 public:
     virtual ~Sink() = default;
@@ -99,10 +122,10 @@ public:
         width_ = size_t(image_.width());
         // The pixels that may be set, in picture coordinates.
         const QRectF c = clip.translated(-area.topLeft());
-        cx0_ = std::max(0, int(std::ceil(c.left() - 0.5)));
-        cy0_ = std::max(0, int(std::ceil(c.top() - 0.5)));
-        cx1_ = std::min(image_.width() - 1, int(std::floor(c.right() - 0.5)));
-        cy1_ = std::min(image_.height() - 1, int(std::floor(c.bottom() - 0.5)));
+        cx0_ = std::max(0, DeviceInt(std::ceil(c.left() - 0.5)));
+        cy0_ = std::max(0, DeviceInt(std::ceil(c.top() - 0.5)));
+        cx1_ = std::min(image_.width() - 1, DeviceInt(std::floor(c.right() - 0.5)));
+        cy1_ = std::min(image_.height() - 1, DeviceInt(std::floor(c.bottom() - 0.5)));
         // The same on the device, for the specks: [dx0_, dx1_) x [dy0_, dy1_).
         dx0_ = area.left() + cx0_;
         dy0_ = area.top() + cy0_;
@@ -147,7 +170,10 @@ public:
         }
         const double ax = x0 + d[0] * t0, ay = y0 + d[1] * t0;
         const double bx = x0 + d[0] * t1, by = y0 + d[1] * t1;
-        Bresenham(int(std::floor(ax)), int(std::floor(ay)), int(std::floor(bx)), int(std::floor(by)), px, true);
+        if (!(std::isfinite(ax) && std::isfinite(ay) && std::isfinite(bx) && std::isfinite(by)))
+            return; // an end that is no number, or beyond any device
+        Bresenham(DeviceInt(std::floor(ax)), DeviceInt(std::floor(ay)), DeviceInt(std::floor(bx)),
+                  DeviceInt(std::floor(by)), px, true);
     }
 
     void Pixel(QPointF p, QRgb c) override { Dot(p.x(), p.y(), c); }
@@ -208,6 +234,8 @@ public:
 
     void Fill(const QPainterPath& path, QRgb c) override
     {
+        if (!Fillable(path))
+            return;
         QPainter& p = Painter();
         p.fillPath(path, QColor(c));
     }
@@ -324,18 +352,24 @@ public:
 
     void Line(QPointF a, QPointF b, QRgb c) override
     {
+        if (!Finite(a) || !Finite(b))
+            return;
         Bucket(c).lines.emplace_back(a, b);
         if (++pending_ >= 65536)
             Flush();
     }
     void Pixel(QPointF p, QRgb c) override
     {
+        if (!Finite(p))
+            return;
         Bucket(c).points.push_back(p);
         if (++pending_ >= 65536)
             Flush();
     }
     void Fill(const QPainterPath& path, QRgb c) override
     {
+        if (!Fillable(path))
+            return;
         Flush();
         p_.fillPath(path, QColor(c));
     }
@@ -388,6 +422,19 @@ private:
 };
 
 } // namespace
+
+bool PatternLineNumbers(double lo, double hi, double spacing, long long most, long long& first, long long& last)
+{
+    const double a = std::ceil(std::min(lo / spacing, hi / spacing));
+    const double b = std::floor(std::max(lo / spacing, hi / spacing));
+    // Checked as doubles before they are integers (a spacing far below the hatch's size numbers
+    // its lines beyond any integer).
+    if (!(std::abs(a) < 1e15 && std::abs(b) < 1e15) || !(b - a <= double(most)))
+        return false;
+    first = (long long)a;
+    last = (long long)b;
+    return true;
+}
 
 // ---- the walk ---------------------------------------------------------------------------------
 
@@ -687,7 +734,8 @@ private:
             len += std::hypot(b.x() - a.x(), b.y() - a.y());
         }
         const int spans = int(s.control.size()) - s.degree;
-        return int(std::clamp(len / 3.0, 4.0 * spans, 8192.0));
+        const double least = 4.0 * spans, want = len / 3.0;
+        return want > least ? (want < 8192.0 ? int(want) : 8192) : DeviceInt(least); // NaN: the least
     }
 
     void SplineCurve(const Spline& s, const QTransform& m, QRgb rgb)
@@ -792,12 +840,12 @@ private:
                 lo = std::min(lo, t);
                 hi = std::max(hi, t);
             }
-        long long k0 = (long long)std::ceil(std::min(lo / spacing, hi / spacing));
-        long long k1 = (long long)std::floor(std::max(lo / spacing, hi / spacing));
-        // On the device: lines closer than two pixels make a fill (the pattern reads as a tone).
+        // On the device: lines closer than two pixels make a fill (the pattern reads as a tone),
+        // and so do more lines than a draw takes.
         const QPointF o = m.map(QPointF(0, 0)), step = m.map(QPointF(nx * spacing, ny * spacing)) - o;
         const double px = std::hypot(step.x(), step.y());
-        if (px < 2.0 || k1 - k0 > 20000) {
+        long long k0 = 0, k1 = -1;
+        if (!(px >= 2.0) || !PatternLineNumbers(lo, hi, spacing, 20000, k0, k1)) {
             sink_.Fill(area, rgb);
             Count(1);
             return;
@@ -880,6 +928,8 @@ private:
         const QPointF o = m.map(QPointF(t.x, t.y));
         const QPointF up = m.map(QPointF(t.x - std::sin(rot) * t.height, t.y + std::cos(rot) * t.height)) - o;
         const double h = std::hypot(up.x(), up.y());
+        if (!Finite(o) || !std::isfinite(h))
+            return;
         if (h < 2.0) {
             // Lower than two pixels: its point.
             sink_.Pixel(o, rgb);
@@ -1075,7 +1125,13 @@ void Drawing::Draw(QPainter& painter, const QRectF& target, const QColor& backgr
     last_ = DrawStats();
     if (extents_.Empty() || !(target.width() > 0) || !(target.height() > 0))
         return;
-    const double w = extents_.x1 - extents_.x0, h = extents_.y1 - extents_.y0;
+    // An extent lost beside the other one (below 1e-12 of it), or so small that the scale over
+    // it overflows, counts as none: the drawing is a line along the other axis, or a point.
+    const auto usable = [](double extent, double other, double size) {
+        return extent > other * 1e-12 && std::isfinite(size / extent);
+    };
+    const double ew = extents_.x1 - extents_.x0, eh = extents_.y1 - extents_.y0;
+    const double w = usable(ew, eh, target.width()) ? ew : 0, h = usable(eh, ew, target.height()) ? eh : 0;
     double sx = w > 0 ? target.width() / w : 0, sy = h > 0 ? target.height() / h : 0;
     double ox = 0, oy = 0;
     if (w <= 0 && h <= 0) {
@@ -1216,8 +1272,10 @@ void Drawing::Draw(QPainter& painter, const QRectF& target, const QColor& backgr
 
     const QTransform wt = painter.worldTransform();
     const int devType = painter.device()->devType();
+    // A picture of our own is placed in whole pixels: its origin must be one.
     const bool screen = wt.type() <= QTransform::TxTranslate && devType != QInternal::Printer
-        && devType != QInternal::Picture && painter.device()->devicePixelRatio() == 1.0;
+        && devType != QInternal::Picture && painter.device()->devicePixelRatio() == 1.0
+        && std::abs(cornerX) < kDeviceLimit && std::abs(cornerY) < kDeviceLimit;
     if (!screen) {
         painter.save();
         painter.setClipRect(clipRect, Qt::IntersectClip);
@@ -1260,10 +1318,10 @@ void Drawing::Draw(QPainter& painter, const QRectF& target, const QColor& backgr
     const QRectF drawingRect = m.mapRect(QRectF(QPointF(extents_.x0, extents_.y0), QPointF(extents_.x1, extents_.y1)))
                                    .adjusted(-2, -2, 2, 2);
     const QRectF need = shown.intersected(drawingRect).translated(-baseX, -baseY);
-    if (need.isEmpty())
+    if (!(need.width() > 0 && need.height() > 0) || !Finite(need.topLeft()) || !Finite(need.bottomRight()))
         return;
-    const int tx0 = int(std::floor(need.left() / T)), tx1 = int(std::floor((need.right() - 1e-9) / T));
-    const int ty0 = int(std::floor(need.top() / T)), ty1 = int(std::floor((need.bottom() - 1e-9) / T));
+    const int tx0 = DeviceInt(std::floor(need.left() / T)), tx1 = DeviceInt(std::floor((need.right() - 1e-9) / T));
+    const int ty0 = DeviceInt(std::floor(need.top() / T)), ty1 = DeviceInt(std::floor((need.bottom() - 1e-9) / T));
     ++cache.clock;
     // Missing tiles are drawn a rectangle of them at a time, one walk each, then cut up: all of
     // them at once when they fill most of their bounding rectangle (a new zoom), else a run of
@@ -1293,7 +1351,7 @@ void Drawing::Draw(QPainter& painter, const QRectF& target, const QColor& backgr
             Band& it = band[b];
             it.y0 = y0 + rows * int(b) / bands;
             it.y1 = y0 + rows * int(b + 1) / bands - 1;
-            const QRect run(int(baseX) + x0 * T, int(baseY) + it.y0 * T, (x1 - x0 + 1) * T, (it.y1 - it.y0 + 1) * T);
+            const QRect run(DeviceInt(baseX) + x0 * T, DeviceInt(baseY) + it.y0 * T, (x1 - x0 + 1) * T, (it.y1 - it.y0 + 1) * T);
             // A tile is kept for later paints: it is drawn whole, not cut to this paint's device
             // (only the drawing's own clip box holds for it).
             it.sink = std::make_unique<RasterSink>(run, hasClip ? clipRect : QRectF(run));

@@ -3,6 +3,7 @@
 #include <QIODevice>
 #include <QtEndian>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -47,6 +48,29 @@ constexpr std::array<DxfType, kMaxCode + 1> MakeTypes()
 }
 
 constexpr std::array<DxfType, kMaxCode + 1> kTypes = MakeTypes();
+
+// The first line end (CR or LF) in [p, end), or end: eight bytes at a time, as most lines of a
+// large file are short and a few (texts) long.
+const char* LineEnd(const char* p, const char* end)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+        while (end - p >= 8) {
+            uint64_t v;
+            std::memcpy(&v, p, 8);
+            const uint64_t lf = v ^ (ones * '\n'), cr = v ^ (ones * '\r');
+            // The high bit of each byte that is zero in lf or cr (and perhaps of bytes after the
+            // first such one, never before it).
+            const uint64_t found = (((lf - ones) & ~lf) | ((cr - ones) & ~cr)) & highs;
+            if (found)
+                return p + std::countr_zero(found) / 8;
+            p += 8;
+        }
+    }
+    while (p < end && *p != '\n' && *p != '\r')
+        ++p;
+    return p;
+}
 
 std::string_view Trim(std::string_view s)
 {
@@ -223,27 +247,36 @@ bool DxfTokens::Next(DxfGroup& g)
 
 bool DxfTokens::TextLine(std::string_view& out)
 {
+    // Lines end in LF, CR LF, CR alone or CR CR LF, as the systems that wrote them have it.
     size_t scanned = 0;
     for (;;) {
         const char* b = buf_.data() + pos_;
         const size_t avail = end_ - pos_;
-        const void* nl = avail > scanned ? std::memchr(b + scanned, '\n', avail - scanned) : nullptr;
-        size_t len;
-        if (nl) {
-            len = size_t(static_cast<const char*>(nl) - b);
-            pos_ += len + 1;
+        const char* stop = LineEnd(b + scanned, b + avail);
+        size_t len = size_t(stop - b), ending = 0;
+        if (len < avail) {
+            ending = 1;
+            if (*stop == '\r') {
+                if (len + 3 > avail && !eof_) {
+                    scanned = len; // what follows the CR decides: read on
+                    Ensure(len + 3);
+                    continue;
+                }
+                if (len + 1 < avail && stop[1] == '\n')
+                    ending = 2;
+                else if (len + 2 < avail && stop[1] == '\r' && stop[2] == '\n')
+                    ending = 3;
+            }
         } else if (eof_) {
             if (avail == 0)
                 return false;
             len = avail; // the last line without its line end
-            pos_ = end_;
         } else {
             scanned = avail;
             Ensure(avail + 1);
             continue;
         }
-        if (len > 0 && b[len - 1] == '\r')
-            --len;
+        pos_ += len + ending;
         out = std::string_view(b, len);
         ++line_;
         return true;

@@ -196,6 +196,36 @@ TEST(CadPaint, PatternLinesOfAHatchStayInsideItAndKeepTheirSpacing)
     EXPECT_FALSE(Inked(dotted, 2 * 42, 100, 1));
 }
 
+// The lines of a pattern family drawn one by one: their numbers across the hatch's reach, or
+// none when they are too many or numbered beyond the integers (a spacing of 1e-300 over a
+// hatch of 10), which the painter draws as a tone.
+TEST(CadPaint, PatternLineNumbersStayWithinTheIntegers)
+{
+    struct Case {
+        double lo, hi, spacing;
+        bool drawn;
+        long long first, last;
+    };
+    const Case cases[] = {
+        {0, 10, 1, true, 0, 10},
+        {0, 10, -2, true, -5, 0},
+        {-7.5, 7.5, 5, true, -1, 1},
+        {0.5, 0.7, 1, true, 1, 0}, // no line within the reach
+        {0, 10, 1e-300, false, 0, 0},
+        {0, 1e5, 1, false, 0, 0},   // more than 20,000 lines
+        {1e300, 1e300 + 1e285, 1e285, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spacing);
+        long long first = 0, last = 0;
+        EXPECT_EQ(cad::PatternLineNumbers(c.lo, c.hi, c.spacing, 20000, first, last), c.drawn);
+        if (c.drawn) {
+            EXPECT_EQ(first, c.first);
+            EXPECT_EQ(last, c.last);
+        }
+    }
+}
+
 TEST(CadPaint, SplinesPassWhereDeBoorPutsThem)
 {
     // A clamped cubic on four control points is the Bezier curve: at t = 1/2 it passes

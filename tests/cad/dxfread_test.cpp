@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <tuple>
 
@@ -123,6 +125,36 @@ TEST(DxfTokens, AsciiLineEndsSpacesAndNumberForms)
     EXPECT_TRUE(std::isinf(r.groups[4].d));
     EXPECT_EQ(r.groups[5].d, 0.0);
     EXPECT_EQ(r.strings[6], "EOF"); // the last line without its line end
+}
+
+// Lines end in LF, CR LF, CR alone or CR CR LF as the systems that wrote the file have them:
+// each gives the same groups, and a fault the same line.
+TEST(DxfTokens, EveryLineEndReadsAlike)
+{
+    const auto ending = [](QByteArray text, const char* end) { return text.replace("\n", end); };
+    const QByteArray groups("  0\nSECTION\n  2\nENTITIES\n 10\n1.5\n  1\n\n  1\ntext\n  0\nEOF\n");
+    const QByteArray fault("  0\nSECTION\n 10\n1.5\n 20\nnone\n");
+    const Tokenized lf = Tokenize(groups);
+    ASSERT_FALSE(lf.failed);
+    ASSERT_EQ(lf.groups.size(), 6u);
+    EXPECT_EQ(lf.strings[3], ""); // an empty value is a line of its own
+    for (const char* end : {"\r\n", "\r", "\r\r\n"}) {
+        SCOPED_TRACE(QByteArray(end).toHex().toStdString());
+        const Tokenized r = Tokenize(ending(groups, end));
+        EXPECT_FALSE(r.failed);
+        EXPECT_EQ(r.strings, lf.strings);
+        ASSERT_EQ(r.groups.size(), lf.groups.size());
+        for (size_t i = 0; i < r.groups.size(); ++i) {
+            EXPECT_EQ(r.groups[i].code, lf.groups[i].code);
+            EXPECT_EQ(r.groups[i].d, lf.groups[i].d);
+        }
+        // Without the last line end; and a number that does not parse on line 6, as with LF.
+        EXPECT_EQ(Tokenize(ending(groups, end).chopped(qsizetype(std::strlen(end)))).strings, lf.strings);
+        const Tokenized bad = Tokenize(ending(fault, end));
+        EXPECT_TRUE(bad.failed);
+        EXPECT_EQ(bad.position, 6);
+        EXPECT_EQ(bad.position, Tokenize(fault).position);
+    }
 }
 
 // Decimals come out as the very double the C library's parse gives, in every form a writer
@@ -312,6 +344,102 @@ TEST(DxfRead, ArraysOfArraysPaintWithinTheBudget)
         EXPECT_LE(s.primitives, b.primitives + 1);
         EXPECT_LE(s.insertCells, b.insertCells + 1);
         EXPECT_EQ(s.incomplete, s.primitives > b.primitives || s.insertCells > b.insertCells);
+    }
+}
+
+// Numbers at the ends of the doubles reach the painter's transforms and counts: a drawing whose
+// height is 1e-310 beside a width of 1, a pattern whose lines are 1e-300 apart, a spline whose
+// knots run to 1e308. Each is drawn as what it holds, on the device, at its place.
+TEST(DxfRead, NumbersAtTheEndsOfTheDoublesDrawWhatTheDrawingHolds)
+{
+    struct Case {
+        const char* file;
+        int w, h;
+        std::function<void(const QImage&)> check;
+    };
+    const auto ink = [](const QImage& img, int x, int y) { return img.pixel(x, y) != qRgb(255, 255, 255); };
+    const auto inkBox = [&](const QImage& img) {
+        QRect r;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (ink(img, x, y))
+                    r |= QRect(x, y, 1, 1);
+        return r;
+    };
+    const Case cases[] = {
+        // One line from (0, 0) to (1, 1e-310): a line across the middle of the picture.
+        {"line-extent-1e-310.dxf", 200, 100,
+         [&](const QImage& img) { EXPECT_EQ(inkBox(img), QRect(0, 50, 200, 1)); }},
+        // A square of 10 hatched by lines closer than a pixel: a tone over all of it.
+        {"hatch-spacing-1e-300.dxf", 100, 100,
+         [&](const QImage& img) {
+             EXPECT_EQ(inkBox(img), QRect(0, 0, 100, 100));
+             for (int k = 5; k < 100; k += 10)
+                 EXPECT_TRUE(ink(img, k, k) && ink(img, k, 99 - k)) << k;
+         }},
+        // A spline of degree 1 through (0, 0), (10, 10) and (20, 0), knots 0 0 8e307 1.6e308
+        // 1.6e308: a roof whose apex is at the top middle of the picture.
+        {"spline-knots-1e308.dxf", 200, 100,
+         [&](const QImage& img) {
+             EXPECT_EQ(inkBox(img).top(), 0);
+             for (int x = 2; x < 95; x += 4) {
+                 EXPECT_TRUE(ink(img, x, 99 - x) || ink(img, x, 100 - x)) << x;
+                 EXPECT_TRUE(ink(img, 199 - x, 99 - x) || ink(img, 199 - x, 100 - x)) << x;
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        cad::Drawing d;
+        QString error;
+        ASSERT_TRUE(cad::ReadDxfFile(Fixture(c.file), d, error)) << error.toStdString();
+        QImage img(c.w, c.h, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            d.Draw(p, QRectF(0, 0, c.w, c.h), Qt::white);
+        }
+        EXPECT_FALSE(d.LastDraw().incomplete);
+        c.check(img);
+    }
+}
+
+// The same drawing written with each line end opens as the same model, through the library
+// as through the reader.
+TEST(DxfRead, EveryLineEndOpensTheSameDrawing)
+{
+    const QByteArray lf = test::SmallDxf(true, 0, false);
+    cad::Drawing want;
+    QString error;
+    ASSERT_TRUE(cad::ReadDxfData(lf, want, error)) << error.toStdString();
+    ASSERT_EQ(want.entities.size(), 5u);
+    QTemporaryDir dir;
+    for (const char* end : {"\r\n", "\r", "\r\r\n"}) {
+        SCOPED_TRACE(QByteArray(end).toHex().toStdString());
+        const QByteArray data = QByteArray(lf).replace("\n", end);
+        cad::Drawing d;
+        ASSERT_TRUE(cad::ReadDxfData(data, d, error)) << error.toStdString();
+        ASSERT_EQ(d.layers.size(), want.layers.size());
+        for (size_t i = 0; i < d.layers.size(); ++i) {
+            EXPECT_EQ(d.layers[i].name, want.layers[i].name);
+            EXPECT_EQ(d.layers[i].color, want.layers[i].color);
+        }
+        ASSERT_EQ(d.entities.size(), want.entities.size());
+        for (size_t i = 0; i < d.entities.size(); ++i) {
+            const cad::Entity &a = d.entities[i], &b = want.entities[i];
+            EXPECT_EQ(a.kind, b.kind);
+            EXPECT_EQ(a.layer, b.layer);
+            EXPECT_EQ(std::tie(a.bx0, a.by0, a.bx1, a.by1), std::tie(b.bx0, b.by0, b.bx1, b.by1)) << i;
+        }
+        ASSERT_EQ(d.texts.size(), 1u);
+        EXPECT_EQ(d.texts[0].text, want.texts[0].text);
+        EXPECT_EQ(d.blocks.size(), want.blocks.size());
+        const QString path = dir.filePath(QStringLiteral("drawing%1.dxf").arg(int(std::strlen(end)) * 10 + end[1]));
+        ASSERT_TRUE(test::WriteFile(path, data));
+        const int h = CreateCAD(nullptr, path);
+        EXPECT_NE(h, 0) << GetLastErrorCAD().toStdString();
+        EXPECT_EQ(CADLayerCount(h), int(want.layers.size()));
+        CloseCAD(h);
     }
 }
 
