@@ -127,13 +127,18 @@ void GenerateBig(const QString& path, Big kind, int n)
         for (int i = 0; i < n; ++i)
             std::fprintf(f, " 10\n%.1f\n 20\n%.1f\n", X(rng) / 10.0, Y(rng) / 10.0);
     } else {
-        // A cubic on a clamped uniform knot vector, its control points scribbled over 100 x 10.
-        std::uniform_int_distribution<int> X(0, 999), Y(0, 99);
+        // A cubic on a clamped uniform knot vector, its control points a walk of steps of 0.1
+        // over 100 x 100.
+        std::uniform_int_distribution<int> step(-1, 1);
         std::fprintf(f, "  0\nSPLINE\n  8\n0\n 70\n8\n 71\n3\n 72\n%d\n 73\n%d\n 74\n0\n", n + 4, n);
         for (int i = 0; i < n + 4; ++i)
             std::fprintf(f, " 40\n%d\n", std::clamp(i - 3, 0, n - 3));
-        for (int i = 0; i < n; ++i)
-            std::fprintf(f, " 10\n%.1f\n 20\n%.1f\n", X(rng) / 10.0, Y(rng) / 10.0);
+        int x = 500, y = 500;
+        for (int i = 0; i < n; ++i) {
+            x = std::clamp(x + step(rng), 0, 999);
+            y = std::clamp(y + step(rng), 0, 999);
+            std::fprintf(f, " 10\n%.1f\n 20\n%.1f\n", x / 10.0, y / 10.0);
+        }
     }
     std::fprintf(f, "  0\nENDSEC\n  0\nEOF\n");
     std::fclose(f);

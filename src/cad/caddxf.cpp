@@ -311,15 +311,32 @@ private:
         if (polyline_ && type_ != "VERTEX")
             EndPolyline(*polyInto_); // its vertices before anything else's
         DropRun();
-        const bool lw = type_ == "LWPOLYLINE";
+        const bool lw = type_ == "LWPOLYLINE", spline = type_ == "SPLINE";
         if (lw)
             BeginRun();
+        if (spline)
+            spline_ = cad::Spline();
         while (Advance() && g_.code != 0) {
             if (lw && g_.type == DxfType::Double && (g_.code == 10 || g_.code == 20 || g_.code == 42))
                 RunGroup();
-            else
+            else if (!spline || !SplineGroup())
                 e_.Add(g_);
         }
+    }
+
+    // A SPLINE's points, knots and weights go straight into the spline the model will keep.
+    bool SplineGroup()
+    {
+        const double v = g_.type == DxfType::Double ? g_.d : double(g_.i);
+        if (g_.type == DxfType::String || g_.type == DxfType::Chunk)
+            return false;
+        if (g_.code == 40)
+            spline_.knots.push_back(v);
+        else if (g_.code == 41)
+            spline_.weights.push_back(v);
+        else
+            return ReadSplineGroup(spline_, g_.code, v);
+        return true;
     }
 
     // The vertices of the LWPOLYLINE being read, x and y written to the end of the model's
@@ -815,10 +832,9 @@ private:
 
     // Control points, knots, weights and fit points as the groups list them, whatever counts
     // the entity declares (72, 73, 74); the model repairs a knot vector that does not fit.
-    static bool ReadSplineGroup(cad::Spline& sp, const Groups::Item& it)
+    static bool ReadSplineGroup(cad::Spline& sp, int code, double v)
     {
-        const double v = it.type == DxfType::Double ? it.d : double(it.i);
-        switch (it.code) {
+        switch (code) {
         case 10: sp.control.push_back({v, 0}); break;
         case 20: if (!sp.control.empty()) sp.control.back().y = v; break;
         case 11: sp.fit.push_back({v, 0}); break;
@@ -848,19 +864,10 @@ private:
 
     void SplineEntity(std::vector<Entity>& into, int layer, int color)
     {
-        cad::Spline sp;
+        cad::Spline sp = std::move(spline_); // its points, knots and weights as Collect met them
+        spline_ = cad::Spline();
         sp.degree = std::clamp(e_.Int(71, 3), 1, 25);
         sp.closed = e_.I(70, 0) & 1;
-        for (size_t k = 0; k < e_.Size(); ++k) {
-            const Groups::Item& it = e_.At(k);
-            if (ReadSplineGroup(sp, it))
-                continue;
-            const double v = it.type == DxfType::Double ? it.d : double(it.i);
-            if (it.code == 40)
-                sp.knots.push_back(v);
-            else if (it.code == 41)
-                sp.weights.push_back(v);
-        }
         if (!SplineFinite(sp) || (sp.control.size() < 2 && sp.fit.size() < 2))
             return;
         d_.AddSpline(into, layer, color, std::move(sp));
@@ -971,7 +978,7 @@ private:
             const Groups::Item& it = e_.At(k);
             const double v = it.type == DxfType::Double ? it.d : double(it.i);
             if (edge.kind == HatchEdge::SplineEdge) {
-                if (ReadSplineGroup(edge.spline, it))
+                if (ReadSplineGroup(edge.spline, it.code, v))
                     continue;
                 switch (it.code) {
                 case 94: edge.spline.degree = int(std::clamp(v, 1.0, 25.0)); continue;
@@ -1318,6 +1325,7 @@ private:
     std::vector<Vertex> polyPts_;
     std::vector<Entity>* polyInto_ = nullptr;
     VertexRun run_;
+    cad::Spline spline_; // the SPLINE being read
 };
 
 QString ErrorText(const QString& path, const DxfTokens& t)

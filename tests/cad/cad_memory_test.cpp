@@ -88,13 +88,13 @@ QByteArray BigHatch(int n)
 
 QByteArray BigSpline(int n)
 {
-    // A cubic on a clamped uniform knot vector: n + 4 knots, then the control points.
+    // A cubic on a clamped uniform knot vector: n + 4 knots, then the control points on a wave.
     QByteArray f = "  0\nSECTION\n  2\nENTITIES\n  0\nSPLINE\n  8\n0\n 70\n8\n 71\n3\n 72\n" + QByteArray::number(n + 4)
         + "\n 73\n" + QByteArray::number(n) + "\n 74\n0\n";
     for (int i = 0; i < n + 4; ++i)
         f += " 40\n" + QByteArray::number(std::clamp(i - 3, 0, n - 3)) + '\n';
     for (int i = 0; i < n; ++i)
-        f += " 10\n" + Scribble(i) + " 20\n" + Scribble(i + 3);
+        f += " 10\n" + QByteArray::number(i / 1000.0, 'f', 3) + "\n 20\n" + QByteArray::number(std::sin(i / 2000.0), 'f', 2) + '\n';
     return f + "  0\nENDSEC\n  0\nEOF\n";
 }
 
@@ -110,6 +110,7 @@ TEST(CadMemory, ALargeEntityTakesLittleMoreThanItsFileToReadAndPaint)
     };
     const Case cases[] = {
         {"a polyline of 300,000 vertices", BigPolyline(300000), cad::EntityKind::Polyline, 300000},
+        {"a spline of 200,000 control points", BigSpline(200000), cad::EntityKind::Spline, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
