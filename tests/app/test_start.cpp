@@ -1,6 +1,7 @@
 // Start, login and the user's level: a failed start always ends the program at the first
 // activation, an unknown id or a wrong password never lets anyone in, and the tool bar follows
 // the level found by the member check.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -387,6 +388,78 @@ TEST_P(StartTest, StoreActionLeftBehindIsFinishedBeforeTheLogin)
     EXPECT_EQ(m->FUserId, "kim");
     QDir(folder).removeRecursively();
     SetStoreIntentPlace({});
+}
+
+// Every kind of line a record holds is finished by the start against the folders the settings
+// name for the record's kind (the share's drive read before the login maps it): a move the key
+// says was committed is made, a failed attempt leaves its scan, a move out to the restore folder
+// is undone. A line that climbs out of the store is named and not finished, and its record stays.
+TEST_P(StartTest, RecordsAreFinishedOnlyBetweenTheKindsFolders)
+{
+    WriteStandardIni();
+    SetIni("card", "redir", "N:\\re\\");
+    SetIni("card", "opendir", "N:\\scan\\");
+    AddMember("kim", "pw", ulUser);
+    const QString folder = DefaultStoreIntentFolder(AppDir(), db.dbDir);
+    const QString s = share.path() + "/";
+    for (const char* d : {"card/31101", "re", "scan", "outside"})
+        QDir().mkpath(s + d);
+    const auto make = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    make(s + "scan/a.jpg", "A");
+    make(s + "card/31101/a7.jpg", "Z"); // another client's file
+    make(s + "card/old.jpg", "OLD");
+    make(s + "outside/victim", "V");
+    db.Exec("insert into c_cardfile(xcode, gubun, juso1, juso2, juso3, frck, path, name) "
+            "values ('31101', 111, '1', '', '', 0, '31101\\', 'a.jpg')");
+    SetStoreIntentPlace({folder, {}});
+    {
+        // Registered and committed; killed before the scan was in the store.
+        TIntentRecord record;
+        record.Begin({"card", "토지대장 등록"});
+        record.MoveFailed(record.AddMove(s + "scan/a.jpg", s + "card/31101/a7.jpg", 1));
+        record.AddMove(s + "scan/a.jpg", s + "card/31101/a.jpg", 1);
+        record.SetKey({"c_cardfile", {{"path", "31101\\"}, {"name", "a.jpg"}}});
+    }
+    {
+        // Moved out to the restore folder, never committed; one line planted by someone else.
+        TIntentRecord record;
+        record.Begin({"card", "토지대장 복구"});
+        record.AddMove(s + "card/old.jpg", s + "re/re_old.jpg", 3);
+        ASSERT_TRUE(MoveFileNoReplace(s + "card/old.jpg", s + "re/re_old.jpg"));
+        record.AddMove(s + "scan/gone.jpg", s + "card/2006/../../outside/victim", 1);
+    }
+    SetStoreIntentPlace({});
+
+    auto m = StartAs("kim", "pw");
+    const QStringList messages = dlg.calls.filter("Message:");
+    ASSERT_EQ(messages.size(), 1) << dlg.calls.join("\n").toStdString();
+    const QString text = messages.front();
+    EXPECT_TRUE(text.contains("토지대장 등록: 저장된 작업입니다")) << text.toStdString();
+    EXPECT_TRUE(text.contains("  " + s + "card/31101/a.jpg")) << text.toStdString();
+    EXPECT_TRUE(text.contains("토지대장 복구: 저장되지 않은 작업입니다")) << text.toStdString();
+    EXPECT_TRUE(text.contains("  " + s + "card/old.jpg")) << text.toStdString();
+    EXPECT_TRUE(text.contains("  마치지 않았습니다: " + s + "scan/gone.jpg -> " + s + "card/2006/../../outside/victim"))
+        << text.toStdString();
+    const auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    };
+    EXPECT_EQ(read(s + "card/31101/a.jpg"), "A");
+    EXPECT_EQ(read(s + "scan/a.jpg"), "<none>");
+    EXPECT_EQ(read(s + "card/31101/a7.jpg"), "Z");
+    EXPECT_EQ(read(s + "card/old.jpg"), "OLD");
+    EXPECT_EQ(read(s + "re/re_old.jpg"), "<none>");
+    EXPECT_EQ(read(s + "outside/victim"), "V");
+    EXPECT_EQ(read(s + "scan/gone.jpg"), "<none>");
+    const QStringList left = QDir(folder).entryList({"*.intent"}, QDir::Files);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(read(folder + "/" + left.front()).contains("토지대장 복구"));
+    EXPECT_EQ(m->FUserId, "kim");
+    QDir(folder).removeRecursively();
 }
 
 RZ_INSTANTIATE_ENGINES(StartTest);
