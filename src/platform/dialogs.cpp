@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLayout>
@@ -210,9 +211,25 @@ bool QtDialogs::PrinterSetup(QPrinter* printer)
     dialog.setWindowTitle(QStringLiteral("프린터 설정"));
     dialog.setOptions(dialog.options() & ~QAbstractPrintDialog::PrintPageRange
                       & ~QAbstractPrintDialog::PrintSelection & ~QAbstractPrintDialog::PrintCurrentPage);
-    if (auto* box = dialog.findChild<QDialogButtonBox*>())
+    auto* box = dialog.findChild<QDialogButtonBox*>();
+    if (box)
         if (QPushButton* ok = box->button(QDialogButtonBox::Ok))
             ok->setText(QStringLiteral("확인"));
+    // Printing to a file never writes over a file that is there (each job takes a free name
+    // beside it), so Qt's question whether to overwrite the chosen file would tell otherwise.
+    // The dialog checks the name only while its file field is enabled (the PDF entry chosen):
+    // for a file that exists the field is disabled while the dialog accepts, and Qt's other
+    // checks (a folder, a name that cannot be written) still run for any other name.
+    auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+    if (box && file) {
+        QObject::connect(box, &QDialogButtonBox::clicked, &dialog, [box, file](QAbstractButton* b) {
+            if (box->buttonRole(b) == QDialogButtonBox::AcceptRole && file->isEnabled()
+                && QFileInfo(file->text()).isFile())
+                file->setEnabled(false);
+        });
+        // Connected after the dialog's own check, so it runs once that is done.
+        QObject::connect(box, &QDialogButtonBox::accepted, &dialog, [file] { file->setEnabled(true); });
+    }
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -4,9 +4,16 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 
@@ -141,6 +148,81 @@ TEST(QtBoxes, QuestionIsInformationWithYesDefaultAndOnlyNoCancels)
         EXPECT_EQ(seen.defaultButton, QMessageBox::Yes);
         EXPECT_EQ(answer, c.answer);
     }
+}
+
+// The printer set-up on the PDF entry, accepted with its button: printing to a file takes a free
+// name beside the chosen file and never writes over it, so no question about overwriting comes
+// up for a file that is there; a folder as the name is still refused by the dialog's own check.
+TEST(QtBoxes, PrinterSetupAcceptsAnExistingPdfFileWithoutAskingToOverwrite)
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath("print.pdf");
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("first print");
+    }
+    const QString folder = dir.filePath("folder.pdf");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct Case {
+        const char* what;
+        QString file;
+        bool accepted;
+        bool boxShown;
+    };
+    const Case cases[] = {
+        {"a file that is there", existing, true, false},
+        {"a new file", dir.filePath("new.pdf"), true, false},
+        {"a folder", folder, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rz::QtDialogs qt;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(c.file);
+        QString shownFile;
+        bool pressed = false;
+        QStringList boxes;
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                boxes << box->text();
+                box->reject(); // No to a question, OK to a warning
+                return;
+            }
+            auto* print = qobject_cast<QPrintDialog*>(modal);
+            if (!print || !print->isVisible())
+                return;
+            if (pressed) { // the dialog is still open after its button and any box
+                print->reject();
+                return;
+            }
+            auto* field = print->findChild<QLineEdit*>(QStringLiteral("filename"));
+            shownFile = field ? field->text() : QString();
+            auto* buttons = print->findChild<QDialogButtonBox*>();
+            ASSERT_TRUE(buttons);
+            pressed = true;
+            // Pressed outside this handler, so that the timer runs again while a box is open.
+            QMetaObject::invokeMethod(buttons->button(QDialogButtonBox::Ok), &QAbstractButton::click, Qt::QueuedConnection);
+        });
+        timer.start();
+        const bool accepted = qt.PrinterSetup(&printer);
+        timer.stop();
+        EXPECT_EQ(shownFile, c.file) << "the PDF entry is chosen with the printer's file";
+        EXPECT_EQ(accepted, c.accepted);
+        EXPECT_EQ(!boxes.isEmpty(), c.boxShown) << boxes.join('|').toStdString();
+        if (c.accepted) {
+            EXPECT_EQ(printer.outputFormat(), QPrinter::PdfFormat);
+            EXPECT_EQ(printer.outputFileName(), c.file);
+        }
+    }
+    QFile f(existing);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("first print")) << "the dialog wrote nothing into the chosen file";
+    EXPECT_FALSE(QFile::exists(dir.filePath("new.pdf"))) << "nor left a new one";
 }
 
 } // namespace
