@@ -22,8 +22,6 @@ namespace rz {
 
 namespace {
 
-constexpr QChar kBlank = QLatin1Char('_');
-
 class TExitFilter : public QObject {
 public:
     TExitFilter(QLineEdit* edit, std::function<void()> check) : QObject(edit), check_(std::move(check)) {}
@@ -54,27 +52,7 @@ private:
 
 void MakeZeroFilledField(QLineEdit* edit, const QString& mask)
 {
-    SetEditMask(edit, mask + QStringLiteral(";_"));
-    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] {
-        QString shown = edit->displayText();
-        const qsizetype first = shown.indexOf(kBlank);
-        if (first < 0)
-            return;
-        // The caret stays where the typing left it: a field whose text was selected and typed
-        // over ("2" then "006") reads as typed, not with the zeros in the way.
-        const int caret = edit->cursorPosition();
-        shown.replace(kBlank, QLatin1Char('0'));
-        const QSignalBlocker block(edit);
-        edit->setText(shown);
-        edit->setCursorPosition(caret);
-    });
-}
-
-QString MaskedText(const QLineEdit* edit)
-{
-    QString shown = edit->displayText();
-    shown.replace(kBlank, QLatin1Char('0'));
-    return shown;
+    SetZeroFilledMask(edit, mask + QStringLiteral(";_"), TZeroFillCaret::WhereTyped);
 }
 
 void MakeNumberField(QLineEdit* edit, int maxDigits)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+#include "common/maskedit.h"
+
 class QGroupBox;
 class QLineEdit;
 class QWidget;
@@ -15,11 +17,8 @@ class TDocumentViewer;
 
 // A masked field of digits (mask "0000", "00000000", "0000-00-00", "000000-0000000"): a blank
 // position left by typing becomes "0" at once (the caret stays where the typing left it), so the
-// field always holds digits; entering or clicking the field puts the caret where typing goes in
-// (SetEditMask). The text reads with MaskedText.
+// field always holds digits (SetZeroFilledMask). The text reads with MaskedText.
 void MakeZeroFilledField(QLineEdit* edit, const QString& mask);
-// The field's text as shown, blanks (never left for long) read as "0".
-QString MaskedText(const QLineEdit* edit);
 
 // Number edit of mask "#0" (digits only, at most maxDigits) or "#0.0" (decimal).
 void MakeNumberField(QLineEdit* edit, int maxDigits = 9);

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 
 namespace rz {
 
@@ -59,6 +60,15 @@ private:
     QLineEdit* edit_;
 };
 
+QString FilledText(const QLineEdit* edit, qsizetype* last)
+{
+    QString shown = edit->displayText();
+    const QChar blank = MaskBlank(edit->inputMask());
+    *last = shown.lastIndexOf(blank);
+    shown.replace(blank, QLatin1Char('0'));
+    return shown;
+}
+
 } // namespace
 
 void SetEditMask(QLineEdit* edit, const QString& mask)
@@ -66,6 +76,27 @@ void SetEditMask(QLineEdit* edit, const QString& mask)
     edit->setInputMask(mask);
     if (!edit->findChild<QObject*>(QLatin1String(TMaskCaret::kName), Qt::FindDirectChildrenOnly))
         edit->installEventFilter(new TMaskCaret(edit));
+}
+
+void SetZeroFilledMask(QLineEdit* edit, const QString& mask, TZeroFillCaret caret)
+{
+    SetEditMask(edit, mask);
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, caret] {
+        qsizetype last = -1;
+        const QString filled = FilledText(edit, &last);
+        if (last < 0)
+            return;
+        const int typed = edit->cursorPosition();
+        const QSignalBlocker block(edit);
+        edit->setText(filled);
+        edit->setCursorPosition(caret == TZeroFillCaret::AfterLastFilled ? int(last) + 1 : typed);
+    });
+}
+
+QString MaskedText(const QLineEdit* edit)
+{
+    qsizetype last = -1;
+    return FilledText(edit, &last);
 }
 
 } // namespace rz

@@ -17,4 +17,17 @@ namespace rz {
 // Sets the input mask (Qt's mask syntax, blank character after ';') and the caret rule above.
 void SetEditMask(QLineEdit* edit, const QString& mask);
 
+// Where the caret stands once a field's blanks have become "0".
+enum class TZeroFillCaret {
+    AfterLastFilled, // after the last position filled
+    WhereTyped,      // where the typing left it, so that a field typed over reads as typed
+};
+
+// A masked field of digits that never holds a blank: at every change of its text each blank
+// position (left by typing a blank, deleting or typing over a selection) becomes "0" at once.
+// The mask and the caret rule on entering and clicking are those of SetEditMask.
+void SetZeroFilledMask(QLineEdit* edit, const QString& mask, TZeroFillCaret caret);
+// The field's text as shown, blanks (never left for long) read as "0".
+QString MaskedText(const QLineEdit* edit);
+
 } // namespace rz

@@ -197,7 +197,7 @@ TMapSearchTab::TMapSearchTab(Ttotal_view2& w, TTotalTab tab)
         toYear = new QLineEdit(QStringLiteral("0000"), SearchPanel);
         toYear->setObjectName(ck ? QStringLiteral("rdate") : QStringLiteral("wrdate"));
         for (QLineEdit* e : {fromYear, toYear}) {
-            SetEditMask(e, QStringLiteral("###0"));
+            SetZeroFilledMask(e, QStringLiteral("###0"), TZeroFillCaret::AfterLastFilled);
             e->setText(QStringLiteral("0000"));
             e->setToolTip(QStringLiteral("연도 4자리"));
         }
@@ -213,7 +213,7 @@ TMapSearchTab::TMapSearchTab(Ttotal_view2& w, TTotalTab tab)
         g->addLayout(years, row++, 0, 1, 4);
         connect(kindBox, &QCheckBox::clicked, this, [this] { kindList->setFocus(); });
         connect(yearBox, &QCheckBox::clicked, this, [this] { fromYear->setFocus(); });
-        MakeEnterMovesOn(fromYear, toYear);
+        MakeEnterChecked(fromYear, toYear, [this] { return !IsBadYear(fromYear->text()); });
     }
     marked = new QCheckBox(QStringLiteral(" 검색 지번 마커 표기"), SearchPanel);
     marked->setObjectName(ck ? QStringLiteral("marked") : wd ? QStringLiteral("wdmarked") : QStringLiteral("zmarked"));
@@ -227,7 +227,7 @@ TMapSearchTab::TMapSearchTab(Ttotal_view2& w, TTotalTab tab)
     lot->nextField = searchButton;
     if (kindList) {
         MakeEnterOnlyList(kindList, searchButton);
-        MakeEnterMovesOn(toYear, searchButton);
+        MakeEnterChecked(toYear, searchButton, [this] { return !IsBadYear(toYear->text()); });
     }
 
     const QStringList headers = zi ? QStringList{QStringLiteral("도호"), QStringLiteral("축척"), QStringLiteral("xbun"),

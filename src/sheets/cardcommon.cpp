@@ -48,8 +48,9 @@ TCardCheck CheckDigits(const QString& juso1, const QString& juso2)
 
 class EnterFilter : public QObject {
 public:
-    EnterFilter(QObject* parent, QWidget* next, bool swallowOthers, std::function<void()> onEnter)
-        : QObject(parent), next_(next), swallow_(swallowOthers), onEnter_(std::move(onEnter)) {}
+    EnterFilter(QObject* parent, QWidget* next, bool swallowOthers, std::function<void()> onEnter,
+                std::function<bool()> ok = {})
+        : QObject(parent), next_(next), swallow_(swallowOthers), onEnter_(std::move(onEnter)), ok_(std::move(ok)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -58,7 +59,11 @@ protected:
             return QObject::eventFilter(watched, event);
         auto* ke = static_cast<QKeyEvent*>(event);
         if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
-            Guard([this] {
+            Guard([this, watched] {
+                if (ok_ && !ok_()) {
+                    FocusAndSelect(qobject_cast<QWidget*>(watched));
+                    return;
+                }
                 if (next_)
                     FocusAndSelect(next_);
                 if (onEnter_)
@@ -79,6 +84,7 @@ private:
     QWidget* next_;
     bool swallow_;
     std::function<void()> onEnter_;
+    std::function<bool()> ok_;
 };
 
 } // namespace
@@ -184,6 +190,11 @@ void MakeEnterOnlyList(QComboBox* box, QWidget* next)
 void MakeEnterMovesOn(QWidget* field, QWidget* next, std::function<void()> onEnter)
 {
     field->installEventFilter(new EnterFilter(field, next, false, std::move(onEnter)));
+}
+
+void MakeEnterChecked(QWidget* field, QWidget* next, std::function<bool()> ok)
+{
+    field->installEventFilter(new EnterFilter(field, next, false, {}, std::move(ok)));
 }
 
 QPushButton* MakeCardButton(QWidget* parent, const char* name, const QString& caption,

@@ -66,6 +66,9 @@ bool SelectListText(QComboBox* box, const QString& text);
 void MakeEnterOnlyList(QComboBox* box, QWidget* next);
 // Enter in an edit focuses `next` (and runs onEnter when given).
 void MakeEnterMovesOn(QWidget* field, QWidget* next, std::function<void()> onEnter = {});
+// Enter in an edit focuses `next` when ok() holds; else the edit keeps the focus with its text
+// selected (a year field's check before moving on).
+void MakeEnterChecked(QWidget* field, QWidget* next, std::function<bool()> ok);
 
 // ---- grids and buttons ----------------------------------------------------------------------
 

@@ -57,34 +57,6 @@ TLotEntryConfig EntryConfig(const TMapKindInfo& k, bool editEntry)
     return cfg;
 }
 
-// Enter moves to `next` when ok() says the field may be left; else the text is selected.
-class EnterIf : public QObject {
-public:
-    EnterIf(QLineEdit* field, QWidget* next, std::function<bool()> ok)
-        : QObject(field), field_(field), next_(next), ok_(std::move(ok))
-    {
-        field->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                FocusAndSelect(ok_() ? next_ : static_cast<QWidget*>(field_));
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QLineEdit* field_;
-    QWidget* next_;
-    std::function<bool()> ok_;
-};
-
 QLineEdit* YearEdit(QWidget* parent, const char* name)
 {
     auto* e = new QLineEdit(parent);
@@ -263,12 +235,12 @@ QWidget* TMapSelect::BuildSearchPage()
     bv->addLayout(row2);
     search->nextField = suiButton18;
     if (fdate) {
-        new EnterIf(fdate, rdate, [this] { return MapYearValid(fdate->text()); });
-        new EnterIf(rdate, suiButton18, [this] { return MapYearValid(rdate->text()); });
+        MakeEnterChecked(fdate, rdate, [this] { return MapYearValid(fdate->text()); });
+        MakeEnterChecked(rdate, suiButton18, [this] { return MapYearValid(rdate->text()); });
     } else {
         // Serial numbers are no years: the year test applies only while xsw is off.
-        new EnterIf(f_edate1, f_edate2, [this] { return xsw->isChecked() || MapYearValid(f_edate1->text()); });
-        new EnterIf(f_edate2, suiButton18, [this] { return xsw->isChecked() || MapYearValid(f_edate2->text()); });
+        MakeEnterChecked(f_edate1, f_edate2, [this] { return xsw->isChecked() || MapYearValid(f_edate1->text()); });
+        MakeEnterChecked(f_edate2, suiButton18, [this] { return xsw->isChecked() || MapYearValid(f_edate2->text()); });
     }
     if (xkind)
         MakeEnterOnlyList(xkind, suiButton18);

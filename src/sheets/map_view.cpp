@@ -198,19 +198,8 @@ void TMapViewWindow::buildSearchPanel()
         // Ticking either box goes on to the first year.
         for (QCheckBox* box : {dhck, extck})
             connect(box, &QCheckBox::clicked, this, [this] { FocusAndSelect(fdate); });
-        auto yearEnter = [this](QLineEdit* field, QWidget* next) {
-            OnKey(field, [field, next](QKeyEvent* e) {
-                if (!IsEnter(e))
-                    return false;
-                if (IsBadYear(field->text()))
-                    FocusAndSelect(field);
-                else
-                    FocusAndSelect(next);
-                return true;
-            });
-        };
-        yearEnter(fdate, rdate);
-        yearEnter(rdate, suiButton18);
+        MakeEnterChecked(fdate, rdate, [this] { return !IsBadYear(fdate->text()); });
+        MakeEnterChecked(rdate, suiButton18, [this] { return !IsBadYear(rdate->text()); });
         OnKey(xkind, [this](QKeyEvent* e) {
             if (!IsEnter(e))
                 return false;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QGroupBox>
 #include <QImage>
@@ -815,6 +816,95 @@ TEST_P(TotalWindow, YearFieldsTakeWhatIsTypedAfterAClickPastTheirText)
         QTest::keyClicks(year, "1998");
         EXPECT_EQ(year->text(), "1998");
     }
+}
+
+// The survey years of both survey-map tabs: a blank left among the four characters (typed, deleted,
+// or a selection typed over) becomes "0" at once with the caret after the last one filled, and
+// Enter moves on only from a good year.
+TEST_P(TotalWindow, SurveyYearsFillTheirBlanksAndEnterChecksTheYear)
+{
+    QApplication::setActiveWindow(w);
+    const QString nextYear = QString::number(QDate::currentDate().year() + 1);
+    for (TTotalTab tab : {TTotalTab::Ck, TTotalTab::Wd}) {
+        SCOPED_TRACE(int(tab));
+        w->sel->setCurrentIndex(int(tab));
+        QApplication::processEvents();
+        TMapSearchTab* t = tab == TTotalTab::Ck ? w->ck() : w->wd();
+        struct Typing {
+            const char* what;
+            QString before;
+            int caret;        // -1: the whole text selected
+            std::function<void(QLineEdit*)> type;
+            QString after;
+            int caretAfter;
+        };
+        const auto keys = [](const char* text) { return [text](QLineEdit* e) { QTest::keyClicks(e, text); }; };
+        const auto key = [](Qt::Key k) { return [k](QLineEdit* e) { QTest::keyClick(e, k); }; };
+        const Typing typings[] = {
+            {"a blank typed between digits", "0000", 0, keys("20 4"), "2004", 4},
+            {"a blank typed last", "0000", 0, keys("1 "), "1000", 2},
+            {"a selection typed over", "1998", -1, keys("2"), "2000", 4},
+            {"the last digit deleted", "2004", 4, key(Qt::Key_Backspace), "2000", 4},
+            {"a middle digit deleted", "2004", 1, key(Qt::Key_Delete), "2004", 2},
+        };
+        for (QLineEdit* year : {t->fromYear, t->toYear}) {
+            for (const Typing& c : typings) {
+                SCOPED_TRACE(c.what);
+                year->setText(c.before);
+                year->setFocus();
+                if (c.caret < 0)
+                    year->selectAll();
+                else
+                    year->setCursorPosition(c.caret);
+                c.type(year);
+                EXPECT_EQ(year->displayText(), c.after) << "no blank is left";
+                EXPECT_EQ(year->text(), c.after);
+                EXPECT_EQ(year->cursorPosition(), c.caretAfter);
+            }
+        }
+
+        struct Enter {
+            QLineEdit* year;
+            QString text;
+            QWidget* focus;
+        };
+        const Enter enters[] = {
+            {t->fromYear, "0999", t->fromYear},  {t->fromYear, nextYear, t->fromYear},
+            {t->fromYear, "-200", t->fromYear},  {t->fromYear, "1998", t->toYear},
+            {t->toYear, "0000", t->toYear},      {t->toYear, "2005", t->searchButton},
+        };
+        for (const Enter& e : enters) {
+            SCOPED_TRACE(e.text.toStdString());
+            e.year->setText(e.text);
+            e.year->setFocus();
+            e.year->setCursorPosition(0);
+            QTest::keyClick(e.year, Qt::Key_Return);
+            EXPECT_TRUE(e.focus->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
+            if (e.focus == e.year) {
+                EXPECT_EQ(e.year->selectedText(), e.text) << "a bad year stays selected";
+            }
+        }
+        EXPECT_TRUE(dlg.messages.isEmpty()) << "a bad year before Enter gives no message";
+    }
+}
+
+// The search limits by the years as they show: a blank typed into the first year is a "0" there.
+TEST_P(TotalWindow, TheSurveySearchReadsTheYearsAsTheyShow)
+{
+    QApplication::setActiveWindow(w);
+    TMapSearchTab* ck = w->ck();
+    EnterLot(ck->lot, "10", "1");
+    ck->yearBox->setChecked(true);
+    ck->fromYear->setFocus();
+    ck->fromYear->setCursorPosition(0);
+    QTest::keyClicks(ck->fromYear, "20 2");
+    ck->toYear->setFocus();
+    ck->toYear->setCursorPosition(0);
+    QTest::keyClicks(ck->toYear, "2005");
+    ASSERT_EQ(ck->fromYear->displayText(), "2002");
+    ck->searchButton->click();
+    ASSERT_EQ(ck->Grid->DataRowCount(), 1) << "2002 to 2005: the map of 2001 is left out";
+    EXPECT_EQ(ck->Grid->Cell(0, 1), "2003");
 }
 
 RZ_INSTANTIATE_ENGINES(TotalWindow);

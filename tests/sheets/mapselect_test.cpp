@@ -2,6 +2,7 @@
 // change, the lot page (marker, apply re-checks, change, last lot), attachments and removal.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include "common/lotentry.h"
 #include "mapfixture.h"
@@ -341,6 +343,44 @@ TEST_P(MapSelectWindow, LotListShowsLongNumbersWhole)
     ASSERT_EQ(w->zgrid->DataRowCount(), 2);
     EXPECT_EQ(w->zgrid->Cell(3, 1), "1010");
     EXPECT_EQ(test::CutCells(*w->zgrid), QStringList());
+}
+
+// Enter in a year field moves on only from a good year; the zi serial fields are no years while
+// their box is ticked.
+TEST_P(MapSelectWindow, EnterLeavesAYearFieldOnlyWithAGoodYear)
+{
+    struct Case {
+        TMapKind kind;
+        const char* field;
+        bool serials;
+        QString text;
+        const char* focus;
+    };
+    const Case cases[] = {
+        {TMapKind::Ck, "fdate", false, "0999", "fdate"},      {TMapKind::Ck, "fdate", false, "1998", "rdate"},
+        {TMapKind::Ck, "rdate", false, "12", "rdate"},        {TMapKind::Ck, "rdate", false, "2003", "suiButton18"},
+        {TMapKind::Zi, "f_edate1", false, "7", "f_edate1"},   {TMapKind::Zi, "f_edate1", true, "7", "f_edate2"},
+        {TMapKind::Zi, "f_edate2", false, "1998", "suiButton18"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.text.toStdString());
+        Open(c.kind);
+        QApplication::setActiveWindow(w);
+        if (w->xsw)
+            w->xsw->setChecked(c.serials);
+        auto* field = w->findChild<QLineEdit*>(QString::fromLatin1(c.field));
+        ASSERT_TRUE(field);
+        field->setText(c.text);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(QApplication::focusWidget());
+        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), c.focus);
+        if (QApplication::focusWidget() == field) {
+            EXPECT_EQ(field->selectedText(), c.text) << "the refused year is selected";
+        }
+        delete w;
+        w = nullptr;
+    }
 }
 
 RZ_INSTANTIATE_ENGINES(MapSelectWindow);

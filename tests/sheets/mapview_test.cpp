@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QMouseEvent>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <memory>
 
 #include "common/lotentry.h"
@@ -667,6 +669,33 @@ TEST_P(MapViewTest, ScaleChangeOfTheOnlySheetRefillsAndAGoneSheetIsReported)
     A().Exec("delete from c_zifile");
     w->suiButton4Click();
     EXPECT_EQ(LastMessage(), kScaleNotStoredMessage);
+}
+
+// Enter in a year field moves on only from a good year, else the year stays selected.
+TEST_P(MapViewTest, EnterLeavesAYearFieldOnlyWithAGoodYear)
+{
+    auto* w = Open<Tck_view>();
+    QApplication::setActiveWindow(w);
+    const QString nextYear = QString::number(QDate::currentDate().year() + 1);
+    struct Case {
+        QLineEdit* field;
+        QString text;
+        QWidget* focus;
+    };
+    const Case cases[] = {
+        {w->fdate, "999", w->fdate}, {w->fdate, nextYear, w->fdate}, {w->fdate, "1998", w->rdate},
+        {w->rdate, "0", w->rdate},   {w->rdate, "2003", w->suiButton18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        c.field->setText(c.text);
+        c.field->setFocus();
+        QTest::keyClick(c.field, Qt::Key_Return);
+        EXPECT_TRUE(c.focus->hasFocus());
+        if (c.focus == c.field) {
+            EXPECT_EQ(c.field->selectedText(), c.text) << "the refused year is selected";
+        }
+    }
 }
 
 RZ_INSTANTIATE_ENGINES(MapViewTest);
