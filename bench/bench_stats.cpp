@@ -11,6 +11,7 @@
 // as autovacuum leaves them (an index-only scan needs the visibility map).
 // Usage: bench_stats [--pg postgresql://user@host:port/maintenance-db] [--scale F] [--runs N]
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
@@ -21,6 +22,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "benchdb.h"
 #include "core/dbscript.h"
@@ -94,6 +97,68 @@ void Populate()
 
 using rzbench::Ms;
 
+// PostgreSQL: each statement alone, the planner's own plan beside each way of reading the table
+// (an index alone, or the whole table; with parallel workers as the server allows and without),
+// each the median of `runs` runs with EXPLAIN (ANALYZE) of one more run: which plan is faster on
+// this archive, not only which one the planner costs lower.
+void ComparePlans(const std::vector<std::pair<int, QString>>& statements)
+{
+    struct Way {
+        const char* label;
+        QStringList settings; // turned off
+    };
+    const QStringList noSeq = {"enable_seqscan", "enable_bitmapscan"};
+    const QStringList noIndex = {"enable_indexscan", "enable_indexonlyscan", "enable_bitmapscan"};
+    const Way ways[] = {
+        {"the planner's plan", {}},
+        {"an index alone (sequential, bitmap scans off)", noSeq},
+        {"the whole table (index scans off)", noIndex},
+        {"an index alone, no parallel workers", noSeq + QStringList{"max_parallel_workers_per_gather"}},
+        {"the whole table, no parallel workers", noIndex + QStringList{"max_parallel_workers_per_gather"}},
+    };
+    QSqlDatabase db = rz::module->QuorDB.db();
+    std::printf("grouping statements alone on PostgreSQL: the planner's plan beside each way of reading the table (median "
+                "of %d runs each, then EXPLAIN ANALYZE of one more run; load average %s):\n",
+                runs, qPrintable(rzbench::LoadAverage()));
+    for (const auto& [mode, sql] : statements) {
+        std::printf("  mode %d: %s\n", mode, qPrintable(sql));
+        QString chosen, fastest;
+        double best = 0;
+        for (const Way& way : ways) {
+            for (const QString& s : way.settings)
+                Exec(s == QLatin1String("max_parallel_workers_per_gather") ? QStringLiteral("set %1 = 0").arg(s)
+                                                                            : QStringLiteral("set %1 = off").arg(s));
+            const double ms = rzbench::MedianMs(runs, [&] {
+                QSqlQuery q(db);
+                if (!q.exec(sql))
+                    throw rz::Error(q.lastError().text());
+                while (q.next()) {
+                }
+            });
+            QSqlQuery q(db);
+            QStringList plan;
+            if (q.exec(QStringLiteral("explain (analyze) ") + sql))
+                while (q.next())
+                    plan << q.value(0).toString();
+            for (const QString& s : way.settings)
+                Exec(QStringLiteral("reset %1").arg(s));
+            std::printf("    %-48s %7.1f ms\n", way.label, ms);
+            for (const QString& line : plan)
+                std::printf("        %s\n", qPrintable(line));
+            if (way.settings.isEmpty())
+                for (const QString& line : plan)
+                    if (line.contains(QLatin1String(" Scan ")) && chosen.isEmpty())
+                        chosen = line.trimmed().remove(QRegularExpression(QStringLiteral("^->\\s*"))).section(QStringLiteral("  ("), 0, 0);
+            if (!way.settings.isEmpty() && (fastest.isEmpty() || ms < best)) {
+                best = ms;
+                fastest = QString::fromLatin1(way.label);
+            }
+        }
+        std::printf("    -> the planner reads: %s; the fastest way here: %s (%.1f ms)\n", qPrintable(chosen), qPrintable(fastest),
+                    best);
+    }
+}
+
 void Measure(const char* engine)
 {
     std::printf("\n== %s ==\n", engine);
@@ -117,21 +182,30 @@ void Measure(const char* engine)
             registrations = regs.size();
             days = rz::BuildWorkReport(kind, regs, "작업자1").dayCount;
         });
-        std::printf("  %-16s %7.1f ms  (%zu registrations, %d days)\n", name, ms, registrations, days);
+        std::printf("  %-16s %7.1f ms  (%zu registrations, %d days)  %s\n", name, ms, registrations, days,
+                    qPrintable(rzbench::Goal(ms, 1000)));
         log.PrintPlans(rz::module->QuorDB);
     }
     std::printf("digitisation analysis (target: each mode <= 500 ms, all nine < 5000 ms; median of %d runs):\n", runs);
     double total = 0;
+    std::vector<std::pair<int, QString>> grouping; // the statement that groups the whole table, per mode
     for (int mode = 0; mode < 9; ++mode) {
         rzbench::StatementLog log;
         size_t rows = 0;
         const double ms = rzbench::MedianMs(runs, [&] { rows = rz::RunAnalysis(mode).rows.size(); });
         total += ms;
-        std::printf("  mode %d %-36s %7.1f ms%s  (%zu rows)\n", mode, qPrintable(rz::AnalysisModes()[mode].item), ms,
-                    ms > 500 ? " (over 500 ms)" : "", rows);
+        std::printf("  mode %d %-36s %7.1f ms  (%zu rows)  %s\n", mode, qPrintable(rz::AnalysisModes()[mode].item), ms, rows,
+                    qPrintable(rzbench::Goal(ms, 500, true)));
         log.PrintPlans(rz::module->QuorDB);
+        for (const auto& [text, params] : log.statements)
+            if ((mode == 2 || mode == 3 || mode == 6) && params.empty() && text.contains(QLatin1String("group by"))) {
+                grouping.emplace_back(mode, text.simplified());
+                break;
+            }
     }
-    std::printf("  all nine modes: %.1f ms (sum of the medians)\n", total);
+    std::printf("  all nine modes: %.1f ms (sum of the medians)  %s\n", total, qPrintable(rzbench::Goal(total, 5000)));
+    if (postgres)
+        ComparePlans(grouping);
 }
 
 } // namespace

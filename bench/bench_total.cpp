@@ -75,7 +75,7 @@ void Measure(const char* name, const std::function<size_t()>& run)
     size_t rows = 0;
     rzbench::StatementLog log;
     const double ms = rzbench::MedianMs(runs, [&] { rows = run(); });
-    std::printf("  %-28s %7.2f ms  (%zu rows)\n", name, ms, rows);
+    std::printf("  %-28s %7.2f ms  (%zu rows)  %s\n", name, ms, rows, qPrintable(rzbench::Goal(ms, 20)));
     log.PrintPlans(rz::module->QuorDB, "      ");
 }
 

@@ -1,8 +1,8 @@
 // bench_viewer: open and repaint of large generated scans in the document viewer, beside the
 // plain decoders doing the same work.
 //
-// Generates 10,000 x 7,000 scans (baseline JPEG, Group 4 TIFF, LZW TIFF) in a temporary
-// folder, then for each one prints, in one run of the program:
+// Generates 10,000 x 7,000 scans (baseline JPEG, Group 4 TIFF in one strip and in strips of 52
+// rows, LZW TIFF) in a temporary folder, then for each one prints, in one run of the program:
 //   - the references, in-process: the plain library decoding into a bitmap of the format the
 //     viewer holds (libjpeg at the DCT reductions the viewer uses, 1/1, 1/2 and 1/8; libtiff in
 //     full, as it cannot reduce), into a fresh buffer (as the viewer decodes: at full size this
@@ -17,7 +17,9 @@
 //     same reduction, and the first open also as a whole process (this program started with
 //     --show-once) beside the whole-process reference with the same reduction;
 //   - with --instructions, the instructions (valgrind's callgrind) of the show at 5% beside
-//     those of the plain decoding with the same reduction, both in-process;
+//     those of the plain decoding with the same reduction: each side run as its own process,
+//     every thread of it counted (the decoder's helper threads too) from just before the work to
+//     just after it, with the calling thread's share and the whole process's total;
 //   - a quarter turn at 50% against the show time there;
 //   - repaint of the view at zooms 5% .. 2000%, nearest and smooth sampling, each series from a
 //     page opened at 5%; a zoom past the decoded level decodes again, reported with the first
@@ -48,6 +50,17 @@
 
 #include <jpeglib.h>
 #include <tiffio.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+// Each dump holds the calling thread's counts since the one before (callgrind dumps and zeroes
+// only the thread that asks): dump 1 its start-up, dump 2 the work.
+#define RZ_COUNT_FROM_HERE() CALLGRIND_DUMP_STATS_AT("before the work")
+#define RZ_COUNT_TO_HERE() CALLGRIND_DUMP_STATS_AT("the work")
+#else
+#define RZ_COUNT_FROM_HERE()
+#define RZ_COUNT_TO_HERE()
+#endif
 
 #include "viewer/documentviewer.h"
 #include "viewer/imageloader.h"
@@ -104,7 +117,7 @@ void writeJpeg(const QString& path)
     std::fclose(f);
 }
 
-void writeTiff(const QString& path, bool bilevel)
+void writeTiff(const QString& path, bool bilevel, uint32_t rowsPerStrip)
 {
     TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(W));
@@ -115,13 +128,13 @@ void writeTiff(const QString& path, bool bilevel)
         TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
         TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(H));
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
     } else {
         TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
         TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
         TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16u);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
     }
     std::vector<unsigned char> row(bilevel ? size_t((W + 7) / 8) : size_t(W) * 3);
     for (int y = 0; y < H; ++y) {
@@ -222,21 +235,38 @@ bool isBilevel(const QString& path)
     return path.contains(QLatin1String("_g4"));
 }
 
-// One plain decoding (for --plain-once; callgrind counts this function's instructions).
-__attribute__((noinline)) void plainOnce(const QString& path, int reduction)
+// Threads of this process now (/proc/self/task).
+int threadCount()
 {
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// The exit code of --show-once and --plain-once when another thread ran before the work: the
+// counts of the work would hold that thread's whole life.
+constexpr int kThreadsBeforeWork = 3;
+bool threadsBeforeWork = false;
+
+// One plain decoding (for --plain-once), marked for callgrind.
+void plainOnce(const QString& path, int reduction)
+{
+    threadsBeforeWork = threadCount() > 1;
+    RZ_COUNT_FROM_HERE();
     if (isTiff(path))
         plainTiff(path, isBilevel(path), nullptr);
     else
         plainJpeg(path, reduction, nullptr);
+    RZ_COUNT_TO_HERE();
 }
 
 // One show: the page opened at the zoom item in a 1280 x 1024 viewer with nearest sampling, and
-// its first paint (for --show-once; callgrind counts this function's instructions).
-__attribute__((noinline)) void showOnce(rz::TDocumentViewer& viewer, QImage& target, const QString& path, int item)
+// its first paint (for --show-once), marked for callgrind.
+void showOnce(rz::TDocumentViewer& viewer, QImage& target, const QString& path, int item)
 {
+    threadsBeforeWork = threadCount() > 1;
+    RZ_COUNT_FROM_HERE();
     viewer.LoadImage(path, rz::TWaitRule::Never, item);
     viewer.viewport()->render(&target);
+    RZ_COUNT_TO_HERE();
 }
 
 void setUpViewer(rz::TDocumentViewer& viewer)
@@ -266,25 +296,71 @@ double runProgram(const QString& program, const QStringList& args)
     return t.nsecsElapsed() / 1e6;
 }
 
-// Instructions counted by callgrind inside `function` of this program run with args; -1 when
-// valgrind is missing.
-double instructions(const QString& self, const char* function, const QStringList& args)
+// Instructions that callgrind counted in one run of this program with args (--show-once or
+// --plain-once), over every thread of the process: the work (the calling thread between its
+// marks, and every other thread whole: these runs start no thread before the work, so every
+// other thread is one the work started, such as the decoder's helpers), the calling thread's
+// share of it, the number of threads that ran in it, and the whole process from start to exit.
+// Without valid, problem says why.
+struct Instructions {
+    bool valid = false;
+    QString problem;
+    double work = 0, callingThread = 0, whole = 0;
+    int threads = 0;
+};
+
+Instructions instructions(const QString& self, const QStringList& args)
 {
+    Instructions r;
     const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
-    if (valgrind.isEmpty())
-        return -1;
+    if (valgrind.isEmpty()) {
+        r.problem = QStringLiteral("valgrind not found");
+        return r;
+    }
     QTemporaryDir out;
     QProcess p;
     p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(valgrind, QStringList{QStringLiteral("--tool=callgrind"), QStringLiteral("--collect-atstart=no"),
-                                  QStringLiteral("--toggle-collect=*%1*").arg(QLatin1String(function)),
+    // One file per thread and dump: cg.out.<dump>-<thread> for the marks' dumps, cg.out-<thread>
+    // at the exit; thread 1 is the calling one.
+    p.start(valgrind, QStringList{QStringLiteral("--tool=callgrind"), QStringLiteral("--separate-threads=yes"),
                                   QStringLiteral("--callgrind-out-file=") + out.filePath(QStringLiteral("cg.out")), self}
                           + args);
     p.waitForFinished(-1);
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
     static const QRegularExpression collected(QStringLiteral("Collected : (\\d+)"));
     const auto m = collected.match(err);
-    return m.hasMatch() ? m.captured(1).toDouble() : -1;
+    if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == kThreadsBeforeWork) {
+        r.problem = QStringLiteral("another thread ran before the work, so the counts would hold it");
+        return r;
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !m.hasMatch()) {
+        r.problem = QStringLiteral("the run under valgrind failed");
+        return r;
+    }
+    r.whole = m.captured(1).toDouble();
+    static const QRegularExpression total(QStringLiteral("^totals: (\\d+)"), QRegularExpression::MultilineOption);
+    static const QRegularExpression file(QStringLiteral("^cg\\.out(\\.\\d+)?-(\\d+)$"));
+    bool marked = false;
+    for (const QString& name : QDir(out.path()).entryList(QDir::Files)) {
+        const auto f = file.match(name);
+        QFile in(out.filePath(name));
+        if (!f.hasMatch() || !in.open(QIODevice::ReadOnly))
+            continue;
+        const auto t = total.match(QString::fromLatin1(in.readAll()));
+        const double n = t.hasMatch() ? t.captured(1).toDouble() : 0;
+        const bool calling = f.captured(2).toInt() == 1;
+        if (calling && f.captured(1) == QLatin1String(".2")) {
+            r.callingThread = n;
+            r.work += n;
+            ++r.threads;
+            marked = true;
+        } else if (!calling && f.captured(1).isEmpty() && n > 0) {
+            r.work += n;
+            ++r.threads;
+        }
+    }
+    r.valid = marked;
+    return r;
 }
 
 // Median of `runs` runs: the machine is shared, a single run says little.
@@ -328,7 +404,7 @@ int main(int argc, char** argv)
     }
     if (argc == 4 && std::strcmp(argv[1], "--plain-once") == 0) {
         plainOnce(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
-        return 0;
+        return threadsBeforeWork ? kThreadsBeforeWork : 0;
     }
     QApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--show-once") == 0) {
@@ -336,7 +412,7 @@ int main(int argc, char** argv)
         setUpViewer(viewer);
         QImage target(viewer.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
         showOnce(viewer, target, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
-        return 0;
+        return threadsBeforeWork ? kThreadsBeforeWork : 0;
     }
     QString keep;
     for (int i = 1; i + 1 < argc; ++i) {
@@ -365,20 +441,24 @@ int main(int argc, char** argv)
         QString file;
         bool tiff;
         bool bilevel;
+        uint32_t rowsPerStrip;
     };
-    std::vector<Scan> scans = {{"baseline JPEG q85", folder + "/scan.jpg", false, false},
-                               {"Group 4 TIFF", folder + "/scan_g4.tif", true, true},
-                               {"LZW TIFF (RGB)", folder + "/scan_lzw.tif", true, false}};
+    // A Group 4 page in one strip is decoded row by row on the calling thread (a helper converts
+    // the bands); in strips, by helper threads strip by strip.
+    std::vector<Scan> scans = {{"baseline JPEG q85", folder + "/scan.jpg", false, false, 0},
+                               {"Group 4 TIFF, 1 strip", folder + "/scan_g4.tif", true, true, uint32_t(H)},
+                               {"Group 4 TIFF, 52 rows/strip", folder + "/scan_g4_52.tif", true, true, 52},
+                               {"LZW TIFF (RGB)", folder + "/scan_lzw.tif", true, false, 16}};
     for (const Scan& s : scans) {
         if (QFile::exists(s.file))
             continue;
         QElapsedTimer t;
         t.start();
         if (s.tiff)
-            writeTiff(s.file, s.bilevel);
+            writeTiff(s.file, s.bilevel, s.rowsPerStrip);
         else
             writeJpeg(s.file);
-        std::printf("  generated %-18s %8.1f MB in %.1f s\n", s.label, QFileInfo(s.file).size() / 1e6, t.elapsed() / 1e3);
+        std::printf("  generated %-28s %8.1f MB in %.1f s\n", s.label, QFileInfo(s.file).size() / 1e6, t.elapsed() / 1e3);
     }
 
     // Zoom list A (the register windows'): 5% is item 0, 50% item 5 (the card windows' opening
@@ -494,14 +574,26 @@ int main(int argc, char** argv)
             viewer.LoadImage(s.file, rz::TWaitRule::Never, 0);
             const int reduction = viewer.Reduction();
             viewer.ClearImage();
-            const double ours = instructions(self, "showOnce", {"--show-once", s.file, "0"});
-            const double plain = instructions(self, "plainOnce", {"--plain-once", s.file, QString::number(reduction)});
-            if (ours < 0 || plain < 0)
-                std::printf("  instructions at 5%%: valgrind not found\n");
-            else
-                std::printf("  instructions at 5%% (callgrind, in-process): open + first paint %.0f M = %.2fx plain %s 1/%d "
-                            "(%.0f M)\n",
-                            ours / 1e6, ours / plain, lib, s.tiff ? 1 : reduction, plain / 1e6);
+            const Instructions ours = instructions(self, {"--show-once", s.file, "0"});
+            const Instructions plain = instructions(self, {"--plain-once", s.file, QString::number(reduction)});
+            const QString plainName = QStringLiteral("plain %1 1/%2").arg(QLatin1String(lib)).arg(s.tiff ? 1 : reduction);
+            if (!ours.valid || !plain.valid) {
+                std::printf("  instructions at 5%%: %s\n", qPrintable(ours.valid ? plain.problem : ours.problem));
+            } else {
+                std::printf("  instructions at 5%% (callgrind; each side its own process, every thread counted from the start "
+                            "of the work to its end):\n");
+                auto side = [](const char* name, const Instructions& n) {
+                    std::printf("    %-28s %8.1f M over %d thread%s (the calling thread %8.1f M); whole process from start "
+                                "to exit %8.1f M\n",
+                                name, n.work / 1e6, n.threads, n.threads == 1 ? "" : "s", n.callingThread / 1e6, n.whole / 1e6);
+                };
+                side("open + first paint", ours);
+                side(qPrintable(plainName), plain);
+                std::printf("    open + first paint = %.2fx %s over every thread (the calling thread alone: %.2fx; whole "
+                            "processes: %.2fx)\n",
+                            ours.work / plain.work, qPrintable(plainName), ours.callingThread / plain.callingThread,
+                            ours.whole / plain.whole);
+            }
         }
         if (openOnly)
             continue;

@@ -146,6 +146,13 @@ inline double Ms(const QElapsedTimer& t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// "goal < 20 ms: met" (or "... : OVER") for a figure beside its goal; `atMost` for "<=".
+inline QString Goal(double ms, double goal, bool atMost = false)
+{
+    const bool met = atMost ? ms <= goal : ms < goal;
+    return QStringLiteral("goal %1 %2 ms: %3").arg(atMost ? QStringLiteral("<=") : QStringLiteral("<")).arg(goal).arg(met ? QStringLiteral("met") : QStringLiteral("OVER"));
+}
+
 // Median of `runs` timings of f (milliseconds): the machine is shared, one run says little.
 inline double MedianMs(int runs, const std::function<void()>& f)
 {
