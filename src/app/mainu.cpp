@@ -23,7 +23,6 @@
 #include "app/toolpictures.h"
 #include "app/workwindows.h"
 #include "common/gradroundbtn.h"
-#include "common/gridexport.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
@@ -583,7 +582,6 @@ void Tmain::cleanUp()
     for (const QString& f : ExitFiles(FAppDir))
         if (FileExists(f))
             DeleteFileAt(f);
-    RemoveExportedWorkbooks(); // the spreadsheet exports of this run, never saved by the program
     Guard([] {
         if (module && module->QuorDB.Connected())
             module->QuorDB.Close();

@@ -1,21 +1,15 @@
 #include "common/gridexport.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QTemporaryFile>
-#include <cerrno>
-#include <memory>
 #include <vector>
-
-#include <signal.h>
-#include <unistd.h>
 
 #include <xlsxwriter.h>
 
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/grid.h"
@@ -69,32 +63,8 @@ QString Escaped(char16_t u)
 // Column widths past this are not taken by a spreadsheet.
 constexpr double kMaxColumnWidth = 255.0;
 
-// The run's folder of exported workbooks; its removal removes them.
-std::unique_ptr<QTemporaryDir>& RunFolder()
-{
-    static std::unique_ptr<QTemporaryDir> folder;
-    return folder;
-}
-
-const QString kRunFolderPrefix = QStringLiteral("revozod-excel-");
-
-// Removes the export folders ("revozod-excel-<process id>-XXXXXX") of this user's earlier runs
-// whose process is gone: runs that ended without removing their own.
-void RemoveLeftFolders(const QDir& temp)
-{
-    const QFileInfoList folders = temp.entryInfoList({kRunFolderPrefix + QStringLiteral("*")},
-                                                     QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    for (const QFileInfo& f : folders) {
-        const QStringList parts = f.fileName().mid(kRunFolderPrefix.size()).split(QLatin1Char('-'));
-        bool ok = false;
-        const qint64 pid = parts.size() == 2 ? parts[0].toLongLong(&ok) : 0;
-        if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid() || f.ownerId() != ::getuid())
-            continue;
-        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
-            continue; // the run is still going (or not ours to judge)
-        QDir(f.filePath()).removeRecursively();
-    }
-}
+// Names tried for a new workbook in one second before the export gives up.
+constexpr int kWorkbookNameAttempts = 1000;
 
 QString Count(int n)
 {
@@ -167,31 +137,34 @@ QString SheetColumnName(int index)
     return name;
 }
 
-QString NewWorkbookPath()
+QString WorkbookFolder()
 {
-    std::unique_ptr<QTemporaryDir>& run = RunFolder();
-    if (!run || !run->isValid() || !QFileInfo(run->path()).isDir()) {
-        const QDir temp(QStandardPaths::writableLocation(QStandardPaths::TempLocation));
-        RemoveLeftFolders(temp);
-        run = std::make_unique<QTemporaryDir>(
-            temp.filePath(kRunFolderPrefix + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX")));
-        if (!run->isValid()) {
-            run.reset();
-            WriteFailed(temp.path());
-        }
-    }
-    QTemporaryFile f(QDir(run->path()).filePath(QStringLiteral("통계-XXXXXX.xlsx")));
-    f.setAutoRemove(false);
-    if (!f.open())
-        WriteFailed(run->path());
-    const QString name = f.fileName();
-    f.close();
-    return name;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+        .filePath(QStringLiteral("revozod"));
 }
 
-void RemoveExportedWorkbooks()
+QString NewWorkbookPath()
 {
-    RunFolder().reset();
+    // The clerk's spreadsheet program saves where the workbook was opened: it lies where the
+    // clerk finds it again, and the program never removes it nor writes over another file.
+    const QString folder = WorkbookFolder();
+    if (!QDir().mkpath(folder))
+        WriteFailed(folder);
+    const QString stem = QStringLiteral("통계-") + Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 1; n <= kWorkbookNameAttempts; ++n) {
+        const QString path = QDir(folder).filePath(
+            n == 1 ? stem + QStringLiteral(".xlsx") : QStringLiteral("%1-%2.xlsx").arg(stem).arg(n));
+        // Made here, so no other export takes the same name; a name already there (a file, a
+        // link, a folder) is passed over.
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            f.close();
+            return path;
+        }
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            WriteFailed(path);
+    }
+    WriteFailed(folder);
 }
 
 TExportCuts WriteGridWorkbook(const StringGrid& grid, const QString& path, const TSheetLimits& limits)

@@ -21,10 +21,9 @@
 // "_x0041_" is written escaped (else a spreadsheet reads it as "A"), and a NUL or another control
 // character goes in as the format's escape "_x0000_" instead of ending the text.
 //
-// The workbooks are written into a folder of the program run in the temporary folder, removed
-// when the program ends (RemoveExportedWorkbooks, called at the main window's close, or at the
-// process's exit); folders that runs which ended without removing them left behind are removed
-// at the next export.
+// The workbooks are written into the folder "revozod" under the user's documents folder (the
+// desktop's documents location), named by the time of the export, and stay there: the clerk's
+// spreadsheet program saves in place, so the program never removes a workbook it handed over.
 #include <QString>
 
 namespace rz {
@@ -66,12 +65,12 @@ TExportCuts WriteGridWorkbook(const StringGrid& grid, const QString& path, const
 // tells whether text was left out.
 QString SheetCellText(const QString& text, int maxChars, bool* cut = nullptr);
 
-// A fresh file name for an export in the run's folder (the file is created empty, so no other
-// export takes the same name).
+// The folder of exported workbooks: "revozod" under the user's documents location.
+QString WorkbookFolder();
+// A fresh workbook in WorkbookFolder() (made when missing): "통계-YYYYMMDD-HHMMSS.xlsx", or
+// with "-2", "-3" ... before ".xlsx" when that name is there. The file is created empty, so
+// that no other export takes the same name and no file there is written over.
 QString NewWorkbookPath();
-
-// Removes the workbooks this program run exported, with their folder.
-void RemoveExportedWorkbooks();
 
 // Name of a column of the sheet from its index from 0: A .. Z, AA, AB ...
 QString SheetColumnName(int index);

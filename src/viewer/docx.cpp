@@ -3,9 +3,11 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <zip.h>
@@ -171,11 +173,29 @@ void WriteDocxWithPicture(const QString& docxPath, const QString& pictureFile)
     }
 }
 
+QString DocxFolder()
+{
+    // One folder per run, made new (mode 0700, an unpredictable name): a folder of a fixed name
+    // in the shared temporary folder could be another account's, which could replace the
+    // document before the word processor opens it. The folder stays after the run: the user
+    // may have saved the document where it was opened.
+    static QString folder;
+    static QString madeIn;
+    const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    if (folder.isEmpty() || madeIn != temp || !QFileInfo(folder).isDir()) {
+        QTemporaryDir made(QDir(temp).filePath(QStringLiteral("revozod-word-XXXXXX")));
+        if (!made.isValid())
+            throw Error(QStringLiteral("Unable to write to %1").arg(temp));
+        made.setAutoRemove(false);
+        folder = made.path();
+        madeIn = temp;
+    }
+    return folder;
+}
+
 QString NewDocxPath()
 {
-    QDir dir(QStandardPaths::writableLocation(QStandardPaths::TempLocation));
-    dir.mkpath(QStringLiteral("revozod-word"));
-    dir.cd(QStringLiteral("revozod-word"));
+    const QDir dir(DocxFolder());
     QTemporaryFile f(dir.filePath(QStringLiteral("문서-XXXXXX.docx")));
     f.setAutoRemove(false);
     if (!f.open())

@@ -13,9 +13,12 @@ namespace rz {
 // Throws rz::Error when the picture cannot be read or the package cannot be written.
 void WriteDocxWithPicture(const QString& docxPath, const QString& pictureFile);
 
-// A new unique file name for an export (a temporary folder of the user; the document is
-// meant to be saved by the user under a name of his own).
+// A new unique file name for an export, in a folder of this run made new in the temporary
+// folder (mode 0700, an unpredictable name "revozod-word-XXXXXX"); the document is meant to be
+// saved by the user under a name of his own, and nothing of it is removed by the program.
 QString NewDocxPath();
+// The run's folder of Word exports (made at the first call, or again when it is gone).
+QString DocxFolder();
 
 // Reading a zip package back (tests and checks): entry names, and one entry's data
 // (empty when missing).

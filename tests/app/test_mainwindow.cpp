@@ -257,7 +257,7 @@ TEST_P(MainWindowTest, ClosingRemovesTheTemporaryFilesAndOnlyItsOwnMapping)
     }
     const QString keep = AppDir() + "Lib/msg01.jpg";
     QFile(keep).open(QIODevice::WriteOnly);
-    const QString workbook = NewWorkbookPath(); // a spreadsheet export of this run
+    const QString workbook = NewWorkbookPath(); // a spreadsheet export of this run, maybe saved
     ASSERT_TRUE(QFileInfo::exists(workbook));
 
     SignalCount closed(m.get(), &Tmain::closed);
@@ -265,8 +265,8 @@ TEST_P(MainWindowTest, ClosingRemovesTheTemporaryFilesAndOnlyItsOwnMapping)
     EXPECT_EQ(closed.count(), 1);
     for (const QString& f : files)
         EXPECT_FALSE(QFileInfo::exists(NativePath(f))) << f.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(workbook));
-    EXPECT_FALSE(QFileInfo::exists(QFileInfo(workbook).path())) << "nor its folder";
+    EXPECT_TRUE(QFileInfo::exists(workbook)) << "a workbook the clerk may have saved stays";
+    QFile::remove(workbook);
     EXPECT_TRUE(QFileInfo::exists(keep));
     EXPECT_FALSE(module->QuorDB.Connected());
     EXPECT_FALSE(DriveTable::instance().IsMapped("N:"));

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <zip.h>
 
 #include "common/gridexport.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/grid.h"
@@ -346,43 +348,46 @@ TEST_F(GridExport, WhatTheSheetCannotHoldIsCutAndTheUserTold)
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
-TEST_F(GridExport, TheWorkbooksOfARunGoWithIt)
+// A workbook lies in the folder "revozod" of the user's documents, named by the time of the
+// export, and stays there: the clerk's spreadsheet program saves in place. A name already there
+// (a workbook of an earlier export, a link, a folder) is never written over: the next one is
+// taken.
+TEST_F(GridExport, WorkbooksStayInTheDocumentsFolderAndNeverReplaceAFile)
 {
-    // A temporary folder of the test's own.
-    QTemporaryDir temp;
-    const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
-    const QByteArray before = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(temp.path()));
-    RemoveExportedWorkbooks();
+    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                               .filePath(QStringLiteral("revozod"));
+    EXPECT_EQ(WorkbookFolder(), folder);
+    QDir(folder).removeRecursively();
+    setClock([] { return QDateTime(QDate(2026, 12, 13), QTime(9, 35, 12)); });
+    const QString stem = folder + QStringLiteral("/통계-20261213-093512");
 
-    // Folders that ended runs left behind go at the next export; a running one's stay.
-    QDir(temp.path()).mkpath(QStringLiteral("revozod-excel-2147480000-aBc123"));
-    QFile(temp.filePath(QStringLiteral("revozod-excel-2147480000-aBc123/통계-x.xlsx"))).open(QIODevice::WriteOnly);
-    const QString running = QStringLiteral("revozod-excel-%1-dEf456").arg(::getppid());
-    QDir(temp.path()).mkpath(running);
+    grid.AddRow({QStringLiteral("홍길동"), QStringLiteral("1"), QStringLiteral("2")});
+    const QString first = ExportGridToExcel(grid);
+    EXPECT_EQ(first, stem + QStringLiteral(".xlsx"));
+    EXPECT_EQ(Cells(first).value("A2"), QStringLiteral("홍길동"));
 
-    const QString first = NewWorkbookPath();
-    const QString second = NewWorkbookPath();
-    EXPECT_TRUE(first.startsWith(temp.path())) << first.toStdString();
+    // The clerk saved his changes over it; the same second's next exports take other names.
+    QFile saved(first);
+    ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+    saved.write("the clerk's work");
+    saved.close();
+    QDir().mkpath(stem + QStringLiteral("-2.xlsx"));                          // a folder
+    QFile::link(QStringLiteral("/nonexistent/x"), stem + QStringLiteral("-3.xlsx")); // a dangling link
+    EXPECT_EQ(ExportGridToExcel(grid), stem + QStringLiteral("-4.xlsx"));
+    EXPECT_EQ(NewWorkbookPath(), stem + QStringLiteral("-5.xlsx"));
+    QFile kept(first);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("the clerk's work"));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/nonexistent/x")));
+
+    // A spreadsheet program that cannot start: the fresh workbook goes, nothing else does.
+    spy.result = false;
+    EXPECT_EQ(ExportGridToExcel(grid), QString());
+    EXPECT_FALSE(QFileInfo::exists(stem + QStringLiteral("-6.xlsx")));
     EXPECT_TRUE(QFileInfo::exists(first));
-    EXPECT_EQ(QFileInfo(first).path(), QFileInfo(second).path()); // one folder per run
-    EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("revozod-excel-2147480000-aBc123"))));
-    EXPECT_TRUE(QFileInfo::exists(temp.filePath(running)));
-
-    RemoveExportedWorkbooks();
-    EXPECT_FALSE(QFileInfo::exists(first));
-    EXPECT_FALSE(QFileInfo::exists(second));
-    EXPECT_FALSE(QFileInfo::exists(QFileInfo(first).path()));
-    EXPECT_TRUE(QFileInfo::exists(temp.filePath(running)));
-
-    // The next export makes a new folder.
-    const QString third = NewWorkbookPath();
-    EXPECT_TRUE(QFileInfo::exists(third));
-    RemoveExportedWorkbooks();
-    if (wasSet)
-        qputenv("TMPDIR", before);
-    else
-        qunsetenv("TMPDIR");
+    EXPECT_TRUE(QFileInfo::exists(stem + QStringLiteral("-4.xlsx")));
+    setClock({});
+    QDir(folder).removeRecursively();
 }
 
 TEST(SheetColumns, Names)

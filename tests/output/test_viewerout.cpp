@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QPrinter>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "common/c8lib.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
@@ -437,6 +440,51 @@ TEST_P(ViewerOut, PageToWordEmbedsTheStoredFile)
 
 // The picture keeps its size at 96 dpi unless it is wider or taller than the text area of an
 // A4 page with 1-inch margins; then it shrinks to fit, keeping its proportions.
+// Documents go into a folder made new for the run in the temporary folder, that only this
+// account can enter and whose name cannot be foreseen: a folder of the program's name that
+// another account made first (open to all) is never used.
+TEST(WordExport, DocumentsGoIntoAPrivateFolderOfTheRun)
+{
+    QTemporaryDir temp;
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const QString shared = temp.filePath("revozod-word");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ::chmod(QFile::encodeName(shared).constData(), 0777);
+    QFile planted(shared + "/theirs.docx");
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.close();
+    const auto mode = [](const QString& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+        EXPECT_EQ(st.st_uid, ::getuid());
+        return st.st_mode & 0777;
+    };
+
+    const QString first = NewDocxPath();
+    const QString second = NewDocxPath();
+    const QFileInfo folder(QFileInfo(first).path());
+    EXPECT_EQ(folder.absolutePath(), QFileInfo(temp.path()).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(second).path(), folder.filePath()); // one folder for the run
+    EXPECT_NE(first, second);
+    EXPECT_NE(folder.fileName(), "revozod-word");
+    EXPECT_TRUE(folder.fileName().startsWith("revozod-word-")) << folder.fileName().toStdString();
+    EXPECT_EQ(mode(folder.filePath()), 0700u);
+    EXPECT_EQ(QDir(shared).entryList(QDir::Files), QStringList{"theirs.docx"});
+
+    // The folder removed meanwhile (a cleaned temporary folder): another is made the same way.
+    ASSERT_TRUE(QDir(folder.filePath()).removeRecursively());
+    const QFileInfo again(QFileInfo(NewDocxPath()).path());
+    EXPECT_TRUE(again.isDir());
+    EXPECT_EQ(mode(again.filePath()), 0700u);
+    EXPECT_EQ(again.absolutePath(), QFileInfo(temp.path()).absoluteFilePath());
+
+    if (oldTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTmp);
+}
+
 TEST(WordExport, PictureFitsTheTextAreaKeepingItsProportions)
 {
     QTemporaryDir dir;
