@@ -217,9 +217,8 @@ TMapSearchTab::TMapSearchTab(Ttotal_view2& w, TTotalTab tab)
     }
     marked = new QCheckBox(QStringLiteral(" 검색 지번 마커 표기"), SearchPanel);
     marked->setObjectName(ck ? QStringLiteral("marked") : wd ? QStringLiteral("wdmarked") : QStringLiteral("zmarked"));
-    searchButton = new QPushButton(QStringLiteral("검색"), SearchPanel);
-    searchButton->setObjectName(ck ? QStringLiteral("suiButton18") : wd ? QStringLiteral("suiButton30")
-                                                                       : QStringLiteral("suiButton27"));
+    searchButton = MakeCardButton(SearchPanel, ck ? "suiButton18" : wd ? "suiButton30" : "suiButton27",
+                                  QStringLiteral("검색"));
     auto* last = new QHBoxLayout;
     last->addWidget(marked);
     last->addWidget(searchButton, 1);
@@ -494,8 +493,7 @@ TCardSearchTab::TCardSearchTab(Ttotal_view2& w) : TTotalTabBase(w, TTotalTab::Ca
     cjuso5->setObjectName(QStringLiteral("cjuso5"));
     cjuso5->setMaxLength(80);
     cjuso5->setToolTip(QStringLiteral("최대 한글 40자리"));
-    searchButton = new QPushButton(QStringLiteral("검색"), SearchPanel);
-    searchButton->setObjectName(QStringLiteral("suiButton12"));
+    searchButton = MakeCardButton(SearchPanel, "suiButton12", QStringLiteral("검색"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(toCk);
     buttons->addWidget(toIdn);
@@ -609,8 +607,7 @@ TBookLotTab::TBookLotTab(Ttotal_view2& w, TTotalTab tab) : TTotalTabBase(w, tab)
     downArrow = MakeArrow(SearchPanel, hz ? "SuiArrowButton7" : "SuiArrowButton5", false, kHintPrevLot);
     leftButton = MakePageButton(SearchPanel, hz ? "suiButton23" : "suiButton20", kHintToCk);
     rightButton = MakePageButton(SearchPanel, hz ? "suiButton29" : "suiButton21", kHintToCard);
-    searchButton = new QPushButton(QStringLiteral("검색"), SearchPanel);
-    searchButton->setObjectName(hz ? QStringLiteral("suiButton22") : QStringLiteral("suiButton17"));
+    searchButton = MakeCardButton(SearchPanel, hz ? "suiButton22" : "suiButton17", QStringLiteral("검색"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(leftButton);
     buttons->addWidget(rightButton);
@@ -754,8 +751,7 @@ TBbSearchTab::TBbSearchTab(Ttotal_view2& w) : TTotalTabBase(w, TTotalTab::Bb)
         g->addWidget(fields[i], i + 1, 1);
     }
     bbck[0]->setChecked(true);
-    searchButton = new QPushButton(QStringLiteral("검색"), SearchPanel);
-    searchButton->setObjectName(QStringLiteral("suiButton24"));
+    searchButton = MakeCardButton(SearchPanel, "suiButton24", QStringLiteral("검색"));
     g->addWidget(searchButton, 4, 1);
 
     Grid = MakeGrid(ResultPanel, "bgrid",

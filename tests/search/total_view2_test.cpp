@@ -888,7 +888,8 @@ TEST_P(TotalWindow, SurveyYearsFillTheirBlanksAndEnterChecksTheYear)
     }
 }
 
-// The search limits by the years as they show: a blank typed into the first year is a "0" there.
+// The search limits by the years as they show: a blank typed into the first year is a "0" there;
+// Enter goes from year to year to the search button and presses it.
 TEST_P(TotalWindow, TheSurveySearchReadsTheYearsAsTheyShow)
 {
     QApplication::setActiveWindow(w);
@@ -898,11 +899,14 @@ TEST_P(TotalWindow, TheSurveySearchReadsTheYearsAsTheyShow)
     ck->fromYear->setFocus();
     ck->fromYear->setCursorPosition(0);
     QTest::keyClicks(ck->fromYear, "20 2");
-    ck->toYear->setFocus();
+    QTest::keyClick(ck->fromYear, Qt::Key_Return);
+    ASSERT_TRUE(ck->toYear->hasFocus());
     ck->toYear->setCursorPosition(0);
     QTest::keyClicks(ck->toYear, "2005");
     ASSERT_EQ(ck->fromYear->displayText(), "2002");
-    ck->searchButton->click();
+    QTest::keyClick(ck->toYear, Qt::Key_Return);
+    ASSERT_TRUE(ck->searchButton->hasFocus());
+    QTest::keyClick(ck->searchButton, Qt::Key_Return); // Enter on the button the chain ends on searches
     ASSERT_EQ(ck->Grid->DataRowCount(), 1) << "2002 to 2005: the map of 2001 is left out";
     EXPECT_EQ(ck->Grid->Cell(0, 1), "2003");
 }
