@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, CadPicture,
                                            Case{"layers", "layers", 10}, Case{"layers_binary", "layers", 10},
                                            Case{"inserts", "inserts", 40}, Case{"dimension", "dimension", 40},
                                            Case{"dimension_binary", "dimension", 40},
-                                           Case{"ocs_curves", "ocs_curves", 10}, Case{"ocs_texts", "ocs_texts", 10},
+                                           Case{"groups", "groups", 10}, Case{"ocs_curves", "ocs_curves", 10}, Case{"ocs_texts", "ocs_texts", 10},
                                            Case{"ocs_fills", "ocs_fills", 10}, Case{"ocs_tilted", "ocs_tilted", 10},
                                            Case{"ocs_tilted_fills", "ocs_tilted_fills", 10}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.dxf); });

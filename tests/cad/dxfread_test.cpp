@@ -805,5 +805,348 @@ TEST(DxfRead, EachEntityKindIsReadWithItsValuesFromAsciiAndBinary)
     }
 }
 
+cad::Drawing ReadOrFail(const QByteArray& data)
+{
+    cad::Drawing d;
+    QString error;
+    EXPECT_TRUE(cad::ReadDxfData(data, d, error)) << error.toStdString();
+    return d;
+}
+
+// The header's version and code page decide how the bytes of a text are read: a drawing of
+// version 2007 or later is UTF-8 whatever its code page; an older one in code page 949 is CP949
+// even where its bytes would also be UTF-8 (C7 A1: "퐈" in CP949, "ǡ" in UTF-8).
+TEST(DxfRead, TheHeaderDecidesHowTextsAreDecoded)
+{
+    struct Case {
+        const char* version;
+        const char* codepage;
+        const char16_t* text;
+    };
+    const Case cases[] = {{"AC1015", "ANSI_949", u"\uD408"}, {"AC1021", "ANSI_949", u"\u01E1"}, {"AC1015", "ANSI_1252", u"\u01E1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + " " + c.codepage);
+        DxfWriter w;
+        w.G(0, "SECTION");
+        w.G(2, "HEADER");
+        w.G(9, "$ACADVER");
+        w.G(1, c.version);
+        w.G(9, "$DWGCODEPAGE");
+        w.G(3, c.codepage);
+        w.G(0, "ENDSEC");
+        w.G(0, "SECTION");
+        w.G(2, "ENTITIES");
+        w.G(0, "TEXT");
+        w.G(10, 0.0);
+        w.G(20, 0.0);
+        w.G(40, 1.0);
+        w.G(1, "\xC7\xA1");
+        w.G(0, "ENDSEC");
+        w.G(0, "EOF");
+        const cad::Drawing d = ReadOrFail(w.out);
+        ASSERT_EQ(d.texts.size(), 1u);
+        EXPECT_EQ(d.texts[0].text, QString::fromUtf16(c.text));
+    }
+}
+
+// Sections and blocks end at their markers, or at the next one where a marker is missing: a
+// comment before the first section, a table not closed, a block not closed and one named by
+// its group 3 alone, entities outside any section or block and a section after the end.
+TEST(DxfRead, SectionsAndBlocksEndAtTheirMarkersOrTheNext)
+{
+    DxfWriter w;
+    const auto line = [&](const char* layer, double x) {
+        w.G(0, "LINE");
+        w.G(8, layer);
+        w.G(10, x);
+        w.G(20, 0.0);
+        w.G(11, x + 1);
+        w.G(21, 1.0);
+    };
+    w.G(999, "written by hand");
+    w.G(0, "SECTION");
+    w.G(2, "TABLES");
+    w.G(0, "TABLE");
+    w.G(2, "LAYER");
+    w.G(0, "LAYER");
+    w.G(2, "RED");
+    w.G(62, 1);
+    w.G(0, "ENDTAB"); // no ENDSEC
+    w.G(0, "SECTION");
+    w.G(2, "BLOCKS");
+    w.G(0, "BLOCK");
+    w.G(2, "");
+    w.G(3, "BY3");
+    w.G(10, 5.0);
+    w.G(20, 2.0);
+    line("0", 5); // no ENDBLK
+    w.G(0, "BLOCK");
+    w.G(2, "B2");
+    line("0", 0);
+    w.G(0, "ENDBLK");
+    line("0", 9); // outside any block
+    w.G(0, "ENDSEC");
+    w.G(0, "SECTION");
+    w.G(2, "ENTITIES");
+    w.G(0, "INSERT");
+    w.G(2, "BY3");
+    w.G(10, 0.0);
+    w.G(20, 0.0);
+    line("RED", 1);
+    w.G(0, "ENDSEC");
+    line("STRAY", 2); // outside any section
+    w.G(0, "SECTION");
+    w.G(2, "ENTITIES");
+    line("0", 3); // no ENDSEC
+    w.G(0, "EOF");
+    w.G(0, "SECTION");
+    w.G(2, "ENTITIES");
+    line("AFTER", 4);
+    w.G(0, "ENDSEC");
+    const cad::Drawing d = ReadOrFail(w.out);
+    ASSERT_EQ(d.entities.size(), 3u);
+    EXPECT_EQ(d.entities[0].kind, cad::EntityKind::Insert);
+    EXPECT_EQ(d.entities[1].bx0, 1.0);
+    EXPECT_EQ(d.entities[2].bx0, 3.0);
+    EXPECT_EQ(d.FindLayer(QStringLiteral("STRAY")), -1);
+    EXPECT_EQ(d.FindLayer(QStringLiteral("AFTER")), -1);
+    ASSERT_GE(d.FindLayer(QStringLiteral("RED")), 0);
+    EXPECT_EQ(d.layers[size_t(d.FindLayer(QStringLiteral("RED")))].color, 1);
+    const int by3 = d.FindBlock(QStringLiteral("BY3")), b2 = d.FindBlock(QStringLiteral("B2"));
+    ASSERT_GE(by3, 0);
+    ASSERT_GE(b2, 0);
+    EXPECT_EQ(d.blocks[size_t(by3)].entities.size(), 1u);
+    EXPECT_EQ(d.blocks[size_t(b2)].entities.size(), 1u);
+    // The block's base point lands on the insertion point.
+    const cad::Insert& ins = d.inserts[d.entities[0].data];
+    EXPECT_EQ(ins.block, by3);
+    EXPECT_EQ(ins.m.map(QPointF(5, 2)), QPointF(0, 0));
+}
+
+// Which POLYLINE entities and VERTEX records are drawn: a spline-fit polyline by its fitted
+// vertices (not its frame), no polygon or polyface mesh, no face record; a 3D polyline's
+// vertices are the world's whatever its extrusion, a 2D one's lie in its plane at its
+// elevation (extrusion 0.6, 0, 0.8 puts elevation 10 at 6, 0 in plan).
+TEST(DxfRead, PolylinesDrawTheirVerticesByTheirFlags)
+{
+    struct Case {
+        const char* name;
+        int flags;
+        std::vector<int> vertexFlags;
+        double nx, nz, elevation;
+        std::vector<double> xs; // of the vertices drawn; none: no entity
+    };
+    const Case cases[] = {
+        {"spline fit", 4, {16, 8, 16, 8}, 0, 1, 0, {1, 3}},
+        {"polygon mesh", 16, {64, 64}, 0, 1, 0, {}},
+        {"polyface mesh", 64, {192, 192, 128}, 0, 1, 0, {}},
+        {"face record", 0, {0, 128, 192}, 0, 1, 0, {0, 2}},
+        {"3D under a downward extrusion", 8, {32, 32}, 0, -1, 0, {0, 1}},
+        {"2D under a downward extrusion", 0, {0, 0}, 0, -1, 0, {0, -1}},
+        {"2D raised in a leaning plane", 0, {0}, 0.6, 0.8, 10, {6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DxfWriter w;
+        w.G(0, "SECTION");
+        w.G(2, "ENTITIES");
+        w.G(0, "POLYLINE");
+        w.G(70, c.flags);
+        w.G(10, 0.0);
+        w.G(20, 0.0);
+        w.G(30, c.elevation);
+        w.G(210, c.nx);
+        w.G(220, 0.0);
+        w.G(230, c.nz);
+        for (size_t i = 0; i < c.vertexFlags.size(); ++i) {
+            w.G(0, "VERTEX");
+            w.G(10, double(i));
+            w.G(20, 0.0);
+            w.G(70, c.vertexFlags[i]);
+        }
+        w.G(0, "SEQEND");
+        w.G(0, "ENDSEC");
+        w.G(0, "EOF");
+        const cad::Drawing d = ReadOrFail(w.out);
+        if (c.xs.empty()) {
+            EXPECT_TRUE(d.entities.empty());
+            continue;
+        }
+        ASSERT_EQ(d.entities.size(), 1u);
+        ASSERT_EQ(d.entities[0].count, c.xs.size());
+        for (size_t i = 0; i < c.xs.size(); ++i)
+            EXPECT_NEAR(d.vertices[d.entities[0].data + i].x, c.xs[i], 1e-9) << i;
+    }
+}
+
+// Groups the pictures do not show: a SOLID of three corners (no fourth: the third again), a
+// hatch path that lists its source objects before the next path, pattern dashes listed without
+// their count, and the elevation of each kind, which makes a drawing 3D (its depth is reported).
+TEST(DxfRead, ThreeCornerSolidsHatchSourcesDashesAndElevations)
+{
+    {
+        DxfWriter w;
+        w.G(0, "SECTION");
+        w.G(2, "ENTITIES");
+        w.G(0, "SOLID");
+        const double corners[3][2] = {{0, 0}, {4, 0}, {2, 3}};
+        for (int i = 0; i < 3; ++i) {
+            w.G(10 + i, corners[i][0]);
+            w.G(20 + i, corners[i][1]);
+        }
+        w.G(0, "HATCH");
+        w.G(70, 0);
+        w.G(91, 2);
+        for (double x : {0.0, 10.0}) {
+            w.G(92, 2);
+            w.G(72, 0);
+            w.G(73, 1);
+            w.G(93, 3);
+            for (const auto& [px, py] : {std::pair{x, 0.0}, {x + 4, 0.0}, {x + 4, 4.0}}) {
+                w.G(10, px);
+                w.G(20, py);
+            }
+            w.G(97, 1);
+            w.G(330, "2A");
+        }
+        w.G(75, 0);
+        w.G(76, 1);
+        w.G(78, 1);
+        w.G(53, 0.0);
+        w.G(43, 0.0);
+        w.G(44, 0.0);
+        w.G(45, 0.0);
+        w.G(46, 1.0);
+        w.G(49, 2.0);
+        w.G(49, -1.0);
+        w.G(0, "ENDSEC");
+        w.G(0, "EOF");
+        const cad::Drawing d = ReadOrFail(w.out);
+        ASSERT_EQ(d.entities.size(), 2u);
+        const cad::Entity& solid = d.entities[0];
+        ASSERT_EQ(solid.count, 4u); // outline 1, 2, 4, 3
+        EXPECT_EQ(d.vertices[solid.data + 2].x, 2.0);
+        EXPECT_EQ(d.vertices[solid.data + 2].y, 3.0);
+        const cad::Hatch& h = d.hatches[d.entities[1].data];
+        ASSERT_EQ(h.loops.size(), 2u);
+        EXPECT_EQ(h.loops[1].polyline[0].x, 10.0);
+        ASSERT_EQ(h.pattern.size(), 1u);
+        EXPECT_EQ(h.pattern[0].dashes, (std::vector<double>{2, -1}));
+    }
+    struct Case {
+        const char* kind;
+        std::vector<std::pair<int, double>> groups;
+    };
+    const Case cases[] = {
+        {"LINE", {{10, 0}, {20, 0}, {30, 7}, {11, 1}, {21, 1}, {31, 0}}},
+        {"LINE", {{10, 0}, {20, 0}, {30, 0}, {11, 1}, {21, 1}, {31, 7}}},
+        {"POINT", {{10, 1}, {20, 1}, {30, 7}}},
+        {"CIRCLE", {{10, 1}, {20, 1}, {30, 7}, {40, 1}}},
+        {"ELLIPSE", {{10, 1}, {20, 1}, {30, 7}, {11, 1}, {21, 0}, {40, 0.5}}},
+        {"LWPOLYLINE", {{38, 7}, {10, 0}, {20, 0}, {10, 1}, {20, 1}}},
+        {"SOLID", {{10, 0}, {20, 0}, {30, 0}, {11, 1}, {21, 0}, {31, 0}, {12, 0}, {22, 1}, {32, 7}}},
+        {"TEXT", {{10, 1}, {20, 1}, {30, 7}, {40, 1}}},
+        {"MTEXT", {{10, 1}, {20, 1}, {30, 7}, {40, 1}}},
+        {"INSERT", {{10, 1}, {20, 1}, {30, 7}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        DxfWriter w;
+        w.G(0, "SECTION");
+        w.G(2, "BLOCKS");
+        w.G(0, "BLOCK");
+        w.G(2, "B");
+        w.G(0, "POINT");
+        w.G(0, "ENDBLK");
+        w.G(0, "ENDSEC");
+        w.G(0, "SECTION");
+        w.G(2, "ENTITIES");
+        w.G(0, "POINT");
+        w.G(10, 0.0);
+        w.G(20, 0.0);
+        w.G(0, c.kind);
+        if (std::string(c.kind) == "INSERT")
+            w.G(2, "B");
+        if (std::string(c.kind).find("TEXT") != std::string::npos)
+            w.G(1, "T");
+        for (const auto& [code, value] : c.groups)
+            w.G(code, value);
+        w.G(0, "ENDSEC");
+        w.G(0, "EOF");
+        const cad::Drawing d = ReadOrFail(w.out);
+        EXPECT_EQ(d.entities.size(), 2u);
+        EXPECT_EQ(d.z0, 0.0);
+        EXPECT_EQ(d.z1, 7.0);
+    }
+    // A 2D polyline's elevation is its vertices'.
+    DxfWriter w;
+    w.G(0, "SECTION");
+    w.G(2, "ENTITIES");
+    w.G(0, "POLYLINE");
+    w.G(70, 0);
+    for (double z : {0.0, 7.0}) {
+        w.G(0, "VERTEX");
+        w.G(10, z);
+        w.G(20, 0.0);
+        w.G(30, z);
+    }
+    w.G(0, "SEQEND");
+    w.G(0, "ENDSEC");
+    w.G(0, "EOF");
+    const cad::Drawing d = ReadOrFail(w.out);
+    EXPECT_EQ(d.z1, 7.0);
+}
+
+// Texts of a plane seen from below or leaning (extrusion 0.6, 0, 0.8: its x axis runs along the
+// world's y, its y axis along -x at 0.8 of its length, seen from above) stand where the plane
+// puts them, in its direction, mirrored or not, as high and as wide as the plane shows them.
+TEST(DxfRead, TextsOfAMirroredOrTiltedPlaneStandInPlan)
+{
+    struct Case {
+        const char* kind;
+        double nx, nz;
+        double x, y, rotation, height, widthFactor;
+        bool mirrored;
+    };
+    const Case cases[] = {
+        {"TEXT", 0, -1, -10, 5, 150, 2, 1, true},
+        {"TEXT", 0.6, 0.8, -4, 10, 90, 1.6, 1.25, false},
+        {"MTEXT", 0, -1, 10, 5, 0, 2, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.nx));
+        DxfWriter w;
+        w.G(0, "SECTION");
+        w.G(2, "ENTITIES");
+        w.G(0, c.kind);
+        w.G(10, 10.0);
+        w.G(20, 5.0);
+        w.G(40, 2.0);
+        w.G(1, "T");
+        if (std::string(c.kind) == "TEXT") {
+            w.G(50, c.nz < 0 ? 30.0 : 0.0);
+        } else {
+            w.G(11, 1.0); // its direction: the world's x
+            w.G(21, 0.0);
+        }
+        w.G(210, c.nx);
+        w.G(220, 0.0);
+        w.G(230, c.nz);
+        w.G(0, "ENDSEC");
+        w.G(0, "EOF");
+        cad::Drawing d;
+        QString error;
+        ASSERT_TRUE(cad::ReadDxfData(w.out, d, error)) << error.toStdString();
+        ASSERT_EQ(d.texts.size(), 1u);
+        const cad::Text& t = d.texts[0];
+        EXPECT_NEAR(t.x, c.x, 1e-9);
+        EXPECT_NEAR(t.y, c.y, 1e-9);
+        EXPECT_NEAR(t.rotation, c.rotation, 1e-9);
+        EXPECT_NEAR(t.height, c.height, 1e-9);
+        EXPECT_NEAR(t.widthFactor, c.widthFactor, 1e-9);
+        EXPECT_EQ(t.mirrored, c.mirrored);
+    }
+}
+
 } // namespace
 } // namespace rz

@@ -215,6 +215,36 @@ def fixture_inserts(msp, doc):
     turned.grid(size=(3, 2), spacing=(9, 9))
 
 
+def fixture_groups(msp, doc):
+    # Groups no other drawing needs: a 3D face (its outline), an ellipse arc from a parameter
+    # past 0, pattern lines off the base point's row, a hatch bounded by a rational spline, an
+    # attribute hung from its top, texts turned by angle and by direction, a block placed by a
+    # base point, a closed 2D polyline.
+    msp.add_3dface([(5, 5), (25, 8), (22, 22), (6, 18)])
+    msp.add_ellipse((45, 15), major_axis=(12, 3), ratio=0.5, start_param=1.0, end_param=4.5)
+    p = msp.add_hatch(color=3)
+    p.set_pattern_fill("ROWS", color=3, definition=[[0, (0, 1.5), (0, 5), []]])
+    p.paths.add_polyline_path([(65, 5), (95, 5), (95, 25), (65, 25)], is_closed=True, flags=1)
+    sp = msp.add_hatch(color=5)
+    path = sp.paths.add_edge_path()
+    path.add_spline(control_points=[(5, 30), (15, 48), (30, 48), (35, 30)], knot_values=[0, 0, 0, 0, 1, 1, 1, 1],
+                    weights=[1, 4, 1, 1], degree=3)
+    path.add_line((35, 30), (5, 30))
+    blk = doc.blocks.new("PIN", base_point=(10, 10))
+    blk.add_circle((10, 10), 3)
+    blk.add_line((10, 10), (16, 10))
+    blk.add_attdef("HI", (10, 10), dxfattribs={"height": 3})
+    ref = msp.add_blockref("PIN", (50, 40))
+    a = ref.add_attrib("HI", "TOP", (53, 37), dxfattribs={"height": 3})
+    a.dxf.halign, a.dxf.valign = 0, 3
+    a.dxf.align_point = (53, 37)
+    turned = msp.add_mtext("TURNED", dxfattribs={"char_height": 3, "insert": (70, 35), "rotation": 30})
+    turned.dxf.attachment_point = 7
+    along = msp.add_mtext("ALONG", dxfattribs={"char_height": 3, "insert": (70, 60), "text_direction": (1, -1, 0)})
+    along.dxf.attachment_point = 7
+    msp.add_polyline2d([(10, 55), (30, 55), (25, 70)], close=True)
+
+
 # Entities of a drawing mirrored in its CAD program: extrusion straight down, so that their own
 # (object) x runs against the world's. Each is written in its own coordinates: x = -X for a
 # point drawn at X.
@@ -350,6 +380,7 @@ FIXTURES = {
     "layers": fixture_layers,
     "inserts": fixture_inserts,
     "dimension": fixture_dimension,
+    "groups": fixture_groups,
     "ocs_curves": fixture_ocs_curves,
     "ocs_texts": fixture_ocs_texts,
     "ocs_fills": fixture_ocs_fills,
