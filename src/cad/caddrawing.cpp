@@ -866,81 +866,197 @@ Box ArcEdgeBox(const HatchEdge& e)
 
 void Drawing::AddHatch(std::vector<Entity>& into, int layer, int color, Hatch hatch)
 {
-    Box b;
-    std::vector<HatchLoop> loops;
-    for (HatchLoop& loop : hatch.loops) {
-        bool ok = true;
+    BeginHatch(hatch.solid);
+    for (const HatchLoop& loop : hatch.loops) {
         if (loop.isPolyline) {
-            for (const Vertex& v : loop.polyline) {
-                ok = ok && Finite(v.x, v.y) && Finite(v.bulge);
-                b.Add(v.x, v.y);
-            }
-            // Bulged segments may bulge out of the vertices' box: by at most half the chord.
-            for (size_t i = 0; ok && i < loop.polyline.size(); ++i) {
-                const Vertex& v = loop.polyline[i];
-                if (v.bulge == 0)
-                    continue;
-                const Vertex& w = loop.polyline[(i + 1) % loop.polyline.size()];
-                const double len = std::hypot(w.x - v.x, w.y - v.y);
-                const double r = std::abs(v.bulge) <= 1 ? len / 2 : len / 2 * std::min(std::abs(v.bulge), 1e6);
-                b.Add(v.x - r, v.y - r);
-                b.Add(v.x + r, v.y + r);
-            }
-            ok = ok && loop.polyline.size() >= 2;
-        } else {
-            std::vector<HatchEdge> edges;
-            for (HatchEdge& edge : loop.edges) {
-                switch (edge.kind) {
-                case HatchEdge::Line:
-                    if (!Finite(edge.x0, edge.y0) || !Finite(edge.x1, edge.y1))
-                        continue;
-                    b.Add(edge.x0, edge.y0);
-                    b.Add(edge.x1, edge.y1);
-                    break;
-                case HatchEdge::CircularArc:
-                case HatchEdge::EllipticArc: {
-                    const double r = edge.kind == HatchEdge::CircularArc ? edge.r : std::hypot(edge.mx, edge.my);
-                    if (!Finite(edge.cx, edge.cy) || !(r > 0) || !Finite(r) || !Finite(edge.a0, edge.a1)
-                        || !Finite(edge.ratio))
-                        continue;
-                    b.Add(ArcEdgeBox(edge));
-                    break;
-                }
-                case HatchEdge::SplineEdge:
-                    if (!NormaliseSpline(edge.spline))
-                        continue;
-                    AddSplineBox(edge.spline, b);
-                    break;
-                default:
-                    continue;
-                }
-                edges.push_back(std::move(edge));
-            }
-            loop.edges = std::move(edges);
-            ok = !loop.edges.empty();
-        }
-        if (ok)
-            loops.push_back(std::move(loop));
-    }
-    if (loops.empty() || b.Empty())
-        return;
-    hatch.loops = std::move(loops);
-    std::vector<HatchPatternLine> pattern;
-    for (HatchPatternLine& l : hatch.pattern) {
-        if (!Finite(l.angle) || !Finite(l.bx, l.by) || !Finite(l.dx, l.dy))
+            AddHatchPolyline(loop.polyline);
             continue;
-        if (!std::all_of(l.dashes.begin(), l.dashes.end(), [](double d) { return Finite(d); }))
-            l.dashes.clear();
-        pattern.push_back(std::move(l));
+        }
+        BeginHatchEdges();
+        for (const HatchEdge& edge : loop.edges)
+            AddHatchEdge(edge);
+        EndHatchEdges();
     }
-    hatch.pattern = std::move(pattern);
-    if (!hatch.solid && hatch.pattern.empty())
-        return; // nothing to draw: a hatch shows no boundary of its own
+    for (HatchPatternLine& line : hatch.pattern)
+        AddHatchPattern(std::move(line));
+    EndHatch(into, layer, color);
+}
+
+void Drawing::BeginHatch(bool solid)
+{
+    if (build_.open)
+        DropHatch();
+    build_ = HatchBuild();
+    build_.open = true;
+    build_.hatch.solid = solid;
+    build_.hatch.firstLoop = uint32_t(hatchLoops.size());
+    build_.loops = hatchLoops.size();
+    build_.coords = coords.size();
+    build_.kinds = hatchEdgeKinds.size();
+    build_.numbers = hatchNumbers.size();
+    build_.splines = hatchSplines.size();
+}
+
+void Drawing::AddHatchPolyline(const std::vector<Vertex>& loop)
+{
+    if (!build_.open || loop.size() < 2)
+        return;
+    Box b;
+    for (const Vertex& v : loop) {
+        if (!Finite(v.x, v.y) || !Finite(v.bulge))
+            return;
+        b.Add(v.x, v.y);
+    }
+    // Bulged segments may bulge out of the vertices' box: by at most half the chord.
+    bool bulged = false;
+    for (size_t i = 0; i < loop.size(); ++i) {
+        const Vertex& v = loop[i];
+        if (v.bulge == 0)
+            continue;
+        bulged = true;
+        const Vertex& w = loop[(i + 1) % loop.size()];
+        const double len = std::hypot(w.x - v.x, w.y - v.y);
+        const double r = std::abs(v.bulge) <= 1 ? len / 2 : len / 2 * std::min(std::abs(v.bulge), 1e6);
+        b.Add(v.x - r, v.y - r);
+        b.Add(v.x + r, v.y + r);
+    }
+    HatchLoopRun run;
+    run.isPolyline = true;
+    run.flags = bulged ? kBulged : 0;
+    run.count = uint32_t(std::min<size_t>(loop.size(), std::numeric_limits<uint32_t>::max()));
+    run.data = coords.size();
+    for (uint32_t i = 0; i < run.count; ++i) {
+        coords.push_back(loop[i].x);
+        coords.push_back(loop[i].y);
+        if (bulged)
+            coords.push_back(loop[i].bulge);
+    }
+    hatchLoops.push_back(run);
+    build_.box.Add(b);
+}
+
+void Drawing::BeginHatchEdges()
+{
+    build_.loop = HatchLoopRun();
+    build_.loop.data = hatchNumbers.size();
+    build_.loop.firstEdge = hatchEdgeKinds.size();
+    build_.loop.firstSpline = uint32_t(hatchSplines.size());
+}
+
+void Drawing::AddHatchEdge(const HatchEdge& edge)
+{
+    if (!build_.open || build_.loop.count == std::numeric_limits<uint32_t>::max())
+        return;
+    Box& b = build_.box;
+    switch (edge.kind) {
+    case HatchEdge::Line:
+        if (!Finite(edge.x0, edge.y0) || !Finite(edge.x1, edge.y1))
+            return;
+        b.Add(edge.x0, edge.y0);
+        b.Add(edge.x1, edge.y1);
+        hatchNumbers.insert(hatchNumbers.end(), {edge.x0, edge.y0, edge.x1, edge.y1});
+        break;
+    case HatchEdge::CircularArc:
+    case HatchEdge::EllipticArc: {
+        const double r = edge.kind == HatchEdge::CircularArc ? edge.r : std::hypot(edge.mx, edge.my);
+        if (!Finite(edge.cx, edge.cy) || !(r > 0) || !Finite(r) || !Finite(edge.a0, edge.a1) || !Finite(edge.ratio))
+            return;
+        b.Add(ArcEdgeBox(edge));
+        if (edge.kind == HatchEdge::CircularArc)
+            hatchNumbers.insert(hatchNumbers.end(), {edge.cx, edge.cy, edge.r, edge.a0, edge.a1});
+        else
+            hatchNumbers.insert(hatchNumbers.end(), {edge.cx, edge.cy, edge.mx, edge.my, edge.ratio, edge.a0, edge.a1});
+        break;
+    }
+    case HatchEdge::SplineEdge: {
+        Spline s = edge.spline;
+        if (!NormaliseSpline(s))
+            return;
+        AddSplineBox(s, b);
+        hatchSplines.push_back(std::move(s));
+        break;
+    }
+    default:
+        return;
+    }
+    hatchEdgeKinds.push_back(uint8_t(edge.kind | (edge.ccw ? kEdgeCcw : 0)));
+    ++build_.loop.count;
+}
+
+void Drawing::EndHatchEdges()
+{
+    if (build_.open && build_.loop.count > 0)
+        hatchLoops.push_back(build_.loop);
+    build_.loop = HatchLoopRun();
+}
+
+void Drawing::AddHatchPattern(HatchPatternLine l)
+{
+    if (!build_.open || !Finite(l.angle) || !Finite(l.bx, l.by) || !Finite(l.dx, l.dy))
+        return;
+    if (!std::all_of(l.dashes.begin(), l.dashes.end(), [](double d) { return Finite(d); }))
+        l.dashes.clear();
+    build_.hatch.pattern.push_back(std::move(l));
+}
+
+void Drawing::DropHatch()
+{
+    if (!build_.open)
+        return;
+    hatchLoops.resize(build_.loops);
+    coords.resize(build_.coords);
+    hatchEdgeKinds.resize(build_.kinds);
+    hatchNumbers.resize(build_.numbers);
+    hatchSplines.resize(build_.splines);
+    build_ = HatchBuild();
+}
+
+void Drawing::EndHatch(std::vector<Entity>& into, int layer, int color)
+{
+    if (!build_.open)
+        return;
+    KeptHatch& h = build_.hatch;
+    h.loops = uint32_t(hatchLoops.size() - build_.loops);
+    // Nothing to draw without a loop; a hatch shows no boundary of its own, so nothing without
+    // a fill or a pattern either.
+    if (h.loops == 0 || build_.box.Empty() || (!h.solid && h.pattern.empty())) {
+        DropHatch();
+        return;
+    }
     Entity e = Make(EntityKind::Hatch, layer, color);
     e.data = uint32_t(hatches.size());
-    SetBox(e, b);
-    hatches.push_back(std::move(hatch));
+    SetBox(e, build_.box);
+    hatches.push_back(std::move(h));
     into.push_back(e);
+    build_ = HatchBuild();
+}
+
+Hatch Drawing::HatchAt(uint32_t index) const
+{
+    Hatch out;
+    const KeptHatch& h = hatches[index];
+    out.solid = h.solid;
+    out.pattern = h.pattern;
+    for (uint32_t l = 0; l < h.loops; ++l) {
+        const HatchLoopRun& run = hatchLoops[size_t(h.firstLoop + l)];
+        HatchLoop loop;
+        loop.isPolyline = run.isPolyline;
+        if (run.isPolyline) {
+            const size_t stride = (run.flags & kBulged) ? 3 : 2;
+            for (uint32_t i = 0; i < run.count; ++i) {
+                const double* v = coords.data() + run.data + i * stride;
+                loop.polyline.push_back({v[0], v[1], stride == 3 ? v[2] : 0.0});
+            }
+        } else {
+            ForEachHatchEdge(run, [&](const HatchEdge& e, const Spline* s) {
+                loop.edges.push_back(e);
+                if (s)
+                    loop.edges.back().spline = *s;
+            });
+        }
+        out.loops.push_back(std::move(loop));
+    }
+    return out;
 }
 
 void Drawing::AddSpline(std::vector<Entity>& into, int layer, int color, Spline spline)
@@ -1315,7 +1431,9 @@ size_t Drawing::MemoryBytes() const
 {
     size_t n = entities.capacity() * sizeof(Entity) + coords.capacity() * sizeof(double)
         + arcs.capacity() * sizeof(Arc) + texts.capacity() * sizeof(Text) + inserts.capacity() * sizeof(Insert)
-        + hatches.capacity() * sizeof(Hatch) + splines.capacity() * sizeof(Spline)
+        + hatches.capacity() * sizeof(KeptHatch) + splines.capacity() * sizeof(Spline)
+        + hatchLoops.capacity() * sizeof(HatchLoopRun) + hatchEdgeKinds.capacity()
+        + hatchNumbers.capacity() * sizeof(double) + hatchSplines.capacity() * sizeof(Spline)
         + slots_.capacity() * sizeof(Slot);
     for (const Text& t : texts)
         n += size_t(t.text.capacity()) * 2 + 24 + t.runs.capacity() * sizeof(ColorRun);
@@ -1323,12 +1441,13 @@ size_t Drawing::MemoryBytes() const
         n += b.entities.capacity() * sizeof(Entity) + sizeof(Block);
     for (const auto& l : levels_)
         n += l.capacity() * sizeof(Node);
-    for (const Spline& s : splines)
-        n += (s.control.capacity() + s.fit.capacity()) * sizeof(Point)
-            + (s.knots.capacity() + s.weights.capacity()) * sizeof(double);
-    for (const Hatch& h : hatches)
-        for (const HatchLoop& l : h.loops)
-            n += l.polyline.capacity() * sizeof(Vertex) + l.edges.capacity() * sizeof(HatchEdge);
+    for (const auto* list : {&splines, &hatchSplines})
+        for (const Spline& s : *list)
+            n += (s.control.capacity() + s.fit.capacity()) * sizeof(Point)
+                + (s.knots.capacity() + s.weights.capacity()) * sizeof(double);
+    for (const KeptHatch& h : hatches)
+        for (const HatchPatternLine& p : h.pattern)
+            n += sizeof(p) + p.dashes.capacity() * sizeof(double);
     return n;
 }
 

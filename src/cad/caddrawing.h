@@ -184,6 +184,28 @@ struct Hatch {
     std::vector<HatchPatternLine> pattern;
 };
 
+// How the drawing keeps a hatch's loop: a run of its shared arrays. A polyline's vertices are
+// in `coords` from `data` on (as a polyline's, bulges when kBulged); an edge loop's edges have
+// their kinds in `hatchEdgeKinds` from `firstEdge` on, their numbers in `hatchNumbers` from
+// `data` on (a line 4: x0 y0 x1 y1; a circular arc 5: cx cy r a0 a1; an elliptic arc 7: cx cy
+// mx my ratio a0 a1) and their splines in `hatchSplines` from `firstSpline` on.
+struct HatchLoopRun {
+    bool isPolyline = false;
+    uint8_t flags = 0; // kBulged
+    uint32_t count = 0; // vertices or edges
+    uint64_t data = 0;
+    uint64_t firstEdge = 0;
+    uint32_t firstSpline = 0;
+};
+constexpr uint8_t kEdgeKind = 0x07, kEdgeCcw = 0x08; // of a kind in hatchEdgeKinds
+
+// How the drawing keeps a hatch: its loops in `hatchLoops`, its pattern lines (a few) here.
+struct KeptHatch {
+    bool solid = false;
+    uint32_t firstLoop = 0, loops = 0;
+    std::vector<HatchPatternLine> pattern;
+};
+
 struct Layer {
     QString name;
     int color = 7;        // colour index, positive
@@ -237,7 +259,11 @@ public:
     std::vector<Arc> arcs;
     std::vector<Text> texts;
     std::vector<Insert> inserts;
-    std::vector<Hatch> hatches;
+    std::vector<KeptHatch> hatches;
+    std::vector<HatchLoopRun> hatchLoops;
+    std::vector<uint8_t> hatchEdgeKinds;
+    std::vector<double> hatchNumbers;
+    std::vector<Spline> hatchSplines;
     std::vector<Spline> splines;
     double z0 = 0, z1 = 0;        // range of the elevations read (a 3D drawing has z0 != z1)
 
@@ -277,6 +303,24 @@ public:
     // runs crosswise (the outline is 1, 2, 4, 3); a triangle repeats its third corner.
     void AddSolid(std::vector<Entity>& into, int layer, int color, const Point (&corners)[4]);
     void AddHatch(std::vector<Entity>& into, int layer, int color, Hatch hatch);
+    // The same a piece at a time, for a hatch of millions of edges that is never held whole
+    // outside the drawing's arrays: BeginHatch, its loops (a polyline, or edges between
+    // BeginHatchEdges and EndHatchEdges) and pattern lines, then EndHatch, or DropHatch to take
+    // back what was added. Edges and loops with nothing to draw are left out as AddHatch does.
+    void BeginHatch(bool solid);
+    void AddHatchPolyline(const std::vector<Vertex>& loop);
+    void BeginHatchEdges();
+    void AddHatchEdge(const HatchEdge& edge);
+    void EndHatchEdges();
+    void AddHatchPattern(HatchPatternLine line);
+    void EndHatch(std::vector<Entity>& into, int layer, int color);
+    void DropHatch();
+    // Calls f(const HatchEdge&, const Spline* spline) for each edge of an edge loop, in order
+    // (`spline` is the edge's curve for a spline edge, else null).
+    template <class F>
+    void ForEachHatchEdge(const HatchLoopRun& loop, F&& f) const;
+    // A kept hatch as the builder's Hatch again (a copy: for reading it back).
+    Hatch HatchAt(uint32_t index) const;
     void AddSpline(std::vector<Entity>& into, int layer, int color, Spline spline);
     void AddText(std::vector<Entity>& into, int layer, int color, Text text);
     // An MTEXT: `text.text` is its content with the formatting codes still in it (the file's
@@ -340,11 +384,52 @@ private:
     std::vector<Slot> slots_;
     std::vector<std::vector<Node>> levels_; // levels_[0]: leaves over slots_
     DrawBudget budget_;
+    // The hatch being built (BeginHatch .. EndHatch): where its arrays began, its box.
+    struct HatchBuild {
+        bool open = false;
+        KeptHatch hatch;
+        size_t loops = 0, coords = 0, kinds = 0, numbers = 0, splines = 0;
+        Box box;
+        HatchLoopRun loop; // the edge loop being built
+    };
+    HatchBuild build_;
     mutable DrawStats last_;
     // The last picture drawn on a screen, and what it was drawn for.
     struct Cache;
     mutable std::shared_ptr<Cache> cache_;
 };
+
+template <class F>
+void Drawing::ForEachHatchEdge(const HatchLoopRun& loop, F&& f) const
+{
+    const double* v = hatchNumbers.data() + loop.data;
+    const Spline* spline = hatchSplines.data() + loop.firstSpline;
+    for (uint32_t i = 0; i < loop.count; ++i) {
+        const uint8_t k = hatchEdgeKinds[size_t(loop.firstEdge + i)];
+        HatchEdge e;
+        e.kind = HatchEdge::Kind(k & kEdgeKind);
+        e.ccw = k & kEdgeCcw;
+        const Spline* s = nullptr;
+        switch (e.kind) {
+        case HatchEdge::Line:
+            e.x0 = v[0], e.y0 = v[1], e.x1 = v[2], e.y1 = v[3];
+            v += 4;
+            break;
+        case HatchEdge::CircularArc:
+            e.cx = v[0], e.cy = v[1], e.r = v[2], e.a0 = v[3], e.a1 = v[4];
+            v += 5;
+            break;
+        case HatchEdge::EllipticArc:
+            e.cx = v[0], e.cy = v[1], e.mx = v[2], e.my = v[3], e.ratio = v[4], e.a0 = v[5], e.a1 = v[6];
+            v += 7;
+            break;
+        case HatchEdge::SplineEdge:
+            s = spline++;
+            break;
+        }
+        f(static_cast<const HatchEdge&>(e), s);
+    }
+}
 
 // RGB of an AutoCAD colour index 1..255 (7 is white here; the painter decides what 7 shows).
 QColor AciColor(int index);

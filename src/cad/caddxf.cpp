@@ -303,7 +303,7 @@ private:
 
     // The groups from the current group 0 (the entity's type) up to the next group 0. The
     // vertices of an LWPOLYLINE go straight to the end of the model's vertex array instead (see
-    // VertexRun).
+    // VertexRun), a SPLINE's points and knots into its spline, and a HATCH's stop at its paths.
     void Collect()
     {
         type_.assign(g_.s);
@@ -311,12 +311,14 @@ private:
         if (polyline_ && type_ != "VERTEX")
             EndPolyline(*polyInto_); // its vertices before anything else's
         DropRun();
-        const bool lw = type_ == "LWPOLYLINE", spline = type_ == "SPLINE";
+        const bool lw = type_ == "LWPOLYLINE", spline = type_ == "SPLINE", hatch = type_ == "HATCH";
         if (lw)
             BeginRun();
         if (spline)
             spline_ = cad::Spline();
         while (Advance() && g_.code != 0) {
+            if (hatch && g_.code == 91)
+                return; // its paths are read from the file as they come (HatchEntity)
             if (lw && g_.type == DxfType::Double && (g_.code == 10 || g_.code == 20 || g_.code == 42))
                 RunGroup();
             else if (!spline || !SplineGroup())
@@ -875,75 +877,94 @@ private:
 
     // HATCH: boundary paths and pattern lines read in their order. Each count the entity
     // declares bounds its loop, and so does the next group: a loop ends at the first group that
-    // is not what the count promised, so that nothing is taken from the count alone.
+    // is not what the count promised, so that nothing is taken from the count alone. Collect
+    // stops at the count of paths (91): from there on the groups are read from the file as it
+    // gives them and the model takes each loop, edge and pattern line as it comes, so that a
+    // hatch of millions of edges is held once, in the model's arrays.
     void HatchEntity(std::vector<Entity>& into, int layer, int color)
     {
-        Hatch h;
-        h.solid = e_.I(70, 0) & 1;
         const Ocs o(e_.Extrusion());
         const double z = e_.D(30, 0); // the elevation of its plane
-        const size_t n = e_.Size();
-        size_t k = 0;
-        const auto code = [&] { return k < n ? e_.At(k).code : -1; };
-        const auto value = [&] {
-            const Groups::Item& it = e_.At(k);
-            return it.type == DxfType::Double ? it.d : double(it.i);
-        };
-        const auto count = [&] {
-            const Groups::Item& it = e_.At(k);
-            return it.type == DxfType::Double ? int64_t(0) : it.i;
-        };
-        while (k < n && code() != 91)
-            ++k;
-        if (k == n)
-            return;
-        const int64_t paths = count();
-        ++k;
-        for (int64_t p = 0; p < paths && code() == 92; ++p) {
-            const int64_t flags = count();
-            ++k;
-            HatchLoop loop;
+        d_.BeginHatch(e_.I(70, 0) & 1);
+        const bool ok = ReadHatch(o, z) && Finite(z);
+        while (have_ && g_.code != 0) { // the groups after its pattern
+            e_.Add(g_);
+            Advance();
+        }
+        if (ok && !CutShort())
+            d_.EndHatch(into, layer, color);
+        else
+            d_.DropHatch(); // a number that is none, or the data cut short
+    }
+
+    // The hatch's groups from the count of paths on, up to its end (group 0) or the first group
+    // that fits no loop and no pattern line. False when a number in them is none.
+    int HatchCode() const { return have_ && g_.code != 0 ? g_.code : -1; }
+    double HatchValue() const { return g_.type == DxfType::Double ? g_.d : double(g_.i); }
+    int64_t HatchCount() const { return g_.type == DxfType::Double ? int64_t(0) : g_.i; }
+
+    bool ReadHatch(const Ocs& o, double z)
+    {
+        if (HatchCode() != 91)
+            return false;
+        bool ok = true;
+        const int64_t paths = HatchCount();
+        Advance();
+        for (int64_t p = 0; p < paths && HatchCode() == 92; ++p) {
+            const int64_t flags = HatchCount();
+            Advance();
             if (flags & 2) {
-                loop.isPolyline = true;
-                while (code() == 72 || code() == 73 || code() == 93)
-                    ++k;
-                for (int c = code(); c == 10 || c == 20 || c == 42; c = code()) {
+                pts_.clear();
+                while (HatchCode() == 72 || HatchCode() == 73 || HatchCode() == 93)
+                    Advance();
+                for (int c = HatchCode(); c == 10 || c == 20 || c == 42; c = HatchCode()) {
                     if (c == 10)
-                        loop.polyline.push_back({value(), 0, 0});
-                    else if (!loop.polyline.empty())
-                        (c == 20 ? loop.polyline.back().y : loop.polyline.back().bulge) = value();
-                    ++k;
+                        pts_.push_back({HatchValue(), 0, 0});
+                    else if (!pts_.empty())
+                        (c == 20 ? pts_.back().y : pts_.back().bulge) = HatchValue();
+                    Advance();
+                }
+                for (const Vertex& v : pts_)
+                    ok = ok && Finite(v.x) && Finite(v.y) && std::isfinite(v.bulge);
+                if (ok) {
+                    PolylineToWorld(pts_, true, o, z);
+                    d_.AddHatchPolyline(pts_);
                 }
             } else {
-                const int64_t edges = code() == 93 ? count() : 0;
-                if (code() == 93)
-                    ++k;
-                for (int64_t e = 0; e < edges && code() == 72; ++e) {
+                const int64_t edges = HatchCode() == 93 ? HatchCount() : 0;
+                if (HatchCode() == 93)
+                    Advance();
+                d_.BeginHatchEdges();
+                for (int64_t e = 0; e < edges && HatchCode() == 72; ++e) {
                     HatchEdge edge;
-                    const int64_t kind = count();
-                    ++k;
+                    const int64_t kind = HatchCount();
+                    Advance();
                     if (kind < 1 || kind > 4)
                         break;
                     edge.kind = HatchEdge::Kind(kind);
-                    ReadEdge(edge, k, n);
-                    loop.edges.push_back(std::move(edge));
+                    ReadEdge(edge);
+                    ok = ok && EdgeFinite(edge);
+                    if (ok)
+                        PlaceEdge(edge, o, z);
                 }
+                d_.EndHatchEdges();
             }
-            while (code() == 97 || code() == 330)
-                ++k; // the source boundary objects
-            h.loops.push_back(std::move(loop));
+            while (HatchCode() == 97 || HatchCode() == 330)
+                Advance(); // the source boundary objects
         }
-        while (k < n && code() != 78)
-            ++k;
-        if (code() == 78) {
-            const int64_t lines = count();
-            ++k;
-            for (int64_t l = 0; l < lines && code() == 53; ++l) {
+        while (HatchCode() != -1 && HatchCode() != 78) {
+            e_.Add(g_);
+            Advance();
+        }
+        if (HatchCode() == 78) {
+            const int64_t lines = HatchCount();
+            Advance();
+            for (int64_t l = 0; l < lines && HatchCode() == 53; ++l) {
                 HatchPatternLine pl;
-                pl.angle = value();
-                ++k;
-                for (int c = code(); c >= 43 && c <= 49 && c != 47 && c != 48; c = code()) {
-                    const double v = value();
+                pl.angle = HatchValue();
+                Advance();
+                for (int c = HatchCode(); c >= 43 && c <= 49 && c != 47 && c != 48; c = HatchCode()) {
+                    const double v = HatchValue();
                     switch (c) {
                     case 43: pl.bx = v; break;
                     case 44: pl.by = v; break;
@@ -952,35 +973,33 @@ private:
                     case 49: pl.dashes.push_back(v); break;
                     default: break;
                     }
-                    ++k;
+                    Advance();
                 }
-                while (code() == 79 || code() == 49) {
-                    if (code() == 49)
-                        pl.dashes.push_back(value());
-                    ++k;
+                while (HatchCode() == 79 || HatchCode() == 49) {
+                    if (HatchCode() == 49)
+                        pl.dashes.push_back(HatchValue());
+                    Advance();
                 }
-                h.pattern.push_back(std::move(pl));
+                ok = ok && PatternFinite(pl);
+                if (ok) {
+                    PlacePattern(pl, o, z);
+                    d_.AddHatchPattern(std::move(pl));
+                }
             }
         }
-        if (!HatchFinite(h) || !Finite(z))
-            return;
-        if (o.mirror)
-            MirrorHatch(h);
-        else if (!o.world)
-            TiltHatch(h, o, z);
-        d_.AddHatch(into, layer, color, std::move(h));
+        return ok;
     }
 
     // The groups of one boundary edge, as long as they belong to its kind.
-    void ReadEdge(HatchEdge& edge, size_t& k, size_t n)
+    void ReadEdge(HatchEdge& edge)
     {
-        for (; k < n; ++k) {
-            const Groups::Item& it = e_.At(k);
-            const double v = it.type == DxfType::Double ? it.d : double(it.i);
+        for (; HatchCode() != -1; Advance()) {
+            const int code = g_.code;
+            const double v = HatchValue();
             if (edge.kind == HatchEdge::SplineEdge) {
-                if (ReadSplineGroup(edge.spline, it.code, v))
+                if (ReadSplineGroup(edge.spline, code, v))
                     continue;
-                switch (it.code) {
+                switch (code) {
                 case 94: edge.spline.degree = int(std::clamp(v, 1.0, 25.0)); continue;
                 case 40: edge.spline.knots.push_back(v); continue;
                 case 42: edge.spline.weights.push_back(v); continue;
@@ -989,7 +1008,7 @@ private:
                 }
             }
             const bool ellipse = edge.kind == HatchEdge::EllipticArc;
-            switch (it.code) {
+            switch (code) {
             case 10: (edge.kind == HatchEdge::Line ? edge.x0 : edge.cx) = v; break;
             case 20: (edge.kind == HatchEdge::Line ? edge.y0 : edge.cy) = v; break;
             case 11:
@@ -1012,10 +1031,10 @@ private:
             case 73:
                 if (edge.kind == HatchEdge::Line)
                     return;
-                if (it.code == 73)
+                if (code == 73)
                     edge.ccw = v != 0;
                 else
-                    (it.code == 50 ? edge.a0 : edge.a1) = v;
+                    (code == 50 ? edge.a0 : edge.a1) = v;
                 break;
             default:
                 return;
@@ -1023,127 +1042,118 @@ private:
         }
     }
 
-    static bool HatchFinite(const Hatch& h)
+    static bool EdgeFinite(const HatchEdge& e)
     {
-        for (const HatchLoop& l : h.loops) {
-            for (const Vertex& v : l.polyline)
-                if (!Finite(v.x) || !Finite(v.y) || !std::isfinite(v.bulge))
-                    return false;
-            for (const HatchEdge& e : l.edges) {
-                for (double v : {e.x0, e.y0, e.x1, e.y1, e.cx, e.cy, e.r, e.mx, e.my, e.ratio})
-                    if (!Finite(v))
-                        return false;
-                if (!std::isfinite(e.a0) || !std::isfinite(e.a1) || !SplineFinite(e.spline))
-                    return false;
-            }
-        }
-        for (const HatchPatternLine& p : h.pattern) {
-            for (double v : {p.angle, p.bx, p.by, p.dx, p.dy})
-                if (!Finite(v))
-                    return false;
-            for (double v : p.dashes)
-                if (!Finite(v))
-                    return false;
-        }
+        for (double v : {e.x0, e.y0, e.x1, e.y1, e.cx, e.cy, e.r, e.mx, e.my, e.ratio})
+            if (!Finite(v))
+                return false;
+        return std::isfinite(e.a0) && std::isfinite(e.a1) && SplineFinite(e.spline);
+    }
+
+    static bool PatternFinite(const HatchPatternLine& p)
+    {
+        for (double v : {p.angle, p.bx, p.by, p.dx, p.dy})
+            if (!Finite(v))
+                return false;
+        for (double v : p.dashes)
+            if (!Finite(v))
+                return false;
         return true;
     }
 
-    static void MirrorHatch(Hatch& h)
+    // An edge of a hatch into the drawing's plan: mirrored, or on a tilted plane seen from
+    // above with its arcs (elliptic there) as short chords; then to the model.
+    void PlaceEdge(HatchEdge& e, const Ocs& o, double z)
     {
-        for (HatchLoop& l : h.loops) {
-            for (Vertex& v : l.polyline) {
-                v.x = -v.x;
-                v.bulge = -v.bulge;
-            }
-            for (HatchEdge& e : l.edges) {
-                e.x0 = -e.x0;
-                e.x1 = -e.x1;
-                e.cx = -e.cx;
-                e.mx = -e.mx;
-                // Each edge keeps its way along the loop, turning the other way round: a
-                // circle's angles (from the x axis) come round by half a turn, an ellipse's
-                // (from its major axis, mirrored with it) stay.
-                e.ccw = !e.ccw;
-                if (e.kind == HatchEdge::CircularArc) {
-                    e.a0 += 180.0;
-                    e.a1 += 180.0;
-                }
-                for (Point& p : e.spline.control)
-                    p.x = -p.x;
-                for (Point& p : e.spline.fit)
-                    p.x = -p.x;
-                e.spline.startTangent.x = -e.spline.startTangent.x;
-                e.spline.endTangent.x = -e.spline.endTangent.x;
-            }
+        if (o.world) {
+            d_.AddHatchEdge(e);
+            return;
         }
-        for (HatchPatternLine& p : h.pattern) {
-            p.angle = 180.0 - p.angle;
-            p.bx = -p.bx;
-            p.dx = -p.dx;
+        if (o.mirror) {
+            e.x0 = -e.x0;
+            e.x1 = -e.x1;
+            e.cx = -e.cx;
+            e.mx = -e.mx;
+            // Each edge keeps its way along the loop, turning the other way round: a circle's
+            // angles (from the x axis) come round by half a turn, an ellipse's (from its major
+            // axis, mirrored with it) stay.
+            e.ccw = !e.ccw;
+            if (e.kind == HatchEdge::CircularArc) {
+                e.a0 += 180.0;
+                e.a1 += 180.0;
+            }
+            for (Point& p : e.spline.control)
+                p.x = -p.x;
+            for (Point& p : e.spline.fit)
+                p.x = -p.x;
+            e.spline.startTangent.x = -e.spline.startTangent.x;
+            e.spline.endTangent.x = -e.spline.endTangent.x;
+            d_.AddHatchEdge(e);
+            return;
         }
-    }
-
-    // A hatch of a tilted plane: its points and directions seen from above, its arcs (elliptic
-    // there) as short chords.
-    static void TiltHatch(Hatch& h, const Ocs& o, double z)
-    {
         constexpr double kStep = kPi / 36;
         const auto place = [&](double& x, double& y) {
             const Point2 w = o.Map(x, y, z);
             x = w.x;
             y = w.y;
         };
-        for (HatchLoop& l : h.loops) {
-            PolylineToWorld(l.polyline, true, o, z);
-            std::vector<HatchEdge> edges;
-            for (HatchEdge& e : l.edges) {
-                if (e.kind == HatchEdge::CircularArc || e.kind == HatchEdge::EllipticArc) {
-                    const HatchEdgeArc a = ArcOfHatchEdge(e);
-                    const double c = std::cos(a.rot), s = std::sin(a.rot), b = a.r * a.ratio;
-                    const auto at = [&](double t) {
-                        return o.Map(e.cx + a.r * std::cos(t) * c - b * std::sin(t) * s,
-                                     e.cy + a.r * std::cos(t) * s + b * std::sin(t) * c, z);
-                    };
-                    const int steps = std::clamp(int(std::ceil(std::abs(a.span) / kStep)), 1, 72);
-                    Point2 from = at(a.p0);
-                    for (int k = 1; k <= steps; ++k) {
-                        const Point2 to = at(a.p0 + a.span * k / steps);
-                        HatchEdge chord;
-                        chord.kind = HatchEdge::Line;
-                        chord.x0 = from.x;
-                        chord.y0 = from.y;
-                        chord.x1 = to.x;
-                        chord.y1 = to.y;
-                        edges.push_back(std::move(chord));
-                        from = to;
-                    }
-                    continue;
-                }
-                place(e.x0, e.y0);
-                place(e.x1, e.y1);
-                for (auto* list : {&e.spline.control, &e.spline.fit})
-                    for (Point& p : *list)
-                        place(p.x, p.y);
-                for (Point* t : {&e.spline.startTangent, &e.spline.endTangent}) {
-                    const Point2 w = o.Turn(t->x, t->y);
-                    t->x = w.x;
-                    t->y = w.y;
-                }
-                edges.push_back(std::move(e));
+        if (e.kind == HatchEdge::CircularArc || e.kind == HatchEdge::EllipticArc) {
+            const HatchEdgeArc a = ArcOfHatchEdge(e);
+            const double c = std::cos(a.rot), s = std::sin(a.rot), b = a.r * a.ratio;
+            const auto at = [&](double t) {
+                return o.Map(e.cx + a.r * std::cos(t) * c - b * std::sin(t) * s,
+                             e.cy + a.r * std::cos(t) * s + b * std::sin(t) * c, z);
+            };
+            const int steps = std::clamp(int(std::ceil(std::abs(a.span) / kStep)), 1, 72);
+            Point2 from = at(a.p0);
+            for (int k = 1; k <= steps; ++k) {
+                const Point2 to = at(a.p0 + a.span * k / steps);
+                HatchEdge chord;
+                chord.kind = HatchEdge::Line;
+                chord.x0 = from.x;
+                chord.y0 = from.y;
+                chord.x1 = to.x;
+                chord.y1 = to.y;
+                d_.AddHatchEdge(chord);
+                from = to;
             }
-            l.edges = std::move(edges);
+            return;
         }
-        for (HatchPatternLine& p : h.pattern) {
-            const double a = p.angle * kPi / 180.0;
-            const Point2 along = o.Turn(std::cos(a), std::sin(a)), step = o.Turn(p.dx, p.dy);
-            const double scale = std::hypot(along.x, along.y);
-            p.angle = std::atan2(along.y, along.x) * 180.0 / kPi;
-            place(p.bx, p.by);
-            p.dx = step.x;
-            p.dy = step.y;
-            for (double& d : p.dashes)
-                d *= scale;
+        place(e.x0, e.y0);
+        place(e.x1, e.y1);
+        for (auto* list : {&e.spline.control, &e.spline.fit})
+            for (Point& p : *list)
+                place(p.x, p.y);
+        for (Point* t : {&e.spline.startTangent, &e.spline.endTangent}) {
+            const Point2 w = o.Turn(t->x, t->y);
+            t->x = w.x;
+            t->y = w.y;
         }
+        d_.AddHatchEdge(e);
+    }
+
+    // A pattern line into the drawing's plan, as its edges go.
+    static void PlacePattern(HatchPatternLine& p, const Ocs& o, double z)
+    {
+        if (o.world)
+            return;
+        if (o.mirror) {
+            p.angle = 180.0 - p.angle;
+            p.bx = -p.bx;
+            p.dx = -p.dx;
+            return;
+        }
+        const double a = p.angle * kPi / 180.0;
+        const Point2 along = o.Turn(std::cos(a), std::sin(a)), step = o.Turn(p.dx, p.dy);
+        const double scale = std::hypot(along.x, along.y);
+        p.angle = std::atan2(along.y, along.x) * 180.0 / kPi;
+        const Point2 base = o.Map(p.bx, p.by, z);
+        p.bx = base.x;
+        p.by = base.y;
+        p.dx = step.x;
+        p.dy = step.y;
+        for (double& d : p.dashes)
+            d *= scale;
     }
 
     // TEXT and ATTRIB: the alignment (72 and 73, or 74 for an attribute) and both points as

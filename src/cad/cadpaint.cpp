@@ -747,21 +747,27 @@ private:
     }
 
     // The hatch's loops as polygons in its own coordinates, fine enough for the device.
-    std::vector<std::vector<Point>> Loops(const Hatch& h, const QTransform& m) const
+    std::vector<std::vector<Point>> Loops(const KeptHatch& h, const QTransform& m) const
     {
         const double scale = TransformScale(m);
         std::vector<std::vector<Point>> out;
-        for (const HatchLoop& loop : h.loops) {
+        for (uint32_t l = 0; l < h.loops; ++l) {
+            const HatchLoopRun& loop = d_.hatchLoops[size_t(h.firstLoop + l)];
             std::vector<Point> poly;
             const auto put = [&](double x, double y) {
                 if (poly.empty() || poly.back().x != x || poly.back().y != y)
                     poly.push_back({x, y});
             };
             if (loop.isPolyline) {
-                const size_t n = loop.polyline.size();
+                const size_t n = loop.count, stride = (loop.flags & kBulged) ? 3 : 2;
+                const double* v = d_.coords.data() + loop.data;
+                const auto at = [&](size_t i) {
+                    const double* p = v + i * stride;
+                    return Vertex{p[0], p[1], stride == 3 ? p[2] : 0.0};
+                };
                 for (size_t i = 0; i < n; ++i) {
-                    const Vertex& a = loop.polyline[i];
-                    const Vertex& b = loop.polyline[(i + 1) % n];
+                    const Vertex a = at(i);
+                    const Vertex b = at((i + 1) % n);
                     BulgeArc arc;
                     if (a.bulge != 0 && BulgeToArc(a.x, a.y, b.x, b.y, a.bulge, arc))
                         ArcPoints(arc.cx, arc.cy, arc.r, 1.0, 0.0, arc.a0, arc.sweep, arc.r * scale, put);
@@ -769,7 +775,7 @@ private:
                         put(a.x, a.y);
                 }
             } else {
-                for (const HatchEdge& e : loop.edges) {
+                d_.ForEachHatchEdge(loop, [&](const HatchEdge& e, const Spline* spline) {
                     switch (e.kind) {
                     case HatchEdge::Line:
                         put(e.x0, e.y0);
@@ -782,11 +788,11 @@ private:
                         break;
                     }
                     case HatchEdge::SplineEdge:
-                        for (const Point& p : SplinePoints(e.spline, SplineSteps(e.spline, m)))
+                        for (const Point& p : SplinePoints(*spline, SplineSteps(*spline, m)))
                             put(p.x, p.y);
                         break;
                     }
-                }
+                });
             }
             if (poly.size() >= 3)
                 out.push_back(std::move(poly));
@@ -794,7 +800,7 @@ private:
         return out;
     }
 
-    void HatchEntity(const Hatch& h, const QTransform& m, QRgb rgb, const QRectF& sb)
+    void HatchEntity(const KeptHatch& h, const QTransform& m, QRgb rgb, const QRectF& sb)
     {
         const std::vector<std::vector<Point>> loops = Loops(h, m);
         if (loops.empty())

@@ -111,6 +111,7 @@ TEST(CadMemory, ALargeEntityTakesLittleMoreThanItsFileToReadAndPaint)
     const Case cases[] = {
         {"a polyline of 300,000 vertices", BigPolyline(300000), cad::EntityKind::Polyline, 300000},
         {"a spline of 200,000 control points", BigSpline(200000), cad::EntityKind::Spline, 0},
+        {"a solid hatch of 100,000 line edges", BigHatch(100000), cad::EntityKind::Hatch, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -741,7 +741,7 @@ TEST(DxfRead, EachEntityKindIsReadWithItsValuesFromAsciiAndBinary)
         EXPECT_TRUE(sp.fit.empty());
         // HATCH: the polyline path with its bulge, the edge path, the pattern line.
         ASSERT_EQ(d.entities[5].kind, cad::EntityKind::Hatch);
-        const cad::Hatch& ha = d.hatches[d.entities[5].data];
+        const cad::Hatch ha = d.HatchAt(d.entities[5].data);
         EXPECT_FALSE(ha.solid);
         ASSERT_EQ(ha.loops.size(), 2u);
         EXPECT_TRUE(ha.loops[0].isPolyline);
