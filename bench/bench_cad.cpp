@@ -18,7 +18,11 @@
 // hatch bounded by one loop of N line edges, a polyline of N vertices, a spline of N control
 // points; for these the open, the first paint and the memory are measured (the zoom series is
 // the line drawing's).
+// --names instead: the open (CreateCAD) of drawings of 1,000 to 150,000 names read from the file,
+// in milliseconds per megabyte of the file: as many layers, block definitions, or inserts of
+// blocks that the file never defines (the figure stays flat when names are found by hash).
 // Usage: bench_cad [--lines N] [--texts N] [--hatch N | --polyline N | --spline N] [--runs R] [--keep FILE]
+//        bench_cad --names [--runs R]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -39,6 +43,7 @@
 #include "cad/caddxf.h"
 #include "cad/cadlib.h"
 #include "cad/cadview.h"
+#include "cadfixture.h"
 
 namespace {
 
@@ -191,6 +196,36 @@ void Print(const char* label, const Figure& f, const char* note = "")
     std::printf("%-54s %8.1f ms  (%.1f .. %.1f; cpu %.1f)%s\n", label, f.median, f.least, f.most, f.cpu, note);
 }
 
+// Open time per megabyte of drawings of many names (--names).
+int BenchNames(int runs)
+{
+    using rz::test::ManyNames;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("names.dxf"));
+    std::printf("open (CreateCAD) of drawings of many names; medians of %d runs (least .. most)\n", runs);
+    const std::pair<ManyNames, const char*> shapes[] = {{ManyNames::Layers, "layers"},
+                                                        {ManyNames::Blocks, "block definitions"},
+                                                        {ManyNames::MissingInserts, "inserts of missing blocks"}};
+    for (const auto& [shape, what] : shapes)
+        for (int names : {1000, 10000, 40000, 150000}) {
+            const QByteArray data = rz::test::ManyNamesDxf(shape, names);
+            if (!rz::test::WriteFile(file, data))
+                return 1;
+            const double mb = data.size() / 1048576.0;
+            const Figure f = Time(runs, [&] {
+                const int h = rz::CreateCAD(nullptr, file);
+                if (!h)
+                    std::printf("  failed: %s\n", qPrintable(rz::GetLastErrorCAD()));
+                rz::CloseCAD(h);
+            });
+            char label[96];
+            std::snprintf(label, sizeof label, "  %6d %s, %.2f MB", names, what, mb);
+            std::printf("%-54s %8.1f ms  (%.1f .. %.1f)  %6.1f ms per MB (cpu %.1f)\n", label, f.median, f.least,
+                        f.most, f.median / mb, f.cpu / mb);
+        }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -199,6 +234,9 @@ int main(int argc, char** argv)
     int lines = 500000, texts = -1, runs = 5, count = 0;
     Big big = Big::None;
     QString keep;
+    bool names = false;
+    for (int i = 1; i < argc; ++i)
+        names = names || !std::strcmp(argv[i], "--names");
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--lines"))
             lines = std::atoi(argv[++i]);
@@ -213,6 +251,8 @@ int main(int argc, char** argv)
         } else if (!std::strcmp(argv[i], "--keep"))
             keep = QString::fromLocal8Bit(argv[++i]);
     }
+    if (names)
+        return BenchNames(runs);
     if (texts < 0)
         texts = lines / 10;
     QTemporaryDir dir;

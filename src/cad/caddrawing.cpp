@@ -601,10 +601,7 @@ void Drawing::NoteZ(double z)
 
 int Drawing::FindLayer(const QString& name) const
 {
-    for (size_t i = 0; i < layers.size(); ++i)
-        if (layers[i].name == name)
-            return int(i);
-    return -1;
+    return layerByName_.value(name, -1);
 }
 
 int Drawing::AddLayer(const QString& name, int color, int flags)
@@ -621,15 +618,13 @@ int Drawing::AddLayer(const QString& name, int color, int flags)
     l.color = color == 0 || std::abs(color) > 255 ? 7 : std::abs(color);
     l.visible = !l.off && !l.frozen;
     layers.push_back(l);
+    layerByName_.insert(name, int(layers.size() - 1));
     return int(layers.size() - 1);
 }
 
 int Drawing::FindBlock(const QString& name) const
 {
-    for (size_t i = 0; i < blocks.size(); ++i)
-        if (blocks[i].name == name)
-            return int(i);
-    return -1;
+    return blockByName_.value(name, -1);
 }
 
 int Drawing::AddBlock(const QString& name)
@@ -640,6 +635,7 @@ int Drawing::AddBlock(const QString& name)
     Block b;
     b.name = name;
     blocks.push_back(std::move(b));
+    blockByName_.insert(name, int(blocks.size() - 1));
     return int(blocks.size() - 1);
 }
 
@@ -1182,8 +1178,10 @@ void Drawing::AddInsert(std::vector<Entity>& into, int layer, int color, const I
                      insert.colDy, insert.rowDx, insert.rowDy})
         if (!Finite(v))
             return;
-    insert.cols = std::max(1, insert.cols);
-    insert.rows = std::max(1, insert.rows);
+    // Columns (rows) without a step between them all lie on one another: one is drawn. Any
+    // other array is drawn cell by cell, as far as the budget of a draw goes.
+    insert.cols = insert.colDx == 0 && insert.colDy == 0 ? 1 : std::max(1, insert.cols);
+    insert.rows = insert.rowDx == 0 && insert.rowDy == 0 ? 1 : std::max(1, insert.rows);
     Entity e = Make(EntityKind::Insert, layer, color);
     e.data = uint32_t(inserts.size());
     inserts.push_back(insert);

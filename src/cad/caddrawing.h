@@ -16,6 +16,7 @@
 // smaller than a device pixel are drawn as one pixel, texts lower than two pixels as their
 // insertion point, so that a whole large drawing paints in a few milliseconds.
 #include <QColor>
+#include <QHash>
 #include <QRectF>
 #include <QString>
 #include <QTransform>
@@ -277,6 +278,7 @@ public:
 
     // Building (the reader). Layers: the file's colour (negative: switched off) and flags
     // (bit 0: frozen); a name already there returns its index; beyond kMaxLayers layers, 0.
+    // Names are looked up by hash, exactly as written (a file may hold any number of them).
     int AddLayer(const QString& name, int color, int flags = 0);
     int FindLayer(const QString& name) const; // -1 when there is none
     // A block to fill (blocks[index].entities); a name already there returns its index.
@@ -365,6 +367,8 @@ private:
     };
     Box MeasureBlock(int b);
     void BuildIndex();
+
+    QHash<QString, int> layerByName_, blockByName_; // indexes into layers and blocks
 
     Box extents_;
     bool zSeen_ = false;

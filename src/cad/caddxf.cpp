@@ -16,7 +16,6 @@ namespace rz::cad {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kArrayCellLimit = 100000;
 constexpr int kLayerLimit = 65535;
 // Coordinates beyond a million kilometres are no survey's: such an entity is dropped, so that
 // nothing downstream meets infinities or loses all precision.
@@ -1266,8 +1265,6 @@ private:
         ins.block = block;
         cols = std::max(1, cols);
         rows = std::max(1, rows);
-        if (double(cols) * rows > kArrayCellLimit)
-            cols = rows = 1;
         ins.cols = cols;
         ins.rows = rows;
         const double c = std::cos(angle * kPi / 180.0), s = std::sin(angle * kPi / 180.0);

@@ -180,6 +180,69 @@ inline QByteArray SmallDxf(bool withEntities = true, double z = 0, bool binary =
     return w.out;
 }
 
+// A drawing of `names` names read from the file: as many layers (each in the layer table and
+// holding a line), as many block definitions (each holding a line), or as many inserts of
+// blocks that the file never defines.
+enum class ManyNames { Layers, Blocks, MissingInserts };
+
+inline QByteArray ManyNamesDxf(ManyNames shape, int names)
+{
+    DxfWriter w;
+    const auto name = [](char prefix, int i) { return prefix + QByteArray::number(i).rightJustified(6, '0'); };
+    const auto line = [&](const QByteArray& layer, int i) {
+        w.G(0, "LINE");
+        w.G(8, layer);
+        w.G(10, QByteArray::number(i % 1000));
+        w.G(20, QByteArray::number(i / 1000));
+        w.G(11, QByteArray::number(i % 1000 + 1));
+        w.G(21, QByteArray::number(i / 1000 + 1));
+    };
+    if (shape == ManyNames::Layers) {
+        w.G(0, "SECTION");
+        w.G(2, "TABLES");
+        w.G(0, "TABLE");
+        w.G(2, "LAYER");
+        for (int i = 0; i < names; ++i) {
+            w.G(0, "LAYER");
+            w.G(2, name('L', i));
+            w.G(70, "0");
+            w.G(62, QByteArray::number(1 + i % 255));
+        }
+        w.G(0, "ENDTAB");
+        w.G(0, "ENDSEC");
+    }
+    if (shape == ManyNames::Blocks) {
+        w.G(0, "SECTION");
+        w.G(2, "BLOCKS");
+        for (int i = 0; i < names; ++i) {
+            w.G(0, "BLOCK");
+            w.G(2, name('B', i));
+            w.G(10, "0");
+            w.G(20, "0");
+            line("0", i);
+            w.G(0, "ENDBLK");
+        }
+        w.G(0, "ENDSEC");
+    }
+    w.G(0, "SECTION");
+    w.G(2, "ENTITIES");
+    for (int i = 0; i < names; ++i) {
+        if (shape == ManyNames::Layers) {
+            line(name('L', i), i);
+        } else if (shape == ManyNames::MissingInserts) {
+            w.G(0, "INSERT");
+            w.G(2, name('M', i));
+            w.G(10, QByteArray::number(i % 1000));
+            w.G(20, QByteArray::number(i / 1000));
+        }
+    }
+    if (shape == ManyNames::Blocks)
+        line("0", 0);
+    w.G(0, "ENDSEC");
+    w.G(0, "EOF");
+    return w.out;
+}
+
 inline bool WriteFile(const QString& path, const QByteArray& data)
 {
     QFile f(path);

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -440,6 +441,99 @@ TEST(DxfRead, EveryLineEndOpensTheSameDrawing)
         EXPECT_NE(h, 0) << GetLastErrorCAD().toStdString();
         EXPECT_EQ(CADLayerCount(h), int(want.layers.size()));
         CloseCAD(h);
+    }
+}
+
+// Layers, blocks and blocks looked up by inserts are found by hash: 150,000 of each open in
+// time in proportion to the file (well under a second here; the bound leaves room for a loaded
+// machine), each name at its index.
+TEST(DxfRead, ManyNamesOpenInTimeInProportionToTheFile)
+{
+    using test::ManyNames;
+    constexpr int kNames = 150000;
+    for (const ManyNames shape : {ManyNames::Layers, ManyNames::Blocks, ManyNames::MissingInserts}) {
+        SCOPED_TRACE(int(shape));
+        const QByteArray data = test::ManyNamesDxf(shape, kNames);
+        cad::Drawing d;
+        QString error;
+        QElapsedTimer t;
+        t.start();
+        ASSERT_TRUE(cad::ReadDxfData(data, d, error)) << error.toStdString();
+        EXPECT_LT(t.elapsed(), 5000) << data.size() / 1048576 << " MB";
+        switch (shape) {
+        case ManyNames::Layers:
+            // As many as an entity can name; the rest go to the first.
+            ASSERT_EQ(d.layers.size(), size_t(cad::kMaxLayers));
+            EXPECT_EQ(d.entities.size(), size_t(kNames));
+            EXPECT_EQ(d.FindLayer(QStringLiteral("L065534")), 65534);
+            EXPECT_EQ(d.layers[d.entities[65534].layer].name, QStringLiteral("L065534"));
+            EXPECT_EQ(d.layers[12345].color, 1 + 12345 % 255);
+            EXPECT_EQ(d.FindLayer(QStringLiteral("l065534")), -1); // names as written
+            EXPECT_EQ(d.FindLayer(QStringLiteral("L149999")), -1);
+            break;
+        case ManyNames::Blocks:
+            ASSERT_EQ(d.blocks.size(), size_t(kNames));
+            EXPECT_EQ(d.FindBlock(QStringLiteral("B123456")), 123456);
+            EXPECT_EQ(d.blocks[123456].entities.size(), 1u);
+            break;
+        case ManyNames::MissingInserts:
+            ASSERT_EQ(d.blocks.size(), size_t(kNames));
+            ASSERT_EQ(d.inserts.size(), size_t(kNames));
+            EXPECT_EQ(d.inserts[kNames - 1].block, d.FindBlock(QStringLiteral("M149999")));
+            EXPECT_EQ(d.FindBlock(QStringLiteral("M149999")), kNames - 1);
+            EXPECT_TRUE(d.blocks[size_t(kNames - 1)].entities.empty());
+            break;
+        }
+    }
+}
+
+// An array of 400 x 400 copies of a small block (a file of a few hundred bytes): the rows of
+// cells the budget of a draw takes are drawn from the first on, and the draw says it is
+// incomplete. The same array with no step between its copies is one copy, drawn whole.
+TEST(DxfRead, AnArrayBeyondTheBudgetIsDrawnAsFarAsItGoesAndSaysSo)
+{
+    const auto ink = [](const QImage& img, const QRect& area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += img.pixel(x, y) != qRgb(255, 255, 255);
+        return n;
+    };
+    const auto draw = [](const cad::Drawing& d) {
+        QImage img(400, 400, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        d.Draw(p, QRectF(0, 0, 400, 400), Qt::white);
+        return img;
+    };
+    {
+        cad::Drawing d;
+        QString error;
+        ASSERT_TRUE(cad::ReadDxfFile(Fixture("insert-array-400x400.dxf"), d, error)) << error.toStdString();
+        ASSERT_EQ(d.inserts.size(), 1u);
+        EXPECT_EQ(d.inserts[0].cols, 400);
+        EXPECT_EQ(d.inserts[0].rows, 400);
+        // Cells 2 units apart, two to a pixel's width: cell (c, r) at x = c, y = 399 - r.
+        const QImage img = draw(d);
+        const cad::DrawStats& s = d.LastDraw();
+        const size_t budget = d.Budget().insertCells;
+        ASSERT_LT(budget, 400u * 400u);
+        EXPECT_TRUE(s.incomplete);
+        EXPECT_EQ(s.insertCells, budget + 1);
+        const int rowsDrawn = int(budget / 400); // the cell that reached the budget is not drawn
+        EXPECT_EQ(ink(img, QRect(0, 400 - rowsDrawn, 400, rowsDrawn)), 400 * rowsDrawn);
+        EXPECT_EQ(ink(img, QRect(0, 0, 400, 399 - rowsDrawn)), 0);
+    }
+    {
+        cad::Drawing d;
+        QString error;
+        ASSERT_TRUE(cad::ReadDxfFile(Fixture("insert-array-spacing-0.dxf"), d, error)) << error.toStdString();
+        ASSERT_EQ(d.inserts.size(), 1u);
+        EXPECT_EQ(d.inserts[0].cols * d.inserts[0].rows, 1);
+        const QImage img = draw(d);
+        EXPECT_FALSE(d.LastDraw().incomplete);
+        EXPECT_EQ(d.LastDraw().insertCells, 1u);
+        EXPECT_GT(ink(img, QRect(195, 195, 10, 10)), 5); // the one line, (0, 0) to (1, 1), fills the picture
     }
 }
 
