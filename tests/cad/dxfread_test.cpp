@@ -1069,7 +1069,7 @@ TEST(DxfRead, PolylinesDrawTheirVerticesByTheirFlags)
         ASSERT_EQ(d.entities.size(), 1u);
         ASSERT_EQ(d.entities[0].count, c.xs.size());
         for (size_t i = 0; i < c.xs.size(); ++i)
-            EXPECT_NEAR(d.vertices[d.entities[0].data + i].x, c.xs[i], 1e-9) << i;
+            EXPECT_NEAR(d.VertexAt(d.entities[0], uint32_t(i)).x, c.xs[i], 1e-9) << i;
     }
 }
 
@@ -1119,8 +1119,8 @@ TEST(DxfRead, ThreeCornerSolidsHatchSourcesDashesAndElevations)
         ASSERT_EQ(d.entities.size(), 2u);
         const cad::Entity& solid = d.entities[0];
         ASSERT_EQ(solid.count, 4u); // outline 1, 2, 4, 3
-        EXPECT_EQ(d.vertices[solid.data + 2].x, 2.0);
-        EXPECT_EQ(d.vertices[solid.data + 2].y, 3.0);
+        EXPECT_EQ(d.VertexAt(solid, 2).x, 2.0);
+        EXPECT_EQ(d.VertexAt(solid, 2).y, 3.0);
         const cad::Hatch& h = d.hatches[d.entities[1].data];
         ASSERT_EQ(h.loops.size(), 2u);
         EXPECT_EQ(h.loops[1].polyline[0].x, 10.0);
