@@ -1121,7 +1121,7 @@ TEST(DxfRead, ThreeCornerSolidsHatchSourcesDashesAndElevations)
         ASSERT_EQ(solid.count, 4u); // outline 1, 2, 4, 3
         EXPECT_EQ(d.VertexAt(solid, 2).x, 2.0);
         EXPECT_EQ(d.VertexAt(solid, 2).y, 3.0);
-        const cad::Hatch& h = d.hatches[d.entities[1].data];
+        const cad::Hatch h = d.HatchAt(d.entities[1].data);
         ASSERT_EQ(h.loops.size(), 2u);
         EXPECT_EQ(h.loops[1].polyline[0].x, 10.0);
         ASSERT_EQ(h.pattern.size(), 1u);
