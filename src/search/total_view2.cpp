@@ -88,7 +88,6 @@ Ttotal_view2::Ttotal_view2(QWidget** slot, QWidget* parent) : TWorkWindow(slot, 
     host.AttachRow = [this] { return ck()->attachGrid->Row(); };
     host.ShowingAttachment = [this] { return FAttachmentShown; };
     host.CadDrawingFile = [this] { return layers->Layer2->FCadFileName; };
-    host.Overlays = CaptureOverlays(TOutputWindow::TotalView, {{QStringLiteral("toolbox1"), toolbox1}});
     output_ = new TViewerOutput(host);
     buildToolbox();
     layers->Layer2->onAutoCadExport = [this] { output_->ExportCadLayerToAutoCad(); };
@@ -184,6 +183,7 @@ void Ttotal_view2::buildToolbox()
     outs[QStringLiteral("suiButton4")] = button("suiButton4", QStringLiteral("경로"), QStringLiteral("파일 경로 열기"));
     outs[QStringLiteral("suiButton15")] = button("suiButton15", QStringLiteral("프린터"), QStringLiteral("기본 프린터 변경"));
     output_->Host().Buttons = outs;
+    output_->Host().Overlays = CaptureOverlays(TOutputWindow::TotalView, {{QStringLiteral("toolbox1"), toolbox1}});
     output_->Bind();
     suiCheckBox1 = new QCheckBox(QStringLiteral("돋보기"), toolbox1);
     suiCheckBox1->setObjectName(QStringLiteral("suiCheckBox1"));

@@ -192,7 +192,7 @@ public:
     QTabWidget* sel;
     TFourLayerView* layers;
     QProgressBar* ingbar;
-    QWidget* toolbox1;
+    QWidget* toolbox1 = nullptr;
     QCheckBox* ImageInterpolate;
     QCheckBox* suiCheckBox1;          // 돋보기 panel
     QGroupBox* overpan;

@@ -37,6 +37,7 @@
 #include "support/gridcheck.h"
 #include "support/testdb.h"
 #include "viewer/documentviewer.h"
+#include "viewer/viewerout.h"
 
 using namespace rz;
 
@@ -816,6 +817,23 @@ TEST_P(TotalWindow, YearFieldsTakeWhatIsTypedAfterAClickPastTheirText)
         QTest::keyClicks(year, "1998");
         EXPECT_EQ(year->text(), "1998");
     }
+}
+
+// A capture hides the window's tool box over the layers and shows it again; the output block
+// knows the tool box, which exists only once the window has built it.
+TEST_P(TotalWindow, CapturesHideTheToolBoxAndShowItAgain)
+{
+    TMapSearchTab* ck = w->ck();
+    EnterLot(ck->lot, "10", "2");
+    ck->searchButton->click();
+    ASSERT_EQ(ck->Grid->DataRowCount(), 1);
+    ck->Grid->onDblClick();
+    const auto& overlays = w->Output()->Host().Overlays;
+    ASSERT_EQ(overlays.size(), 1);
+    EXPECT_EQ(overlays.front().Panel, w->toolbox1);
+    ASSERT_TRUE(w->toolbox1->isVisible());
+    w->findChild<QPushButton*>("suiButton10")->click(); // 캡쳐저장; its file dialog is cancelled
+    EXPECT_TRUE(w->toolbox1->isVisible());
 }
 
 // The survey years of both survey-map tabs: a blank left among the four characters (typed, deleted,
