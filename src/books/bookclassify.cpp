@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include "common/c8lib.h"
+#include "core/imagestore.h"
 #include "core/module.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
@@ -159,84 +160,92 @@ bool IsIdnApplicantKind(const QString& kindName)
 
 void ClassifyIdnPage(const TBookPage& page, const TIdnInput& in)
 {
-    Transaction t(module->QuorDB);
-    LockPageBook(TBookKind::Idn, page);
-    Query& exe = module->ExeQuery;
-    if (!in.applicantKind) {
-        UpdatePageRow(exe, page, QStringLiteral("c_idnfile"), QStringLiteral("name"), QStringLiteral("xkind = :aa"),
-                      {{"aa", in.kind}});
-    } else {
-        UpdatePageRow(exe, page, QStringLiteral("c_idnfile"), QStringLiteral("name"),
-                      QStringLiteral("xkind = :aa, gkind = :bb"), {{"aa", in.kind}, {"bb", in.gkind}});
-        if (HasApplicant(in))
-            InsertOwner(exe, page, in);
-        InsertPageLots(exe, QStringLiteral("c_idnbefor"), QStringLiteral("c_idnafter"), page.xcode, page.fcode, in.lots);
-    }
-    t.Commit();
+    RunRowWrite([&] {
+        Transaction t(module->QuorDB);
+        LockPageBook(TBookKind::Idn, page);
+        Query& exe = module->ExeQuery;
+        if (!in.applicantKind) {
+            UpdatePageRow(exe, page, QStringLiteral("c_idnfile"), QStringLiteral("name"), QStringLiteral("xkind = :aa"),
+                          {{"aa", in.kind}});
+        } else {
+            UpdatePageRow(exe, page, QStringLiteral("c_idnfile"), QStringLiteral("name"),
+                          QStringLiteral("xkind = :aa, gkind = :bb"), {{"aa", in.kind}, {"bb", in.gkind}});
+            if (HasApplicant(in))
+                InsertOwner(exe, page, in);
+            InsertPageLots(exe, QStringLiteral("c_idnbefor"), QStringLiteral("c_idnafter"), page.xcode, page.fcode, in.lots);
+        }
+        t.Commit();
+    }, BookBusyText());
 }
 
 void ChangeIdnPage(const TBookPage& page, bool storedApplicant, const TIdnInput& in)
 {
-    Transaction t(module->QuorDB);
-    LockPageBook(TBookKind::Idn, page);
-    Query& exe = module->ExeQuery;
-    if (!in.applicantKind) {
-        UpdatePageRow(exe, page, QStringLiteral("c_idnfile"), QStringLiteral("name"),
-                      QStringLiteral("xkind = :aa, gkind = :bb"), {{"aa", in.kind}, {"bb", 0}});
-        if (storedApplicant)
-            for (const char* table : {"c_idnown", "c_idnbefor", "c_idnafter"})
-                DeletePageTable(exe, QString::fromLatin1(table), page.xcode, page.fcode);
-    } else {
-        UpdatePageRow(exe, page, QStringLiteral("c_idnfile"), QStringLiteral("name"),
-                      QStringLiteral("xkind = :aa, gkind = :bb"), {{"aa", in.kind}, {"bb", in.gkind}});
-        DeletePageTable(exe, QStringLiteral("c_idnbefor"), page.xcode, page.fcode);
-        DeletePageTable(exe, QStringLiteral("c_idnafter"), page.xcode, page.fcode);
-        if (HasApplicant(in)) {
-            DeletePageTable(exe, QStringLiteral("c_idnown"), page.xcode, page.fcode);
-            InsertOwner(exe, page, in);
+    RunRowWrite([&] {
+        Transaction t(module->QuorDB);
+        LockPageBook(TBookKind::Idn, page);
+        Query& exe = module->ExeQuery;
+        if (!in.applicantKind) {
+            UpdatePageRow(exe, page, QStringLiteral("c_idnfile"), QStringLiteral("name"),
+                          QStringLiteral("xkind = :aa, gkind = :bb"), {{"aa", in.kind}, {"bb", 0}});
+            if (storedApplicant)
+                for (const char* table : {"c_idnown", "c_idnbefor", "c_idnafter"})
+                    DeletePageTable(exe, QString::fromLatin1(table), page.xcode, page.fcode);
+        } else {
+            UpdatePageRow(exe, page, QStringLiteral("c_idnfile"), QStringLiteral("name"),
+                          QStringLiteral("xkind = :aa, gkind = :bb"), {{"aa", in.kind}, {"bb", in.gkind}});
+            DeletePageTable(exe, QStringLiteral("c_idnbefor"), page.xcode, page.fcode);
+            DeletePageTable(exe, QStringLiteral("c_idnafter"), page.xcode, page.fcode);
+            if (HasApplicant(in)) {
+                DeletePageTable(exe, QStringLiteral("c_idnown"), page.xcode, page.fcode);
+                InsertOwner(exe, page, in);
+            }
+            InsertPageLots(exe, QStringLiteral("c_idnbefor"), QStringLiteral("c_idnafter"), page.xcode, page.fcode, in.lots);
         }
-        InsertPageLots(exe, QStringLiteral("c_idnbefor"), QStringLiteral("c_idnafter"), page.xcode, page.fcode, in.lots);
-    }
-    t.Commit();
+        t.Commit();
+    }, BookBusyText());
 }
 
 // ---- hz -------------------------------------------------------------------------------------
 
 void ClassifyHzPage(const TBookPage& page, const THzInput& in, bool change, bool storedPlan)
 {
-    Transaction t(module->QuorDB);
-    LockPageBook(TBookKind::Hz, page);
-    Query& exe = module->ExeQuery;
-    UpdatePageRow(exe, page, QStringLiteral("c_hzfile"), QStringLiteral("name"),
-                  QStringLiteral("xkind = :aa, zcode1 = :bb, zcode2 = :cc, ct1 = :dd, ct2 = :ee"),
-                  {{"aa", in.kind}, {"bb", in.zcode1}, {"cc", in.zcode2}, {"dd", in.ct1}, {"ee", in.ct2}});
-    if (change && (in.planKind || storedPlan))
-        for (const char* table : {"c_hzown", "c_hzbefor", "c_hzafter"})
-            DeletePageTable(exe, QString::fromLatin1(table), page.xcode, page.fcode);
-    if (in.planKind) {
-        Statement(exe, {QStringLiteral("insert into c_hzown(xcode, fcode, oname, oreg) "), QStringLiteral(" values (:aa, :bb, :cc, :dd)")},
-                  {{"aa", page.xcode}, {"bb", page.fcode}, {"cc", in.pname.trimmed()}, {"dd", FormatOwnerNumber(in.pid)}});
-        InsertPageLots(exe, QStringLiteral("c_hzbefor"), QStringLiteral("c_hzafter"), page.xcode, page.fcode, in.lots);
-    }
-    t.Commit();
+    RunRowWrite([&] {
+        Transaction t(module->QuorDB);
+        LockPageBook(TBookKind::Hz, page);
+        Query& exe = module->ExeQuery;
+        UpdatePageRow(exe, page, QStringLiteral("c_hzfile"), QStringLiteral("name"),
+                      QStringLiteral("xkind = :aa, zcode1 = :bb, zcode2 = :cc, ct1 = :dd, ct2 = :ee"),
+                      {{"aa", in.kind}, {"bb", in.zcode1}, {"cc", in.zcode2}, {"dd", in.ct1}, {"ee", in.ct2}});
+        if (change && (in.planKind || storedPlan))
+            for (const char* table : {"c_hzown", "c_hzbefor", "c_hzafter"})
+                DeletePageTable(exe, QString::fromLatin1(table), page.xcode, page.fcode);
+        if (in.planKind) {
+            Statement(exe, {QStringLiteral("insert into c_hzown(xcode, fcode, oname, oreg) "), QStringLiteral(" values (:aa, :bb, :cc, :dd)")},
+                      {{"aa", page.xcode}, {"bb", page.fcode}, {"cc", in.pname.trimmed()}, {"dd", FormatOwnerNumber(in.pid)}});
+            InsertPageLots(exe, QStringLiteral("c_hzbefor"), QStringLiteral("c_hzafter"), page.xcode, page.fcode, in.lots);
+        }
+        t.Commit();
+    }, BookBusyText());
 }
 
 // ---- tjb ------------------------------------------------------------------------------------
 
 void ClassifyTjbPage(const TBookPage& page, int kind, int jcode, const std::vector<TPageLot>& lots, bool change)
 {
-    Transaction t(module->QuorDB);
-    LockPageBook(TBookKind::Tjb, page);
-    Query& exe = module->ExeQuery;
-    UpdatePageRow(exe, page, QStringLiteral("c_tjbfile"), QStringLiteral("fname"),
-                  QStringLiteral("xkind = :aa, jcode = :bb"), {{"aa", kind}, {"bb", jcode}});
-    if (change)
-        DeletePageTable(exe, QStringLiteral("c_tjbjuso"), page.xcode, page.fcode);
-    std::vector<TPageLot> rows = lots;
-    for (TPageLot& l : rows)
-        l.after = false;
-    InsertPageLots(exe, QStringLiteral("c_tjbjuso"), QStringLiteral("c_tjbjuso"), page.xcode, page.fcode, rows);
-    t.Commit();
+    RunRowWrite([&] {
+        Transaction t(module->QuorDB);
+        LockPageBook(TBookKind::Tjb, page);
+        Query& exe = module->ExeQuery;
+        UpdatePageRow(exe, page, QStringLiteral("c_tjbfile"), QStringLiteral("fname"),
+                      QStringLiteral("xkind = :aa, jcode = :bb"), {{"aa", kind}, {"bb", jcode}});
+        if (change)
+            DeletePageTable(exe, QStringLiteral("c_tjbjuso"), page.xcode, page.fcode);
+        std::vector<TPageLot> rows = lots;
+        for (TPageLot& l : rows)
+            l.after = false;
+        InsertPageLots(exe, QStringLiteral("c_tjbjuso"), QStringLiteral("c_tjbjuso"), page.xcode, page.fcode, rows);
+        t.Commit();
+    }, BookBusyText());
 }
 
 // ---- bb -------------------------------------------------------------------------------------
@@ -269,20 +278,22 @@ bool LoadBbEntry(Query& q, int xcode, int fcode, TBbEntry& entry)
 
 void ClassifyBbPage(const TBookPage& page, int kind, bool entryKind, const TBbEntry& entry, bool change)
 {
-    Transaction t(module->QuorDB);
-    LockPageBook(TBookKind::Bb, page);
-    Query& exe = module->ExeQuery;
-    if (change)
-        DeletePageTable(exe, QStringLiteral("c_bbinfor"), page.xcode, page.fcode);
-    UpdatePageRow(exe, page, QStringLiteral("c_bbfile"), QStringLiteral("fname"), QStringLiteral("bkind = :aa"),
-                  {{"aa", kind}});
-    if (entryKind)
-        Statement(exe,
-                  {QStringLiteral("insert into c_bbinfor(xcode, fcode, bdate, bname, bid, bgubun) "),
-                   QStringLiteral(" values (:aa, :bb, :cc, :dd, :ee, :ff)")},
-                  {{"aa", page.xcode}, {"bb", page.fcode}, {"cc", entry.bdate}, {"dd", entry.bname},
-                   {"ee", entry.bid}, {"ff", entry.bgubun}});
-    t.Commit();
+    RunRowWrite([&] {
+        Transaction t(module->QuorDB);
+        LockPageBook(TBookKind::Bb, page);
+        Query& exe = module->ExeQuery;
+        if (change)
+            DeletePageTable(exe, QStringLiteral("c_bbinfor"), page.xcode, page.fcode);
+        UpdatePageRow(exe, page, QStringLiteral("c_bbfile"), QStringLiteral("fname"), QStringLiteral("bkind = :aa"),
+                      {{"aa", kind}});
+        if (entryKind)
+            Statement(exe,
+                      {QStringLiteral("insert into c_bbinfor(xcode, fcode, bdate, bname, bid, bgubun) "),
+                       QStringLiteral(" values (:aa, :bb, :cc, :dd, :ee, :ff)")},
+                      {{"aa", page.xcode}, {"bb", page.fcode}, {"cc", entry.bdate}, {"dd", entry.bname},
+                       {"ee", entry.bid}, {"ff", entry.bgubun}});
+        t.Commit();
+    }, BookBusyText());
 }
 
 // ---- lot steps ------------------------------------------------------------------------------

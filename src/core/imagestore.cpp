@@ -465,6 +465,21 @@ void RunStoreAction(const std::function<void()>& action, const QString& busyText
     }
 }
 
+void RunRowWrite(const std::function<void()>& write, const QString& busyText)
+{
+    RunStoreAction([&write] {
+        try {
+            write();
+        } catch (const TStoreConflict&) {
+            throw;
+        } catch (const Error& e) {
+            if (IsStoreConflict(e.message()))
+                throw TStoreConflict(e.message());
+            throw;
+        }
+    }, busyText);
+}
+
 QString StoreBusyText()
 {
     return QStringLiteral("다른 사용자가 자료를 변경하고 있어 실행하지 못했습니다! 잠시 후 다시 실행하십시오.\n"

@@ -198,6 +198,10 @@ void RunStoreAction(const std::function<void()>& action);
 // The same, for an action the user started: the last conflict reaches the user as busyText
 // (the action was undone whole, so the text says that nothing changed).
 void RunStoreAction(const std::function<void()>& action, const QString& busyText);
+// The same for a write of rows alone (no file moves) that leaves nothing written when it fails:
+// one statement, or a Transaction of its own rolled back by the failure. An engine error of a
+// busy or locked database, a deadlock or a serialization failure runs it again.
+void RunRowWrite(const std::function<void()>& write, const QString& busyText);
 // The text of a store action that other clients kept from the database through every run.
 QString StoreBusyText();
 // The text of an action on a stored file whose row another client changed (or removed)

@@ -410,7 +410,7 @@ bool MapLotOnSheet(Query& q, const TMapKindInfo& k, const TMapLot& lot)
 
 void AddMapLotToSheet(Query& exe, const TMapKindInfo& k, const TMapLot& lot)
 {
-    InsertMapLot(exe, k, lot);
+    RunRowWrite([&] { InsertMapLot(exe, k, lot); }, StoreBusyText());
     if (exe.RowsAffected() != 1)
         throw Error(kMsgLotGone);
 }
@@ -426,7 +426,7 @@ void UpdateMapLotOnSheet(Query& exe, const TMapKindInfo& k, const TMapLot& store
     exe.Param(QStringLiteral("dd"), LotValue(k, edited.juso2));
     exe.Param(QStringLiteral("ee"), edited.zimok);
     WhereLot(exe, k, stored, {"ff", "gg", "hh", "ii", "jj", "kk"});
-    exe.ExecSQL();
+    RunRowWrite([&] { exe.ExecSQL(); }, StoreBusyText());
     if (exe.RowsAffected() == 0)
         throw Error(kMsgLotGone);
 }
@@ -463,7 +463,7 @@ int MoveMapLotsToVillage(Query& exe, const TMapKindInfo& k, int xbun, const QStr
                 QStringLiteral(" where xbun = :bb")});
     exe.Param(QStringLiteral("aa"), xcode);
     exe.Param(QStringLiteral("bb"), xbun);
-    exe.ExecSQL();
+    RunRowWrite([&] { exe.ExecSQL(); }, StoreBusyText());
     if (exe.RowsAffected() == 0)
         throw Error(kMsgLotGone);
     return exe.RowsAffected();
@@ -510,7 +510,7 @@ void ChangeMapAttachmentKind(Query& exe, const TMapKindInfo& k, const TMapAttach
     exe.Param(QStringLiteral("bb"), stored.xbun);
     exe.Param(QStringLiteral("cc"), stored.kind);
     exe.Param(QStringLiteral("dd"), stored.name);
-    exe.ExecSQL();
+    RunRowWrite([&] { exe.ExecSQL(); }, StoreBusyText());
     if (exe.RowsAffected() == 0)
         throw Error(kMsgAttachmentGone);
 }
