@@ -209,7 +209,9 @@ public:
         if (!QDir::isAbsolutePath(path))
             return QString();
         static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
-        for (QString level : path.split(separators, Qt::SkipEmptyParts)) {
+        const QStringList levels = path.contains(QLatin1String("..")) ? path.split(separators, Qt::SkipEmptyParts)
+                                                                      : QStringList();
+        for (QString level : levels) {
             while (level.endsWith(QLatin1Char(' ')))
                 level.chop(1);
             if (level == QLatin1String(".."))

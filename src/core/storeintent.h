@@ -27,10 +27,11 @@
 // A record is a file anyone with the user's rights can write (a damaged disk, another program,
 // a restored backup), so its places are not trusted: a move is finished only between the
 // folders the settings name for the record's kind now (store root, restore folder, scanning
-// folders; links resolved, no ".." level), only as the program makes it (scanning
-// folder or store into the store, store into the restore folder) and only in the direction the
-// key calls for. A scan taken from a folder the settings no longer name goes, when its action
-// was not committed, from the store into the restore folder. Any other line is not finished:
+// folders; links resolved, no ".." level), only as the program makes it (scanning folder or
+// store into the store, store into the restore folder) and only in the direction the key calls
+// for. A scan taken from a folder the settings do not name (picked in an open dialog) is never
+// touched there: when its action was not committed it goes from the store into the restore
+// folder. Any other line is not finished:
 // the record stays and the message names the line. The message shows at most kShownLines lines;
 // a longer one is written whole into kRecoveryListName in the records' folder, which the
 // message names.
