@@ -11,6 +11,7 @@
 #include "books/bookcommon.h"
 #include "common/gridexport.h"
 #include "common/lotentry.h"
+#include "core/imagestore.h"
 #include "core/module.h"
 #include "platform/cp949.h"
 #include "platform/dialogs.h"
@@ -60,7 +61,7 @@ void InsertTjbKind(const QString& name)
     q.AddLine(QStringLiteral("insert into c_tjbkind(xname) "));
     q.AddLine(QStringLiteral(" values (:aa)"));
     q.Param(QStringLiteral("aa"), name.trimmed());
-    q.ExecSQL();
+    RunRowWrite([&q] { q.ExecSQL(); }, StoreBusyText());
 }
 
 void RenameTjbKind(int xcode, const QString& name)
@@ -73,7 +74,7 @@ void RenameTjbKind(int xcode, const QString& name)
     q.AddLine(QStringLiteral(" where xcode = :bb"));
     q.Param(QStringLiteral("aa"), name.trimmed());
     q.Param(QStringLiteral("bb"), xcode);
-    q.ExecSQL();
+    RunRowWrite([&q] { q.ExecSQL(); }, StoreBusyText());
 }
 
 void DeleteTjbKind(int xcode)
@@ -84,7 +85,7 @@ void DeleteTjbKind(int xcode)
     q.AddLine(QStringLiteral("delete from c_tjbkind "));
     q.AddLine(QStringLiteral(" where xcode = :aa"));
     q.Param(QStringLiteral("aa"), xcode);
-    q.ExecSQL();
+    RunRowWrite([&q] { q.ExecSQL(); }, StoreBusyText());
 }
 
 Ttjb_kind::Ttjb_kind(QWidget** slot, QWidget* parent) : TCardWindow(slot, parent)

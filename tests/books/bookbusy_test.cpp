@@ -1,4 +1,5 @@
-// The page classification writes (입력 and 수정 of the classify windows) against another client
+// The page classification writes (입력 and 수정 of the classify windows) and the special-act
+// kind editor's writes against another client
 // that holds the database with a real second connection: each is tried again a bounded number
 // of times and then told in the system's words, with every row as it was.
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "bookfixture.h"
 #include "books/bookclassify.h"
 #include "books/bookfile.h"
+#include "books/tjbkind.h"
 #include "core/imagestore.h"
 #include "core/module.h"
 #include "platform/errors.h"
@@ -20,7 +22,7 @@ using test::BookArchive;
 
 class BookBusy : public test::EngineTest {};
 
-TEST_P(BookBusy, EveryPageClassificationIsTriedAgainThenToldWithNothingChanged)
+TEST_P(BookBusy, EveryPageClassificationAndKindEditIsTriedAgainThenToldWithNothingChanged)
 {
     if (GetParam() != test::Engine::Sqlite)
         GTEST_SKIP() << "PostgreSQL waits for the book's row instead of refusing";
@@ -40,16 +42,21 @@ TEST_P(BookBusy, EveryPageClassificationIsTriedAgainThenToldWithNothingChanged)
     const struct {
         const char* what;
         std::function<void()> write;
+        QString told;
     } cases[] = {
-        {"idn 입력", [&] { ClassifyIdnPage(idn, in); }},
-        {"idn 수정", [&] { ChangeIdnPage(idn, false, in); }},
-        {"hz", [&] { ClassifyHzPage(hz, hin, false, false); }},
-        {"tjb", [&] { ClassifyTjbPage(tjb, 1, 0, {}, false); }},
-        {"bb", [&] { ClassifyBbPage(bb, 1, false, {}, false); }},
+        {"idn 입력", [&] { ClassifyIdnPage(idn, in); }, BookBusyText()},
+        {"idn 수정", [&] { ChangeIdnPage(idn, false, in); }, BookBusyText()},
+        {"hz", [&] { ClassifyHzPage(hz, hin, false, false); }, BookBusyText()},
+        {"tjb", [&] { ClassifyTjbPage(tjb, 1, 0, {}, false); }, BookBusyText()},
+        {"bb", [&] { ClassifyBbPage(bb, 1, false, {}, false); }, BookBusyText()},
+        {"tjb kind added", [&] { InsertTjbKind("새 종류"); }, StoreBusyText()},
+        {"tjb kind renamed", [&] { RenameTjbKind(1, "바뀐 종류"); }, StoreBusyText()},
+        {"tjb kind deleted", [&] { DeleteTjbKind(1); }, StoreBusyText()},
     };
     const auto rows = [&] {
         return a.Rows("select * from c_idnfile") + a.Rows("select * from c_hzfile")
-            + a.Rows("select * from c_tjbfile") + a.Rows("select * from c_bbfile");
+            + a.Rows("select * from c_tjbfile") + a.Rows("select * from c_bbfile")
+            + a.Rows("select * from c_tjbkind order by xcode");
     };
 
     QSqlQuery(module->QuorDB.db()).exec("PRAGMA busy_timeout = 20");
@@ -66,7 +73,7 @@ TEST_P(BookBusy, EveryPageClassificationIsTriedAgainThenToldWithNothingChanged)
             c.write();
             ADD_FAILURE() << "reported success";
         } catch (const Error& e) {
-            EXPECT_EQ(e.message().toStdString(), BookBusyText().toStdString());
+            EXPECT_EQ(e.message().toStdString(), c.told.toStdString());
         }
         EXPECT_EQ(pauses, kStoreConflictAttempts - 1);
         EXPECT_EQ(rows(), before);
