@@ -21,6 +21,7 @@ TfmLayers::TfmLayers(QWidget* owner) : QDialog(owner, Qt::Tool)
     auto* lay = new QVBoxLayout(this);
     clbLayers = new QListWidget(this);
     clbLayers->setObjectName(QStringLiteral("clbLayers"));
+    clbLayers->setUniformItemSizes(true); // one line each: no item measured on its own
     lay->addWidget(clbLayers, 1);
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -47,10 +48,13 @@ void TfmLayers::Clear()
 void TfmLayers::AddLayer(const QString& name, int layerHandle, bool ticked)
 {
     filling_ = true;
-    auto* item = new QListWidgetItem(name, clbLayers);
+    // Made whole before it joins the list (each change of a listed item reaches the view): a
+    // drawing may hold tens of thousands of layers.
+    auto* item = new QListWidgetItem(name);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setData(Qt::UserRole, layerHandle);
     item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+    clbLayers->addItem(item);
     filling_ = false;
 }
 
