@@ -298,8 +298,10 @@ def fixture_ocs_fills(msp, doc):
     path.add_arc((-70, 45), 10, -90, 90)
     path.add_line((-70, 55), (-55, 55))
     path.add_line((-55, 55), (-55, 35))
+    # Dashed lines at 75 degrees through a base point off the origin: mirrored, at 105 degrees
+    # through its mirror image.
     p = msp.add_hatch(color=3, dxfattribs=DOWN)
-    p.set_pattern_fill("ANSI31", color=3, scale=1.0, angle=15)
+    p.set_pattern_fill("LEANING", color=3, definition=[[75, (1.5, 0), (0, 5), [3, -1.5]]])
     p.paths.add_polyline_path([(-80, 10), (-95, 10), (-95, 30), (-80, 30)], is_closed=True, flags=1)
     q = msp.add_hatch(color=6, dxfattribs=DOWN)
     path = q.paths.add_edge_path()
@@ -357,8 +359,10 @@ def fixture_ocs_tilted_fills(msp, doc):
     (x0, y0), (x1, y1), (x2, y2), (x3, y3) = at(10, 45, 6), at(40, 45, 6), at(40, 68, 6), at(10, 68, 6)
     h.paths.add_polyline_path([(x0, y0, 0.6), (x1, y1, 0), (x2, y2, 0), (x3, y3, 0)], is_closed=True, flags=1)
     p = msp.add_hatch(color=3, dxfattribs=tilted)
-    p.set_pattern_fill("ANSI31", color=3, scale=1.0, angle=10)
-    p.paths.add_polyline_path([at(55, 45), at(90, 45), at(90, 68), at(55, 68)], is_closed=True, flags=1)
+    p.dxf.elevation = (0, 0, -4)
+    p.set_pattern_fill("DASHES", color=3, definition=[[10, (1, 2), (0, 4), [4, -2]]])
+    p.paths.add_polyline_path([at(55, 45, -4), at(90, 45, -4), at(90, 68, -4), at(55, 68, -4)], is_closed=True,
+                              flags=1)
     e = msp.add_hatch(color=5, dxfattribs=tilted)
     path = e.paths.add_edge_path()
     edge = path.add_ellipse(at(25, 20), major_axis=(12, 5), ratio=0.5, start_angle=30, end_angle=280, ccw=True)
