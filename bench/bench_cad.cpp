@@ -103,8 +103,8 @@ void GenerateBig(const QString& path, Big kind, int n)
     std::fprintf(f, "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  0\nENDSEC\n");
     std::fprintf(f, "  0\nSECTION\n  2\nENTITIES\n");
     if (kind == Big::Hatch) {
-        // A star of n edges about (50000, 35000), radius 20,000 to 30,000 at random.
-        std::uniform_real_distribution<double> R(20000, 30000);
+        // A ring of n edges about (50000, 35000), its radius 25,000 give or take 10 at random.
+        std::uniform_real_distribution<double> R(24990, 25010);
         std::fprintf(f, "  0\nHATCH\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  2\nSOLID\n 70\n1\n 71\n0\n 91\n1\n"
                         " 92\n1\n 93\n%d\n", n);
         const auto at = [&](int i, double r, double& x, double& y) {

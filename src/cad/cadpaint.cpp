@@ -95,12 +95,33 @@ bool Fillable(const QPainterPath& path)
     return true;
 }
 
+bool Fillable(const QPointF* pts, size_t n)
+{
+    if (n > size_t(std::numeric_limits<int>::max()))
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (!std::isfinite(pts[i].x()) || !std::isfinite(pts[i].y()))
+            return false;
+    return true;
+}
+
+void FillPolygonWith(QPainter& p, const QPointF* pts, size_t n, QRgb c)
+{
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(c));
+    p.drawPolygon(pts, int(n), Qt::OddEvenFill);
+    p.restore();
+}
+
 class Sink {
 public:
     virtual ~Sink() = default;
     virtual void Line(QPointF a, QPointF b, QRgb c) = 0;
     virtual void Pixel(QPointF p, QRgb c) = 0;
     virtual void Fill(const QPainterPath& path, QRgb c) = 0; // device coordinates
+    // One closed polygon filled by odd parity, as Fill fills the path of it.
+    virtual void FillPolygon(const QPointF* pts, size_t n, QRgb c) = 0;
     // A painter for texts, in device coordinates; its world transform may be changed and is
     // set back by the caller.
     virtual QPainter& TextPainter() = 0;
@@ -239,6 +260,11 @@ public:
         QPainter& p = Painter();
         p.fillPath(path, QColor(c));
     }
+    void FillPolygon(const QPointF* pts, size_t n, QRgb c) override
+    {
+        if (Fillable(pts, n))
+            FillPolygonWith(Painter(), pts, n, c);
+    }
 
     QPainter& TextPainter() override { return Painter(); }
 
@@ -372,6 +398,13 @@ public:
             return;
         Flush();
         p_.fillPath(path, QColor(c));
+    }
+    void FillPolygon(const QPointF* pts, size_t n, QRgb c) override
+    {
+        if (!Fillable(pts, n))
+            return;
+        Flush();
+        FillPolygonWith(p_, pts, n, c);
     }
     QPainter& TextPainter() override
     {
@@ -746,17 +779,23 @@ private:
         Count(pts.size());
     }
 
-    // The hatch's loops as polygons in its own coordinates, fine enough for the device.
-    std::vector<std::vector<Point>> Loops(const KeptHatch& h, const QTransform& m) const
+    // The hatch's loops as polygons in its own coordinates, fine enough for the device: each
+    // loop's points to put(x, y) (none twice in a row), then end() after the loop.
+    template <class P, class E>
+    void LoopPoints(const KeptHatch& h, const QTransform& m, P&& put, E&& end) const
     {
         const double scale = TransformScale(m);
-        std::vector<std::vector<Point>> out;
         for (uint32_t l = 0; l < h.loops; ++l) {
             const HatchLoopRun& loop = d_.hatchLoops[size_t(h.firstLoop + l)];
-            std::vector<Point> poly;
-            const auto put = [&](double x, double y) {
-                if (poly.empty() || poly.back().x != x || poly.back().y != y)
-                    poly.push_back({x, y});
+            bool any = false;
+            double lx = 0, ly = 0;
+            const auto once = [&](double x, double y) {
+                if (any && lx == x && ly == y)
+                    return;
+                any = true;
+                lx = x;
+                ly = y;
+                put(x, y);
             };
             if (loop.isPolyline) {
                 const size_t n = loop.count, stride = (loop.flags & kBulged) ? 3 : 2;
@@ -770,38 +809,55 @@ private:
                     const Vertex b = at((i + 1) % n);
                     BulgeArc arc;
                     if (a.bulge != 0 && BulgeToArc(a.x, a.y, b.x, b.y, a.bulge, arc))
-                        ArcPoints(arc.cx, arc.cy, arc.r, 1.0, 0.0, arc.a0, arc.sweep, arc.r * scale, put);
+                        ArcPoints(arc.cx, arc.cy, arc.r, 1.0, 0.0, arc.a0, arc.sweep, arc.r * scale, once);
                     else
-                        put(a.x, a.y);
+                        once(a.x, a.y);
                 }
             } else {
                 d_.ForEachHatchEdge(loop, [&](const HatchEdge& e, const Spline* spline) {
                     switch (e.kind) {
                     case HatchEdge::Line:
-                        put(e.x0, e.y0);
-                        put(e.x1, e.y1);
+                        once(e.x0, e.y0);
+                        once(e.x1, e.y1);
                         break;
                     case HatchEdge::CircularArc:
                     case HatchEdge::EllipticArc: {
                         const HatchEdgeArc a = ArcOfHatchEdge(e);
-                        ArcPoints(e.cx, e.cy, a.r, a.ratio, a.rot, a.p0, a.span, a.r * scale, put);
+                        ArcPoints(e.cx, e.cy, a.r, a.ratio, a.rot, a.p0, a.span, a.r * scale, once);
                         break;
                     }
                     case HatchEdge::SplineEdge:
                         for (const Point& p : SplinePoints(*spline, SplineSteps(*spline, m)))
-                            put(p.x, p.y);
+                            once(p.x, p.y);
                         break;
                     }
                 });
             }
-            if (poly.size() >= 3)
-                out.push_back(std::move(poly));
+            end();
         }
+    }
+
+    // The loops of at least three points, as lists.
+    std::vector<std::vector<Point>> Loops(const KeptHatch& h, const QTransform& m) const
+    {
+        std::vector<std::vector<Point>> out;
+        std::vector<Point> poly;
+        LoopPoints(
+            h, m, [&](double x, double y) { poly.push_back({x, y}); },
+            [&] {
+                if (poly.size() >= 3)
+                    out.push_back(std::move(poly));
+                poly.clear();
+            });
         return out;
     }
 
     void HatchEntity(const KeptHatch& h, const QTransform& m, QRgb rgb, const QRectF& sb)
     {
+        if (h.solid) {
+            SolidHatch(h, m, rgb);
+            return;
+        }
         const std::vector<std::vector<Point>> loops = Loops(h, m);
         if (loops.empty())
             return;
@@ -818,15 +874,50 @@ private:
             points += loop.size();
         }
         Count(points / 16 + 1);
-        if (h.solid) {
-            sink_.Fill(area, rgb);
-            return;
-        }
         for (const HatchPatternLine& line : h.pattern) {
             if (stop_)
                 return;
             PatternLine(line, loops, m, rgb, area, sb);
         }
+    }
+
+    // A filled hatch: its loops' points straight onto the device into one array and filled from
+    // there (one loop as a polygon, several as a path of odd parity), so that a hatch of millions
+    // of edges is not held again as lists of points and as a path.
+    void SolidHatch(const KeptHatch& h, const QTransform& m, QRgb rgb)
+    {
+        std::vector<QPointF> pts;
+        std::vector<size_t> ends; // of the loops kept, in pts
+        size_t expect = 1;
+        for (uint32_t l = 0; l < h.loops; ++l)
+            expect += d_.hatchLoops[size_t(h.firstLoop + l)].count + 1;
+        pts.reserve(expect);
+        size_t from = 0;
+        LoopPoints(
+            h, m, [&](double x, double y) { pts.push_back(m.map(QPointF(x, y))); },
+            [&] {
+                if (pts.size() - from < 3)
+                    pts.resize(from);
+                else
+                    ends.push_back(pts.size());
+                from = pts.size();
+            });
+        if (ends.empty())
+            return;
+        Count(pts.size() / 16 + 1);
+        if (ends.size() == 1) {
+            sink_.FillPolygon(pts.data(), pts.size(), rgb);
+            return;
+        }
+        QPainterPath area;
+        area.setFillRule(Qt::OddEvenFill);
+        from = 0;
+        for (const size_t end : ends) {
+            area.addPolygon(QPolygonF(QList<QPointF>(pts.begin() + qsizetype(from), pts.begin() + qsizetype(end))));
+            area.closeSubpath();
+            from = end;
+        }
+        sink_.Fill(area, rgb);
     }
 
     // One family of pattern lines clipped to the loops (odd parity), with its dashes.
