@@ -6,6 +6,7 @@
 #include <QProgressBar>
 
 #include "books/book_view.h"
+#include "core/imagestore.h"
 #include "core/mainstate.h"
 #include "common/c8lib.h"
 #include "platform/grid.h"
@@ -143,7 +144,7 @@ void TBookView::fgridClick()
         CheckBox1->setChecked(false);
     }
     const QString kindName = fgrid->Cell(cfg_.kindCol, FPageRow);
-    const QString file = FSavedir + fgrid->Cell(cfg_.folderCol, FPageRow) + fgrid->Cell(cfg_.fileCol, FPageRow);
+    const QString file = StoredFilePath(FSavedir, fgrid->Cell(cfg_.folderCol, FPageRow), fgrid->Cell(cfg_.fileCol, FPageRow));
     TViewScales scales;
     if (main) {
         scales.card = main->FCardScale;

@@ -799,7 +799,8 @@ QString TakeOutPage(TBookKind kind, const QString& saveDir, const QString& reDir
     const TBookKindInfo& k = BookKindInfo(kind);
     TBookPage stored = page;
     stored.xcode = xcode;
-    const QString changed = PageChangedText(NativePath(stored.StoredFile(saveDir)));
+    const QString file = stored.StoredFile(saveDir);
+    const QString changed = PageChangedText(file);
     QString name;
     RunStoreAction(
         [&] {
@@ -811,7 +812,7 @@ QString TakeOutPage(TBookKind kind, const QString& saveDir, const QString& reDir
             // The row must still name the file listed; nothing moves otherwise.
             if (!PageRowStillAt(kind, module->TempQuery, stored))
                 throw Error(changed);
-            name = unit.MoveToFreeName(NativePath(stored.StoredFile(saveDir)), reDir, QString(),
+            name = unit.MoveToFreeName(file, reDir, QString(),
                                        RestoreFileName(stored.name), RestoreNames(stored.name), {});
             // Only the row that was read goes. A second row of the same number (left by an
             // older client) keeps the number, the rows hanging on it and the later pages.
@@ -838,9 +839,13 @@ int TakeOutBook(TBookKind kind, const QString& saveDir, const QString& reDir, in
                 throw Error(PageChangedText(QString::number(xcode)));
             const std::vector<TBookPage> pages = LoadBookPages(kind, module->TempQuery, xcode);
             n = int(pages.size());
+            // Every page's place is checked before the first one moves.
+            QStringList files;
+            for (const TBookPage& p : pages)
+                files << p.StoredFile(saveDir);
             for (int i = 0; i < n; ++i) {
                 const TBookPage& p = pages[size_t(i)];
-                unit.MoveToFreeName(NativePath(p.StoredFile(saveDir)), reDir, QString(), RestoreFileName(p.name),
+                unit.MoveToFreeName(files[i], reDir, QString(), RestoreFileName(p.name),
                                     RestoreNames(p.name), {});
                 if (progress)
                     progress((i + 1) * 100 / n);
@@ -848,8 +853,8 @@ int TakeOutBook(TBookKind kind, const QString& saveDir, const QString& reDir, in
             // Every delete keyed by what was read and checked by its rows.
             for (const QString& table : k.bookDeleteOrder) {
                 if (table == k.fileTable) {
-                    for (const TBookPage& p : pages)
-                        DeletePageRow(unit, kind, p, PageChangedText(NativePath(p.StoredFile(saveDir))));
+                    for (int i = 0; i < n; ++i)
+                        DeletePageRow(unit, kind, pages[size_t(i)], PageChangedText(files[i]));
                     if (CountPageRows(k.fileTable, xcode) != 0)
                         throw Error(unit.Abort(PageChangedText(QString::number(xcode))));
                 } else {
@@ -893,14 +898,22 @@ int EditBook(TBookKind kind, const QString& saveDir, const TBookRow& edited, con
             Query& exe = module->ExeQuery;
             if (newFolder) {
                 const QString folder = BookFolder(kind, edited.sdate, xcode, zone);
-                MakeStoreFolder(saveDir, folder);
+                // Every page's place, and the place its name takes in the new folder, is
+                // checked before anything is made or moved.
+                QStringList sources, targets;
                 for (const TBookPage& p : pages) {
-                    const QString target = StoreFile(saveDir, folder + p.name);
+                    sources << p.StoredFile(saveDir);
+                    targets << StoredFilePath(saveDir, folder, p.name);
+                }
+                MakeStoreFolder(saveDir, folder);
+                for (size_t i = 0; i < pages.size(); ++i) {
+                    const TBookPage& p = pages[i];
+                    const QString& target = targets[qsizetype(i)];
                     // A name already taken in the new folder: that page stays where it is, and
                     // its row keeps naming it there.
                     if (p.path == folder || FileExists(target))
                         continue;
-                    unit.Move(NativePath(p.StoredFile(saveDir)), target);
+                    unit.Move(sources[qsizetype(i)], target);
                     unit.Exec(exe, 1, [&](Query& q) {
                         q.Close();
                         q.Clear();

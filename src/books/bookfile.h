@@ -33,6 +33,8 @@
 #include <functional>
 #include <vector>
 
+#include "core/imagestore.h"
+
 namespace rz {
 
 class Query;
@@ -115,8 +117,9 @@ struct TBookPage {
     int zcode1 = 0, zcode2 = 0, ct1 = 0, ct2 = 0;   // hz: zone and serial numbers
     int jcode = 0;            // tjb: receipt number
 
-    // savedir + path + name (Windows form; NativePath at the file-system call).
-    QString StoredFile(const QString& saveDir) const { return saveDir + path + name; }
+    // Native path of savedir + path + name; raises when the row's place leaves savedir
+    // (StoredFilePath).
+    QString StoredFile(const QString& saveDir) const { return StoredFilePath(saveDir, path, name); }
 };
 
 // ---- Naming rules ---------------------------------------------------------------------

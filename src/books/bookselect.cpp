@@ -883,7 +883,7 @@ QString TBookSelect::CurrentKindName() const
 
 void TBookSelect::showPagePicture(const TBookPage& page, const QString& kindName)
 {
-    const QString file = NativePath(page.StoredFile(FSavedir));
+    const QString file = page.StoredFile(FSavedir);
     const bool convert = (kind_ == TBookKind::Idn && (kindName == QStringLiteral("지적측량성과도") || kindName == QStringLiteral("기타도면")))
         || (kind_ == TBookKind::Bb && kindName == QStringLiteral("기타도면"));
     if (convert) {
@@ -893,7 +893,7 @@ void TBookSelect::showPagePicture(const TBookPage& page, const QString& kindName
                                   TWaitRule::Never, ImgView->Config().Item100, nullptr);
             ImgView->viewport()->repaint();
             QImage shown;
-            jpg = ConvertDrawingForDisplay(page.StoredFile(FSavedir), main ? main->FAppDir : QString(), &shown);
+            jpg = ConvertDrawingForDisplay(file, main ? main->FAppDir : QString(), &shown);
             const int zoom = kind_ == TBookKind::Bb ? ImgView->Config().Item100 : IdnScale();
             // The display copy as decoded for it (the same picture "Lib\TifTem.jpg" holds).
             ImgView->SetBitmap(std::move(shown));

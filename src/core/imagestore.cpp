@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
+#include <algorithm>
 
 #include "core/module.h"
 #include "platform/errors.h"
@@ -64,6 +65,14 @@ QString NoFreeNameText(const QString& root, const QString& folder)
         .arg(StoreFile(root, folder));
 }
 
+// A level as Windows reads it: trailing blanks dropped (".. " climbs as ".." does).
+QString BareLevel(QString level)
+{
+    while (level.endsWith(QLatin1Char(' ')))
+        level.chop(1);
+    return level;
+}
+
 bool NameTaken(const QString& root, const QString& folder, const QString& name,
                const TRowHolds& holds)
 {
@@ -117,14 +126,53 @@ bool StoreFolderInside(const QString& folder)
     if (folder.startsWith(QLatin1Char('\\')) || folder.startsWith(QLatin1Char('/')) || folder.contains(QLatin1Char(':')))
         return false;
     static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
-    for (QString level : folder.split(separators, Qt::SkipEmptyParts)) {
-        // Windows drops trailing blanks of a level: ".. " climbs as ".." does.
-        while (level.endsWith(QLatin1Char(' ')))
-            level.chop(1);
-        if (level == QLatin1String(".."))
+    for (const QString& level : folder.split(separators, Qt::SkipEmptyParts)) {
+        if (BareLevel(level) == QLatin1String(".."))
             return false;
     }
     return true;
+}
+
+bool StoredPlaceInside(const QString& root, const QString& folder, const QString& name)
+{
+    if (!StoreFolderInside(folder))
+        return false;
+    const QString bare = BareLevel(name);
+    if (bare.isEmpty() || bare == QLatin1String(".") || bare == QLatin1String("..")
+        || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char(':')))
+        return false;
+    // The same place as the file calls will see it, drive letters mapped.
+    const QString rootPath = QDir::cleanPath(NativePath(root));
+    const QString filePath = QDir::cleanPath(NativePath(root + folder + name));
+    if (rootPath.isEmpty())
+        return !filePath.startsWith(QLatin1Char('/')) && !filePath.startsWith(QLatin1String("../"))
+            && filePath != QLatin1String("..");
+    const QString prefix = rootPath.endsWith(QLatin1Char('/')) ? rootPath : rootPath + QLatin1Char('/');
+    return filePath.startsWith(prefix) && filePath.size() > prefix.size();
+}
+
+QString StoredPlaceRefusedText(const QString& folder, const QString& name)
+{
+    return QStringLiteral("저장된 파일의 위치가 올바르지 않습니다! 확인하십시오.\n%1%2").arg(folder, name);
+}
+
+QString StoredFilePath(const QString& root, const QString& folder, const QString& name)
+{
+    if (!StoredPlaceInside(root, folder, name))
+        throw Error(StoredPlaceRefusedText(folder, name));
+    return StoreFile(root, folder + name);
+}
+
+QString StoredFilePath(const QString& root, const QString& relative)
+{
+    const qsizetype cut = std::max(relative.lastIndexOf(QLatin1Char('\\')), relative.lastIndexOf(QLatin1Char('/')));
+    return StoredFilePath(root, relative.left(cut + 1), relative.mid(cut + 1));
+}
+
+QString StoredFileText(const QString& root, const QString& relative)
+{
+    StoredFilePath(root, relative);
+    return root + relative;
 }
 
 QString StoreFolderRefusedText(const QString& folder)

@@ -69,6 +69,21 @@ QString StoreFile(const QString& root, const QString& relative);
 bool StoreFolderInside(const QString& folder);
 QString StoreFolderRefusedText(const QString& folder);
 
+// Native path of the stored file a row names: root + folder + name, where folder and name are
+// the row's text (another client wrote them). Every read, move or delete of a stored file
+// takes its path from here. Raises Error with StoredPlaceRefusedText(folder, name), before
+// anything is touched, when the place leaves root: folder as StoreFolderInside refuses it, a
+// name that is empty, "." or "..", or holds a separator or a drive, or a path that after the
+// drive table's mapping does not lie under root.
+QString StoredFilePath(const QString& root, const QString& folder, const QString& name);
+// The same for folder and name given as one text (folder + name, as a list's path column).
+QString StoredFilePath(const QString& root, const QString& relative);
+// root + relative unchanged (Windows form, as messages and hand-over scripts name the file)
+// once StoredFilePath has accepted it.
+QString StoredFileText(const QString& root, const QString& relative);
+bool StoredPlaceInside(const QString& root, const QString& folder, const QString& name);
+QString StoredPlaceRefusedText(const QString& folder, const QString& name);
+
 // Creates the missing levels of folder under root, one level at a time; raises Error when a
 // level cannot be created. The root itself is never created: a missing root (an unmounted
 // share) fails at its first level instead of hiding scans on the local disk.

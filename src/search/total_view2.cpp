@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "common/lotentry.h"
+#include "core/imagestore.h"
 #include "core/mainstate.h"
 #include "core/module.h"
 #include "core/settings.h"
@@ -337,6 +338,11 @@ bool Ttotal_view2::LayerEmpty(int number) const
     return !l || l->IsEmpty();
 }
 
+QString Ttotal_view2::StoredFileOf(TTotalTab tab, const QString& relative) const
+{
+    return StoredFileText(SaveDirOf(tab), relative);
+}
+
 void Ttotal_view2::LoadSelectedDocument()
 {
     TTotalTabBase* t = tabs[size_t(sel->currentIndex())];
@@ -345,8 +351,8 @@ void Ttotal_view2::LoadSelectedDocument()
     if (row < 1 || g->Cell(0, row).isEmpty() || FTargetLayer == 2)
         return;
     const TTotalTabInfo& info = t->Info();
-    const QString file = SaveDirOf(info.tab) + (info.folderCol >= 0 ? g->Cell(info.folderCol, row) : QString())
-                       + g->Cell(info.fileCol, row);
+    const QString file = StoredFileOf(info.tab, (info.folderCol >= 0 ? g->Cell(info.folderCol, row) : QString())
+                                                    + g->Cell(info.fileCol, row));
     int zoom = kLayerItem100;
     if (main)
         zoom = info.zoom == TTotalZoom::Card ? main->FCardScale : info.zoom == TTotalZoom::Ck ? main->FCkScale
@@ -382,7 +388,7 @@ void Ttotal_view2::ygridDblClick()
     ingbar->show();
     StringGrid* x = ck()->Grid;
     const QString name = y->Cell(1, row);
-    const QString file = SaveDirOf(TTotalTab::Ck) + x->Cell(6, x->Row()) + name;
+    const QString file = StoredFileOf(TTotalTab::Ck, x->Cell(6, x->Row()) + name);
     switch (AttachmentKindOf(name)) {
     case TAttachmentKind::Drawing:
         layers->Layer2->Clear();

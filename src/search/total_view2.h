@@ -187,6 +187,9 @@ public:
     bool FDuplicatesReady = false;
     int FPanMode = 1;
     QString SaveDirOf(TTotalTab tab) const { return FSaveDir.value(TotalTabInfo(tab).section); }
+    // SaveDirOf(tab) + relative (a row's folder and name, Windows form); raises when the row's
+    // place leaves the store (StoredFilePath).
+    QString StoredFileOf(TTotalTab tab, const QString& relative) const;
 
     // ---- controls ----
     QTabWidget* sel;

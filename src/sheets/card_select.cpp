@@ -13,6 +13,7 @@
 
 #include "core/mainstate.h"
 #include "core/module.h"
+#include "core/imagestore.h"
 #include "core/settings.h"
 #include "common/c8lib.h"
 #include "common/lotentry.h"
@@ -159,7 +160,7 @@ void Tcard_select::ygridClick()
     const TCardFace* face = FaceAt(FGridRow);
     if (!face || ygrid->Cell(0, FGridRow).isEmpty() || !FResultsReady)
         return;
-    ImgView->LoadImage(FSaveDir + ygrid->Cell(5, FGridRow), TWaitRule::Never,
+    ImgView->LoadImage(StoredFilePath(FSaveDir, ygrid->Cell(5, FGridRow)), TWaitRule::Never,
                        main ? main->FCardScale : 5);
     // The edit side shows the face's classification; the lists of another branch are
     // refilled, so that 수정 keeps the face's own classification unless the user changes it.

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/mainstate.h"
+#include "core/imagestore.h"
 #include "core/settings.h"
 #include "common/lotentry.h"
 #include "platform/dialogs.h"
@@ -184,7 +185,7 @@ void Tcard_view::ygridDblClick()
         return;
     const QString name2 = ygrid->Cell(1, FGridRow);
     const int zoom = name2 == kGubun2Card ? FVScale : 4;
-    ImgView->LoadImage(FSaveDir + ygrid->Cell(5, FGridRow), TWaitRule::Never, zoom);
+    ImgView->LoadImage(StoredFilePath(FSaveDir, ygrid->Cell(5, FGridRow)), TWaitRule::Never, zoom);
     FShownRow = FGridRow;
     if (name2 == kGubun2Book)
         ImgView->CenterOnImagePoint(ImgView->ImageSize().width() / 2, 1);

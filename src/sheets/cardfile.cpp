@@ -385,7 +385,7 @@ TCardFace ModifyCardFace(const QString& saveDir, const TCardFace& current, const
     out.path = current.path;
     out.name = current.name;
     const QString folder = CardModifyFolder(edited.xcode, edited.gubun);
-    const QString oldFile = StoreFile(saveDir, current.path + current.name);
+    const QString oldFile = StoredFilePath(saveDir, current.path, current.name);
     const bool move = folder.compare(current.path, Qt::CaseInsensitive) != 0;
 
     if (move)
@@ -432,7 +432,7 @@ QString RestoreCardFace(const QString& saveDir, const QString& reDir, const QStr
 {
     QString folder, name;
     SplitStoredPath(storedPath, folder, name);
-    const QString from = StoreFile(saveDir, storedPath);
+    const QString from = StoredFilePath(saveDir, folder, name);
 
     QString reName;
     RunStoreAction([&] {

@@ -208,6 +208,7 @@ void TMapViewWindow::openRow(int row)
     const int xbun = xgrid->Cell(cols.xbun, row).toInt();
     const QString folder = xgrid->Cell(cols.path, row);
     const QString name = xgrid->Cell(cols.name, row);
+    const QString file = MapStoredFile(FSaveDir, folder, name);
 
     ResetForm();
     Query& q = module->TempQuery;
@@ -215,7 +216,6 @@ void TMapViewWindow::openRow(int row)
         remark->appendPlainText(ReadMapSheetRow(q, k_).remark);
     q.Close();
 
-    const QString file = FSaveDir + folder + name;
     {
         ProgressScope progress(suiProgressBar1);
         ImgView->LoadImage(file, TWaitRule::Always, kKeepZoomItem);
@@ -314,7 +314,7 @@ void TMapViewWindow::ygridClick()
     if (!ygrid || ygrid->Cell(0, FAttachRow).isEmpty() || !FAttachmentsReady || FOpened.row < 0)
         return;
     const QString kindText = ygrid->Cell(0, FAttachRow);
-    const QString file = FSaveDir + FOpened.folder + ygrid->Cell(1, FAttachRow);
+    const QString file = MapStoredFile(FSaveDir, FOpened.folder, ygrid->Cell(1, FAttachRow));
     const bool back = kindText == MapAttachmentKindText(0);
     {
         ProgressScope progress(suiProgressBar1);

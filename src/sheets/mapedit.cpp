@@ -329,6 +329,10 @@ TSheetInfo SaveMapSheet(const TMapKindInfo& k, const QString& saveDir, const TSh
 
     // A new year: every file of the bundle moves into the new year folder under a fresh name.
     const std::vector<TMapAttachment> attachments = ReadMapAttachments(exe, k, loaded.xbun);
+    // Every file's place is checked before anything is made or moved.
+    QStringList sources{MapStoredFile(saveDir, loaded.path, loaded.name)};
+    for (const TMapAttachment& a : attachments)
+        sources << MapStoredFile(saveDir, loaded.path, a.name);
     const QString folder = MapSheetFolder(k, edited.xdate, QString());
     MakeStoreFolder(saveDir, folder);
     const TRowHolds holds = [&k, &exe](const QString& f, const QString& n) { return MapRowNamesFile(exe, k, f, n); };
@@ -336,13 +340,13 @@ TSheetInfo SaveMapSheet(const TMapKindInfo& k, const QString& saveDir, const TSh
         TStoreUnit unit(module->QuorDB, MapStoreAction(k, QStringLiteral("연도 수정")));
         const auto front = [&k, nameMember](const QString&) { return MapFrontName(k, Now(), nameMember); };
         out.path = folder;
-        out.name = unit.MoveToFreeName(MapStoredFile(saveDir, loaded.path, loaded.name), saveDir, folder,
+        out.name = unit.MoveToFreeName(sources[0], saveDir, folder,
                                        front(QString()), front, holds);
         QStringList names;
         for (size_t i = 0; i < attachments.size(); ++i) {
             const int kNo = int(i) + 2;
             const auto name = [kNo, nameMember](const QString&) { return MapAttachmentName(Now(), kNo, nameMember); };
-            names << unit.MoveToFreeName(MapStoredFile(saveDir, loaded.path, attachments[i].name), saveDir,
+            names << unit.MoveToFreeName(sources[qsizetype(i) + 1], saveDir,
                                          folder, name(QString()), name, holds);
         }
         unit.Exec(exe, 1, [&](Query& q) {

@@ -156,7 +156,7 @@ QString MapRestoreName(const QString& storedName)
 
 QString MapStoredFile(const QString& root, const QString& folder, const QString& name)
 {
-    return NativePath(root + folder + name);
+    return StoredFilePath(root, folder, name);
 }
 
 // ---- statements -----------------------------------------------------------------------------

@@ -144,7 +144,8 @@ QString MapFrontName(const TMapKindInfo& k, const QDateTime& at, int member);
 QString MapAttachmentName(const QDateTime& at, int k, int member);
 // Name in the restore folder: "re_" + the stored name.
 QString MapRestoreName(const QString& storedName);
-// Native path of a stored file: root + folder + name.
+// Native path of a stored file: root + folder + name; raises when a row's folder or name
+// leaves root (StoredFilePath).
 QString MapStoredFile(const QString& root, const QString& folder, const QString& name);
 
 // ---- statements -------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QPrinter>
 #include <QWidget>
 
+#include "core/imagestore.h"
 #include "core/mainstate.h"
 #include "core/settings.h"
 #include "platform/dialogs.h"
@@ -256,12 +257,18 @@ int TViewerOutput::currentRow() const { return host_.CurrentRow ? host_.CurrentR
 
 QString TViewerOutput::StoredFile(int row) const
 {
-    QString path = host_.SaveDir;
+    QString relative;
     if (host_.List && host_.FolderCol >= 0)
-        path += host_.List->Cell(host_.FolderCol, row);
+        relative += host_.List->Cell(host_.FolderCol, row);
     if (host_.List && host_.FileCol >= 0)
-        path += host_.List->Cell(host_.FileCol, row);
-    return path;
+        relative += host_.List->Cell(host_.FileCol, row);
+    return checkedStoredFile(relative);
+}
+
+QString TViewerOutput::checkedStoredFile(const QString& relative) const
+{
+    // No row, no file: the store folder itself, which no file call takes for a page.
+    return relative.isEmpty() ? host_.SaveDir : StoredFileText(host_.SaveDir, relative);
 }
 
 QString TViewerOutput::KindName(int row) const

@@ -204,8 +204,11 @@ public:
     static bool WriteStaging(const QImage& picture);
     // Copies a file over the staging file afresh; false on failure.
     static bool CopyToStaging(const QString& file);
-    // Stored file of a list row: SaveDir + folder column + file column.
+    // Stored file of a list row: SaveDir + folder column + file column (Windows form); raises
+    // when the row's place leaves the store.
     QString StoredFile(int row) const;
+    // SaveDir + relative (StoredFileText).
+    QString checkedStoredFile(const QString& relative) const;
     QString KindName(int row) const;
     // Sends a layout to the program's printer as one job; false on a printer fault.
     static bool SendToPrinter(const TQuickRep& layout);

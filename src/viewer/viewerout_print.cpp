@@ -187,7 +187,7 @@ TViewerOutput::TShownMap TViewerOutput::shownMap() const
     }
     const int arow = host_.AttachRow ? host_.AttachRow() : -1;
     shown.back = host_.AttachList->Cell(0, arow) == QStringLiteral("뒷면");
-    shown.file = host_.SaveDir + host_.List->Cell(host_.FolderCol, row) + host_.AttachList->Cell(1, arow);
+    shown.file = checkedStoredFile(host_.List->Cell(host_.FolderCol, row) + host_.AttachList->Cell(1, arow));
     return shown;
 }
 

@@ -1,5 +1,6 @@
 // Naming rules, statements and store writes of the book unit, on every kind.
 #include <QDir>
+#include <functional>
 #include <QRegularExpression>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -440,6 +441,66 @@ TEST_P(BookPages, TakeOutBookMovesBackOnFailure)
     EXPECT_EQ(FilesIn(a.restoreDir).size(), 5);
     for (const QString t : {"c_idnbook", "c_idnfile", "c_idnown", "c_idnbefor"})
         EXPECT_EQ(a.Count(QString("select count(*) from %1").arg(t)), 0) << t.toStdString();
+}
+
+// A page row whose folder or name leads out of the store (written by a damaged client): page
+// out, book out and a new year refuse it with its place before anything moves, and the file
+// outside stays where it is.
+TEST_P(BookPages, ARowLeadingOutOfTheStoreMovesNothing)
+{
+    struct Place { QString folder, name; };
+    struct Action { const char* what; std::function<void(int x)> run; };
+    BookArchive a(GetParam());
+    const QString outside = QDir(a.storeDir + "/../outside").absolutePath();
+    QDir().mkpath(outside);
+    const Action actions[] = {
+        {"page out", [&](int x) { TakeOutPage(TBookKind::Idn, a.saveDir(), a.reDir(), x,
+                                              LoadBookPages(TBookKind::Idn, module->TempQuery, x)[2]); }},
+        {"book out", [&](int x) { TakeOutBook(TBookKind::Idn, a.saveDir(), a.reDir(), x); }},
+        {"new year", [&](int x) {
+             TBookRow edited;
+             edited.xcode = x;
+             edited.sdate = "2005";
+             edited.kname = "K";
+             EditBook(TBookKind::Idn, a.saveDir(), edited);
+         }},
+    };
+    for (const Action& action : actions) {
+        const int x = FivePageIdnBook(a);
+        const QString folder = QString("2006\\%1\\").arg(x);
+        const Place places[] = {{"..\\outside\\", "victim.jpg"},
+                                {folder, "..\\..\\..\\outside\\victim.jpg"},
+                                {folder, "../../../outside/victim.jpg"}};
+        for (const Place& place : places) {
+            SCOPED_TRACE(std::string(action.what) + " " + (place.folder + place.name).toStdString());
+            QFile victim(outside + "/victim.jpg");
+            ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+            victim.write("outside");
+            victim.close();
+            Query q(module->QuorDB);
+            q.AddLine("update c_idnfile set path = :aa, name = :bb where xcode = :cc and fcode = 3");
+            q.Param("aa", place.folder);
+            q.Param("bb", place.name);
+            q.Param("cc", x);
+            q.ExecSQL();
+            const QStringList rows = a.Rows("select * from c_idnfile order by xcode, fcode");
+            try {
+                action.run(x);
+                ADD_FAILURE() << "no error";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.message(), "저장된 파일의 위치가 올바르지 않습니다! 확인하십시오.\n" + place.folder + place.name);
+            }
+            EXPECT_EQ(FilesIn(outside), QStringList{"victim.jpg"});
+            QFile back(outside + "/victim.jpg");
+            ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+            EXPECT_EQ(back.readAll(), "outside");
+            EXPECT_TRUE(FilesIn(a.restoreDir).isEmpty());
+            EXPECT_FALSE(QDir(a.Stored("2005")).exists());
+            EXPECT_EQ(a.Rows("select * from c_idnfile order by xcode, fcode"), rows);
+            for (int page : {1, 2, 4, 5})
+                EXPECT_TRUE(QFile::exists(a.Stored(folder + QString("%1_00%2.jpg").arg(x).arg(page)))) << page;
+        }
+    }
 }
 
 TEST_P(BookPages, EveryPageTableRefusesASecondRowOfOnePageNumber)

@@ -353,6 +353,57 @@ TEST_P(StoreTest, StoreRelativeAndFolders)
     EXPECT_FALSE(QDir(missingRoot).exists());
 }
 
+// A row's folder and name resolve under the root only when they stay inside it, on a drive
+// letter as on a native root; anything else is refused with the row's place.
+TEST(StoredFilePath, AcceptsPlacesInsideTheRootAndRefusesTheRest)
+{
+    QTemporaryDir dir;
+    const QString store = dir.filePath("store");
+    DriveTable::instance().Map("S:", store);
+    struct Case { QString root, folder, name; bool inside; };
+    const Case cases[] = {
+        {"S:\\", "31101\\111\\", "x.jpg", true},
+        {"S:\\", "", "x.jpg", true},
+        {"S:\\", "2006\\동부 \\", "1_001.jpg", true},
+        {"S:\\", "a\\..b\\", "x..jpg", true},
+        {store + "/", "2006\\", "x.jpg", true},
+        {"S:\\", "..\\outside\\", "victim.jpg", false},
+        {"S:\\", "2006\\..\\..\\outside\\", "victim.jpg", false},
+        {"S:\\", "2006\\.. \\", "victim.jpg", false},
+        {"S:\\", "2006/../../", "victim.jpg", false},
+        {"S:\\", "\\outside\\", "victim.jpg", false},
+        {"S:\\", "C:\\outside\\", "victim.jpg", false},
+        {"S:\\", "2006\\", "..\\..\\outside\\victim.jpg", false},
+        {"S:\\", "2006\\", "../../outside/victim.jpg", false},
+        {"S:\\", "2006\\", "C:victim.jpg", false},
+        {"S:\\", "2006\\", "..", false},
+        {"S:\\", "2006\\", ".", false},
+        {"S:\\", "2006\\", "", false},
+        {store + "/", "..\\outside\\", "victim.jpg", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.root + " | " + c.folder + " | " + c.name).toStdString());
+        EXPECT_EQ(StoredPlaceInside(c.root, c.folder, c.name), c.inside);
+        if (c.inside) {
+            EXPECT_EQ(StoredFilePath(c.root, c.folder, c.name),
+                      store + "/" + QString(c.folder).replace('\\', '/') + c.name);
+            EXPECT_EQ(StoredFileText(c.root, c.folder + c.name), c.root + c.folder + c.name);
+            continue;
+        }
+        try {
+            StoredFilePath(c.root, c.folder, c.name);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), "저장된 파일의 위치가 올바르지 않습니다! 확인하십시오.\n" + c.folder + c.name);
+        }
+        EXPECT_THROW(StoredFileText(c.root, c.folder + c.name), Error);
+    }
+    // Folder and name in one text split at the last separator.
+    EXPECT_EQ(StoredFilePath("S:\\", "31101\\111\\x.jpg"), store + "/31101/111/x.jpg");
+    EXPECT_THROW(StoredFilePath("S:\\", "31101\\..\\..\\x.jpg"), Error);
+    DriveTable::instance().Unmap("S:");
+}
+
 RZ_INSTANTIATE_ENGINES(StoreTest);
 
 } // namespace

@@ -348,6 +348,62 @@ TEST_P(CardModify, AStaleSearchNeverTakesTheFaceNowUnderItsOldName)
     EXPECT_EQ(row.juso1, "12");
 }
 
+// A row whose folder or name leads out of the store (written by a damaged client): 수정 and
+// 복구 refuse it with its place, and neither the file outside nor the row changes.
+TEST_P(CardModify, ARowLeadingOutOfTheStoreIsRefused)
+{
+    const QString outside = QDir(a.storeDir + "/../outside").absolutePath();
+    struct Place { QString folder, name; };
+    const Place places[] = {{"..\\outside\\", "victim.jpg"},
+                            {"31101\\111\\", "..\\..\\..\\outside\\victim.jpg"},
+                            {"31101\\111\\", "../../../outside/victim.jpg"},
+                            {"31101\\..\\..\\outside\\", "victim.jpg"}};
+    for (const Place& place : places) {
+        for (const bool restore : {false, true}) {
+            SCOPED_TRACE((place.folder + place.name).toStdString() + (restore ? " restore" : " modify"));
+            QDir().mkpath(outside);
+            QFile victim(outside + "/victim.jpg");
+            ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+            victim.write("outside");
+            victim.close();
+            TCardFace row = current;
+            row.juso1 = "77";
+            row.path = place.folder;
+            row.name = place.name;
+            row.xbun = a.AddRow(row);
+            try {
+                if (restore) {
+                    RestoreCardFace(a.saveDirSetting(), a.reDirSetting(), row.path + row.name, row.xbun,
+                                    a.mod->ExeQuery);
+                } else {
+                    TCardFace edited = row;
+                    edited.juso1 = "78";
+                    ModifyCardFace(a.saveDirSetting(), row, edited, a.mod->ExeQuery);
+                }
+                ADD_FAILURE() << "no error";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.message(), "저장된 파일의 위치가 올바르지 않습니다! 확인하십시오.\n" + place.folder + place.name);
+            }
+            EXPECT_EQ(Contents(outside + "/victim.jpg"), "outside");
+            EXPECT_TRUE(QDir(a.restoreDir).entryList(QDir::Files).isEmpty());
+            EXPECT_FALSE(QDir(Store(a, "311")).exists());
+            Query q(a.mod->QuorDB);
+            q.AddLine("select * from c_cardfile where xbun = :aa");
+            q.Param("aa", row.xbun);
+            q.Open();
+            ASSERT_FALSE(q.Eof());
+            const TCardFace after = ReadCardFace(q);
+            EXPECT_EQ(after.path + after.name, place.folder + place.name);
+            EXPECT_EQ(after.juso1, "77");
+            q.Close();
+            Query del(a.mod->QuorDB);
+            del.AddLine("delete from c_cardfile where xbun = :aa");
+            del.Param("aa", row.xbun);
+            del.ExecSQL();
+        }
+    }
+}
+
 TEST_P(CardModify, RestoreTwiceInOneSecondNeverOverwrites)
 {
     ClockAt clock(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)));

@@ -442,6 +442,40 @@ TEST_P(CardSelectWindow, ModifyRefusesAFaceThatWasNeverLoaded)
     EXPECT_EQ(CountRows(a, "juso1 = '12'"), 1);
 }
 
+// A face whose row leads out of the store (written by a damaged client): loading it and 복구
+// show its place in the window's message; the file outside is neither shown nor moved.
+TEST_P(CardSelectWindow, AFaceLeadingOutOfTheStoreIsNeitherShownNorRestored)
+{
+    const QString outside = QDir(a.storeDir + "/../outside").absolutePath();
+    QDir().mkpath(outside);
+    QImage img(60, 40, QImage::Format_RGB32);
+    img.fill(Qt::yellow);
+    ASSERT_TRUE(img.save(outside + "/victim.jpg", "JPG"));
+    QFile victim(outside + "/victim.jpg");
+    ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
+    const QByteArray data = victim.readAll();
+    victim.close();
+    a.AddRow({0, "31101", 111, "55", "", "", 0, "..\\outside\\", "victim.jpg"});
+    const QString refused = "저장된 파일의 위치가 올바르지 않습니다! 확인하십시오.\n..\\outside\\victim.jpg";
+
+    w->xjuso3->setText("55");
+    w->suiButton18Click();
+    ASSERT_EQ(w->ygrid->DataRowCount(), 1);
+    w->FGridRow = 1;
+    w->ygrid->onClick();
+    EXPECT_EQ(a.dialogs.messages.last(), refused);
+    EXPECT_TRUE(w->ImgView->IsEmpty());
+
+    a.dialogs.messages.clear();
+    w->suiButton26->click();
+    EXPECT_EQ(a.dialogs.questions.last(), "선택한 서류를 복구하겠습니까?");
+    EXPECT_EQ(a.dialogs.messages, QStringList{refused});
+    ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victim.readAll(), data);
+    EXPECT_TRUE(QDir(a.restoreDir).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(CountRows(a, "juso1 = '55'"), 1);
+}
+
 class CardSelectCreation : public test::EngineTest {};
 
 TEST_P(CardSelectCreation, MissingRestoreFolderIsReportedAtOnce)
@@ -550,6 +584,32 @@ TEST_P(CardViewWindow, OpensAtTheKindsZoomAndPrintsAShareListBundle)
     w.SuiArrowButton2Click();
     EXPECT_EQ(w.xjuso3->text(), "7");
     EXPECT_EQ(w.ygrid->DataRowCount(), 3);
+}
+
+// A face whose name leads out of the store is not opened: the window says which place its
+// row names and shows nothing.
+TEST_P(CardViewWindow, AFaceLeadingOutOfTheStoreIsNotOpened)
+{
+    const QString outside = QDir(a.storeDir + "/../outside").absolutePath();
+    QDir().mkpath(outside);
+    QImage img(300, 200, QImage::Format_RGB32);
+    img.fill(Qt::yellow);
+    ASSERT_TRUE(img.save(outside + "/victim.jpg", "JPG"));
+    a.AddRow({0, "31101", 111, "9", "", "", 0, "31101\\111\\", "..\\..\\..\\outside\\victim.jpg"});
+    Tcard_view w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.show();
+    w.xjuso3->setText("9");
+    w.suiButton18->click();   // a single result is opened at once
+    ASSERT_EQ(w.ygrid->DataRowCount(), 1);
+    EXPECT_EQ(a.dialogs.messages.last(),
+              "저장된 파일의 위치가 올바르지 않습니다! 확인하십시오.\n31101\\111\\..\\..\\..\\outside\\victim.jpg");
+    EXPECT_TRUE(w.ImgView->IsEmpty());
+    a.dialogs.messages.clear();
+    w.ygrid->onDblClick();
+    EXPECT_EQ(a.dialogs.messages.size(), 1);
+    EXPECT_TRUE(w.ImgView->IsEmpty());
+    EXPECT_TRUE(QFile::exists(outside + "/victim.jpg"));
 }
 
 TEST_P(CardViewWindow, UsersBelowAdministratorSeeNoExportButtons)

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 
 #include "core/imagestore.h"
 #include "mapfixture.h"
@@ -310,6 +311,80 @@ TEST_P(MapEdit, RemovalToTheRestoreFolder)
     EXPECT_EQ(a.Count("c_ckfile"), 0);
     EXPECT_EQ(a.Count("c_ckjuso"), 0);
     EXPECT_EQ(a.Count("c_ckextfile"), 0);
+}
+
+// A sheet or attachment row whose folder or name leads out of the store (written by a damaged
+// client): removal, removal of the attachment and a year change refuse it with its place
+// before anything moves; the file outside and the bundle stay where they are.
+TEST_P(MapEdit, ARowLeadingOutOfTheStoreMovesNothing)
+{
+    MapArchive& a = *arch;
+    const TMapKindInfo& k = MapKindInfo(TMapKind::Ck);
+    const QString outside = QDir(a.storeDir + "/../outside").absolutePath();
+    QDir().mkpath(outside);
+    struct Case { const char* what; std::vector<int> attachments; QString folder, name, attachmentName; };
+    const Case cases[] = {
+        {"sheet folder", {}, "..\\outside\\", "victim.jpg", ""},
+        {"sheet name", {0}, "2016\\", "..\\..\\outside\\victim.jpg", ""},
+        {"attachment name", {0, 2}, "2016\\", "", "..\\..\\outside\\victim.jpg"},
+    };
+    for (const Case& c : cases) {
+        const TSheetInfo registered = Register(TMapKind::Ck, "2016", {Lot("31101", 0, "1", "")}, c.attachments);
+        Query q(a.mod->QuorDB);
+        q.AddLine("update c_ckfile set path = :aa, name = :bb where xbun = :cc");
+        q.Param("aa", c.folder);
+        q.Param("bb", c.name.isEmpty() ? registered.name : c.name);
+        q.Param("cc", registered.xbun);
+        q.ExecSQL();
+        if (!c.attachmentName.isEmpty()) {
+            Query e(a.mod->QuorDB);
+            e.AddLine("update c_ckextfile set name = :aa where xbun = :bb and kind = 2");
+            e.Param("aa", c.attachmentName);
+            e.Param("bb", registered.xbun);
+            e.ExecSQL();
+        }
+        ASSERT_TRUE(OpenMapSheet(a.mod->TempQuery, k, registered.xbun));
+        const TSheetInfo s = ReadMapSheetRow(a.mod->TempQuery, k);
+        a.mod->TempQuery.Close();
+        const std::vector<TMapAttachment> ext = ReadMapAttachments(a.mod->TempQuery, k, s.xbun);
+        const QString refused = "저장된 파일의 위치가 올바르지 않습니다! 확인하십시오.\n" + c.folder
+            + (c.attachmentName.isEmpty() ? s.name : c.attachmentName);
+
+        TSheetInfo newYear = s;
+        newYear.xdate = "2015";
+        std::vector<std::pair<QString, std::function<void()>>> actions{
+            {"removal", [&] { RemoveMapSheet(k, MapArchive::saveDirSetting(), MapArchive::reDirSetting(), s, a.mod->ExeQuery); }},
+            {"year", [&] { SaveMapSheet(k, MapArchive::saveDirSetting(), s, newYear, 12, a.mod->ExeQuery); }}};
+        if (!c.attachmentName.isEmpty())
+            actions.push_back({"attachment", [&] {
+                                   RemoveMapAttachment(k, MapArchive::saveDirSetting(), MapArchive::reDirSetting(), s,
+                                                       ext.back(), a.mod->ExeQuery);
+                               }});
+        for (const auto& [what, run] : actions) {
+            SCOPED_TRACE(std::string(c.what) + " " + what.toStdString());
+            QFile victim(outside + "/victim.jpg");
+            ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+            victim.write("outside");
+            victim.close();
+            const QStringList stored = QDir(a.Stored("2016")).entryList(QDir::Files, QDir::Name);
+            try {
+                run();
+                ADD_FAILURE() << "no error";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.message(), refused);
+            }
+            ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
+            EXPECT_EQ(victim.readAll(), "outside");
+            victim.close();
+            EXPECT_EQ(QDir(a.Stored("2016")).entryList(QDir::Files, QDir::Name), stored);
+            EXPECT_TRUE(QDir(a.restoreDir).entryList(QDir::Files).isEmpty());
+            EXPECT_FALSE(QDir(a.Stored("2015")).exists());
+            ASSERT_TRUE(OpenMapSheet(a.mod->TempQuery, k, s.xbun));
+            EXPECT_EQ(ReadMapSheetRow(a.mod->TempQuery, k).name, s.name);
+            a.mod->TempQuery.Close();
+            EXPECT_EQ(ReadMapAttachments(a.mod->TempQuery, k, s.xbun).size(), c.attachments.size());
+        }
+    }
 }
 
 TEST_P(MapEdit, RemoveOneAttachment)
