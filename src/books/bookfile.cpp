@@ -898,17 +898,14 @@ int EditBook(TBookKind kind, const QString& saveDir, const TBookRow& edited, con
             Query& exe = module->ExeQuery;
             if (newFolder) {
                 const QString folder = BookFolder(kind, edited.sdate, xcode, zone);
-                // Every page's place, and the place its name takes in the new folder, is
-                // checked before anything is made or moved.
-                QStringList sources, targets;
-                for (const TBookPage& p : pages) {
+                // Every page's place is checked before anything is made or moved.
+                QStringList sources;
+                for (const TBookPage& p : pages)
                     sources << p.StoredFile(saveDir);
-                    targets << StoredFilePath(saveDir, folder, p.name);
-                }
                 MakeStoreFolder(saveDir, folder);
                 for (size_t i = 0; i < pages.size(); ++i) {
                     const TBookPage& p = pages[i];
-                    const QString& target = targets[qsizetype(i)];
+                    const QString target = StoreFile(saveDir, folder + p.name);
                     // A name already taken in the new folder: that page stays where it is, and
                     // its row keeps naming it there.
                     if (p.path == folder || FileExists(target))

@@ -462,8 +462,9 @@ TEST_P(CardSelectWindow, AFaceLeadingOutOfTheStoreIsNeitherShownNorRestored)
     w->suiButton18Click();
     ASSERT_EQ(w->ygrid->DataRowCount(), 1);
     w->FGridRow = 1;
+    a.dialogs.messages.clear();
     w->ygrid->onClick();
-    EXPECT_EQ(a.dialogs.messages.last(), refused);
+    EXPECT_EQ(a.dialogs.messages, QStringList{refused});
     EXPECT_TRUE(w->ImgView->IsEmpty());
 
     a.dialogs.messages.clear();
@@ -600,14 +601,16 @@ TEST_P(CardViewWindow, AFaceLeadingOutOfTheStoreIsNotOpened)
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     w.show();
     w.xjuso3->setText("9");
+    const QStringList refused{
+        "저장된 파일의 위치가 올바르지 않습니다! 확인하십시오.\n31101\\111\\..\\..\\..\\outside\\victim.jpg"};
+    a.dialogs.messages.clear();
     w.suiButton18->click();   // a single result is opened at once
     ASSERT_EQ(w.ygrid->DataRowCount(), 1);
-    EXPECT_EQ(a.dialogs.messages.last(),
-              "저장된 파일의 위치가 올바르지 않습니다! 확인하십시오.\n31101\\111\\..\\..\\..\\outside\\victim.jpg");
+    EXPECT_EQ(a.dialogs.messages, refused);
     EXPECT_TRUE(w.ImgView->IsEmpty());
     a.dialogs.messages.clear();
     w.ygrid->onDblClick();
-    EXPECT_EQ(a.dialogs.messages.size(), 1);
+    EXPECT_EQ(a.dialogs.messages, refused);
     EXPECT_TRUE(w.ImgView->IsEmpty());
     EXPECT_TRUE(QFile::exists(outside + "/victim.jpg"));
 }
