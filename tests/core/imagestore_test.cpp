@@ -376,6 +376,7 @@ TEST(StoredFilePath, AcceptsPlacesInsideTheRootAndRefusesTheRest)
         {"S:\\", "2006\\", "..\\..\\outside\\victim.jpg", false},
         {"S:\\", "2006\\", "../../outside/victim.jpg", false},
         {"S:\\", "2006\\", "C:victim.jpg", false},
+        {"S:\\", "2006\\", "sub\\x.jpg", false},   // inside, but a name is one level
         {"S:\\", "2006\\", "..", false},
         {"S:\\", "2006\\", ".", false},
         {"S:\\", "2006\\", "", false},
