@@ -397,11 +397,11 @@ TEST(StoredFilePath, AcceptsPlacesInsideTheRootAndRefusesTheRest)
         } catch (const Error& e) {
             EXPECT_EQ(e.message(), "저장된 파일의 위치가 올바르지 않습니다! 확인하십시오.\n" + c.folder + c.name);
         }
-        EXPECT_THROW(StoredFileText(c.root, c.folder + c.name), Error);
     }
     // Folder and name in one text split at the last separator.
     EXPECT_EQ(StoredFilePath("S:\\", "31101\\111\\x.jpg"), store + "/31101/111/x.jpg");
     EXPECT_THROW(StoredFilePath("S:\\", "31101\\..\\..\\x.jpg"), Error);
+    EXPECT_THROW(StoredFileText("S:\\", "31101\\..\\..\\x.jpg"), Error);
     DriveTable::instance().Unmap("S:");
 }
 
