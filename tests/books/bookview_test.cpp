@@ -486,6 +486,46 @@ TEST_P(BookViewWindow, PageStepDropsTheMarkersOfThePageBefore)
     }
 }
 
+// A page whose row leads out of the store is not shown: the window names the row's place and
+// keeps the page it showed, and the file outside is not read.
+TEST_P(BookViewWindow, APageLeadingOutOfTheStoreIsNotShown)
+{
+    const QString outside = QDir(a.storeDir + "/../outside").absolutePath();
+    QDir().mkpath(outside);
+    QImage victim(30, 20, QImage::Format_RGB32);
+    victim.fill(Qt::yellow);
+    ASSERT_TRUE(victim.save(outside + "/victim.jpg", "JPG"));
+    const QString escape = QStringLiteral("..\\..\\..\\outside\\victim.jpg");
+    for (TBookKind kind : {TBookKind::Idn, TBookKind::Bb}) {
+        const TBookKindInfo& k = BookKindInfo(kind);
+        SCOPED_TRACE(k.code.toStdString());
+        const int b = a.Book(kind, 2);
+        Query q(module->QuorDB);
+        q.AddLine(QStringLiteral("update %1 set %2 = :aa where xcode = :bb and fcode = 2").arg(k.fileTable, k.nameColumn));
+        q.Param("aa", escape);
+        q.Param("bb", b);
+        q.ExecSQL();
+        const QString folder = LoadBookPages(kind, module->TempQuery, b)[1].path;
+        Open(kind);
+        w->ShowPage(TBookSearchPage::Book);
+        w->f_sdate->setText("2006");
+        w->suiButton18->click();
+        ASSERT_EQ(w->CurrentBook(), b);
+        w->fgrid->SetRow(1);
+        ASSERT_FALSE(w->ImgView->IsEmpty());
+        const QSize shown = w->ImgView->ImageSize();
+        ASSERT_NE(shown, victim.size());
+        a.dialogs.messages.clear();
+        w->fgrid->SetRow(2);
+        EXPECT_EQ(a.dialogs.messages,
+                  QStringList{"저장된 파일의 위치가 올바르지 않습니다! 확인하십시오.\n" + folder + escape});
+        EXPECT_EQ(w->ImgView->ImageSize(), shown);   // the page shown before, not the file outside
+        delete w;
+        w = nullptr;
+    }
+    EXPECT_TRUE(QFile::exists(outside + "/victim.jpg"));
+}
+
 TEST_P(BookViewWindow, RangeCertifiedCopiesLogEachPrintedPageWithItsOwnKind)
 {
     IniFile(a.state.FIniPath).WriteString("print", "prnlog", "1");
