@@ -5,11 +5,13 @@
 // new below), so that a temporary copy per vertex anywhere on the way shows.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QPainter>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 #include <new>
 
@@ -143,6 +145,45 @@ TEST(CadMemory, ALargeEntityTakesLittleMoreThanItsFileToReadAndPaint)
         EXPECT_LE(peak, 3.0 * double(c.file.size()) + kReadBlock)
             << "peak " << peak << " bytes for a file of " << c.file.size();
     }
+}
+
+long StatusKb(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(std::strlen(key))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// The fill of a hatch of many edges: the peak of the process's memory while it is painted, the
+// drawing read beforehand (Qt's own lists, which the count above does not see, are in it).
+TEST(CadMemory, AFilledHatchOfManyEdgesIsPaintedWithoutCopiesOfItsLoop)
+{
+    const QByteArray file = BigHatch(300000);
+    cad::Drawing d;
+    QString error;
+    ASSERT_TRUE(cad::ReadDxfData(file, d, error));
+    QImage img(400, 300, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly))
+        GTEST_SKIP() << "no /proc/self/clear_refs";
+    malloc_trim(0);
+    const long before = StatusKb("VmRSS:");
+    clear.write("5");
+    clear.close();
+    {
+        QPainter p(&img);
+        d.Draw(p, QRectF(0, 0, 400, 300), Qt::white);
+    }
+    const double peak = double(StatusKb("VmHWM:") - before) * 1024;
+    EXPECT_EQ(img.pixel(200, 150), qRgb(0, 0, 0) | 0xFF000000u); // filled (in black on white)
+    // One list of its points on the device and Qt's outline of them take about the file again;
+    // the loop as lists of points, a polygon and a path besides went to 1.7 times the file.
+    EXPECT_LE(peak, 1.3 * double(file.size())) << "peak " << peak << " bytes for a file of " << file.size();
 }
 
 } // namespace
