@@ -1239,6 +1239,10 @@ TEST(DxfRead, TextsOfAMirroredOrTiltedPlaneStandInPlan)
         EXPECT_NEAR(t.height, c.height, 1e-9);
         EXPECT_NEAR(t.widthFactor, c.widthFactor, 1e-9);
         EXPECT_EQ(t.mirrored, c.mirrored);
+        if (std::string(c.kind) == "MTEXT") {
+            // Hung from its top left corner, seen from below: its box rises above the point.
+            EXPECT_GT(d.entities[0].by1, c.y + 1.5 * c.height);
+        }
     }
 }
 
