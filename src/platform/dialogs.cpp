@@ -121,6 +121,49 @@ private:
     }
 };
 
+// Printing to a file never writes over a file that is there (each job takes a free name
+// beside it), so Qt's question whether to overwrite the chosen file would tell otherwise.
+// The dialog checks the name only while its file field is enabled (the PDF entry chosen): for
+// a file that exists the field is disabled while the dialog accepts, and Qt's other checks (a
+// folder, a name that cannot be written) still run for any other name.
+void TakeExistingFileUnasked(QPrintDialog* dialog)
+{
+    auto* box = dialog->findChild<QDialogButtonBox*>();
+    auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+    if (!box || !file)
+        return;
+    QObject::connect(box, &QDialogButtonBox::clicked, dialog, [box, file](QAbstractButton* b) {
+        if (box->buttonRole(b) == QDialogButtonBox::AcceptRole && file->isEnabled()
+            && QFileInfo(file->text()).isFile())
+            file->setEnabled(false);
+    });
+    // Connected after the dialog's own check, so it runs once that is done.
+    QObject::connect(box, &QDialogButtonBox::accepted, dialog, [file] { file->setEnabled(true); });
+}
+
+// The preview's print button opens a print dialog of its own, made when first pressed; it is
+// given the same rule before it shows.
+class TPreviewPrintDialogs : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildPolished) {
+            auto* print = qobject_cast<QPrintDialog*>(static_cast<QChildEvent*>(event)->child());
+            if (print && !seen_.contains(print)) {
+                seen_ << print;
+                TakeExistingFileUnasked(print);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QList<QObject*> seen_;
+};
+
 } // namespace
 
 int TitleBarWidth(const QString& title)
@@ -215,21 +258,7 @@ bool QtDialogs::PrinterSetup(QPrinter* printer)
     if (box)
         if (QPushButton* ok = box->button(QDialogButtonBox::Ok))
             ok->setText(QStringLiteral("확인"));
-    // Printing to a file never writes over a file that is there (each job takes a free name
-    // beside it), so Qt's question whether to overwrite the chosen file would tell otherwise.
-    // The dialog checks the name only while its file field is enabled (the PDF entry chosen):
-    // for a file that exists the field is disabled while the dialog accepts, and Qt's other
-    // checks (a folder, a name that cannot be written) still run for any other name.
-    auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
-    if (box && file) {
-        QObject::connect(box, &QDialogButtonBox::clicked, &dialog, [box, file](QAbstractButton* b) {
-            if (box->buttonRole(b) == QDialogButtonBox::AcceptRole && file->isEnabled()
-                && QFileInfo(file->text()).isFile())
-                file->setEnabled(false);
-        });
-        // Connected after the dialog's own check, so it runs once that is done.
-        QObject::connect(box, &QDialogButtonBox::accepted, &dialog, [file] { file->setEnabled(true); });
-    }
+    TakeExistingFileUnasked(&dialog);
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -245,6 +274,7 @@ void QtDialogs::PrintPreview(QPrinter* printer, const std::function<void(QPrinte
     dialog.resize(800, 600);
     if (auto* preview = dialog.findChild<QPrintPreviewWidget*>())
         preview->setZoomMode(QPrintPreviewWidget::FitInView);
+    dialog.installEventFilter(new TPreviewPrintDialogs(&dialog));
     dialog.exec();
 }
 

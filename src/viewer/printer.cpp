@@ -100,15 +100,7 @@ void CupsPrinterService::BeginJob()
         if (!current.isEmpty()) {
             if (current != assigned_)
                 chosen_ = current; // chosen by the user since the last job
-            QString file;
-            for (int n = 0;; ++n) {
-                file = RunJobFile(chosen_, n);
-                if (!QFileInfo::exists(file) && !runFiles_.contains(file))
-                    break;
-            }
-            p.setOutputFileName(file);
-            assigned_ = file;
-            runFiles_ << file;
+            assignFreeFile(p);
         }
     }
     // A printer newly chosen (or the first job) still has its driver's resolution: note it;
@@ -120,6 +112,29 @@ void CupsPrinterService::BeginJob()
     } else {
         p.setResolution(driverResolution_);
     }
+}
+
+void CupsPrinterService::TakeJobFile(QPrinter& printer)
+{
+    const QString current = printer.outputFileName();
+    if (current.isEmpty() || current == assigned_)
+        return;
+    runFiles_.removeAll(assigned_); // the name the job was given is not written
+    chosen_ = current;
+    assignFreeFile(printer);
+}
+
+void CupsPrinterService::assignFreeFile(QPrinter& printer)
+{
+    QString file;
+    for (int n = 0;; ++n) {
+        file = RunJobFile(chosen_, n);
+        if (!QFileInfo::exists(file) && !runFiles_.contains(file))
+            break;
+    }
+    printer.setOutputFileName(file);
+    assigned_ = file;
+    runFiles_ << file;
 }
 
 QStringList CupsPrinterService::DefaultPrinterCommand(const QString& name)
@@ -201,6 +216,8 @@ void SpyPrinterService::BeginJob()
     p.setOutputFileName(file);
     jobs.append(file);
 }
+
+void SpyPrinterService::TakeJobFile(QPrinter& printer) { taken.append(printer.outputFileName()); }
 
 bool SpyPrinterService::SetDefaultPrinter(const QString& name)
 {

@@ -36,6 +36,10 @@ public:
     // the printer back the driver's own resolution (a layout asks for another one only when
     // its print quality is set); the spy points the job at a new file.
     virtual void BeginJob() {}
+    // Called when the job's pages are about to be painted on `printer` after a print dialog of
+    // the job's own (the preview's) may have given it another file: a file chosen there is
+    // taken as one chosen at set-up is.
+    virtual void TakeJobFile(QPrinter& printer) { (void)printer; }
     // Makes the named printer the user's default printer; false when it could not be set.
     virtual bool SetDefaultPrinter(const QString& name) = 0;
     // A print run: the jobs of one user action (a front and its back, a range of pages, one
@@ -69,6 +73,7 @@ public:
     ~CupsPrinterService() override;
     QPrinter& Printer() override;
     void BeginJob() override;
+    void TakeJobFile(QPrinter& printer) override;
     bool SetDefaultPrinter(const QString& name) override;
     void BeginRun() override;
     TPrintRunFiles EndRun() override;
@@ -81,6 +86,9 @@ public:
     static QString RunJobFile(const QString& first, int n);
 
 private:
+    // Gives the job the first name beside chosen_ that neither holds a file nor was given to a
+    // job of this run.
+    void assignFreeFile(QPrinter& printer);
     std::unique_ptr<QPrinter> printer_;
     QString driverPrinter_;     // the printer whose own resolution driverResolution_ is
     int driverResolution_ = 0;
@@ -100,10 +108,12 @@ public:
     ~SpyPrinterService() override;
     QPrinter& Printer() override;
     void BeginJob() override;
+    void TakeJobFile(QPrinter& printer) override;
     bool SetDefaultPrinter(const QString& name) override;
 
     QString folder;
     QStringList jobs;            // output files of the jobs, in order
+    QStringList taken;           // output files passed to TakeJobFile, in order
     QStringList defaults;        // names passed to SetDefaultPrinter
     bool setResult = true;
     bool fault = false;          // the next jobs fail

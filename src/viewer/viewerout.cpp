@@ -380,6 +380,8 @@ void TViewerOutput::CapturePrintClick()
     layout.SetupPrinter(printer);
     dialogs().PrintPreview(&printer, [&](QPrinter* p) {
         const bool preview = p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Picture;
+        if (!preview)
+            printers().TakeJobFile(*p); // a file chosen in the preview's print dialog
         const bool ok = layout.Print(*p);
         if (preview)
             return;

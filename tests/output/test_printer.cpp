@@ -126,6 +126,60 @@ TEST(CupsPrinter, RunToFileNeverWritesOverAFile)
     setPrinters(printersBefore);
 }
 
+// A file chosen in the preview's own print dialog, between the job's start and its print, is
+// taken as a file chosen at set-up: a file that is there is not written over, and the user is
+// told where the print went; a name left as the job was given it stays.
+TEST(CupsPrinter, AFileChosenInThePreviewIsNotWrittenOver)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CupsPrinterService service;
+    PrinterService* printersBefore = &printers();
+    Dialogs* dialogsBefore = &dialogs();
+    setPrinters(&service);
+    ScriptedDialogs dlg;
+    setDialogs(&dlg);
+    const QString chosen = dir.filePath(QStringLiteral("copy.pdf"));
+    const QString other = dir.filePath(QStringLiteral("other.pdf"));
+    for (const QString& f : {chosen, other}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    QPrinter& p = service.Printer();
+    p.setOutputFormat(QPrinter::PdfFormat);
+    p.setOutputFileName(chosen);
+    auto print = [&](const QString& inDialog) {
+        const TPrintRun run;
+        service.BeginJob();
+        if (!inDialog.isEmpty())
+            p.setOutputFileName(inDialog); // what the preview's print dialog gave the printer
+        service.TakeJobFile(p);
+        QPainter painter;
+        ASSERT_TRUE(painter.begin(&p));
+        painter.drawText(100, 100, QStringLiteral("미리 보기"));
+        ASSERT_TRUE(painter.end());
+    };
+
+    print(other);
+    for (const QString& f : {chosen, other}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("kept")) << f.toStdString();
+    }
+    const QString otherNext = CupsPrinterService::RunJobFile(other, 1);
+    EXPECT_GT(QFileInfo(otherNext).size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(CupsPrinterService::RunJobFile(chosen, 1))) << "the name first given is not written";
+    ASSERT_EQ(dlg.messages.size(), 1);
+    EXPECT_EQ(dlg.messages[0], PrintRunFilesMessage({other, {otherNext}}));
+
+    print(QString()); // the dialog left the name it showed
+    EXPECT_GT(QFileInfo(CupsPrinterService::RunJobFile(other, 2)).size(), 0);
+
+    setDialogs(dialogsBefore);
+    setPrinters(printersBefore);
+}
+
 TEST(CupsPrinter, RunJobFileNumbersBesideTheFirst)
 {
     EXPECT_EQ(CupsPrinterService::RunJobFile("/t/a.pdf", 0), "/t/a.pdf");

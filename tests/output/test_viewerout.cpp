@@ -200,6 +200,8 @@ TEST_P(ViewerOut, CapturePrintPreviewsAndLogsInTheReplottingView)
     viewer->SetBitmap(TwoColourPicture(300, 200));
     out.CapturePrintClick();
     EXPECT_EQ(dlg.previewCount, 1);
+    // The print from the preview takes the file its print dialog may have chosen.
+    EXPECT_EQ(spyPrinter->taken, spyPrinter->jobs);
     Query& q = PrnLog();
     ASSERT_EQ(q.RecordCount(), 1);
     // The current page's kind (환지계획서 is 2), the lot searched for, fee 0 and the capture note.

@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPaintEngine>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -223,6 +225,69 @@ TEST(QtBoxes, PrinterSetupAcceptsAnExistingPdfFileWithoutAskingToOverwrite)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("first print")) << "the dialog wrote nothing into the chosen file";
     EXPECT_FALSE(QFile::exists(dir.filePath("new.pdf"))) << "nor left a new one";
+}
+
+// The preview's own print dialog, told to print to a file that is there: no question either
+// (the print that follows takes a free name beside it).
+TEST(QtBoxes, PreviewPrintDialogAsksNothingAboutAnExistingPdfFile)
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath("print.pdf");
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("first print");
+    }
+    rz::QtDialogs qt;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("print-2.pdf"));
+    QStringList boxes;
+    QString printedTo;
+    bool printPressed = false;
+    bool okPressed = false;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxes << box->text();
+            box->reject();
+        } else if (auto* print = qobject_cast<QPrintDialog*>(modal)) {
+            if (okPressed) {
+                print->reject();
+                return;
+            }
+            auto* field = print->findChild<QLineEdit*>(QStringLiteral("filename"));
+            auto* buttons = print->findChild<QDialogButtonBox*>();
+            ASSERT_TRUE(field && buttons);
+            field->setText(existing);
+            okPressed = true;
+            QMetaObject::invokeMethod(buttons->button(QDialogButtonBox::Ok), &QAbstractButton::click, Qt::QueuedConnection);
+        } else if (auto* preview = qobject_cast<QPrintPreviewDialog*>(modal)) {
+            if (printPressed) {
+                preview->reject();
+                return;
+            }
+            const QString printText = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+            for (QAction* a : preview->findChildren<QAction*>()) {
+                if (a->text() == printText) {
+                    printPressed = true;
+                    QMetaObject::invokeMethod(a, &QAction::trigger, Qt::QueuedConnection);
+                    return;
+                }
+            }
+        }
+    });
+    timer.start();
+    qt.PrintPreview(&printer, [&](QPrinter* p) {
+        if (p->paintEngine() && p->paintEngine()->type() != QPaintEngine::Picture)
+            printedTo = p->outputFileName(); // the print itself; it writes nothing here
+    });
+    timer.stop();
+    EXPECT_TRUE(printPressed);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    EXPECT_EQ(printedTo, existing) << "the print goes on with the file chosen in the dialog";
 }
 
 } // namespace
