@@ -173,6 +173,9 @@ void WriteDocxWithPicture(const QString& docxPath, const QString& pictureFile)
     }
 }
 
+namespace {
+
+// The run's folder of Word exports (made at the first call, or again when it is gone).
 QString DocxFolder()
 {
     // One folder per run, made new (mode 0700, an unpredictable name): a folder of a fixed name
@@ -192,6 +195,8 @@ QString DocxFolder()
     }
     return folder;
 }
+
+} // namespace
 
 QString NewDocxPath()
 {

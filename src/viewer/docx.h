@@ -17,8 +17,6 @@ void WriteDocxWithPicture(const QString& docxPath, const QString& pictureFile);
 // folder (mode 0700, an unpredictable name "revozod-word-XXXXXX"); the document is meant to be
 // saved by the user under a name of his own, and nothing of it is removed by the program.
 QString NewDocxPath();
-// The run's folder of Word exports (made at the first call, or again when it is gone).
-QString DocxFolder();
 
 // Reading a zip package back (tests and checks): entry names, and one entry's data
 // (empty when missing).

@@ -284,8 +284,9 @@ protected:
             EXPECT_EQ(Contents(Folders()), before);
             ExpectConsistent();
             // Told that another client changed the face, not that its file is missing.
-            if (c.fault == Fault::MovesFace || c.fault == Fault::ReusesName)
+            if (c.fault == Fault::MovesFace || c.fault == Fault::ReusesName) {
                 EXPECT_EQ(a->dialogs.messages.last(), RowChangedText(NativePath("S:\\" + face.path + face.name)));
+            }
             if (c.fault == Fault::MovesDuring)
                 EXPECT_EQ(Row(face.xbun), "5|" + face.path + face.name); // ours, in place
             else if (!c.done)
