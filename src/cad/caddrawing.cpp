@@ -430,13 +430,18 @@ bool NormaliseSpline(Spline& s)
 std::vector<Point> SplinePoints(const Spline& s, int n)
 {
     std::vector<Point> out;
+    ForEachSplinePoint(s, n, [&](double x, double y) { out.push_back({x, y}); });
+    return out;
+}
+
+void ForEachSplinePoint(const Spline& s, int n, const std::function<void(double x, double y)>& put)
+{
     const int cp = int(s.control.size());
     const int p = s.degree;
     if (cp < 2 || p < 1 || p >= cp || s.knots.size() != size_t(cp + p + 1) || n < 1)
-        return out;
+        return;
     const bool rational = s.weights.size() == size_t(cp);
     const double u0 = s.knots[size_t(p)], u1 = s.knots[size_t(cp)];
-    out.reserve(size_t(n) + 1);
     double hx[16], hy[16], hw[16];
     for (int i = 0; i <= n; ++i) {
         // Between the ends without their difference, which overflows for knots near the
@@ -463,9 +468,8 @@ std::vector<Point> SplinePoints(const Spline& s, int n)
             }
         const Point pt{hx[p] / hw[p], hy[p] / hw[p]};
         if (Finite(pt.x, pt.y))
-            out.push_back(pt);
+            put(pt.x, pt.y);
     }
-    return out;
 }
 
 // ---- multi-line texts -------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QTransform>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -442,6 +443,9 @@ QColor AciColor(int index);
 // parameter (de Boor's algorithm on the homogeneous control points). Empty for a spline with
 // nothing to draw.
 std::vector<Point> SplinePoints(const Spline& s, int n);
+// The same points handed to `put` one by one: a curve of millions of spans is drawn without a
+// list of them all.
+void ForEachSplinePoint(const Spline& s, int n, const std::function<void(double x, double y)>& put);
 
 // An MTEXT's formatted content as plain lines and colour runs (see Drawing::AddMText).
 QString MTextPlain(const QString& formatted, std::vector<ColorRun>* runs = nullptr);

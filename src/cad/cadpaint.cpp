@@ -773,10 +773,16 @@ private:
 
     void SplineCurve(const Spline& s, const QTransform& m, QRgb rgb)
     {
-        const std::vector<Point> pts = SplinePoints(s, SplineSteps(s, m));
-        for (size_t i = 1; i < pts.size(); ++i)
-            sink_.Line(m.map(QPointF(pts[i - 1].x, pts[i - 1].y)), m.map(QPointF(pts[i].x, pts[i].y)), rgb);
-        Count(pts.size());
+        // Point by point: a spline of a million spans gives millions of them.
+        size_t points = 0;
+        QPointF prev;
+        ForEachSplinePoint(s, SplineSteps(s, m), [&](double x, double y) {
+            const QPointF p = m.map(QPointF(x, y));
+            if (points++ > 0)
+                sink_.Line(prev, p, rgb);
+            prev = p;
+        });
+        Count(points);
     }
 
     // The hatch's loops as polygons in its own coordinates, fine enough for the device: each
@@ -827,8 +833,7 @@ private:
                         break;
                     }
                     case HatchEdge::SplineEdge:
-                        for (const Point& p : SplinePoints(*spline, SplineSteps(*spline, m)))
-                            once(p.x, p.y);
+                        ForEachSplinePoint(*spline, SplineSteps(*spline, m), once);
                         break;
                     }
                 });

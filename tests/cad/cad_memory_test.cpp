@@ -90,13 +90,16 @@ QByteArray BigHatch(int n)
 
 QByteArray BigSpline(int n)
 {
-    // A cubic on a clamped uniform knot vector: n + 4 knots, then the control points on a wave.
+    // A cubic on a clamped uniform knot vector: n + 4 knots, then the control points a tenth
+    // apart, to and fro over 100 x 100 (a curve of some pixels a span: drawn in four segments
+    // a span, millions of points for a spline of a million).
     QByteArray f = "  0\nSECTION\n  2\nENTITIES\n  0\nSPLINE\n  8\n0\n 70\n8\n 71\n3\n 72\n" + QByteArray::number(n + 4)
         + "\n 73\n" + QByteArray::number(n) + "\n 74\n0\n";
     for (int i = 0; i < n + 4; ++i)
         f += " 40\n" + QByteArray::number(std::clamp(i - 3, 0, n - 3)) + '\n';
     for (int i = 0; i < n; ++i)
-        f += " 10\n" + QByteArray::number(i / 1000.0, 'f', 3) + "\n 20\n" + QByteArray::number(std::sin(i / 2000.0), 'f', 2) + '\n';
+        f += " 10\n" + QByteArray::number(std::abs(i % 2000 - 1000) / 10.0, 'f', 1) + "\n 20\n"
+            + QByteArray::number(std::abs(i / 3 % 2000 - 1000) / 10.0, 'f', 1) + '\n';
     return f + "  0\nENDSEC\n  0\nEOF\n";
 }
 
@@ -124,11 +127,14 @@ TEST(CadMemory, ALargeEntityTakesLittleMoreThanItsFileToReadAndPaint)
         g_peak.store(before);
         QString error;
         ASSERT_TRUE(cad::ReadDxfData(c.file, d, error)) << error.toStdString();
+        const double peak = double(g_peak.load() - before);
+        const int64_t held = g_live.load();
+        g_peak.store(held);
         {
             QPainter p(&img);
             d.Draw(p, QRectF(0, 0, 400, 300), Qt::white);
         }
-        const double peak = double(g_peak.load() - before);
+        const double paint = double(g_peak.load() - held);
         ASSERT_EQ(d.entities.size(), 1u);
         EXPECT_EQ(d.entities[0].kind, c.kind);
         if (c.kind == cad::EntityKind::Polyline) {
@@ -144,6 +150,9 @@ TEST(CadMemory, ALargeEntityTakesLittleMoreThanItsFileToReadAndPaint)
         // Anything kept per vertex besides (a copy of the groups, a list of points) goes beyond.
         EXPECT_LE(peak, 3.0 * double(c.file.size()) + kReadBlock)
             << "peak " << peak << " bytes for a file of " << c.file.size();
+        // The painter's own lists beside the drawing: a list of the device points of a hatch's
+        // loop at most, never one of a curve's points.
+        EXPECT_LE(paint, 0.5 * double(c.file.size())) << "paint " << paint << " bytes for a file of " << c.file.size();
     }
 }
 
