@@ -212,12 +212,18 @@ int BenchNames(int runs)
             if (!rz::test::WriteFile(file, data))
                 return 1;
             const double mb = data.size() / 1048576.0;
-            const Figure f = Time(runs, [&] {
-                const int h = rz::CreateCAD(nullptr, file);
+            // The open alone: each drawing is released after its timing.
+            std::vector<double> wall, cpu;
+            for (int i = 0; i < runs; ++i) {
+                int h = 0;
+                const Figure one = Time(1, [&] { h = rz::CreateCAD(nullptr, file); });
                 if (!h)
                     std::printf("  failed: %s\n", qPrintable(rz::GetLastErrorCAD()));
                 rz::CloseCAD(h);
-            });
+                wall.push_back(one.median);
+                cpu.push_back(one.cpu);
+            }
+            const Figure f = Make(wall, cpu);
             char label[96];
             std::snprintf(label, sizeof label, "  %6d %s, %.2f MB", names, what, mb);
             std::printf("%-54s %8.1f ms  (%.1f .. %.1f)  %6.1f ms per MB (cpu %.1f)\n", label, f.median, f.least,
