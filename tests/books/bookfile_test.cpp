@@ -13,6 +13,7 @@
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "support/testdb.h"
+#include "support/outsidefile.h"
 
 using namespace rz;
 using namespace rz::test;
@@ -451,8 +452,6 @@ TEST_P(BookPages, ARowLeadingOutOfTheStoreMovesNothing)
     struct Place { QString folder, name; };
     struct Action { const char* what; std::function<void(int x)> run; };
     BookArchive a(GetParam());
-    const QString outside = QDir(a.storeDir + "/../outside").absolutePath();
-    QDir().mkpath(outside);
     const Action actions[] = {
         {"page out", [&](int x) { TakeOutPage(TBookKind::Idn, a.saveDir(), a.reDir(), x,
                                               LoadBookPages(TBookKind::Idn, module->TempQuery, x)[2]); }},
@@ -473,10 +472,7 @@ TEST_P(BookPages, ARowLeadingOutOfTheStoreMovesNothing)
                                 {folder, "../../../outside/victim.jpg"}};
         for (const Place& place : places) {
             SCOPED_TRACE(std::string(action.what) + " " + (place.folder + place.name).toStdString());
-            QFile victim(outside + "/victim.jpg");
-            ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
-            victim.write("outside");
-            victim.close();
+            const OutsideFile victim(a.storeDir);
             Query q(module->QuorDB);
             q.AddLine("update c_idnfile set path = :aa, name = :bb where xcode = :cc and fcode = 3");
             q.Param("aa", place.folder);
@@ -488,12 +484,9 @@ TEST_P(BookPages, ARowLeadingOutOfTheStoreMovesNothing)
                 action.run(x);
                 ADD_FAILURE() << "no error";
             } catch (const Error& e) {
-                EXPECT_EQ(e.message(), "저장된 파일의 위치가 올바르지 않습니다! 확인하십시오.\n" + place.folder + place.name);
+                EXPECT_EQ(e.message(), kPlaceRefused + place.folder + place.name);
             }
-            EXPECT_EQ(FilesIn(outside), QStringList{"victim.jpg"});
-            QFile back(outside + "/victim.jpg");
-            ASSERT_TRUE(back.open(QIODevice::ReadOnly));
-            EXPECT_EQ(back.readAll(), "outside");
+            EXPECT_TRUE(victim.Untouched());
             EXPECT_TRUE(FilesIn(a.restoreDir).isEmpty());
             EXPECT_FALSE(QDir(a.Stored("2005")).exists());
             EXPECT_EQ(a.Rows("select * from c_idnfile order by xcode, fcode"), rows);

@@ -28,6 +28,7 @@
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "support/testdb.h"
+#include "support/outsidefile.h"
 #include "viewer/documentviewer.h"
 #include "viewer/printer.h"
 
@@ -490,11 +491,7 @@ TEST_P(BookViewWindow, PageStepDropsTheMarkersOfThePageBefore)
 // keeps the page it showed, and the file outside is not read.
 TEST_P(BookViewWindow, APageLeadingOutOfTheStoreIsNotShown)
 {
-    const QString outside = QDir(a.storeDir + "/../outside").absolutePath();
-    QDir().mkpath(outside);
-    QImage victim(30, 20, QImage::Format_RGB32);
-    victim.fill(Qt::yellow);
-    ASSERT_TRUE(victim.save(outside + "/victim.jpg", "JPG"));
+    const test::OutsideFile victim(a.storeDir);
     const QString escape = QStringLiteral("..\\..\\..\\outside\\victim.jpg");
     for (TBookKind kind : {TBookKind::Idn, TBookKind::Bb}) {
         const TBookKindInfo& k = BookKindInfo(kind);
@@ -514,16 +511,16 @@ TEST_P(BookViewWindow, APageLeadingOutOfTheStoreIsNotShown)
         w->fgrid->SetRow(1);
         ASSERT_FALSE(w->ImgView->IsEmpty());
         const QSize shown = w->ImgView->ImageSize();
-        ASSERT_NE(shown, victim.size());
+        ASSERT_NE(shown, QSize(30, 20));   // the file outside
         a.dialogs.messages.clear();
         w->fgrid->SetRow(2);
         EXPECT_EQ(a.dialogs.messages,
-                  QStringList{"저장된 파일의 위치가 올바르지 않습니다! 확인하십시오.\n" + folder + escape});
+                  QStringList{test::kPlaceRefused + folder + escape});
         EXPECT_EQ(w->ImgView->ImageSize(), shown);   // the page shown before, not the file outside
         delete w;
         w = nullptr;
     }
-    EXPECT_TRUE(QFile::exists(outside + "/victim.jpg"));
+    EXPECT_TRUE(victim.Untouched());
 }
 
 TEST_P(BookViewWindow, RangeCertifiedCopiesLogEachPrintedPageWithItsOwnKind)

@@ -10,6 +10,7 @@
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "sheets/cardfile.h"
+#include "support/outsidefile.h"
 
 namespace rz {
 namespace {
@@ -352,7 +353,6 @@ TEST_P(CardModify, AStaleSearchNeverTakesTheFaceNowUnderItsOldName)
 // 복구 refuse it with its place, and neither the file outside nor the row changes.
 TEST_P(CardModify, ARowLeadingOutOfTheStoreIsRefused)
 {
-    const QString outside = QDir(a.storeDir + "/../outside").absolutePath();
     struct Place { QString folder, name; };
     const Place places[] = {{"..\\outside\\", "victim.jpg"},
                             {"31101\\111\\", "..\\..\\..\\outside\\victim.jpg"},
@@ -361,11 +361,7 @@ TEST_P(CardModify, ARowLeadingOutOfTheStoreIsRefused)
     for (const Place& place : places) {
         for (const bool restore : {false, true}) {
             SCOPED_TRACE((place.folder + place.name).toStdString() + (restore ? " restore" : " modify"));
-            QDir().mkpath(outside);
-            QFile victim(outside + "/victim.jpg");
-            ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
-            victim.write("outside");
-            victim.close();
+            const test::OutsideFile victim(a.storeDir);
             TCardFace row = current;
             row.juso1 = "77";
             row.path = place.folder;
@@ -382,9 +378,9 @@ TEST_P(CardModify, ARowLeadingOutOfTheStoreIsRefused)
                 }
                 ADD_FAILURE() << "no error";
             } catch (const Error& e) {
-                EXPECT_EQ(e.message(), "저장된 파일의 위치가 올바르지 않습니다! 확인하십시오.\n" + place.folder + place.name);
+                EXPECT_EQ(e.message(), test::kPlaceRefused + place.folder + place.name);
             }
-            EXPECT_EQ(Contents(outside + "/victim.jpg"), "outside");
+            EXPECT_TRUE(victim.Untouched());
             EXPECT_TRUE(QDir(a.restoreDir).entryList(QDir::Files).isEmpty());
             EXPECT_FALSE(QDir(Store(a, "311")).exists());
             Query q(a.mod->QuorDB);

@@ -27,6 +27,7 @@
 #include "sheets/card_insert.h"
 #include "sheets/card_select.h"
 #include "sheets/card_view.h"
+#include "support/outsidefile.h"
 #include "viewer/documentviewer.h"
 #include "viewer/printer.h"
 
@@ -446,17 +447,9 @@ TEST_P(CardSelectWindow, ModifyRefusesAFaceThatWasNeverLoaded)
 // show its place in the window's message; the file outside is neither shown nor moved.
 TEST_P(CardSelectWindow, AFaceLeadingOutOfTheStoreIsNeitherShownNorRestored)
 {
-    const QString outside = QDir(a.storeDir + "/../outside").absolutePath();
-    QDir().mkpath(outside);
-    QImage img(60, 40, QImage::Format_RGB32);
-    img.fill(Qt::yellow);
-    ASSERT_TRUE(img.save(outside + "/victim.jpg", "JPG"));
-    QFile victim(outside + "/victim.jpg");
-    ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
-    const QByteArray data = victim.readAll();
-    victim.close();
+    const test::OutsideFile victim(a.storeDir);
     a.AddRow({0, "31101", 111, "55", "", "", 0, "..\\outside\\", "victim.jpg"});
-    const QString refused = "저장된 파일의 위치가 올바르지 않습니다! 확인하십시오.\n..\\outside\\victim.jpg";
+    const QString refused = test::kPlaceRefused + "..\\outside\\victim.jpg";
 
     w->xjuso3->setText("55");
     w->suiButton18Click();
@@ -471,8 +464,7 @@ TEST_P(CardSelectWindow, AFaceLeadingOutOfTheStoreIsNeitherShownNorRestored)
     w->suiButton26->click();
     EXPECT_EQ(a.dialogs.questions.last(), "선택한 서류를 복구하겠습니까?");
     EXPECT_EQ(a.dialogs.messages, QStringList{refused});
-    ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
-    EXPECT_EQ(victim.readAll(), data);
+    EXPECT_TRUE(victim.Untouched());
     EXPECT_TRUE(QDir(a.restoreDir).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(CountRows(a, "juso1 = '55'"), 1);
 }
@@ -591,18 +583,14 @@ TEST_P(CardViewWindow, OpensAtTheKindsZoomAndPrintsAShareListBundle)
 // row names and shows nothing.
 TEST_P(CardViewWindow, AFaceLeadingOutOfTheStoreIsNotOpened)
 {
-    const QString outside = QDir(a.storeDir + "/../outside").absolutePath();
-    QDir().mkpath(outside);
-    QImage img(300, 200, QImage::Format_RGB32);
-    img.fill(Qt::yellow);
-    ASSERT_TRUE(img.save(outside + "/victim.jpg", "JPG"));
+    const test::OutsideFile victim(a.storeDir);
     a.AddRow({0, "31101", 111, "9", "", "", 0, "31101\\111\\", "..\\..\\..\\outside\\victim.jpg"});
     Tcard_view w;
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     w.show();
     w.xjuso3->setText("9");
     const QStringList refused{
-        "저장된 파일의 위치가 올바르지 않습니다! 확인하십시오.\n31101\\111\\..\\..\\..\\outside\\victim.jpg"};
+        test::kPlaceRefused + "31101\\111\\..\\..\\..\\outside\\victim.jpg"};
     a.dialogs.messages.clear();
     w.suiButton18->click();   // a single result is opened at once
     ASSERT_EQ(w.ygrid->DataRowCount(), 1);
@@ -612,7 +600,7 @@ TEST_P(CardViewWindow, AFaceLeadingOutOfTheStoreIsNotOpened)
     w.ygrid->onDblClick();
     EXPECT_EQ(a.dialogs.messages, refused);
     EXPECT_TRUE(w.ImgView->IsEmpty());
-    EXPECT_TRUE(QFile::exists(outside + "/victim.jpg"));
+    EXPECT_TRUE(victim.Untouched());
 }
 
 TEST_P(CardViewWindow, UsersBelowAdministratorSeeNoExportButtons)

@@ -11,6 +11,7 @@
 #include "mapfixture.h"
 #include "platform/errors.h"
 #include "sheets/mapedit.h"
+#include "support/outsidefile.h"
 
 namespace rz {
 namespace {
@@ -320,8 +321,6 @@ TEST_P(MapEdit, ARowLeadingOutOfTheStoreMovesNothing)
 {
     MapArchive& a = *arch;
     const TMapKindInfo& k = MapKindInfo(TMapKind::Ck);
-    const QString outside = QDir(a.storeDir + "/../outside").absolutePath();
-    QDir().mkpath(outside);
     struct Case { const char* what; std::vector<int> attachments; QString folder, name, attachmentName; };
     const Case cases[] = {
         {"sheet folder", {}, "..\\outside\\", "victim.jpg", ""},
@@ -347,7 +346,7 @@ TEST_P(MapEdit, ARowLeadingOutOfTheStoreMovesNothing)
         const TSheetInfo s = ReadMapSheetRow(a.mod->TempQuery, k);
         a.mod->TempQuery.Close();
         const std::vector<TMapAttachment> ext = ReadMapAttachments(a.mod->TempQuery, k, s.xbun);
-        const QString refused = "저장된 파일의 위치가 올바르지 않습니다! 확인하십시오.\n" + c.folder
+        const QString refused = test::kPlaceRefused + c.folder
             + (c.attachmentName.isEmpty() ? s.name : c.attachmentName);
 
         TSheetInfo newYear = s;
@@ -362,10 +361,7 @@ TEST_P(MapEdit, ARowLeadingOutOfTheStoreMovesNothing)
                                }});
         for (const auto& [what, run] : actions) {
             SCOPED_TRACE(std::string(c.what) + " " + what.toStdString());
-            QFile victim(outside + "/victim.jpg");
-            ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
-            victim.write("outside");
-            victim.close();
+            const test::OutsideFile victim(a.storeDir);
             const QStringList stored = QDir(a.Stored("2016")).entryList(QDir::Files, QDir::Name);
             try {
                 run();
@@ -373,9 +369,7 @@ TEST_P(MapEdit, ARowLeadingOutOfTheStoreMovesNothing)
             } catch (const Error& e) {
                 EXPECT_EQ(e.message(), refused);
             }
-            ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
-            EXPECT_EQ(victim.readAll(), "outside");
-            victim.close();
+            EXPECT_TRUE(victim.Untouched());
             EXPECT_EQ(QDir(a.Stored("2016")).entryList(QDir::Files, QDir::Name), stored);
             EXPECT_TRUE(QDir(a.restoreDir).entryList(QDir::Files).isEmpty());
             EXPECT_FALSE(QDir(a.Stored("2015")).exists());
