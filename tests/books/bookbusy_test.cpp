@@ -4,8 +4,12 @@
 // of times and then told in the system's words, with every row as it was.
 #include <gtest/gtest.h>
 
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <functional>
+#include <future>
+#include <thread>
 
 #include "bookfixture.h"
 #include "books/bookclassify.h"
@@ -88,6 +92,64 @@ TEST_P(BookBusy, EveryPageClassificationAndKindEditIsTriedAgainThenToldWithNothi
     EXPECT_EQ(pauses, 1);
     EXPECT_EQ(a.Count(QString("select xkind from c_idnfile where xcode = %1").arg(idn.xcode)), 1);
     SetStoreSleep({});
+}
+
+// PostgreSQL: another client holds the page's row and then asks for the book's row that our
+// 입력 holds while it waits for the page: a real deadlock, which the engine breaks by cancelling
+// ours. Ours has written nothing, runs again once the other client has committed, and is done.
+// (SQLite writers never deadlock: each takes the database's write lock when it begins.)
+TEST_P(BookBusy, AWriteTheEngineCancelledForADeadlockRunsAgain)
+{
+    if (GetParam() != test::Engine::Postgres)
+        GTEST_SKIP() << "SQLite writers take the write lock at their start and never deadlock";
+    BookArchive a(GetParam());
+    const int x = a.Register(TBookKind::Idn, {"i.jpg"});
+    const TBookPage page = LoadBookPages(TBookKind::Idn, module->TempQuery, x).front();
+    TIdnInput in;
+    in.kind = 3;
+    int pauses = 0;
+    SetStoreSleep([&](int) { ++pauses; });
+
+    std::promise<void> holding;
+    std::future<void> held = holding.get_future();
+    QString otherError;
+    std::thread other([&] {
+        bool signalled = false;
+        try {
+            Connection conn;
+            conn.Open(a.db->dbDir, "");
+            const auto exec = [&conn](const QString& sql) {
+                QSqlQuery q(conn.db());
+                if (!q.exec(sql))
+                    throw Error(q.lastError().text());
+            };
+            exec("set deadlock_timeout = '10s'"); // ours finds the deadlock first
+            conn.Begin();
+            exec(QString("update c_idnfile set gkind = gkind where xcode = %1 and fcode = %2").arg(x).arg(page.fcode));
+            holding.set_value();
+            signalled = true;
+            QThread::msleep(300); // ours holds the book and waits for the page by now
+            exec(QString("select xcode from c_idnbook where xcode = %1 for update").arg(x));
+            conn.Commit();
+        } catch (const std::exception& e) {
+            otherError = StoreErrorText(e);
+            if (!signalled)
+                holding.set_value();
+        }
+    });
+    held.wait();
+    QString told;
+    try {
+        ClassifyIdnPage(page, in);
+    } catch (const Error& e) {
+        told = e.message();
+    }
+    other.join();
+    SetStoreSleep({});
+    EXPECT_EQ(otherError.toStdString(), "");
+    EXPECT_EQ(told.toStdString(), "");
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(a.Count(QString("select xkind from c_idnfile where xcode = %1").arg(x)), 3);
 }
 
 RZ_INSTANTIATE_ENGINES(BookBusy);
