@@ -45,23 +45,38 @@ TEST(CupsPrinter, FailedJobLeavesPrinterUsable)
     EXPECT_GT(QFileInfo(file).size(), 0);
 }
 
+// Printing to a PDF file through the desktop printer service, with scripted boxes: the user
+// chose copy.pdf in a fresh folder.
+class CupsToFile : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    CupsPrinterService service;
+    ScriptedDialogs dlg;
+    PrinterService* printersBefore = &printers();
+    Dialogs* dialogsBefore = &dialogs();
+    const QString chosen = dir.filePath(QStringLiteral("copy.pdf"));
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        setPrinters(&service);
+        setDialogs(&dlg);
+        service.Printer().setOutputFormat(QPrinter::PdfFormat);
+        service.Printer().setOutputFileName(chosen);
+    }
+    void TearDown() override
+    {
+        setDialogs(dialogsBefore);
+        setPrinters(printersBefore);
+    }
+};
+
 // Printing a front and its back (or a range) to a file: each job of the run keeps its own
 // file, the first one the file the user chose, and the user is told where they went. A later
 // run never writes over a file that is there: it takes the next free name and says so. A run
 // that wrote its one job to the chosen file, or nothing at all, says nothing.
-TEST(CupsPrinter, RunToFileNeverWritesOverAFile)
+TEST_F(CupsToFile, RunToFileNeverWritesOverAFile)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    CupsPrinterService service;
-    PrinterService* printersBefore = &printers();
-    Dialogs* dialogsBefore = &dialogs();
-    setPrinters(&service);
-    ScriptedDialogs dlg;
-    setDialogs(&dlg);
-    const QString chosen = dir.filePath(QStringLiteral("copy.pdf"));
-    service.Printer().setOutputFormat(QPrinter::PdfFormat);
-    service.Printer().setOutputFileName(chosen);
     auto named = [&](int n) { return CupsPrinterService::RunJobFile(chosen, n); };
 
     auto job = [&](const QString& text, bool print = true) {
@@ -122,24 +137,13 @@ TEST(CupsPrinter, RunToFileNeverWritesOverAFile)
     EXPECT_GT(QFileInfo(fresh).size(), 0);
     EXPECT_EQ(dlg.messages.size(), 2);
 
-    setDialogs(dialogsBefore);
-    setPrinters(printersBefore);
 }
 
 // A file chosen in the preview's own print dialog, between the job's start and its print, is
 // taken as a file chosen at set-up: a file that is there is not written over, and the user is
 // told where the print went; a name left as the job was given it stays.
-TEST(CupsPrinter, AFileChosenInThePreviewIsNotWrittenOver)
+TEST_F(CupsToFile, AFileChosenInThePreviewIsNotWrittenOver)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    CupsPrinterService service;
-    PrinterService* printersBefore = &printers();
-    Dialogs* dialogsBefore = &dialogs();
-    setPrinters(&service);
-    ScriptedDialogs dlg;
-    setDialogs(&dlg);
-    const QString chosen = dir.filePath(QStringLiteral("copy.pdf"));
     const QString other = dir.filePath(QStringLiteral("other.pdf"));
     for (const QString& f : {chosen, other}) {
         QFile file(f);
@@ -147,8 +151,6 @@ TEST(CupsPrinter, AFileChosenInThePreviewIsNotWrittenOver)
         file.write("kept");
     }
     QPrinter& p = service.Printer();
-    p.setOutputFormat(QPrinter::PdfFormat);
-    p.setOutputFileName(chosen);
     auto print = [&](const QString& inDialog) {
         const TPrintRun run;
         service.BeginJob();
@@ -176,8 +178,6 @@ TEST(CupsPrinter, AFileChosenInThePreviewIsNotWrittenOver)
     print(QString()); // the dialog left the name it showed
     EXPECT_GT(QFileInfo(CupsPrinterService::RunJobFile(other, 2)).size(), 0);
 
-    setDialogs(dialogsBefore);
-    setPrinters(printersBefore);
 }
 
 TEST(CupsPrinter, RunJobFileNumbersBesideTheFirst)

@@ -152,18 +152,30 @@ TEST(QtBoxes, QuestionIsInformationWithYesDefaultAndOnlyNoCancels)
     }
 }
 
+// A PDF file that is there already (print.pdf, holding kFirstPrint).
+const QByteArray kFirstPrint("first print");
+QString ExistingPdf(const QTemporaryDir& dir)
+{
+    const QString file = dir.filePath("print.pdf");
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kFirstPrint);
+    return file;
+}
+
+void ToPdf(QPrinter& printer, const QString& file)
+{
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+}
+
 // The printer set-up on the PDF entry, accepted with its button: printing to a file takes a free
 // name beside the chosen file and never writes over it, so no question about overwriting comes
 // up for a file that is there; a folder as the name is still refused by the dialog's own check.
 TEST(QtBoxes, PrinterSetupAcceptsAnExistingPdfFileWithoutAskingToOverwrite)
 {
     QTemporaryDir dir;
-    const QString existing = dir.filePath("print.pdf");
-    {
-        QFile f(existing);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("first print");
-    }
+    const QString existing = ExistingPdf(dir);
     const QString folder = dir.filePath("folder.pdf");
     ASSERT_TRUE(QDir().mkpath(folder));
     struct Case {
@@ -181,8 +193,7 @@ TEST(QtBoxes, PrinterSetupAcceptsAnExistingPdfFileWithoutAskingToOverwrite)
         SCOPED_TRACE(c.what);
         rz::QtDialogs qt;
         QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(c.file);
+        ToPdf(printer, c.file);
         QString shownFile;
         bool pressed = false;
         QStringList boxes;
@@ -223,7 +234,7 @@ TEST(QtBoxes, PrinterSetupAcceptsAnExistingPdfFileWithoutAskingToOverwrite)
     }
     QFile f(existing);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("first print")) << "the dialog wrote nothing into the chosen file";
+    EXPECT_EQ(f.readAll(), kFirstPrint) << "the dialog wrote nothing into the chosen file";
     EXPECT_FALSE(QFile::exists(dir.filePath("new.pdf"))) << "nor left a new one";
 }
 
@@ -232,16 +243,10 @@ TEST(QtBoxes, PrinterSetupAcceptsAnExistingPdfFileWithoutAskingToOverwrite)
 TEST(QtBoxes, PreviewPrintDialogAsksNothingAboutAnExistingPdfFile)
 {
     QTemporaryDir dir;
-    const QString existing = dir.filePath("print.pdf");
-    {
-        QFile f(existing);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("first print");
-    }
+    const QString existing = ExistingPdf(dir);
     rz::QtDialogs qt;
     QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(dir.filePath("print-2.pdf"));
+    ToPdf(printer, dir.filePath("print-2.pdf"));
     QStringList boxes;
     QString printedTo;
     bool printPressed = false;
