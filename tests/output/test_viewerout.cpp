@@ -15,6 +15,7 @@
 #include "common/c8lib.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
+#include "support/outsidefile.h"
 #include "viewer/docx.h"
 #include "viewer/print_layouts.h"
 
@@ -545,6 +546,26 @@ TEST_P(ViewerOut, WordMissingMissingPageAndFailedStaging)
     out.ImageToWordClick();
     EXPECT_EQ(dlg.messages.last(), kPageNotFoundMessage);
     EXPECT_TRUE(spyLauncher.calls.isEmpty());
+}
+
+// A page whose row leads out of the store is not exported: the file outside is neither staged
+// nor put into a document, and the error names the row's place.
+TEST_P(ViewerOut, WordRefusesAPageLeadingOutOfTheStore)
+{
+    TViewerOutput out = idnView({{300, 400}});
+    viewer->SetBitmap(TwoColourPicture(50, 50));
+    const OutsideFile victim(store);
+    grid->SetCell(4, 1, "..\\..\\outside\\victim.jpg");
+    QFile::remove(NativePath(TViewerOutput::StagingFile()));
+    try {
+        out.ImageToWordClick();
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), kPlaceRefused + "idn\\..\\..\\outside\\victim.jpg");
+    }
+    EXPECT_TRUE(spyLauncher.calls.isEmpty());
+    EXPECT_FALSE(QFile::exists(NativePath(TViewerOutput::StagingFile())));
+    EXPECT_TRUE(victim.Untouched());
 }
 
 TEST_P(ViewerOut, CaptureToWord)
