@@ -766,7 +766,7 @@ private:
         polySplined_ = flags & 4;
         // A 3D polyline's vertices are the world's; a 2D one's lie in its plane at its elevation.
         polyOcs_ = flags & 8 ? Ocs() : Ocs(e_.Extrusion());
-        polyZ_ = flags & 8 ? 0.0 : e_.D(30, 0);
+        polyZ_ = e_.D(30, 0);
         if (!Finite(polyZ_))
             polyZ_ = 0;
     }

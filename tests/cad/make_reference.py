@@ -334,7 +334,7 @@ def fixture_ocs_tilted(msp, doc):
     msp.add_circle((x, y, 8), 12, dxfattribs=tilted)   # raised: seen shifted along the lean
     msp.add_arc(at(55, 55), 10, 20, 250, dxfattribs=tilted)
     # An ellipse's major axis lies in its plane (it rises out of the world's xy plane).
-    msp.add_ellipse((85, 55), major_axis=OCS(TILT).to_wcs((8, 3, 0)), ratio=0.5, start_param=0.3, end_param=4.0,
+    msp.add_ellipse((85, 55), major_axis=OCS(TILT).to_wcs((2, 10, 0)), ratio=0.6, start_param=0.3, end_param=4.0,
                     dxfattribs=tilted)
     (x0, y0), (x1, y1), (x2, y2) = at(10, 30), at(35, 30), at(35, 10)
     msp.add_lwpolyline([(x0, y0, 0, 0, 0.7), (x1, y1, 0, 0, 0), (x2, y2, 0, 0, 0)], format="xyseb",
