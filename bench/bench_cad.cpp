@@ -212,9 +212,12 @@ int BenchNames(int runs)
             if (!rz::test::WriteFile(file, data))
                 return 1;
             const double mb = data.size() / 1048576.0;
-            // The open alone: each drawing is released after its timing.
+            // The open alone, each from memory given back to the system as at a client's first
+            // open (what the allocator kept from the run before would spare the small ones the
+            // system's first touch of every page); each drawing is released after its timing.
             std::vector<double> wall, cpu;
             for (int i = 0; i < runs; ++i) {
+                malloc_trim(0);
                 int h = 0;
                 const Figure one = Time(1, [&] { h = rz::CreateCAD(nullptr, file); });
                 if (!h)
