@@ -350,6 +350,15 @@ protected:
         QApplication::processEvents();
         return w;
     }
+    // Opens the kind's window, lists the books of 2006 and shows the first page of the first.
+    void ShowFirstPageOf2006(TBookKind kind)
+    {
+        Open(kind);
+        w->ShowPage(TBookSearchPage::Book);
+        w->f_sdate->setText("2006");
+        w->suiButton18->click();
+        w->fgrid->SetRow(1);
+    }
     void LotSearch(int main, int sub, bool after = false)
     {
         w->ShowPage(TBookSearchPage::Lot);
@@ -468,12 +477,8 @@ TEST_P(BookViewWindow, PageStepDropsTheMarkersOfThePageBefore)
     for (TBookKind kind : {TBookKind::Idn, TBookKind::Bb, TBookKind::Tjb}) {
         SCOPED_TRACE(BookKindInfo(kind).code.toStdString());
         const int b = a.Book(kind, 2, kind == TBookKind::Tjb ? "20061220" : "2006");
-        Open(kind);
-        w->ShowPage(TBookSearchPage::Book);
-        w->f_sdate->setText("2006");
-        w->suiButton18->click();
+        ShowFirstPageOf2006(kind);
         ASSERT_EQ(w->CurrentBook(), b);
-        w->fgrid->SetRow(1);
         ASSERT_FALSE(w->ImgView->IsEmpty());
         w->suiButton17->click();   // 마커
         w->suiButton6->click();    // 돋보기
@@ -503,12 +508,8 @@ TEST_P(BookViewWindow, APageLeadingOutOfTheStoreIsNotShown)
         q.Param("bb", b);
         q.ExecSQL();
         const QString folder = LoadBookPages(kind, module->TempQuery, b)[1].path;
-        Open(kind);
-        w->ShowPage(TBookSearchPage::Book);
-        w->f_sdate->setText("2006");
-        w->suiButton18->click();
+        ShowFirstPageOf2006(kind);
         ASSERT_EQ(w->CurrentBook(), b);
-        w->fgrid->SetRow(1);
         ASSERT_FALSE(w->ImgView->IsEmpty());
         const QSize shown = w->ImgView->ImageSize();
         ASSERT_NE(shown, QSize(30, 20));   // the file outside
