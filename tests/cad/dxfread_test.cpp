@@ -1199,13 +1199,16 @@ TEST(DxfRead, TextsOfAMirroredOrTiltedPlaneStandInPlan)
     struct Case {
         const char* kind;
         double nx, nz;
+        double dx, dz; // an MTEXT's direction (the world's)
         double x, y, rotation, height, widthFactor;
         bool mirrored;
     };
     const Case cases[] = {
-        {"TEXT", 0, -1, -10, 5, 150, 2, 1, true},
-        {"TEXT", 0.6, 0.8, -4, 10, 90, 1.6, 1.25, false},
-        {"MTEXT", 0, -1, 10, 5, 0, 2, 1, true},
+        {"TEXT", 0, -1, 0, 0, -10, 5, 150, 2, 1, true},
+        {"TEXT", 0.6, 0.8, 0, 0, -4, 10, 90, 1.6, 1.25, false},
+        {"MTEXT", 0, -1, 1, 0, 10, 5, 0, 2, 1, true},
+        // Along the leaning plane's y axis, which rises out of the world's plane.
+        {"MTEXT", 0.6, 0.8, -0.8, 0.6, 10, 5, 180, 2, 0.8, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.nx));
@@ -1220,8 +1223,9 @@ TEST(DxfRead, TextsOfAMirroredOrTiltedPlaneStandInPlan)
         if (std::string(c.kind) == "TEXT") {
             w.G(50, c.nz < 0 ? 30.0 : 0.0);
         } else {
-            w.G(11, 1.0); // its direction: the world's x
+            w.G(11, c.dx);
             w.G(21, 0.0);
+            w.G(31, c.dz);
         }
         w.G(210, c.nx);
         w.G(220, 0.0);
@@ -1239,7 +1243,7 @@ TEST(DxfRead, TextsOfAMirroredOrTiltedPlaneStandInPlan)
         EXPECT_NEAR(t.height, c.height, 1e-9);
         EXPECT_NEAR(t.widthFactor, c.widthFactor, 1e-9);
         EXPECT_EQ(t.mirrored, c.mirrored);
-        if (std::string(c.kind) == "MTEXT") {
+        if (std::string(c.kind) == "MTEXT" && c.mirrored) {
             // Hung from its top left corner, seen from below: its box rises above the point.
             EXPECT_GT(d.entities[0].by1, c.y + 1.5 * c.height);
         }
