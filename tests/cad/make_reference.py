@@ -303,6 +303,11 @@ def fixture_ocs_fills(msp, doc):
     p = msp.add_hatch(color=3, dxfattribs=DOWN)
     p.set_pattern_fill("LEANING", color=3, definition=[[75, (1.5, 0), (0, 5), [3, -1.5]]])
     p.paths.add_polyline_path([(-80, 10), (-95, 10), (-95, 30), (-80, 30)], is_closed=True, flags=1)
+    sp = msp.add_hatch(color=1, dxfattribs=DOWN)
+    path = sp.paths.add_edge_path()
+    path.add_spline(control_points=[(-36, 60), (-38, 73), (-46, 73), (-48, 60)], knot_values=[0, 0, 0, 0, 1, 1, 1, 1],
+                    degree=3)
+    path.add_line((-48, 60), (-36, 60))
     q = msp.add_hatch(color=6, dxfattribs=DOWN)
     path = q.paths.add_edge_path()
     edge = path.add_ellipse((-85, 55), major_axis=(8, 4), ratio=0.5, start_angle=20, end_angle=250, ccw=True)
