@@ -13,7 +13,10 @@
 #include "platform/translations.h"
 #include "search/searchwindows.h"
 #include "sheets/sheetwindows.h"
+#include "books/bookfile.h"
 #include "books/bookwindows.h"
+#include "sheets/cardfile.h"
+#include "sheets/mapfile.h"
 
 int main(int argc, char** argv)
 {
@@ -36,6 +39,10 @@ int main(int argc, char** argv)
     rz::RegisterSheetWindows();
     rz::RegisterSearchWindows();
     rz::RegisterBookWindows();
+    // What the start's recovery asks before a file leaves the store: each kind's rows.
+    rz::RegisterCardStoreRows();
+    rz::RegisterMapStoreRows();
+    rz::RegisterBookStoreRows();
 
     rz::Tmodule module;
     rz::module = &module;

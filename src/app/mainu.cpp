@@ -299,9 +299,9 @@ void Tmain::FormCreate()
         FAutoStart = ReadStdck(ini);
         // Store actions a crash left unfinished are finished before anyone logs in.
         const QString iniPath = FIniPath;
-        SetStoreIntentPlace({DefaultStoreIntentFolder(FAppDir, dbDir), [iniPath](const QString& section) {
-                                 return KindStoreFolders(IniFile(iniPath), section);
-                             }});
+        SetStoreIntentPlace({DefaultStoreIntentFolder(FAppDir, dbDir),
+                             [iniPath](const QString& section) { return KindStoreFolders(IniFile(iniPath), section); },
+                             RegisteredStoreRows});
         Guard([] {
             const QString finished = RecoverStoreActions(module->QuorDB);
             if (!finished.isEmpty())

@@ -229,6 +229,12 @@ const std::vector<TBookKind>& BookKinds()
     return kinds;
 }
 
+void RegisterBookStoreRows()
+{
+    for (const TBookKind kind : BookKinds())
+        RegisterStoreRows(BookKindInfo(kind).code, [kind](Connection& conn) { return RowHoldsIn(conn, FileTableOf(kind)); });
+}
+
 // ---- naming -------------------------------------------------------------------------------
 
 QString RegCodeOf(const QDateTime& at, int r1, int r2, int r3)

@@ -257,6 +257,9 @@ QString TakeOutPage(TBookKind kind, const QString& saveDir, const QString& reDir
 int TakeOutBook(TBookKind kind, const QString& saveDir, const QString& reDir, int xcode,
                 const TBookProgress& progress = {});
 
+// Registers each kind's page rows with the intent records' recovery (RegisterStoreRows).
+void RegisterBookStoreRows();
+
 // Saves edited book values (by kind: sdate, kname, bname; tjb scode; hz edate, zname, xarea
 // and the four counts). When the folder rule gives a new folder (year or date changes; hz
 // also a changed trimmed zone name, the folder taking `zone` as typed), every page file is

@@ -7,6 +7,8 @@
 #include <QThread>
 #include <algorithm>
 
+#include <memory>
+
 #include "core/module.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -116,6 +118,13 @@ TRowHolds RowHoldsIn(Query& q, const TStoreTable& t)
     };
 }
 
+TRowHolds RowHoldsIn(Connection& conn, const TStoreTable& table)
+{
+    const auto q = std::make_shared<Query>(conn);
+    const TRowHolds holds = RowHoldsIn(*q, table);
+    return [q, holds](const QString& folder, const QString& name) { return holds(folder, name); };
+}
+
 QString StoreFile(const QString& root, const QString& relative)
 {
     return NativePath(root + relative);
@@ -204,10 +213,13 @@ bool StoreRelative(const QString& root, const QString& file, QString& folder, QS
 {
     const QString rootPath = QFileInfo(NativePath(root)).canonicalFilePath();
     const QString filePath = QFileInfo(NativePath(file)).canonicalFilePath();
-    if (rootPath.isEmpty() || filePath.isEmpty())
-        return false;
+    return !rootPath.isEmpty() && !filePath.isEmpty() && StoreRelativeOf(rootPath, filePath, folder, name);
+}
+
+bool StoreRelativeOf(const QString& rootPath, const QString& filePath, QString& folder, QString& name)
+{
     const QString prefix = rootPath.endsWith(QLatin1Char('/')) ? rootPath : rootPath + QLatin1Char('/');
-    if (!filePath.startsWith(prefix))
+    if (!filePath.startsWith(prefix) || filePath.size() == prefix.size())
         return false;
     const QString relative = filePath.mid(prefix.size());
     const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));

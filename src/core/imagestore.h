@@ -48,9 +48,6 @@ namespace rz {
 class Connection;
 class Query;
 
-// True when a row of the kind's table holds folder + name.
-using TRowHolds = std::function<bool(const QString& folder, const QString& name)>;
-
 // A file table's folder and name columns, for RowHoldsIn().
 struct TStoreTable {
     QString table;        // e.g. "c_cardfile"
@@ -59,6 +56,8 @@ struct TStoreTable {
 };
 // A TRowHolds that asks table on q: "select count(*) ... where folder = :aa and name = :bb".
 TRowHolds RowHoldsIn(Query& q, const TStoreTable& table);
+// The same on a query of its own on conn, kept as long as the function.
+TRowHolds RowHoldsIn(Connection& conn, const TStoreTable& table);
 
 // Native path of root + a relative store path (folder + name).
 QString StoreFile(const QString& root, const QString& relative);
@@ -93,6 +92,8 @@ void MakeStoreFolder(const QString& root, const QString& folder);
 // false for a file elsewhere. Compared as canonical paths, so a folder reached through a link
 // into the store counts as the store.
 bool StoreRelative(const QString& root, const QString& file, QString& folder, QString& name);
+// The same for paths already resolved (a root and a file below it, both with slashes).
+bool StoreRelativeOf(const QString& rootPath, const QString& filePath, QString& folder, QString& name);
 // True when file lies under root and a row holds it (a stored file, not a loose scan).
 bool StoredFileHeld(const QString& root, const QString& file, const TRowHolds& holds);
 

@@ -15,11 +15,13 @@
 
 #include <cerrno>
 #include <limits>
+#include <optional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/imagestore.h"
 #include "core/module.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -43,6 +45,12 @@ TStoreIntentPlace& Place()
 QString RecordFailedText(const QString& path)
 {
     return QStringLiteral("작업 기록을 쓸 수 없습니다! 확인하십시오.\n%1").arg(path);
+}
+
+QHash<QString, TKindRows>& KindRows()
+{
+    static QHash<QString, TKindRows> rows;
+    return rows;
 }
 
 std::function<void()>& PlacingHook()
@@ -428,7 +436,7 @@ QString RestoreCandidate(const QString& name, int n)
 }
 
 struct Settled {
-    enum Kind { AtPlace, Restored, Unnamed, TwoFiles, Stayed, Missing, Refused } kind = AtPlace;
+    enum Kind { AtPlace, Restored, Unnamed, TwoFiles, Stayed, Missing, Refused, Held, Unchecked } kind = AtPlace;
     QString place;  // where the file is now
     QString other;  // the place it could not go to / the second file
 };
@@ -450,9 +458,19 @@ QString IntoRestoreFolder(const QString& file, const QString& name, const QStrin
     return QString();
 }
 
+// Whether a file may leave a place: one in the store that a row of the kind names is a stored
+// file (an interrupted action never takes its file from such a place).
+enum class Leaving { Free, Held, Unknown };
+using TLeaving = std::function<Leaving(const QString& place)>;
+
+Settled NotLeaving(Leaving leaving, const RecordMove& m)
+{
+    return {leaving == Leaving::Held ? Settled::Held : Settled::Unchecked, m.to, m.from};
+}
+
 // Puts the file of one move where it belongs: `to` when the action was committed, else
 // `from` (or the restore folder when another file lies there).
-Settled Settle(const RecordMove& m, bool committed, const QString& restoreFolder)
+Settled Settle(const RecordMove& m, bool committed, const QString& restoreFolder, const TLeaving& leaving)
 {
     const QString target = committed ? m.to : m.from;
     const QString other = committed ? m.from : m.to;
@@ -466,6 +484,8 @@ Settled Settle(const RecordMove& m, bool committed, const QString& restoreFolder
     if (atTarget && atOther) {
         // A move across file systems ended between placing the copy and deleting the source.
         if (SameBytes(target, other)) {
+            if (const Leaving l = leaving(other); l != Leaving::Free)
+                return NotLeaving(l, m);
             QFile::remove(other);
             return {Settled::AtPlace, target, QString()};
         }
@@ -475,6 +495,8 @@ Settled Settle(const RecordMove& m, bool committed, const QString& restoreFolder
         return {Settled::AtPlace, target, QString()};
     if (!atOther)
         return {Settled::Missing, target, other};
+    if (const Leaving l = leaving(other); l != Leaving::Free)
+        return NotLeaving(l, m);
     if (MoveFileNoReplace(other, target))
         return {Settled::AtPlace, target, QString()};
     if (!committed) {
@@ -488,7 +510,7 @@ Settled Settle(const RecordMove& m, bool committed, const QString& restoreFolder
 
 // The same for a scan taken from a folder the settings do not name: its source is never
 // touched, so a file not committed leaves the store for the restore folder.
-Settled SettleIntoStore(const RecordMove& m, bool committed, const QString& restoreFolder)
+Settled SettleIntoStore(const RecordMove& m, bool committed, const QString& restoreFolder, const TLeaving& leaving)
 {
     const QString copy = MoveCopyName(m.to);
     if (QFileInfo::exists(copy) && FileSizeOf(m.from) == m.size)
@@ -499,17 +521,17 @@ Settled SettleIntoStore(const RecordMove& m, bool committed, const QString& rest
     if (!inStore)
         return FileSizeOf(m.from) == m.size ? Settled{Settled::AtPlace, m.from, QString()}
                                              : Settled{Settled::Missing, m.from, m.to};
+    if (const Leaving l = leaving(m.to); l != Leaving::Free)
+        return NotLeaving(l, m);
     const QString place = IntoRestoreFolder(m.to, QFileInfo(m.from).fileName(), restoreFolder);
     if (!place.isEmpty())
         return {Settled::Unnamed, place, m.from};
     return {Settled::Stayed, m.to, m.from};
 }
 
-QString RefusedLine(const QString& from, const QString& to)
+QString RefusedLine(const QString& from, const QString& to, const QString& why)
 {
-    return QStringLiteral("  마치지 않았습니다: %1 -> %2 (이 종류의 폴더 밖이거나 프로그램이 하지 않는 이동입니다. "
-                          "기록을 남겨 둡니다)")
-        .arg(from, to);
+    return QStringLiteral("  마치지 않았습니다: %1 -> %2 (%3)").arg(from, to, why);
 }
 
 QString Describe(const Settled& s)
@@ -528,10 +550,17 @@ QString Describe(const Settled& s)
         return QStringLiteral("  %1 (옮기지 못했습니다: %2)").arg(s.place, s.other);
     case Settled::Missing:
         return QStringLiteral("  파일을 찾을 수 없습니다: %1 (다음 시작 때 다시 확인합니다)").arg(s.place);
+    case Settled::Held:
+        return RefusedLine(s.other, s.place, QStringLiteral("옮길 파일이 이 종류의 행이 가리키는 저장 파일입니다. "
+                                                            "기록을 남겨 둡니다"));
+    case Settled::Unchecked:
+        return RefusedLine(s.other, s.place, QStringLiteral("옮길 파일을 가리키는 행이 있는지 확인할 수 없습니다. "
+                                                            "다음 시작 때 다시 확인합니다"));
     case Settled::Refused:
         break;
     }
-    return RefusedLine(s.other, s.place);
+    return RefusedLine(s.other, s.place,
+                       QStringLiteral("이 종류의 폴더 밖이거나 프로그램이 하지 않는 이동입니다. 기록을 남겨 둡니다"));
 }
 
 
@@ -568,21 +597,42 @@ void Finish(Connection& conn, const Record& r, Report& report, bool& keep)
                                 : QStringLiteral(": 저장되지 않은 작업입니다. 파일을 원래 위치로 되돌렸습니다.")));
     Resolver resolver;
     const OwnedFolders owned = Owned(resolver, r.section);
+    // The kind's rows, asked on this connection only when a file would leave the store.
+    std::optional<TRowHolds> holds;
+    const TLeaving leaving = [&](const QString& place) {
+        const QString path = resolver.Resolve(place);
+        for (const QString& root : owned.stores) {
+            QString folder, name;
+            if (path.isEmpty() || !StoreRelativeOf(root, path, folder, name))
+                continue;
+            try {
+                if (!holds)
+                    holds = Place().holds ? Place().holds(conn, r.section) : TRowHolds();
+                if (!*holds)
+                    return Leaving::Unknown;
+                return (*holds)(folder, name) ? Leaving::Held : Leaving::Free;
+            } catch (const std::exception&) {
+                return Leaving::Unknown;
+            }
+        }
+        return Leaving::Free;
+    };
     const auto settle = [&](size_t i) {
         const RecordMove& m = r.moves[i];
         Settled s;
         switch (Use(resolver, owned, m.from, m.to)) {
         case LineUse::Owned:
-            s = Settle(m, committed, owned.restore);
+            s = Settle(m, committed, owned.restore, leaving);
             break;
         case LineUse::IntoStore:
-            s = SettleIntoStore(m, committed, owned.restore);
+            s = SettleIntoStore(m, committed, owned.restore, leaving);
             break;
         case LineUse::Refused:
             s = {Settled::Refused, m.to, m.from};
             break;
         }
-        if (s.kind == Settled::Missing || s.kind == Settled::Refused)
+        if (s.kind == Settled::Missing || s.kind == Settled::Refused || s.kind == Settled::Held
+            || s.kind == Settled::Unchecked)
             keep = true;
         report.File(Describe(s));
     };
@@ -633,6 +683,17 @@ QString DefaultStoreIntentFolder(const QString& appDir, const QString& dbDir)
                               .left(16);
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
         + QStringLiteral("/store-intent/") + QString::fromLatin1(id);
+}
+
+void RegisterStoreRows(const QString& section, TKindRows rows)
+{
+    KindRows().insert(section, std::move(rows));
+}
+
+TRowHolds RegisteredStoreRows(Connection& conn, const QString& section)
+{
+    const TKindRows rows = KindRows().value(section);
+    return rows ? rows(conn) : TRowHolds();
 }
 
 bool StoreKeyFound(Connection& conn, const TStoreKey& key)

@@ -75,18 +75,33 @@ struct TStoreFolders {
     QStringList scans;
 };
 
+// True when a row of a kind's file tables holds folder (relative to the store root, as rows
+// hold it: backslashes, a trailing backslash) + name. Raises Error when the database cannot tell.
+using TRowHolds = std::function<bool(const QString& folder, const QString& name)>;
+
 // Where this client keeps its records, and the folders of a kind (asked when a record begins,
 // for its header, and by recovery, which trusts nothing else). The program sets it at start;
 // with no folder no record is written (tools such as the demo generator, tests of other things).
+// holds gives the rows of a kind's tables on recovery's connection: a file that a row names is
+// never moved away from its place in the store. Without it (or for a section that is no kind)
+// no such move is made.
 struct TStoreIntentPlace {
     QString folder;
     std::function<TStoreFolders(const QString& section)> folders;
+    std::function<TRowHolds(Connection& conn, const QString& section)> holds;
 };
 void SetStoreIntentPlace(TStoreIntentPlace place);
 const TStoreIntentPlace& StoreIntentPlace();
 // The program's folder of records: under the user's application-data folder, one per program
 // folder and database (a record is finished only against the database it was written for).
 QString DefaultStoreIntentFolder(const QString& appDir, const QString& dbDir);
+
+// The rows of each kind, as its unit asks them: every unit of kinds registers its sections at
+// start (RegisterCardStoreRows() and the like), and the program's place asks the registry.
+using TKindRows = std::function<TRowHolds(Connection& conn)>;
+void RegisterStoreRows(const QString& section, TKindRows rows);
+// The registered rows of section on conn; an empty function for a section none registered.
+TRowHolds RegisteredStoreRows(Connection& conn, const QString& section);
 
 // Whether the key's row is there now; raises Error when the database cannot tell.
 bool StoreKeyFound(Connection& conn, const TStoreKey& key);

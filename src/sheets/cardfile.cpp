@@ -454,6 +454,11 @@ QString RestoreCardFace(const QString& saveDir, const QString& reDir, const QStr
     return reName;
 }
 
+void RegisterCardStoreRows()
+{
+    RegisterStoreRows(kKindCard, [](Connection& conn) { return RowHoldsIn(conn, kCardTable); });
+}
+
 // ---- Print plan -----------------------------------------------------------------------------
 
 namespace {

@@ -148,6 +148,9 @@ TCardFace ModifyCardFace(const QString& saveDir, const TCardFace& current, const
 QString RestoreCardFace(const QString& saveDir, const QString& reDir, const QString& storedPath,
                         int xbun, Query& exe, const TCardRandom& random = DefaultCardRandom());
 
+// Registers the card rows with the intent records' recovery (RegisterStoreRows).
+void RegisterCardStoreRows();
+
 // ---- Certified-copy print plan of the view window ---------------------------------------
 
 // One result row of the view window as the plan needs it.

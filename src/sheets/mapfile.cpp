@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <memory>
+
 #include "common/c8lib.h"
 #include "core/module.h"
 #include "platform/clock.h"
@@ -368,6 +370,17 @@ bool MapRowNamesFile(Query& q, const TMapKindInfo& k, const QString& folder, con
     found = !q.Eof();
     q.Close();
     return found;
+}
+
+void RegisterMapStoreRows()
+{
+    for (const TMapKind kind : {TMapKind::Ck, TMapKind::Wd, TMapKind::Zi}) {
+        const TMapKindInfo& k = MapKindInfo(kind);
+        RegisterStoreRows(k.section, [&k](Connection& conn) -> TRowHolds {
+            const auto q = std::make_shared<Query>(conn);
+            return [q, &k](const QString& folder, const QString& name) { return MapRowNamesFile(*q, k, folder, name); };
+        });
+    }
 }
 
 TStoreAction MapStoreAction(const TMapKindInfo& k, const QString& what)

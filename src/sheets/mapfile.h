@@ -180,6 +180,8 @@ TStoreAction MapStoreAction(const TMapKindInfo& k, const QString& what);
 // Store keys: the sheet row of xbun (0: any number) at folder + name; an attachment row.
 TStoreKey MapSheetKey(const TMapKindInfo& k, int xbun, const QString& folder, const QString& name);
 TStoreKey MapAttachmentKey(const TMapKindInfo& k, const TMapAttachment& a);
+// Registers each kind's rows (MapRowNamesFile) with the intent records' recovery.
+void RegisterMapStoreRows();
 // ---- registration -----------------------------------------------------------------------
 
 // One sheet as the register window hands it over.

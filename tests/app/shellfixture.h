@@ -15,6 +15,9 @@
 #include "app/mainu.h"
 #include "app/sharedrive.h"
 #include "app/workwindows.h"
+#include "books/bookfile.h"
+#include "sheets/cardfile.h"
+#include "sheets/mapfile.h"
 #include "platform/dialogs.h"
 #include "platform/ini.h"
 #include "platform/launcher.h"
@@ -61,6 +64,10 @@ protected:
         static bool registered = false;
         if (!registered) {
             RegisterShellWindows();
+            // The start's recovery asks each kind's rows, as the program registers them.
+            RegisterCardStoreRows();
+            RegisterMapStoreRows();
+            RegisterBookStoreRows();
             registered = true;
         }
         previousWindows = RegisteredWindows();

@@ -49,8 +49,13 @@ public: // the cases of a table reach the folders and helpers
         restore = dir.filePath("restore");
         for (const QString& d : {store, scans, restore})
             QDir().mkpath(d);
-        SetStoreIntentPlace({intents, [this](const QString& section) {
+        SetStoreIntentPlace({intents,
+                             [this](const QString& section) {
                                  return section == "card" ? TStoreFolders{store, restore, {scans}} : TStoreFolders{};
+                             },
+                             [](Connection& conn, const QString& section) {
+                                 return section == "card" ? RowHoldsIn(conn, TStoreTable{"c_cardfile", "path", "name"})
+                                                          : TRowHolds();
                              }});
         SetStoreSleep([](int) {});
     }
@@ -113,6 +118,14 @@ public: // the cases of a table reach the folders and helpers
                                 {"found", true}};
             f.write(QJsonDocument(QJsonObject{{"key", k}}).toJson(QJsonDocument::Compact) + "\n");
         }
+    }
+    QString Folder(const QString& name)
+    {
+        Query q(module->QuorDB);
+        q.AddLine("select path from c_cardfile where name = :aa");
+        q.Param("aa", name);
+        q.Open();
+        return q.AsString("path");
     }
     int Xbun(const QString& name)
     {
@@ -379,6 +392,7 @@ TEST_P(IntentTest, LinesOutsideTheKindsFoldersAreNotFinished)
         std::map<QString, QByteArray> after;       // file -> bytes ("" absent); relative
         bool recordStays;
         QStringList says;                          // parts of the message; "@" as above
+        std::vector<std::pair<QString, QString>> rows = {}; // card rows (folder, name) made first
     };
     const QString refused = "  마치지 않았습니다: ";
     const std::vector<Case> cases = {
@@ -432,6 +446,20 @@ TEST_P(IntentTest, LinesOutsideTheKindsFoldersAreNotFinished)
         {"a scan still in a folder the settings do not name, committed: not taken in", "card",
          {{"@elsewhere/a.jpg", "@store/a.jpg"}}, 1, {{"elsewhere/a.jpg", "A"}},
          {{"store/a.jpg", ""}, {"elsewhere/a.jpg", "A"}}, true, {refused + "@elsewhere/a.jpg -> @store/a.jpg"}},
+        {"no key: a stored file a row names is not taken back to the scanning folder", "card",
+         {{"@scan/p.jpg", "@store/2006/p.jpg"}}, 0, {{"store/2006/p.jpg", "P"}},
+         {{"store/2006/p.jpg", "P"}, {"scan/p.jpg", ""}}, true, {refused + "@scan/p.jpg -> @store/2006/p.jpg"},
+         {{"2006\\", "p.jpg"}}},
+        {"no key: a stored file a row names is not taken into the restore folder", "card",
+         {{"@elsewhere/p.jpg", "@store/2006/p.jpg"}}, 0, {{"store/2006/p.jpg", "P"}},
+         {{"store/2006/p.jpg", "P"}, {"restore/p.jpg", ""}}, true, {refused + "@elsewhere/p.jpg -> @store/2006/p.jpg"},
+         {{"2006\\", "p.jpg"}}},
+        {"committed: a stored file a row names is not moved on to another place in the store", "card",
+         {{"@store/a.jpg", "@store/2006/b.jpg"}}, 1, {{"store/a.jpg", "A"}},
+         {{"store/a.jpg", "A"}, {"store/2006/b.jpg", ""}}, true, {refused + "@store/a.jpg -> @store/2006/b.jpg"}},
+        {"committed: a copy equal to a stored file a row names is no reason to delete the stored one", "card",
+         {{"@store/a.jpg", "@store/2006/b.jpg"}}, 1, {{"store/a.jpg", "A"}, {"store/2006/b.jpg", "A"}},
+         {{"store/a.jpg", "A"}, {"store/2006/b.jpg", "A"}}, true, {refused + "@store/a.jpg -> @store/2006/b.jpg"}},
     };
     const QString root = dir.path() + "/";
     const auto at = [&root](QString text) { return text.replace("@", root); };
@@ -449,6 +477,8 @@ TEST_P(IntentTest, LinesOutsideTheKindsFoldersAreNotFinished)
             Make(root + file, bytes);
         if (c.key == 1)
             Insert("", "a.jpg");
+        for (const auto& [folder, name] : c.rows)
+            Insert(folder, name);
         std::vector<Planted> moves;
         for (const Planted& m : c.moves)
             moves.push_back({at(m.from), at(m.to), m.size});
@@ -460,7 +490,41 @@ TEST_P(IntentTest, LinesOutsideTheKindsFoldersAreNotFinished)
         for (const auto& [file, bytes] : c.after)
             EXPECT_EQ(Read(root + file), bytes.isEmpty() ? QByteArray("<none>") : bytes) << file.toStdString();
         EXPECT_EQ(Records().size(), c.recordStays ? 1 : 0);
+        for (const auto& [folder, name] : c.rows)
+            EXPECT_EQ(Xbun(name) != 0 ? Folder(name) : "<no row>", folder) << name.toStdString();
     }
+}
+
+// A file that would leave a place in the store while the database cannot say whether a row
+// names it stays, and so does its record, until a start that can tell.
+TEST_P(IntentTest, StoredFileStaysWhileNoRowCanBeAsked)
+{
+    const QString stored = Make(store + "/a.jpg", "A");
+    const QString line = scans + "/a.jpg -> " + stored;
+    const TStoreIntentPlace place = StoreIntentPlace();
+    for (const auto& holds : {std::function<TRowHolds(Connection&, const QString&)>(),
+                              std::function<TRowHolds(Connection&, const QString&)>([](Connection&, const QString&) {
+                                  return TRowHolds([](const QString&, const QString&) -> bool {
+                                      throw Error("connection lost");
+                                  });
+                              })}) {
+        SetStoreIntentPlace({place.folder, place.folders, holds});
+        Plant("card", {{scans + "/a.jpg", stored}});
+        const QString text = RecoverStoreActions(module->QuorDB);
+        EXPECT_TRUE(text.contains("  마치지 않았습니다: " + line
+                                  + " (옮길 파일을 가리키는 행이 있는지 확인할 수 없습니다. 다음 시작 때 다시 확인합니다)"))
+            << text.toStdString();
+        EXPECT_EQ(Read(stored), "A");
+        EXPECT_EQ(Read(scans + "/a.jpg"), "<none>");
+        EXPECT_EQ(Records().size(), 1);
+    }
+    // The next start asks the rows: none names the file, which goes back.
+    SetStoreIntentPlace(place);
+    const QString text = RecoverStoreActions(module->QuorDB);
+    EXPECT_TRUE(text.contains("  " + scans + "/a.jpg")) << text.toStdString();
+    EXPECT_EQ(Read(scans + "/a.jpg"), "A");
+    EXPECT_EQ(Read(stored), "<none>");
+    EXPECT_TRUE(Records().isEmpty());
 }
 
 // A record of many files the start cannot finish: the box shows a screenful and the number of

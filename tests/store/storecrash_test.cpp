@@ -24,6 +24,7 @@
 #include "books/bookfile.h"
 #include "core/imagestore.h"
 #include "core/module.h"
+#include "core/settings.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -74,9 +75,14 @@ QString IntentFolder(const QString& root) { return root + "/intent"; }
 
 void UseIntentFolder(const QString& root, const QString& scans)
 {
-    SetStoreIntentPlace({IntentFolder(root), [root, scans](const QString&) {
+    RegisterCardStoreRows();
+    RegisterMapStoreRows();
+    RegisterBookStoreRows();
+    SetStoreIntentPlace({IntentFolder(root),
+                         [root, scans](const QString&) {
                              return TStoreFolders{StoreRoot(root), RestoreRoot(root), {scans}};
-                         }});
+                         },
+                         RegisteredStoreRows});
 }
 
 // The scans of an action: distinct bytes of distinct sizes.
@@ -307,6 +313,21 @@ std::vector<Kill> KillsOf(Action a)
     return kills;
 }
 
+// The scans of an action, each of its own bytes and size; returns their bytes.
+QSet<QByteArray> MakeScans(Action action, const QString& scans)
+{
+    QSet<QByteArray> contents;
+    const QStringList names = ScanNames(action);
+    for (int i = 0; i < names.size(); ++i) {
+        QFile f(scans + "/" + names[i]);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray bytes = QByteArray("scan ") + names[i].toUtf8() + QByteArray(100 * (i + 1), char('a' + i));
+        f.write(bytes);
+        contents.insert(bytes);
+    }
+    return contents;
+}
+
 class StoreCrash : public test::EngineTest {
 protected:
     // Runs the action in a client ended at kill, then the start's recovery; checks the archive.
@@ -328,16 +349,8 @@ protected:
             QDir().mkpath(d);
         SetStoreSleep([](int) {});
 
-        // The scans, each of its own bytes and size.
-        QSet<QByteArray> contents;
+        const QSet<QByteArray> contents = MakeScans(action, scans);
         const QStringList names = ScanNames(action);
-        for (int i = 0; i < names.size(); ++i) {
-            QFile f(scans + "/" + names[i]);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            const QByteArray bytes = QByteArray("scan ") + names[i].toUtf8() + QByteArray(100 * (i + 1), char('a' + i));
-            f.write(bytes);
-            contents.insert(bytes);
-        }
         if (Info(action).removal)
             Register(action, root, scans);
 
@@ -450,6 +463,59 @@ TEST_P(StoreCrash, MoveAcrossFileSystems)
         Run(Action::CardRegister, k, other);
     for (const Kill& k : std::vector<Kill>{{"copied", 2}, {"placed", 2}, {"placed", 3}, {"committed", 1}, {"undone", 2, true}})
         Run(Action::BookRegister, k, other);
+}
+
+// A record that would take a stored file out of the store while its row names it (no action
+// of the program leaves such a line) is not finished for any kind: the start asks the rows
+// each kind registers. A file beside them that no row names goes back.
+TEST_P(StoreCrash, StoredFilesTheirRowsNameStayInTheStore)
+{
+    for (const Action action : {Action::CardRegister, Action::MapRegister, Action::BookRegister}) {
+        SCOPED_TRACE(Info(action).name);
+        test::TestDb db(GetParam());
+        QTemporaryDir dir, scanDir;
+        const QString root = dir.path(), scans = scanDir.path();
+        for (const QString& d : {StoreRoot(root), RestoreRoot(root)})
+            QDir().mkpath(d);
+        MakeScans(action, scans);
+        UseIntentFolder(root, scans);
+        Register(action, root, scans);
+        const QStringList rows = RowFiles(action);
+        ASSERT_EQ(rows.size(), ScanNames(action).size());
+        const QString loose = StoreFile(StoreRoot(root), "loose.jpg");
+        {
+            QFile f(loose);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("loose");
+        }
+        const QString section = action == Action::CardRegister ? kKindCard
+            : action == Action::MapRegister                    ? MapKind().section
+                                                               : BookKindInfo(kBook).code;
+        std::map<QString, QByteArray> stored;
+        {
+            TIntentRecord record; // closed without a key: never committed
+            record.Begin({section, "planted"});
+            for (const QString& row : rows) {
+                const QString file = StoreFile(StoreRoot(root), row);
+                stored[file] = Read(file);
+                record.AddMove(scans + "/" + QFileInfo(file).fileName(), file, FileSizeOf(file));
+            }
+            record.AddMove(scans + "/loose.jpg", loose, 5);
+        }
+
+        const QString text = RecoverStoreActions(module->QuorDB);
+        for (const auto& [file, bytes] : stored) {
+            EXPECT_EQ(Read(file), bytes) << file.toStdString();
+            EXPECT_TRUE(text.contains("  마치지 않았습니다: " + scans + "/" + QFileInfo(file).fileName() + " -> " + file
+                                      + " (옮길 파일이 이 종류의 행이 가리키는 저장 파일입니다"))
+                << file.toStdString() << "\n" << text.toStdString();
+        }
+        EXPECT_EQ(Read(scans + "/loose.jpg"), "loose");
+        EXPECT_FALSE(QFileInfo::exists(loose));
+        EXPECT_EQ(RowFiles(action), rows);
+        EXPECT_EQ(QDir(IntentFolder(root)).entryList({"*.intent"}, QDir::Files).size(), 1);
+        SetStoreIntentPlace({});
+    }
 }
 
 RZ_INSTANTIATE_ENGINES(StoreCrash);
