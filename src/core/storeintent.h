@@ -29,10 +29,12 @@
 // folders the settings name for the record's kind now (store root, restore folder, scanning
 // folders; links resolved, no ".." level), only as the program makes it (scanning folder or
 // store into the store, store into the restore folder) and only in the direction the key calls
-// for. A scan taken from a folder the settings do not name (picked in an open dialog) is never
-// touched there: when its action was not committed it goes from the store into the restore
-// folder. Any other line is not finished:
-// the record stays and the message names the line. The message shows at most kShownLines lines;
+// for. Nor is a file ever taken away from a place in the store that a row of the kind names: no
+// interrupted action takes its file from such a place (a line whose rows the database cannot
+// be asked about waits for the next start). A scan taken from a folder the settings do not
+// name (picked in an open dialog) is never touched there: when its action was not committed it
+// goes from the store into the restore folder. Any other line is not finished: the record
+// stays and the message names the line. The message shows at most kShownLines lines;
 // a longer one is written whole into kRecoveryListName in the records' folder, which the
 // message names.
 //
@@ -88,7 +90,7 @@ using TRowHolds = std::function<bool(const QString& folder, const QString& name)
 struct TStoreIntentPlace {
     QString folder;
     std::function<TStoreFolders(const QString& section)> folders;
-    std::function<TRowHolds(Connection& conn, const QString& section)> holds;
+    std::function<TRowHolds(Connection& conn, const QString& section)> holds = {};
 };
 void SetStoreIntentPlace(TStoreIntentPlace place);
 const TStoreIntentPlace& StoreIntentPlace();
