@@ -592,9 +592,6 @@ void Finish(Connection& conn, const Record& r, Report& report, bool& keep)
         }
     }
 
-    report.Heading(title
-                   + (committed ? QStringLiteral(": 저장된 작업입니다. 파일은 저장된 위치에 있습니다.")
-                                : QStringLiteral(": 저장되지 않은 작업입니다. 파일을 원래 위치로 되돌렸습니다.")));
     Resolver resolver;
     const OwnedFolders owned = Owned(resolver, r.section);
     // The kind's rows, asked on this connection only when a file would leave the store.
@@ -617,6 +614,10 @@ void Finish(Connection& conn, const Record& r, Report& report, bool& keep)
         }
         return Leaving::Free;
     };
+    // Every line is settled before the heading is written, so that the heading tells what was
+    // done, not what was meant to be done.
+    std::vector<Settled> settled;
+    settled.reserve(moved.size());
     const auto settle = [&](size_t i) {
         const RecordMove& m = r.moves[i];
         Settled s;
@@ -634,7 +635,7 @@ void Finish(Connection& conn, const Record& r, Report& report, bool& keep)
         if (s.kind == Settled::Missing || s.kind == Settled::Refused || s.kind == Settled::Held
             || s.kind == Settled::Unchecked)
             keep = true;
-        report.File(Describe(s));
+        settled.push_back(std::move(s));
     };
     if (committed) {
         // First move first; a file moved on by a later move is settled by that one.
@@ -651,6 +652,22 @@ void Finish(Connection& conn, const Record& r, Report& report, bool& keep)
         for (auto it = moved.rbegin(); it != moved.rend(); ++it)
             settle(*it);
     }
+    const bool stayed = std::any_of(settled.begin(), settled.end(),
+                                    [](const Settled& s) { return s.kind == Settled::Stayed; });
+    QString heading;
+    if (!keep && stayed)
+        heading = committed ? QStringLiteral(": 저장된 작업입니다. 옮기지 못한 파일이 있습니다.")
+                            : QStringLiteral(": 저장되지 않은 작업입니다. 되돌리지 못한 파일이 있습니다.");
+    else if (!keep)
+        heading = committed ? QStringLiteral(": 저장된 작업입니다. 파일은 저장된 위치에 있습니다.")
+                            : QStringLiteral(": 저장되지 않은 작업입니다. 파일을 원래 위치로 되돌렸습니다.");
+    else
+        heading = committed ? QStringLiteral(": 저장된 작업입니다. 마치지 못한 파일이 있어 기록을 남겨 둡니다.")
+                            : QStringLiteral(": 저장되지 않은 작업입니다. 되돌리지 못한 파일이 있어 기록을 남겨 "
+                                             "둡니다.");
+    report.Heading(title + heading);
+    for (const Settled& s : settled)
+        report.File(Describe(s));
 }
 
 } // namespace

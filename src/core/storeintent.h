@@ -111,8 +111,10 @@ bool StoreKeyFound(Connection& conn, const TStoreKey& key);
 // Finishes every record left in the folder (see above). Returns the text that tells the user
 // what was finished and where each file is now; "" when nothing was left.
 QString RecoverStoreActions(Connection& conn);
-// Lines of the recovery message before the rest goes only into the list file.
-inline constexpr int kShownLines = 30;
+// Lines of the recovery message before the rest goes only into the list file. A line naming
+// two places of a deep share wraps to three in the box: twelve keep the box on a 768-pixel
+// screen with its button.
+inline constexpr int kShownLines = 12;
 // The whole list of a longer message, in the records' folder (replaced by the next one).
 inline const QString kRecoveryListName = QStringLiteral("recovery.txt");
 

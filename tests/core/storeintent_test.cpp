@@ -490,6 +490,11 @@ TEST_P(IntentTest, LinesOutsideTheKindsFoldersAreNotFinished)
         for (const auto& [file, bytes] : c.after)
             EXPECT_EQ(Read(root + file), bytes.isEmpty() ? QByteArray("<none>") : bytes) << file.toStdString();
         EXPECT_EQ(Records().size(), c.recordStays ? 1 : 0);
+        // The heading tells what was done: a record kept for a line not finished never reads as
+        // one whose files were all put back or are all in place.
+        const bool allDone = text.contains("파일을 원래 위치로 되돌렸습니다.") || text.contains("파일은 저장된 위치에 있습니다.");
+        EXPECT_NE(allDone, c.recordStays) << text.toStdString();
+        EXPECT_EQ(text.contains("파일이 있어 기록을 남겨 둡니다."), c.recordStays) << text.toStdString();
         for (const auto& [folder, name] : c.rows)
             EXPECT_EQ(Xbun(name) != 0 ? Folder(name) : "<no row>", folder) << name.toStdString();
     }
