@@ -301,7 +301,7 @@ def fixture_ocs_fills(msp, doc):
     # Dashed lines at 75 degrees through a base point off the origin: mirrored, at 105 degrees
     # through its mirror image.
     p = msp.add_hatch(color=3, dxfattribs=DOWN)
-    p.set_pattern_fill("LEANING", color=3, definition=[[75, (1.5, 0), (0, 5), [3, -1.5]]])
+    p.set_pattern_fill("LEANING", color=3, definition=[[75, (1.5, 0), (2, 5), [3, -1.5]]])
     p.paths.add_polyline_path([(-80, 10), (-95, 10), (-95, 30), (-80, 30)], is_closed=True, flags=1)
     sp = msp.add_hatch(color=1, dxfattribs=DOWN)
     path = sp.paths.add_edge_path()
@@ -338,9 +338,11 @@ def fixture_ocs_tilted(msp, doc):
     x, y = at(20, 55, 8)
     msp.add_circle((x, y, 8), 12, dxfattribs=tilted)   # raised: seen shifted along the lean
     msp.add_arc(at(55, 55), 10, 20, 250, dxfattribs=tilted)
-    # An ellipse's major axis lies in its plane (it rises out of the world's xy plane).
-    msp.add_ellipse((85, 55), major_axis=OCS(TILT).to_wcs((2, 10, 0)), ratio=0.6, start_param=0.3, end_param=4.0,
-                    dxfattribs=tilted)
+    # An ellipse's major axis lies in its plane (it rises out of the world's xy plane); on a
+    # steeper plane, seen from above, its axes are no longer the ellipse's.
+    steep = (0.8, 0, 0.6)
+    msp.add_ellipse((85, 55), major_axis=OCS(steep).to_wcs((7, 7, 0)), ratio=0.9, start_param=0.3, end_param=4.0,
+                    dxfattribs={"extrusion": steep})
     (x0, y0), (x1, y1), (x2, y2) = at(10, 30), at(35, 30), at(35, 10)
     msp.add_lwpolyline([(x0, y0, 0, 0, 0.7), (x1, y1, 0, 0, 0), (x2, y2, 0, 0, 0)], format="xyseb",
                        dxfattribs=tilted)
