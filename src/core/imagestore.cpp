@@ -156,8 +156,7 @@ bool StoredPlaceInside(const QString& root, const QString& folder, const QString
     if (rootPath.isEmpty())
         return !filePath.startsWith(QLatin1Char('/')) && !filePath.startsWith(QLatin1String("../"))
             && filePath != QLatin1String("..");
-    const QString prefix = rootPath.endsWith(QLatin1Char('/')) ? rootPath : rootPath + QLatin1Char('/');
-    return filePath.startsWith(prefix) && filePath.size() > prefix.size();
+    return !PathBelow(filePath, rootPath).isEmpty();
 }
 
 QString StoredPlaceRefusedText(const QString& folder, const QString& name)
@@ -216,12 +215,17 @@ bool StoreRelative(const QString& root, const QString& file, QString& folder, QS
     return !rootPath.isEmpty() && !filePath.isEmpty() && StoreRelativeOf(rootPath, filePath, folder, name);
 }
 
+QString PathBelow(const QString& path, const QString& root)
+{
+    const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+    return path.startsWith(prefix) ? path.mid(prefix.size()) : QString();
+}
+
 bool StoreRelativeOf(const QString& rootPath, const QString& filePath, QString& folder, QString& name)
 {
-    const QString prefix = rootPath.endsWith(QLatin1Char('/')) ? rootPath : rootPath + QLatin1Char('/');
-    if (!filePath.startsWith(prefix) || filePath.size() == prefix.size())
+    const QString relative = PathBelow(filePath, rootPath);
+    if (relative.isEmpty())
         return false;
-    const QString relative = filePath.mid(prefix.size());
     const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
     name = relative.mid(slash + 1);
     folder = slash < 0 ? QString() : relative.left(slash + 1);

@@ -94,6 +94,9 @@ void MakeStoreFolder(const QString& root, const QString& folder);
 bool StoreRelative(const QString& root, const QString& file, QString& folder, QString& name);
 // The same for paths already resolved (a root and a file below it, both with slashes).
 bool StoreRelativeOf(const QString& rootPath, const QString& filePath, QString& folder, QString& name);
+// The part of path (native, cleaned or resolved) below root, with no leading separator; "" when
+// path is root itself or does not lie below it.
+QString PathBelow(const QString& path, const QString& root);
 // True when file lies under root and a row holds it (a stored file, not a loose scan).
 bool StoredFileHeld(const QString& root, const QString& file, const TRowHolds& holds);
 

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <optional>
@@ -273,12 +274,8 @@ private:
 
 bool Inside(const QString& path, const QStringList& roots)
 {
-    for (const QString& root : roots) {
-        const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
-        if (path.startsWith(prefix) && path.size() > prefix.size())
-            return true;
-    }
-    return false;
+    return std::any_of(roots.begin(), roots.end(),
+                       [&path](const QString& root) { return !PathBelow(path, root).isEmpty(); });
 }
 
 // A kind's folders, resolved.
