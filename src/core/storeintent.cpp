@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -60,9 +59,42 @@ std::function<void()>& PlacingHook()
     return hook;
 }
 
+// What the program cannot do with a records' folder it does not use: write a record (a store
+// action), or look at the records left behind (the start).
+const QString kCannotWrite = QStringLiteral("작업 기록을 쓸 수 없습니다");
+const QString kCannotRecover = QStringLiteral("마치지 못한 작업을 확인할 수 없습니다");
+
+// Why the records' folder is not used ("" when it is the user's own): a link to anything but
+// the user's own 0700 folder, or another user's folder. A folder of the user's is made private
+// on the folder itself (an earlier build made it open); the folder a link points to is never
+// changed, and nothing in a refused folder is read, changed or removed.
+QString RecordsFolderRefused(const QString& folder, const QString& cannot)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0)
+        return QStringLiteral("%1! 확인하십시오.\n%2").arg(cannot, folder);
+    if (S_ISLNK(st.st_mode)) {
+        const QString target = QFileInfo(folder).canonicalFilePath();
+        if (!target.isEmpty() && OwnPrivateFolder(target))
+            return QString();
+        return QStringLiteral("작업 기록 폴더가 링크이고 그 링크가 가리키는 곳이 이 사용자만 쓰는 폴더(권한 "
+                              "0700)가 아니어서 %1! 확인하십시오.\n%2 -> %3")
+            .arg(cannot, folder, QFileInfo(folder).symLinkTarget());
+    }
+    const int fd = OpenFolderNoFollow(folder);
+    const bool own = fd >= 0 && ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid();
+    const bool made = own && ((st.st_mode & 07777) == 0700 || ::fchmod(fd, 0700) == 0);
+    if (fd >= 0)
+        ::close(fd);
+    if (fd >= 0 && !own)
+        return QStringLiteral("작업 기록 폴더가 다른 사용자의 폴더여서 %1! 확인하십시오.\n%2").arg(cannot, folder);
+    return made ? QString() : QStringLiteral("%1! 확인하십시오.\n%2").arg(cannot, folder);
+}
+
 // Makes the records' folder with every missing level, each the user's alone whatever the
-// umask; the folder itself is made private also when an earlier build made it open.
-bool MakePrivateFolder(const QString& folder)
+// umask. Returns why it cannot be used ("" when it can).
+QString MakePrivateFolder(const QString& folder)
 {
     QStringList missing;
     for (QString level = QDir::cleanPath(folder); !QFileInfo(level).isDir();) {
@@ -73,13 +105,61 @@ bool MakePrivateFolder(const QString& folder)
         level = up;
     }
     for (const QString& level : std::as_const(missing)) {
-        const QByteArray native = QFile::encodeName(level);
-        if (::mkdir(native.constData(), 0700) == 0)
-            ::chmod(native.constData(), 0700);
-        else if (errno != EEXIST)
-            return false;
+        if (::mkdir(QFile::encodeName(level).constData(), 0700) == 0) {
+            const int fd = OpenFolderNoFollow(level);
+            if (fd >= 0) {
+                ::fchmod(fd, 0700);
+                ::close(fd);
+            }
+        } else if (errno != EEXIST) {
+            return RecordFailedText(folder);
+        }
     }
-    return QFileInfo(folder).isDir() && ::chmod(QFile::encodeName(folder).constData(), 0700) == 0;
+    return RecordsFolderRefused(folder, kCannotWrite);
+}
+
+// Makes "<folder>/.<stem>.new" new (0600, never through a link) and locks it: recovery passes
+// over such a name, and a start removes one no process holds (left by a kill at its making).
+// One a start removed between its making and its lock is made again. Returns the descriptor,
+// -1 when it cannot be made; path is its name.
+int MakeHeldNewFile(const QString& folder, const QString& stem, QString& path)
+{
+    path = folder + QStringLiteral("/.") + stem + QStringLiteral(".new");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = CreateNewFile(path, 0600);
+        if (fd < 0)
+            return -1;
+        struct stat st;
+        if (::flock(fd, LOCK_EX) != 0) {
+            ::unlink(QFile::encodeName(path).constData());
+            ::close(fd);
+            return -1;
+        }
+        if (::fstat(fd, &st) == 0 && st.st_nlink > 0)
+            return fd;
+        ::close(fd);
+    }
+    return -1;
+}
+
+// Removes the hidden ".<name>.new" files of the folder that no process holds: a kill between
+// making one and putting it in place leaves it. One that a live process holds (its lock) stays;
+// a link of such a name is neither followed nor removed.
+void RemoveLeftNewFiles(const QString& folder)
+{
+    const QStringList names =
+        QDir(folder).entryList({QStringLiteral(".*.new")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names) {
+        const QString path = folder + QLatin1Char('/') + name;
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && StillAt(fd, path))
+            ::unlink(QFile::encodeName(path).constData());
+        ::close(fd);
+    }
 }
 
 bool WriteAll(int fd, const QByteArray& data)
@@ -343,6 +423,15 @@ LineUse Use(Resolver& resolver, const OwnedFolders& owned, const QString& from, 
 class Report {
 public:
     explicit Report(const QString& folder) : folder_(folder) {}
+    ~Report()
+    {
+        if (listFd_ >= 0) { // a recovery that did not end: no half list
+            ::unlink(QFile::encodeName(listPath_).constData());
+            ::close(listFd_);
+        }
+    }
+    Report(const Report&) = delete;
+    Report& operator=(const Report&) = delete;
 
     void Heading(const QString& line)
     {
@@ -361,9 +450,18 @@ public:
         if (!list_)
             return text;
         const QString place = folder_ + QLatin1Char('/') + kRecoveryListName;
-        const bool written = listOk_ && list_->commit();
-        if (written)
-            QFile::setPermissions(place, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // Renamed over what stands at the list's name (the last list; a link there is replaced,
+        // never written through).
+        bool written = listOk_ && list_->flush() && ::fsync(listFd_) == 0
+            && ::rename(QFile::encodeName(listPath_).constData(), QFile::encodeName(place).constData()) == 0;
+        list_->close();
+        if (listFd_ >= 0) {
+            if (!written)
+                ::unlink(QFile::encodeName(listPath_).constData());
+            ::close(listFd_);
+            listFd_ = -1;
+            written = written && SyncFolder(folder_);
+        }
         text += QLatin1String("\n\n");
         text += written ? QStringLiteral("그 밖의 파일 %1개는 전체 목록에 있습니다:\n%2").arg(restFiles_).arg(place)
                         : QStringLiteral("그 밖의 파일 %1개의 목록을 쓸 수 없습니다:\n%2").arg(restFiles_).arg(place);
@@ -381,9 +479,11 @@ private:
             return;
         }
         if (!list_) {
-            // The first line past the box: the whole list so far goes into the file.
-            list_ = std::make_unique<QSaveFile>(folder_ + QLatin1Char('/') + kRecoveryListName);
-            listOk_ = list_->open(QIODevice::WriteOnly | QIODevice::Text);
+            // The first line past the box: the whole list so far goes into a new file of the
+            // records' folder, which takes the list's name only when it is whole.
+            list_ = std::make_unique<QFile>();
+            listFd_ = MakeHeldNewFile(folder_, QStringLiteral("recovery-%1").arg(::getpid()), listPath_);
+            listOk_ = listFd_ >= 0 && list_->open(listFd_, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
             Write(kRecoveredHead);
             for (const QString& s : std::as_const(shown_))
                 Write(s + QLatin1Char('\n'));
@@ -401,7 +501,9 @@ private:
     QString folder_;
     QStringList shown_;
     bool started_ = false;
-    std::unique_ptr<QSaveFile> list_;
+    std::unique_ptr<QFile> list_;
+    int listFd_ = -1;
+    QString listPath_;
     bool listOk_ = false;
     qint64 restFiles_ = 0;
 };
@@ -734,6 +836,9 @@ QString RecoverStoreActions(Connection& conn)
     const QString folder = Place().folder;
     if (folder.isEmpty() || !QDir(folder).exists())
         return QString();
+    if (const QString refused = RecordsFolderRefused(folder, kCannotRecover); !refused.isEmpty())
+        return refused;
+    RemoveLeftNewFiles(folder);
     const QStringList names = QDir(folder).entryList({QLatin1Char('*') + kRecordSuffix}, QDir::Files, QDir::Name);
     Report report(folder);
     for (const QString& name : names) {
@@ -777,17 +882,16 @@ void TIntentRecord::Begin(const TStoreAction& action)
 {
     static int counter = 0;
     const QString folder = Place().folder;
-    if (!MakePrivateFolder(folder))
-        throw Error(RecordFailedText(folder));
+    if (const QString refused = MakePrivateFolder(folder); !refused.isEmpty())
+        throw Error(refused);
     const QString name = QStringLiteral("%1-%2-%3")
                              .arg(QDateTime::currentMSecsSinceEpoch(), 13, 10, QLatin1Char('0'))
                              .arg(::getpid())
                              .arg(++counter);
     // Made under a hidden name that is no record's, and locked before it gets the record's name:
     // another instance's recovery never finds it unlocked.
-    path_ = folder + QStringLiteral("/.") + name + QStringLiteral(".new");
     const QString record = folder + QLatin1Char('/') + name + kRecordSuffix;
-    fd_ = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
+    fd_ = MakeHeldNewFile(folder, name, path_);
     if (fd_ < 0) {
         Keep();
         throw Error(RecordFailedText(path_));
@@ -807,12 +911,10 @@ void TIntentRecord::Begin(const TStoreAction& action)
                        {QStringLiteral("pid"), qint64(::getpid())},
                        {QStringLiteral("begun"), QDateTime::currentDateTime().toString(Qt::ISODate)}};
     try {
-        if (::flock(fd_, LOCK_EX) != 0)
-            throw Error(RecordFailedText(path_));
         Append(QJsonDocument(header).toJson(QJsonDocument::Compact));
         if (PlacingHook())
             PlacingHook()();
-        if (!MoveFileNoReplace(path_, record))
+        if (!RenameNoReplace(path_, record))
             throw Error(RecordFailedText(record));
         path_ = record;
         if (!SyncFolder(folder))

@@ -39,8 +39,11 @@
 // message names.
 //
 // A record is made under a name recovery passes over, locked, and only then renamed into place:
-// no other instance sees a record it could take for one left behind. The records' folder is
-// the user's alone (0700).
+// no other instance sees a record it could take for one left behind; a start removes such a
+// hidden file that no process holds (a kill at a record's making leaves one). The records'
+// folder is the user's alone (0700): when it is a link, it is used only when it points at the
+// user's own 0700 folder; otherwise no record is written (the store action is refused) or read,
+// with a message that says why, and nothing there is changed.
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -115,7 +118,8 @@ QString RecoverStoreActions(Connection& conn);
 // two places of a deep share wraps to three in the box: twelve keep the box on a 768-pixel
 // screen with its button.
 inline constexpr int kShownLines = 12;
-// The whole list of a longer message, in the records' folder (replaced by the next one).
+// The whole list of a longer message, in the records' folder: written as a new file and
+// renamed over the last one (a link standing there is replaced, never written through).
 inline const QString kRecoveryListName = QStringLiteral("recovery.txt");
 
 // Called by Begin() when the record is made and locked but not yet in place; tests hold a

@@ -281,3 +281,59 @@ qint64 FileSizeOf(const QString& path)
 }
 
 } // namespace rz
+
+// ---- Files the program makes --------------------------------------------------------------
+
+namespace rz {
+
+bool NothingAt(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    struct stat st;
+    return ::lstat(nativeBytes(path).constData(), &st) != 0 && errno == ENOENT;
+}
+
+int CreateNewFile(const QString& path, int mode)
+{
+    if (path.isEmpty())
+        return -1;
+    return ::open(nativeBytes(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  mode_t(mode));
+}
+
+bool WriteWholeTo(int fd, const QByteArray& data)
+{
+    return writeAll(fd, data.constData(), size_t(data.size()));
+}
+
+bool StillAt(int fd, const QString& path)
+{
+    struct stat held, named;
+    return fd >= 0 && !path.isEmpty() && ::fstat(fd, &held) == 0
+        && ::lstat(nativeBytes(path).constData(), &named) == 0 && held.st_dev == named.st_dev
+        && held.st_ino == named.st_ino;
+}
+
+bool RenameNoReplace(const QString& from, const QString& to)
+{
+    if (from.isEmpty() || to.isEmpty())
+        return false;
+    return renameNoReplace(nativeBytes(from), nativeBytes(to)) == 0;
+}
+
+int OpenFolderNoFollow(const QString& folder)
+{
+    if (folder.isEmpty())
+        return -1;
+    return ::open(nativeBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+bool OwnPrivateFolder(const QString& folder)
+{
+    struct stat st;
+    return !folder.isEmpty() && ::lstat(nativeBytes(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+        && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
+}
+
+} // namespace rz

@@ -32,3 +32,33 @@ bool DeleteFileAt(const QString& path);
 qint64 FileSizeOf(const QString& path);
 
 } // namespace rz
+
+// ---- Files the program makes --------------------------------------------------------------
+// A file the program makes is created new at a name where nothing stands (a link there, even
+// a dangling one, is not followed and the name counts as taken), written through the
+// descriptor it got and never reopened by name; a folder's mode is changed only on the
+// folder itself, never through a link.
+namespace rz {
+
+// True when nothing at all stands at path: no file, no folder, no link (lstat).
+bool NothingAt(const QString& path);
+// Creates a new file for writing (O_CREAT|O_EXCL|O_NOFOLLOW, close-on-exec), with `mode` at
+// creation (less the umask). Returns its descriptor, or -1 when anything stands at the name
+// or it cannot be made.
+int CreateNewFile(const QString& path, int mode = 0666);
+// Writes the whole of data to fd; false on an error.
+bool WriteWholeTo(int fd, const QByteArray& data);
+// True when the file fd holds still stands at path itself (same file, lstat: not a link to it).
+bool StillAt(int fd, const QString& path);
+// Renames from to `to` without replacing anything standing there (also a link): renameat2
+// RENAME_NOREPLACE, or link and unlink where the file system lacks it. False when `to` is
+// taken or the rename fails.
+bool RenameNoReplace(const QString& from, const QString& to);
+// Opens a folder itself (O_DIRECTORY|O_NOFOLLOW: a link at its last level is refused), for
+// fstat/fchmod on it; -1 when none.
+int OpenFolderNoFollow(const QString& folder);
+// True when folder is this user's own private folder: a folder (not a link: lstat), owned by
+// the user, mode 0700.
+bool OwnPrivateFolder(const QString& folder);
+
+} // namespace rz

@@ -574,6 +574,124 @@ TEST_P(IntentTest, LongMessageGoesWholeIntoAFileTheBoxNames)
     EXPECT_EQ(Records().size(), 1); // the files are in neither place: the record stays
 }
 
+// A link standing at the list's name (to a file outside the records' folder, or to nothing) is
+// replaced by the list, never written through: the outside file keeps its bytes and its mode,
+// and nothing is made where the dangling link points.
+TEST_P(IntentTest, ListReplacesALinkAtItsName)
+{
+    const QString list = intents + "/" + kRecoveryListName;
+    const QString outside = dir.filePath("outside.txt");
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "a link to nothing" : "a link to a file outside");
+        QDir(intents).removeRecursively();
+        QFile::remove(outside);
+        std::vector<Planted> moves;
+        for (int i = 0; i < 2 * kShownLines; ++i)
+            moves.push_back({scans + QString("/f%1.jpg").arg(i), store + QString("/f%1.jpg").arg(i)});
+        Plant("card", moves);
+        if (!dangling) {
+            Make(outside, "outside");
+            ASSERT_EQ(::chmod(QFile::encodeName(outside).constData(), 0644), 0);
+        }
+        ASSERT_TRUE(QFile::link(outside, list));
+
+        const QString text = RecoverStoreActions(module->QuorDB);
+        EXPECT_TRUE(text.endsWith(QString("그 밖의 파일 %1개는 전체 목록에 있습니다:\n%2").arg(kShownLines + 1).arg(list)))
+            << text.toStdString();
+        struct stat st;
+        ASSERT_EQ(::lstat(QFile::encodeName(list).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        const QByteArray whole = Read(list);
+        EXPECT_TRUE(whole.startsWith("프로그램이 작업 도중에 끝나")) << whole.left(200).toStdString();
+        EXPECT_TRUE(whole.contains(QString("파일을 찾을 수 없습니다: %1/f0.jpg ").arg(scans).toUtf8()));
+        if (dangling) {
+            EXPECT_NE(::lstat(QFile::encodeName(outside).constData(), &st), 0);
+        } else {
+            EXPECT_EQ(Read(outside), "outside");
+            ASSERT_EQ(::stat(QFile::encodeName(outside).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0644u);
+        }
+        // No half-made list is left beside it.
+        EXPECT_EQ(QDir(intents).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+    }
+}
+
+// A records' folder that is a link is used only when it points at the user's own 0700 folder.
+// A link to an open folder, to another user's folder or to nothing refuses the store action
+// with a message that says why, before any file moves; the folder pointed at keeps its mode and
+// what it holds, and the start neither reads nor finishes the record there.
+TEST_P(IntentTest, RecordsFolderThatIsALinkIsUsedOnlyForTheUsersOwnFolder)
+{
+    struct Case {
+        const char* name;
+        mode_t mode;     // of the folder pointed at; 0: nothing there
+        bool otherUser;  // the folder is another user's
+        bool used;
+    };
+    const Case cases[] = {
+        {"an open folder", 0755, false, false},
+        {"another user's folder", 0700, true, false},
+        {"nothing", 0, false, false},
+        {"the user's own private folder", 0700, false, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = dir.filePath(QString("elsewhere%1").arg(++n));
+        QString planted;
+        if (c.mode != 0) {
+            // A record left there: a scan moved into the store, not committed.
+            Make(store + "/b.jpg", "B");
+            Plant("card", {{scans + "/b.jpg", store + "/b.jpg"}});
+            planted = Read(intents + "/0000000000001-1-1.intent");
+            ASSERT_TRUE(QDir().rename(intents, target));
+            ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), c.mode), 0);
+            if (c.otherUser && ::chown(QFile::encodeName(target).constData(), 65534, 65534) != 0)
+                GTEST_SKIP() << "no other account can be given the folder";
+        }
+        ASSERT_TRUE(QFile::link(target, intents));
+        const QString scan = Make(scans + "/a.jpg", "A");
+
+        const QString start = RecoverStoreActions(module->QuorDB);
+        QString error;
+        int recordsDuring = -1;
+        try {
+            TStoreUnit unit(module->QuorDB, {"card", "토지대장 등록"});
+            unit.Move(scan, store + "/a.jpg");
+            recordsDuring = int(QDir(target).entryList({"*.intent"}, QDir::Files).size());
+        } catch (const Error& e) {
+            error = e.message();
+        }
+        const QString why = "작업 기록 폴더가 링크이고 그 링크가 가리키는 곳이 이 사용자만 쓰는 폴더(권한 0700)가 "
+                            "아니어서 %1! 확인하십시오.\n" + intents + " -> " + target;
+        if (c.used) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(recordsDuring, 1); // the action's record, beside none left: the start finished it
+            EXPECT_TRUE(start.contains("저장되지 않은 작업입니다")) << start.toStdString();
+            EXPECT_EQ(Read(scans + "/b.jpg"), "B");
+        } else {
+            EXPECT_TRUE(error.startsWith(why.arg("작업 기록을 쓸 수 없습니다"))) << error.toStdString();
+            EXPECT_EQ(start, c.mode != 0 ? why.arg("마치지 못한 작업을 확인할 수 없습니다") : QString());
+            EXPECT_FALSE(QFile::exists(store + "/a.jpg"));
+        }
+        EXPECT_EQ(Read(scan), "A");
+        if (c.mode != 0 && !c.used) {
+            struct stat st;
+            ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, c.mode);
+            EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                      QStringList{"0000000000001-1-1.intent"});
+            EXPECT_EQ(Read(target + "/0000000000001-1-1.intent"), planted);
+            EXPECT_EQ(Read(store + "/b.jpg"), "B");
+        }
+        EXPECT_FALSE(QFileInfo(target).isDir() && c.mode == 0);
+        QFile::remove(intents);
+        QFile::remove(store + "/b.jpg");
+        QFile::remove(scans + "/b.jpg");
+    }
+}
+
 // Recovery time follows the size of the record: four times the lines take about four times as
 // long, also for a committed record whose moves are checked against the later ones.
 TEST_P(IntentTest, RecoveryTimeFollowsTheRecord)
@@ -637,11 +755,20 @@ TEST_P(IntentTest, SecondInstanceNeverTakesARecordBeingMade)
         QThread::msleep(10);
     ASSERT_TRUE(QFile::exists(dir.filePath("held"))) << client.readAll().toStdString();
 
-    // The second instance starts now.
-    const QStringList during = QDir(intents).entryList(QDir::Files | QDir::Hidden);
+    // A record's file that a kill at its making left (no process holds it), and a link of
+    // such a name to a file outside.
+    Make(intents + "/.0000000000001-1-9.new", "{\"record\":1}\n");
+    const QString outside = Make(dir.filePath("outside.txt"), "outside");
+    ASSERT_TRUE(QFile::link(outside, intents + "/.0000000000001-1-8.new"));
+
+    // The second instance starts now: it removes only the file no process holds.
+    QStringList during = QDir(intents).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(during.size(), 3);
     EXPECT_EQ(RecoverStoreActions(module->QuorDB), "");
+    during.removeAll(".0000000000001-1-9.new");
     EXPECT_EQ(QDir(intents).entryList(QDir::Files | QDir::Hidden), during);
-    EXPECT_EQ(during.size(), 1);
+    EXPECT_EQ(Read(outside), "outside");
+    QFile::remove(intents + "/.0000000000001-1-8.new");
 
     Make(dir.filePath("go"), "");
     ASSERT_TRUE(client.waitForFinished(60000));
