@@ -5,13 +5,18 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <functional>
 #include <vector>
+
+#include <unistd.h>
 
 #include <xlsxwriter.h>
 
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/grid.h"
 #include "platform/launcher.h"
 
@@ -143,7 +148,27 @@ QString WorkbookFolder()
         .filePath(QStringLiteral("revozod"));
 }
 
-QString NewWorkbookPath()
+namespace {
+
+std::function<void(const QString&)>& WorkbookTakenHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+// A descriptor closed when it goes out of scope.
+struct HeldFile {
+    int fd = -1;
+    ~HeldFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Takes a fresh name in WorkbookFolder(): the file is created there (never through a link) and
+// held open, so that the workbook is written into the very file taken.
+QString TakeWorkbookName(HeldFile& file)
 {
     // The clerk's spreadsheet program saves where the workbook was opened: it lies where the
     // clerk finds it again, and the program never removes it nor writes over another file.
@@ -156,15 +181,55 @@ QString NewWorkbookPath()
             n == 1 ? stem + QStringLiteral(".xlsx") : QStringLiteral("%1-%2.xlsx").arg(stem).arg(n));
         // Made here, so no other export takes the same name; a name already there (a file, a
         // link, a folder) is passed over.
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            f.close();
+        file.fd = CreateNewFile(path);
+        if (file.fd >= 0)
             return path;
-        }
-        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        if (NothingAt(path))
             WriteFailed(path);
     }
     WriteFailed(folder);
+}
+
+// Writes the grid's workbook into the file held for `path`. The writer names its file, so it
+// writes into a new private folder of its own; the bytes are then copied through the held
+// descriptor, and the name must still hold that file (a link or another file put there
+// meanwhile is neither written through nor counted as the workbook).
+TExportCuts WriteWorkbookInto(const StringGrid& grid, int fd, const QString& path, const TSheetLimits& limits)
+{
+    const QTemporaryDir staging;
+    if (!staging.isValid())
+        WriteFailed(path);
+    const QString staged = staging.filePath(QStringLiteral("workbook.xlsx"));
+    TExportCuts cuts;
+    try {
+        cuts = WriteGridWorkbook(grid, staged, limits);
+    } catch (const Error&) {
+        WriteFailed(path);
+    }
+    QFile in(staged);
+    if (!in.open(QIODevice::ReadOnly))
+        WriteFailed(path);
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 16);
+        if (chunk.isEmpty() || !WriteWholeTo(fd, chunk))
+            WriteFailed(path);
+    }
+    if (::fsync(fd) != 0 || !StillAt(fd, path))
+        WriteFailed(path);
+    return cuts;
+}
+
+} // namespace
+
+void SetWorkbookTakenHook(std::function<void(const QString& path)> hook)
+{
+    WorkbookTakenHook() = std::move(hook);
+}
+
+QString NewWorkbookPath()
+{
+    HeldFile file;
+    return TakeWorkbookName(file);
 }
 
 TExportCuts WriteGridWorkbook(const StringGrid& grid, const QString& path, const TSheetLimits& limits)
@@ -233,16 +298,25 @@ QString ExportGridToExcel(const StringGrid& grid, const TSheetLimits& limits)
         dialogs().Warning(kExcelMissingMessage);
         return QString();
     }
-    const QString path = NewWorkbookPath();
+    HeldFile file;
+    const QString path = TakeWorkbookName(file);
+    // The file taken is removed again when the export fails; what another put at its name is
+    // not the program's and stays.
+    const auto dropTaken = [&] {
+        if (StillAt(file.fd, path))
+            QFile::remove(path);
+    };
     TExportCuts cuts;
     try {
-        cuts = WriteGridWorkbook(grid, path, limits);
+        if (WorkbookTakenHook())
+            WorkbookTakenHook()(path);
+        cuts = WriteWorkbookInto(grid, file.fd, path, limits);
     } catch (...) {
-        QFile::remove(path);
+        dropTaken();
         throw;
     }
     if (!launcher().OpenDocument(path)) {
-        QFile::remove(path);
+        dropTaken();
         dialogs().Warning(kExcelMissingMessage);
         return QString();
     }

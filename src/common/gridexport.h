@@ -25,6 +25,7 @@
 // desktop's documents location), named by the time of the export, and stay there: the clerk's
 // spreadsheet program saves in place, so the program never removes a workbook it handed over.
 #include <QString>
+#include <functional>
 
 namespace rz {
 
@@ -68,9 +69,14 @@ QString SheetCellText(const QString& text, int maxChars, bool* cut = nullptr);
 // The folder of exported workbooks: "revozod" under the user's documents location.
 QString WorkbookFolder();
 // A fresh workbook in WorkbookFolder() (made when missing): "통계-YYYYMMDD-HHMMSS.xlsx", or
-// with "-2", "-3" ... before ".xlsx" when that name is there. The file is created empty, so
-// that no other export takes the same name and no file there is written over.
+// with "-2", "-3" ... before ".xlsx" when that name is there (a file, a folder, a link, even
+// one to nothing). The file is created empty, so that no other export takes the same name and
+// no file there is written over. An export writes its workbook through the descriptor of the
+// file it took, never by its name again.
 QString NewWorkbookPath();
+// Called by an export after it took its workbook's name and before it writes the workbook;
+// tests put something else at the name there. Empty in the program.
+void SetWorkbookTakenHook(std::function<void(const QString& path)> hook);
 
 // Name of a column of the sheet from its index from 0: A .. Z, AA, AB ...
 QString SheetColumnName(int index);

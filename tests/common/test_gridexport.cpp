@@ -390,6 +390,53 @@ TEST_F(GridExport, WorkbooksStayInTheDocumentsFolderAndNeverReplaceAFile)
     QDir(folder).removeRecursively();
 }
 
+// A link put at the workbook's name after the export took it (to a file outside, or to
+// nothing) is not written through: the outside file keeps its bytes, nothing is made where the
+// link points, the link stays (it is not the program's), nothing is handed to the spreadsheet
+// program and the export says it could not write. The next export writes as before.
+TEST_F(GridExport, ALinkPutAtTheTakenNameIsNotWrittenThrough)
+{
+    const QString outside = dir.filePath(QStringLiteral("outside.xlsx"));
+    grid.AddRow({QStringLiteral("홍길동"), QStringLiteral("1"), QStringLiteral("2")});
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "a link to nothing" : "a link to a file outside");
+        QFile::remove(outside);
+        if (!dangling) {
+            QFile f(outside);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("outside");
+        }
+        QString taken;
+        SetWorkbookTakenHook([&](const QString& path) {
+            taken = path;
+            QFile::remove(path);
+            QFile::link(outside, path);
+        });
+        QString error;
+        try {
+            ExportGridToExcel(grid);
+        } catch (const Error& e) {
+            error = e.message();
+        }
+        SetWorkbookTakenHook({});
+        ASSERT_FALSE(taken.isEmpty());
+        EXPECT_EQ(error, QStringLiteral("Unable to write to ") + taken);
+        EXPECT_TRUE(QFileInfo(taken).isSymLink());
+        QFile kept(outside);
+        if (dangling) {
+            EXPECT_FALSE(kept.exists());
+        } else {
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), QByteArray("outside"));
+        }
+        EXPECT_TRUE(spy.calls.isEmpty());
+        QFile::remove(taken);
+    }
+    const QString path = ExportGridToExcel(grid);
+    EXPECT_EQ(Cells(path).value("A2"), QStringLiteral("홍길동"));
+    QFile::remove(path);
+}
+
 TEST(SheetColumns, Names)
 {
     EXPECT_EQ(SheetColumnName(0), "A");
