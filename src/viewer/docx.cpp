@@ -15,6 +15,7 @@
 #include <list>
 
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "viewer/imageloader.h"
 
@@ -175,17 +176,20 @@ void WriteDocxWithPicture(const QString& docxPath, const QString& pictureFile)
 
 namespace {
 
-// The run's folder of Word exports (made at the first call, or again when it is gone).
+// The run's folder of Word exports (made at the first call, or again when it is no longer the
+// program's own).
 QString DocxFolder()
 {
     // One folder per run, made new (mode 0700, an unpredictable name): a folder of a fixed name
     // in the shared temporary folder could be another account's, which could replace the
     // document before the word processor opens it. The folder stays after the run: the user
-    // may have saved the document where it was opened.
+    // may have saved the document where it was opened. It is used again only while it is still
+    // this user's 0700 folder itself: one removed meanwhile and made again by another account,
+    // opened to others or replaced by a link is left alone and a new one made.
     static QString folder;
     static QString madeIn;
     const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    if (folder.isEmpty() || madeIn != temp || !QFileInfo(folder).isDir()) {
+    if (folder.isEmpty() || madeIn != temp || !OwnPrivateFolder(folder)) {
         QTemporaryDir made(QDir(temp).filePath(QStringLiteral("revozod-word-XXXXXX")));
         if (!made.isValid())
             throw Error(QStringLiteral("Unable to write to %1").arg(temp));

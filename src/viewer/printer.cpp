@@ -1,12 +1,15 @@
 #include "viewer/printer.h"
 
 #include "platform/dialogs.h"
+#include "platform/files.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <unistd.h>
 
 namespace rz {
 
@@ -27,7 +30,7 @@ void setPrinters(PrinterService* service) { g_installed = service; }
 // ---- CUPS ----
 
 CupsPrinterService::CupsPrinterService() = default;
-CupsPrinterService::~CupsPrinterService() = default;
+CupsPrinterService::~CupsPrinterService() { releaseRunFiles(); }
 
 QPrinter& CupsPrinterService::Printer()
 {
@@ -57,7 +60,27 @@ QPrinter& CupsPrinterService::Printer()
 void CupsPrinterService::BeginRun()
 {
     if (runDepth_++ == 0)
-        runFiles_.clear();
+        releaseRunFiles();
+}
+
+void CupsPrinterService::releaseFile(const QString& file)
+{
+    const auto it = reserved_.find(file);
+    if (it == reserved_.end())
+        return;
+    // A name whose job printed nothing (a preview closed, a job that could not start) is given
+    // back; anything else standing there now is not the program's to remove.
+    if (StillAt(*it, file) && QFileInfo(file).size() == 0)
+        QFile::remove(file);
+    ::close(*it);
+    reserved_.erase(it);
+}
+
+void CupsPrinterService::releaseRunFiles()
+{
+    for (const QString& f : std::as_const(runFiles_))
+        releaseFile(f);
+    runFiles_.clear();
 }
 
 TPrintRunFiles CupsPrinterService::EndRun()
@@ -66,10 +89,10 @@ TPrintRunFiles CupsPrinterService::EndRun()
         return {};
     TPrintRunFiles r;
     r.chosen = chosen_;
-    for (const QString& f : runFiles_)
-        if (QFileInfo::exists(f)) // a job left unprinted (a preview closed) wrote nothing
+    for (const QString& f : std::as_const(runFiles_))
+        if (QFileInfo(f).size() > 0) // a job left unprinted (a preview closed) wrote nothing
             r.written << f;
-    runFiles_.clear();
+    releaseRunFiles();
     // The next run starts at the user's file again (unless the user chose another meanwhile).
     if (printer_ && !chosen_.isEmpty() && printer_->outputFileName() == assigned_) {
         printer_->setOutputFileName(chosen_);
@@ -96,7 +119,7 @@ void CupsPrinterService::BeginJob()
         QPrinter& p = Printer();
         const QString current = p.outputFileName();
         if (runDepth_ == 0)
-            runFiles_.clear(); // a job outside a run is a run of its own
+            releaseRunFiles(); // a job outside a run is a run of its own
         if (!current.isEmpty()) {
             if (current != assigned_)
                 chosen_ = current; // chosen by the user since the last job
@@ -120,16 +143,29 @@ void CupsPrinterService::TakeJobFile(QPrinter& printer)
     if (current.isEmpty() || current == assigned_)
         return;
     runFiles_.removeAll(assigned_); // the name the job was given is not written
+    releaseFile(assigned_);
     chosen_ = current;
     assignFreeFile(printer);
 }
 
 void CupsPrinterService::assignFreeFile(QPrinter& printer)
 {
+    // A name is free only when nothing at all stands there (a link to nothing is not followed
+    // and counts as taken); it is taken by creating the file there, so that no link put in
+    // later is printed through and no other program takes the same name meanwhile. A name that
+    // cannot be created though nothing is there (no such folder, no right to write) is given
+    // to the job as it is: the print then fails as it would have.
     QString file;
     for (int n = 0;; ++n) {
         file = RunJobFile(chosen_, n);
-        if (!QFileInfo::exists(file) && !runFiles_.contains(file))
+        if (runFiles_.contains(file))
+            continue;
+        const int fd = CreateNewFile(file);
+        if (fd >= 0) {
+            reserved_.insert(file, fd);
+            break;
+        }
+        if (NothingAt(file))
             break;
     }
     printer.setOutputFileName(file);

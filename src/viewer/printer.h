@@ -7,6 +7,7 @@
 // (`lpoptions -d <name>`, run with an argument list, never a shell line).
 // Tests install SpyPrinterService, which sends each print job to a new PDF file and records
 // the default-printer changes.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -86,9 +87,12 @@ public:
     static QString RunJobFile(const QString& first, int n);
 
 private:
-    // Gives the job the first name beside chosen_ that neither holds a file nor was given to a
-    // job of this run.
+    // Gives the job the first name beside chosen_ where nothing stands (not even a link) and
+    // that was not given to a job of this run, created there new.
     void assignFreeFile(QPrinter& printer);
+    // Gives back a name taken for a job that printed nothing, and forgets the run's names.
+    void releaseFile(const QString& file);
+    void releaseRunFiles();
     std::unique_ptr<QPrinter> printer_;
     QString driverPrinter_;     // the printer whose own resolution driverResolution_ is
     int driverResolution_ = 0;
@@ -98,6 +102,7 @@ private:
     QString chosen_;            // the file the user chose (printer set-up, preview)
     QString assigned_;          // the name the last job was given
     QStringList runFiles_;      // names given to the run's jobs, in order
+    QHash<QString, int> reserved_; // the files created for them, held open
 };
 
 // Test spy: every job goes to "<folder>/job-<n>.pdf" (PDF format); with `fault` set the

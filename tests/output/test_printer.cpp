@@ -180,6 +180,28 @@ TEST_F(CupsToFile, AFileChosenInThePreviewIsNotWrittenOver)
 
 }
 
+// A link at a name, even one that points at nothing, stands there: the print passes it over
+// for the next free name and says so, and nothing is made where the link points.
+TEST_F(CupsToFile, ALinkToNothingIsNotAFreeName)
+{
+    const QString nowhere = dir.filePath(QStringLiteral("nowhere.pdf"));
+    ASSERT_TRUE(QFile::link(nowhere, chosen));
+    {
+        const TPrintRun run;
+        service.BeginJob();
+        QPainter painter;
+        ASSERT_TRUE(painter.begin(&service.Printer()));
+        painter.drawText(100, 100, QStringLiteral("등본"));
+        ASSERT_TRUE(painter.end());
+    }
+    const QString next = CupsPrinterService::RunJobFile(chosen, 1);
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+    EXPECT_TRUE(QFileInfo(chosen).isSymLink());
+    EXPECT_GT(QFileInfo(next).size(), 0);
+    ASSERT_EQ(dlg.messages.size(), 1);
+    EXPECT_EQ(dlg.messages[0], PrintRunFilesMessage({chosen, {next}}));
+}
+
 TEST(CupsPrinter, RunJobFileNumbersBesideTheFirst)
 {
     EXPECT_EQ(CupsPrinterService::RunJobFile("/t/a.pdf", 0), "/t/a.pdf");

@@ -488,6 +488,54 @@ TEST(WordExport, DocumentsGoIntoAPrivateFolderOfTheRun)
         qputenv("TMPDIR", oldTmp);
 }
 
+// The run's folder removed during the run and made again at its name by another account (open
+// to all, or private to that account), or replaced by a link: the next document goes into a new
+// folder of the run, and nothing is written into what stands at the old name.
+TEST(WordExport, AFolderNoLongerTheRunsOwnIsNotUsed)
+{
+    QTemporaryDir temp;
+    struct RestoreTmp {
+        QByteArray old = qgetenv("TMPDIR");
+        ~RestoreTmp() { old.isNull() ? void(qunsetenv("TMPDIR")) : void(qputenv("TMPDIR", old)); }
+    } restoreTmp;
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const QString open = temp.filePath("open");
+    ASSERT_TRUE(QDir().mkpath(open));
+    struct Case {
+        const char* name;
+        mode_t mode;      // of the folder made again; 0: a link to an open folder instead
+        bool otherUser;
+    };
+    const Case cases[] = {
+        {"made again open to all", 0777, false},
+        {"made again by another account", 0700, true},
+        {"a link to an open folder", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString old = QFileInfo(NewDocxPath()).path();
+        ASSERT_TRUE(QDir(old).removeRecursively());
+        if (c.mode == 0) {
+            ASSERT_TRUE(QFile::link(open, old));
+        } else {
+            ASSERT_TRUE(QDir().mkdir(old));
+            ASSERT_EQ(::chmod(QFile::encodeName(old).constData(), c.mode), 0);
+            if (c.otherUser && ::chown(QFile::encodeName(old).constData(), 65534, 65534) != 0)
+                GTEST_SKIP() << "no other account can be given the folder";
+        }
+        const QString docx = NewDocxPath();
+        const QFileInfo folder(QFileInfo(docx).path());
+        EXPECT_NE(folder.filePath(), old);
+        EXPECT_TRUE(folder.fileName().startsWith("revozod-word-")) << folder.fileName().toStdString();
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(folder.filePath()).constData(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_TRUE(QDir(old).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(QDir(open).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    }
+}
+
 TEST(WordExport, PictureFitsTheTextAreaKeepingItsProportions)
 {
     QTemporaryDir dir;
