@@ -643,6 +643,39 @@ int Drawing::AddBlock(const QString& name)
     return int(blocks.size() - 1);
 }
 
+int Drawing::AddLinetype(const QString& name, DashPattern pattern)
+{
+    if (linetypes.size() >= size_t(kMaxLinetypes))
+        return kContinuous;
+    linetypes.push_back({name, std::move(pattern)});
+    return int(linetypes.size() - 1);
+}
+
+uint16_t Drawing::LineStyleOf(int linetype, double scale)
+{
+    if (linetype == kByLayer && scale == 1)
+        return 0;
+    const QPair<int, quint64> key(linetype, std::bit_cast<quint64>(scale));
+    const auto it = styleByKey_.constFind(key);
+    if (it != styleByKey_.constEnd())
+        return uint16_t(it.value());
+    if (lineStyles.size() >= kMaxLineStyles)
+        return 0;
+    lineStyles.push_back({linetype, scale});
+    styleByKey_.insert(key, int(lineStyles.size() - 1));
+    return uint16_t(lineStyles.size() - 1);
+}
+
+int Drawing::LinetypeOf(const Entity& e, int layer, int byBlock) const
+{
+    int lt = e.style < lineStyles.size() ? lineStyles[e.style].linetype : kByLayer;
+    if (lt == kByLayer)
+        lt = layer >= 0 && size_t(layer) < layers.size() ? layers[size_t(layer)].linetype : kContinuous;
+    else if (lt == kByBlock)
+        lt = byBlock;
+    return lt >= 0 && size_t(lt) < linetypes.size() && !linetypes[size_t(lt)].pattern.Continuous() ? lt : kContinuous;
+}
+
 void Drawing::AddLine(std::vector<Entity>& into, int layer, int color, double x0, double y0, double x1, double y1)
 {
     if (!Finite(x0, y0) || !Finite(x1, y1))
@@ -1344,8 +1377,10 @@ void Drawing::BuildIndex()
             __builtin_prefetch(&entities[uint32_t(keyed[k + 16])]);
         const uint32_t i = uint32_t(keyed[k]);
         const Entity& e = entities[i];
+        // A dashed line is drawn by the painter's walk of its pattern, not straight from here.
+        const bool plainLine = e.kind == EntityKind::Line && LinetypeOf(e, e.layer, kContinuous) == kContinuous;
         const auto look = uint16_t((e.color >= 0 && e.color <= 256 ? e.color : Slot::kOtherColour)
-                                   | (e.kind == EntityKind::Line ? Slot::kLine : 0)
+                                   | (plainLine ? Slot::kLine : 0)
                                    | (e.flags & kLineFalling ? Slot::kFalling : 0));
         slots_.push_back({float(e.bx0 - extents_.x0) - pad, float(e.by0 - extents_.y0) - pad,
                           float(e.bx1 - extents_.x0) + pad, float(e.by1 - extents_.y0) + pad, i, e.layer, look});
@@ -1450,6 +1485,9 @@ size_t Drawing::MemoryBytes() const
     for (const KeptHatch& h : hatches)
         for (const HatchPatternLine& p : h.pattern)
             n += sizeof(p) + p.dashes.capacity() * sizeof(double);
+    n += lineStyles.capacity() * sizeof(LineStyle) + linetypes.capacity() * sizeof(Linetype);
+    for (const Linetype& t : linetypes)
+        n += (t.pattern.elements.capacity() + t.pattern.ends.capacity()) * sizeof(double);
     return n;
 }
 

@@ -25,6 +25,8 @@
 #include <memory>
 #include <vector>
 
+#include "cad/cadlinetype.h"
+
 class QPainter;
 
 namespace rz::cad {
@@ -45,12 +47,14 @@ enum class EntityKind : uint8_t { Line, Polyline, Arc, Text, Insert, Point, Soli
 
 // One entity: its kind, layer, colour (AutoCAD colour index: 0 by block, 256 by layer) and
 // bounding box; `data` points into the kind's array. A line needs no array: its ends are the
-// box's corners, `flags` bit 0 telling which diagonal it is.
+// box's corners, `flags` bit 0 telling which diagonal it is. `style` is its linetype and
+// linetype scale (Drawing::lineStyles; 0: by layer at scale 1).
 struct Entity {
     EntityKind kind = EntityKind::Line;
     uint8_t flags = 0;
     uint16_t layer = 0;
     int16_t color = 256;
+    uint16_t style = 0;
     double bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
     uint32_t data = 0;
     uint32_t count = 0;
@@ -59,6 +63,25 @@ struct Entity {
 constexpr uint8_t kLineFalling = 1; // the line runs from (x0, y1) to (x1, y0)
 constexpr uint8_t kClosed = 2;      // polyline: the last vertex joins the first
 constexpr uint8_t kBulged = 4;      // polyline: three numbers a vertex (x, y, bulge), else two
+constexpr uint8_t kLinetypeRunsOn = 8; // polyline: its linetype runs on across the vertices, else
+                                       // it starts again at each
+
+// The linetype of an entity or a layer: an index into Drawing::linetypes, or one of these.
+constexpr int kByLayer = -1, kByBlock = -2, kContinuous = -3;
+
+// A linetype of the file: its name as written and its pattern (none: continuous; a name that
+// the file uses but never defines stays continuous).
+struct Linetype {
+    QString name;
+    DashPattern pattern;
+};
+
+// An entity's linetype (a Linetype's index, kByLayer, kByBlock or kContinuous) and its own
+// linetype scale (group 48); the drawing's scale ($LTSCALE) multiplies it.
+struct LineStyle {
+    int linetype = kByLayer;
+    double scale = 1;
+};
 
 struct Vertex {
     double x = 0, y = 0;
@@ -214,6 +237,7 @@ struct Layer {
     bool off = false;     // switched off in the file (negative colour)
     bool frozen = false;  // frozen in the file (flag 1)
     bool visible = true;  // drawn; a layer off or frozen in the file starts hidden
+    int linetype = kContinuous; // an index into Drawing::linetypes, or kContinuous
 };
 
 struct Block {
@@ -249,6 +273,8 @@ struct DrawBudget {
 };
 constexpr int kMaxInsertDepth = 16;
 constexpr int kMaxLayers = 65535;
+constexpr int kMaxLinetypes = 65535;
+constexpr size_t kMaxLineStyles = 65535;
 
 class Drawing {
 public:
@@ -268,6 +294,11 @@ public:
     std::vector<Spline> hatchSplines;
     std::vector<Spline> splines;
     double z0 = 0, z1 = 0;        // range of the elevations read (a 3D drawing has z0 != z1)
+    // Linetypes, the entities' linetype styles (style 0: by layer at scale 1) and the drawing's
+    // linetype scale.
+    std::vector<Linetype> linetypes;
+    std::vector<LineStyle> lineStyles{LineStyle{}};
+    double linetypeScale = 1;
 
     // Extents of everything drawn, layers hidden or not (empty for an empty drawing).
     Box Extents() const { return extents_; }
@@ -285,6 +316,15 @@ public:
     // A block to fill (blocks[index].entities); a name already there returns its index.
     int AddBlock(const QString& name);
     int FindBlock(const QString& name) const; // -1 when there is none
+    // A linetype (no look-up: the reader finds names); its index, or kContinuous beyond
+    // kMaxLinetypes.
+    int AddLinetype(const QString& name, DashPattern pattern);
+    // The style of a linetype at a scale, shared by the entities that have it (found by hash);
+    // beyond kMaxLineStyles styles, 0.
+    uint16_t LineStyleOf(int linetype, double scale);
+    // The linetype an entity is drawn with on `layer` (its own, or by block inside an insert whose
+    // linetype is `byBlock`): an index into linetypes, or kContinuous.
+    int LinetypeOf(const Entity& e, int layer, int byBlock) const;
 
     // Each call appends one entity to `into` (the drawing's entities or a block's) with its
     // box. Entities with coordinates that are not finite numbers are left out.
@@ -370,6 +410,7 @@ private:
     void BuildIndex();
 
     QHash<QString, int> layerByName_, blockByName_; // indexes into layers and blocks
+    QHash<QPair<int, quint64>, int> styleByKey_;     // linetype and scale's bits: index into lineStyles
 
     Box extents_;
     bool zSeen_ = false;

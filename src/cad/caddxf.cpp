@@ -4,10 +4,12 @@
 #include <QFile>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
 #include "cad/caddrawing.h"
+#include "cad/cadlinetype.h"
 #include "cad/dxftokens.h"
 #include "platform/cp949.h"
 
@@ -424,6 +426,8 @@ private:
                 utf8_ = g_.s >= std::string_view("AC1021");
             else if (var == "$DWGCODEPAGE" && g_.code == 3)
                 korean_ = g_.s.find("949") != std::string_view::npos;
+            else if (var == "$LTSCALE" && g_.code == 40 && g_.type == DxfType::Double)
+                d_.linetypeScale = LinetypeScale(g_.d);
         }
     }
 
@@ -434,11 +438,96 @@ private:
                 Advance();
                 continue;
             }
-            const bool layer = g_.s == "LAYER";
+            const bool layer = g_.s == "LAYER", ltype = g_.s == "LTYPE";
             Collect();
             if (layer && !CutShort())
                 AddLayerEntry();
+            else if (ltype && !CutShort())
+                AddLinetypeEntry();
         }
+    }
+
+    // A linetype scale as the file gives it (the drawing's, or an entity's group 48): a positive
+    // number, held within what a drawing can mean; anything else is the scale 1.
+    static double LinetypeScale(double v)
+    {
+        return std::isfinite(v) && v > 0 ? std::clamp(v, 1e-12, 1e12) : 1.0;
+    }
+
+    // A linetype name as a key: names are compared as the CAD programs compare them, without
+    // regard to the case of Latin letters (the second byte of a double-byte character is kept).
+    const std::string& LinetypeKey(std::string_view name)
+    {
+        key_.assign(name);
+        for (size_t i = 0; i < key_.size(); ++i) {
+            const auto c = static_cast<unsigned char>(key_[i]);
+            if (c >= 0x80)
+                ++i;
+            else if (c >= 'a' && c <= 'z')
+                key_[i] = char(c - 'a' + 'A');
+        }
+        return key_;
+    }
+
+    // The linetype a name stands for: by layer (no name), by block, continuous, or a linetype of
+    // the file, found by hash. A name the table has not given (yet) gets a linetype of its own,
+    // continuous until the table defines it.
+    int LinetypeIndex(std::string_view name)
+    {
+        if (name.empty())
+            return kByLayer;
+        const std::string& key = LinetypeKey(name);
+        if (key == "BYLAYER")
+            return kByLayer;
+        if (key == "BYBLOCK")
+            return kByBlock;
+        if (key == "CONTINUOUS")
+            return kContinuous;
+        const auto it = linetypeIndex_.find(key);
+        if (it != linetypeIndex_.end())
+            return it->second;
+        const int index = d_.AddLinetype(Decode(name), DashPattern());
+        linetypeDefined_.resize(d_.linetypes.size(), false);
+        linetypeIndex_.emplace(key, index);
+        return index;
+    }
+
+    // LTYPE: its name (2), element count (73), total length (40) and dashes (49, in order). A
+    // complex element's shape or text (74 and the groups it brings: 75, 340, 46, 50, 44, 45, 9) is
+    // drawn as its dash or gap. Only the dashes the entry holds are taken, however many it
+    // declares; the first definition of a name holds.
+    void AddLinetypeEntry()
+    {
+        const int index = LinetypeIndex(e_.S(2));
+        if (index < 0 || linetypeDefined_[size_t(index)])
+            return;
+        linetypeDefined_[size_t(index)] = true;
+        size_t present = 0;
+        for (size_t k = 0; k < e_.Size(); ++k)
+            present += e_.At(k).code == 49;
+        const int64_t declared = e_.I(73, int64_t(present));
+        const size_t count = declared > 0 ? std::min(size_t(declared), present) : 0;
+        std::vector<double> dashes;
+        dashes.reserve(count);
+        for (size_t k = 0; k < e_.Size() && dashes.size() < count; ++k) {
+            const Groups::Item& it = e_.At(k);
+            if (it.code == 49)
+                dashes.push_back(it.type == DxfType::Double ? it.d : std::numeric_limits<double>::quiet_NaN());
+        }
+        const Groups::Item* total = e_.Find(40);
+        d_.linetypes[size_t(index)].pattern =
+            MakeDashPattern(dashes, total && total->type == DxfType::Double ? total->d : 0.0);
+    }
+
+    // The entity's linetype (6) and linetype scale (48) as the drawing's shared style.
+    uint16_t EntityLineStyle()
+    {
+        const std::string_view name = e_.S(6);
+        const Groups::Item* scale = e_.Find(48);
+        if (name.empty() && !scale)
+            return 0;
+        return d_.LineStyleOf(LinetypeIndex(name),
+                              LinetypeScale(scale && scale->type == DxfType::Double ? scale->d : 1.0));
     }
 
     void AddLayerEntry()
@@ -449,6 +538,10 @@ private:
         // A layer switched off (negative colour) or frozen (flag 1) starts hidden.
         const int index = d_.AddLayer(Decode(name), std::clamp(e_.Int(62, 7), -255, 255), e_.Int(70, 0));
         layerIndex_.emplace(std::string(name), index);
+        // Its linetype: one of the file's (by layer or by block mean nothing for a layer).
+        const int linetype = LinetypeIndex(e_.S(6));
+        if (linetype >= 0 && index >= 0 && size_t(index) < d_.layers.size())
+            d_.layers[size_t(index)].linetype = linetype;
     }
 
     void ReadBlocks()
@@ -576,6 +669,8 @@ private:
         const int layer = LayerOf(e_.S(8));
         const int color = std::clamp(e_.Int(62, 256), -32768, 32767);
         const std::string_view t = type_;
+        const uint16_t style = EntityLineStyle();
+        const size_t before = into.size();
         if (t == "LINE")
             Line(into, layer, color);
         else if (t == "POINT")
@@ -587,7 +682,7 @@ private:
         else if (t == "LWPOLYLINE")
             LwPolyline(into, layer, color);
         else if (t == "POLYLINE")
-            BeginPolyline(into, layer, color);
+            BeginPolyline(into, layer, color, style);
         else if (t == "VERTEX")
             AddVertex();
         else if (t == "SOLID" || t == "TRACE" || t == "3DFACE")
@@ -606,6 +701,13 @@ private:
             InsertEntity(into, layer, color);
         else if (t == "DIMENSION")
             Dimension(into, layer, color);
+        if (into.size() > before) {
+            // Its linetype; an LWPOLYLINE's flag 128 runs the pattern on across its vertices.
+            Entity& added = into.back();
+            added.style = style;
+            if (t == "LWPOLYLINE" && (e_.I(70, 0) & 128))
+                added.flags |= kLinetypeRunsOn;
+        }
     }
 
     void Line(std::vector<Entity>& into, int layer, int color)
@@ -753,10 +855,12 @@ private:
         d_.AddPolyline(into, layer, color, pts_, closed);
     }
 
-    void BeginPolyline(std::vector<Entity>& into, int layer, int color)
+    void BeginPolyline(std::vector<Entity>& into, int layer, int color, uint16_t style)
     {
         const int64_t flags = e_.I(70, 0);
         polyline_ = true;
+        polyStyle_ = style;
+        polyRunsOn_ = flags & 128;
         polyInto_ = &into;
         polyPts_.clear();
         polyLayer_ = layer;
@@ -795,7 +899,13 @@ private:
         polyline_ = false;
         if (!polySkip_) {
             PolylineToWorld(polyPts_, polyClosed_, polyOcs_, polyZ_);
+            const size_t before = into.size();
             d_.AddPolyline(into, polyLayer_, polyColor_, polyPts_, polyClosed_);
+            if (into.size() > before) {
+                into.back().style = polyStyle_;
+                if (polyRunsOn_)
+                    into.back().flags |= kLinetypeRunsOn;
+            }
         }
         polyPts_.clear();
     }
@@ -1319,6 +1429,9 @@ private:
     std::string lastLayerName_;
     int lastLayer_ = -1;
     NameMap blockIndex_;
+    NameMap linetypeIndex_;             // by the upper-cased name (LinetypeKey)
+    std::vector<bool> linetypeDefined_; // per linetype: its LTYPE entry was read
+    std::string key_;
     std::vector<Point2> base_;  // per block
     std::vector<bool> defined_; // per block: its BLOCK was read
     std::vector<Placement> placements_;
@@ -1329,6 +1442,8 @@ private:
     Ocs polyOcs_;
     double polyZ_ = 0;
     int polyLayer_ = 0, polyColor_ = 256;
+    uint16_t polyStyle_ = 0;
+    bool polyRunsOn_ = false; // flag 128: the linetype runs on across the vertices
     std::vector<Vertex> polyPts_;
     std::vector<Entity>* polyInto_ = nullptr;
     VertexRun run_;

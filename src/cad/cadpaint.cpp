@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -573,7 +574,7 @@ public:
                 Speck((x0 + x1) / 2, (y0 + y1) / 2, e.layer, e.color);
                 return;
             }
-            if (e.kind == EntityKind::Line) {
+            if (e.kind == EntityKind::Line && d_.LinetypeOf(e, e.layer, kContinuous) == kContinuous) {
                 const bool falling = e.flags & kLineFalling;
                 raster_->Segment(a, falling ? d : c, b, falling ? c : d, Resolve(e.color, e.layer, colour7_));
                 stats_.primitives += 1 + raster_->TakeWork();
@@ -641,12 +642,25 @@ private:
             Count(1);
             return;
         }
+        // Lines, arcs, circles, ellipses, polylines and splines with a pattern that shows at this
+        // size go through its walker (hatch pattern lines have their own dashes).
+        std::optional<DashWalker> dashes;
+        if (e.kind == EntityKind::Line || e.kind == EntityKind::Polyline || e.kind == EntityKind::Arc
+            || e.kind == EntityKind::Spline) {
+            const int lt = d_.LinetypeOf(e, layer, byBlockLinetype_);
+            if (lt != kContinuous) {
+                dashes.emplace(d_.linetypes[size_t(lt)].pattern, d_.linetypeScale * d_.lineStyles[e.style].scale,
+                               TransformScale(m), dev_);
+                if (dashes->Continuous())
+                    dashes.reset();
+            }
+        }
+        dash_ = dashes ? &*dashes : nullptr;
         switch (e.kind) {
         case EntityKind::Line: {
             const bool falling = e.flags & kLineFalling;
-            sink_.Line(m.map(QPointF(e.bx0, falling ? e.by1 : e.by0)), m.map(QPointF(e.bx1, falling ? e.by0 : e.by1)),
-                       rgb);
-            Count(1);
+            const QPointF a(e.bx0, falling ? e.by1 : e.by0), b(e.bx1, falling ? e.by0 : e.by1);
+            Count(Piece(a, b, m.map(a), m.map(b), rgb));
             break;
         }
         case EntityKind::Point:
@@ -671,10 +685,37 @@ private:
         case EntityKind::Text:
             TextEntity(d_.texts[e.data], m, rgb, layer, byBlock);
             break;
-        case EntityKind::Insert:
+        case EntityKind::Insert: {
+            // By-block parts inside take the insert's linetype.
+            const int outer = byBlockLinetype_;
+            byBlockLinetype_ = d_.LinetypeOf(e, layer, outer);
             InsertEntity(d_.inserts[e.data], m, layer, rgb, depth);
+            byBlockLinetype_ = outer;
             break;
         }
+        }
+        dash_ = nullptr;
+    }
+
+    // A straight piece of an entity's path, from a to b in its own coordinates (A to B on the
+    // device): one line, or the dashes and dots of its linetype that fall on it. The primitives
+    // drawn.
+    size_t Piece(QPointF a, QPointF b, QPointF A, QPointF B, QRgb rgb)
+    {
+        if (!dash_) {
+            sink_.Line(A, B, rgb);
+            return 1;
+        }
+        struct Out final : DashSink {
+            Sink& sink;
+            QRgb rgb;
+            Out(Sink& s, QRgb c) : sink(s), rgb(c) {}
+            void Dash(QPointF from, QPointF to) override { sink.Line(from, to, rgb); }
+            void Dot(QPointF at) override { sink.Pixel(at, rgb); }
+        } out(sink_, rgb);
+        const size_t before = dash_->Steps() + dash_->Drawn();
+        dash_->Piece(a, b, A, B, out);
+        return 1 + dash_->Steps() + dash_->Drawn() - before;
     }
 
     void Polyline(const Entity& e, const QTransform& m, QRgb rgb)
@@ -692,10 +733,12 @@ private:
         for (uint32_t i = 0; i < segs && !stop_; ++i) {
             const Vertex a = d_.VertexAt(e, i);
             const Vertex b = d_.VertexAt(e, (i + 1) % n);
+            if (dash_ && !(e.flags & kLinetypeRunsOn))
+                dash_->Restart();
             BulgeArc arc;
             if (a.bulge == 0 || !BulgeToArc(a.x, a.y, b.x, b.y, a.bulge, arc)) {
-                sink_.Line(m.map(QPointF(a.x, a.y)), m.map(QPointF(b.x, b.y)), rgb);
-                ++drawn;
+                const QPointF pa(a.x, a.y), pb(b.x, b.y);
+                drawn += Piece(pa, pb, m.map(pa), m.map(pb), rgb);
             } else {
                 drawn += Curve(
                     [&](auto&& put) { ArcPoints(arc.cx, arc.cy, arc.r, 1.0, 0.0, arc.a0, arc.sweep, arc.r * scale, put); },
@@ -713,16 +756,15 @@ private:
     template <class G>
     size_t Curve(G&& gen, const QTransform& m, QRgb rgb)
     {
-        QPointF prev;
+        QPointF prev, prevAt;
         bool first = true;
         size_t n = 0;
         gen([&](double x, double y) {
             const QPointF p = m.map(QPointF(x, y));
-            if (!first) {
-                sink_.Line(prev, p, rgb);
-                ++n;
-            }
+            if (!first)
+                n += Piece(prevAt, QPointF(x, y), prev, p, rgb);
             prev = p;
+            prevAt = QPointF(x, y);
             first = false;
         });
         return n;
@@ -774,15 +816,16 @@ private:
     void SplineCurve(const Spline& s, const QTransform& m, QRgb rgb)
     {
         // Point by point: a spline of a million spans gives millions of them.
-        size_t points = 0;
-        QPointF prev;
+        size_t points = 0, drawn = 0;
+        QPointF prev, prevAt;
         ForEachSplinePoint(s, SplineSteps(s, m), [&](double x, double y) {
             const QPointF p = m.map(QPointF(x, y));
             if (points++ > 0)
-                sink_.Line(prev, p, rgb);
+                drawn += Piece(prevAt, QPointF(x, y), prev, p, rgb) - 1;
             prev = p;
+            prevAt = QPointF(x, y);
         });
-        Count(points);
+        Count(points + drawn);
     }
 
     // The hatch's loops as polygons in its own coordinates, fine enough for the device: each
@@ -1198,6 +1241,8 @@ private:
     QFont font_;
     std::unique_ptr<QFontMetricsF> metrics_;
     double capHeight_ = 70;
+    DashWalker* dash_ = nullptr;        // the linetype of the entity being drawn, when dashed
+    int byBlockLinetype_ = kContinuous; // the linetype of the insert being drawn
 };
 
 // The screen's kept pictures: square tiles of the drawing at one scale, in "raster"

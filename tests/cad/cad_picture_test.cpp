@@ -143,7 +143,14 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, CadPicture,
                                            Case{"dimension_binary", "dimension", 40},
                                            Case{"groups", "groups", 10}, Case{"ocs_curves", "ocs_curves", 10}, Case{"ocs_texts", "ocs_texts", 10},
                                            Case{"ocs_fills", "ocs_fills", 10}, Case{"ocs_tilted", "ocs_tilted", 10},
-                                           Case{"ocs_tilted_fills", "ocs_tilted_fills", 10}),
+                                           Case{"ocs_tilted_fills", "ocs_tilted_fills", 10},
+                                           Case{"ltype_line", "ltype_line", 10}, Case{"ltype_dot", "ltype_dot", 10},
+                                           Case{"ltype_arc", "ltype_arc", 10}, Case{"ltype_ellipse", "ltype_ellipse", 10},
+                                           Case{"ltype_lwpolyline", "ltype_lwpolyline", 10},
+                                           Case{"ltype_polyline", "ltype_polyline", 10},
+                                           Case{"ltype_spline", "ltype_spline", 10},
+                                           Case{"ltype_bylayer", "ltype_bylayer", 10},
+                                           Case{"ltype_byblock", "ltype_byblock", 10}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.dxf); });
 
 } // namespace

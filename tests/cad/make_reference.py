@@ -14,6 +14,16 @@ package is in scripts/setup-deps.sh (only whoever redraws the references install
 
 A drawing listed in BINARY is also written as a binary DXF (NAME_binary.dxf); the tests draw
 it against the same picture as its ASCII form.
+
+A drawing listed in TWINS has its picture drawn from a twin drawing that shows the same lines the
+way the renderer can draw them, where the renderer departs from the rule the DXF is drawn by:
+it lays a linetype along a polyline's whole length whatever the polyline's flag 128 says (the
+twin of a polyline without the flag is its segments as separate lines, each starting the
+pattern), it measures the dashes of a block's entities after the insert has scaled them (the
+twin's block entities have their linetype scale times the insert's scale), it runs a whole circle
+or ellipse clockwise (the twin's is an arc just short of the whole turn) and it draws a dot as a
+short dash added to the pattern's length (the twin's linetype has that much less gap after each
+dot).
 """
 import math
 import os
@@ -25,6 +35,7 @@ import matplotlib
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 from ezdxf.addons.drawing import Frontend, RenderContext  # noqa: E402
+from ezdxf.addons.drawing.config import Configuration  # noqa: E402
 from ezdxf.addons.drawing.matplotlib import MatplotlibBackend  # noqa: E402
 from ezdxf.addons.drawing.properties import LayoutProperties  # noqa: E402
 from ezdxf.math import OCS  # noqa: E402
@@ -401,10 +412,195 @@ FIXTURES = {
     "ocs_tilted_fills": fixture_ocs_tilted_fills,
 }
 
+# Linetypes as the usual definition file has them: [total length, dash > 0, gap < 0, dot 0, ...].
+LINETYPES = {
+    "DASHED": [0.75, 0.5, -0.25],
+    "HIDDEN": [0.375, 0.25, -0.125],
+    "CENTER": [2.0, 1.25, -0.25, 0.25, -0.25],
+    "PHANTOM": [2.5, 1.25, -0.25, 0.25, -0.25, 0.25, -0.25],
+    "DASHDOT": [1.0, 0.5, -0.25, 0.0, -0.25],
+    "DOT": [0.25, 0.0, -0.25],
+}
+LTSCALE = 8.0
+# The renderer draws a dot as a dash of this many units (1.2 pixels: fainter ones are paper to
+# the comparison), added to the pattern's length.
+DOT_DASH = 0.3
+LTYPE_CONFIG = Configuration.defaults().with_changes(min_dash_length=DOT_DASH)
+
+
+def linetypes(doc):
+    """The linetypes and the drawing's linetype scale: at 8 a DASHED dash is 4 units (16
+    pixels) and its gap 2 (8 pixels), wide enough that a gap drawn over shows."""
+    doc.header["$LTSCALE"] = LTSCALE
+    for name, pattern in LINETYPES.items():
+        doc.linetypes.add(name, pattern)
+
+
+def ltype(doc, name, ltscale, twin):
+    """The linetype an entity of linetype `name` and scale `ltscale` is given. The renderer
+    draws a dot as a dash of DOT_DASH units that it adds to the pattern's length: a twin's dotted
+    linetype takes as much off the gap after each dot, for the scale it is drawn at."""
+    pattern = LINETYPES[name][1:]
+    if not twin or 0.0 not in pattern:
+        return name
+    scale = LTSCALE * ltscale
+    twin_name = "%s_%g" % (name, scale)
+    if twin_name not in doc.linetypes:
+        shortened = [e + DOT_DASH / scale if i > 0 and pattern[i - 1] == 0 and e < 0 else e for i, e in enumerate(pattern)]
+        doc.linetypes.add(twin_name, [sum(abs(e) for e in shortened)] + shortened)
+    return twin_name
+
+
+def circle(layout, center, r, twin, dxfattribs):
+    """A circle. The renderer runs a whole circle clockwise (its path turns round where it closes
+    on itself): a twin's is an arc just short of the whole turn, which runs as the circle does."""
+    if twin:
+        return layout.add_arc(center, r, 0, 360 - 1e-4, dxfattribs=dxfattribs)
+    return layout.add_circle(center, r, dxfattribs=dxfattribs)
+
+
+def fixture_ltype_line(msp, doc, twin=False):
+    linetypes(doc)
+    msp.add_line((10, 66), (90, 66), dxfattribs={"linetype": "DASHED"})
+    msp.add_line((10, 56), (90, 56), dxfattribs={"linetype": "CENTER"})
+    msp.add_line((10, 46), (90, 46), dxfattribs={"linetype": "PHANTOM", "ltscale": 0.8})
+    msp.add_line((10, 8), (80, 36), dxfattribs={"linetype": "HIDDEN", "ltscale": 2})
+    msp.add_line((90, 10), (60, 36), dxfattribs={"linetype": "dashed"})  # names in any case
+
+
+def fixture_ltype_dot(msp, doc, twin=False):
+    linetypes(doc)
+    msp.add_line((10, 60), (90, 60), dxfattribs={"linetype": ltype(doc, "DOT", 1.5, twin), "ltscale": 1.5})
+    msp.add_line((10, 40), (90, 40), dxfattribs={"linetype": ltype(doc, "DASHDOT", 1, twin)})
+    msp.add_line((10, 15), (90, 25), dxfattribs={"linetype": ltype(doc, "DASHDOT", 1.5, twin), "ltscale": 1.5})
+
+
+def fixture_ltype_arc(msp, doc, twin=False):
+    linetypes(doc)
+    msp.add_arc((30, 35), 20, 20, 250, dxfattribs={"linetype": "DASHED"})
+    circle(msp, (72, 38), 18, twin, {"linetype": "CENTER"})
+    circle(msp, (72, 38), 8, twin, {"linetype": "HIDDEN", "ltscale": 2})
+
+
+def fixture_ltype_ellipse(msp, doc, twin=False):
+    linetypes(doc)
+    # A whole ellipse (a twin's just short of the whole turn, as circles) and an arc of one.
+    msp.add_ellipse((30, 40), major_axis=(20, 8), ratio=0.6, start_param=0, end_param=2 * math.pi - (1e-6 if twin else 0),
+                    dxfattribs={"linetype": "HIDDEN", "ltscale": 2})
+    msp.add_ellipse((72, 38), major_axis=(0, 25), ratio=0.6, start_param=0.5, end_param=4.5,
+                    dxfattribs={"linetype": "DASHED"})
+
+
+POLY = [(10, 10), (37, 10), (37, 33), (13, 30)]  # sides of 27, 23 and 24.2 units: no whole repeats
+
+
+def segments(msp, points, closed, dxfattribs):
+    """A polyline whose linetype starts again at each vertex, as a twin draws it: its segments
+    as lines."""
+    for a, b in zip(points, points[1:] + (points[:1] if closed else [])):
+        msp.add_line(a, b, dxfattribs=dxfattribs)
+
+
+def fixture_ltype_lwpolyline(msp, doc, twin=False):
+    # Flag 128 runs the pattern on across the vertices (and round a bulge); without it the
+    # pattern starts again at each vertex.
+    linetypes(doc)
+    runs_on = msp.add_lwpolyline([(10, 45, 0, 0, 0), (40, 45, 0, 0, 0.6), (60, 58, 0, 0, 0), (85, 70, 0, 0, 0),
+                                  (85, 45)], format="xyseb", dxfattribs={"linetype": "DASHED"})
+    runs_on.dxf.flags = runs_on.dxf.flags | 128
+    square = [(x + 50, y) for x, y in POLY]
+    if twin:
+        segments(msp, square, True, {"linetype": "CENTER"})
+        segments(msp, POLY, False, {"linetype": "DASHED", "ltscale": 0.75})
+    else:
+        msp.add_lwpolyline(square, close=True, dxfattribs={"linetype": "CENTER"})
+        msp.add_lwpolyline(POLY, dxfattribs={"linetype": "DASHED", "ltscale": 0.75})
+
+
+def fixture_ltype_polyline(msp, doc, twin=False):
+    linetypes(doc)
+    runs_on = msp.add_polyline2d([(10, 45), (40, 45), (60, 58), (85, 70), (85, 45)], dxfattribs={"linetype": "DASHED"})
+    runs_on.vertices[1].dxf.bulge = -0.5
+    runs_on.dxf.flags = runs_on.dxf.flags | 128
+    if twin:
+        segments(msp, POLY, True, {"linetype": "CENTER"})
+    else:
+        msp.add_polyline2d(POLY, close=True, dxfattribs={"linetype": "CENTER"})
+
+
+def fixture_ltype_spline(msp, doc, twin=False):
+    linetypes(doc)
+    msp.add_open_spline([(10, 10), (20, 60), (40, 5), (50, 60), (60, 30)], degree=3, dxfattribs={"linetype": "DASHED"})
+    s = msp.add_spline(fit_points=[(60, 60), (75, 68), (85, 50), (90, 20)], dxfattribs={"linetype": "CENTER"})
+    s.dxf.flags = 0
+
+
+def fixture_ltype_bylayer(msp, doc, twin=False):
+    # Entities by layer take their layer's linetype, their own scale still applying; an entity
+    # of its own linetype (continuous here) keeps it; the pattern lines of a hatch on a dashed
+    # layer keep their own dashes (solid lines here).
+    linetypes(doc)
+    doc.layers.add("DASH", linetype="DASHED")
+    doc.layers.add("CTR", linetype="CENTER", color=1)
+    msp.add_line((10, 66), (90, 66), dxfattribs={"layer": "DASH"})
+    msp.add_line((10, 58), (90, 58), dxfattribs={"layer": "DASH", "ltscale": 0.5})
+    msp.add_line((10, 50), (90, 50), dxfattribs={"layer": "DASH", "linetype": "Continuous"})
+    circle(msp, (25, 25), 14, twin, {"layer": "CTR"})
+    h = msp.add_hatch(color=3, dxfattribs={"layer": "DASH"})
+    h.set_pattern_fill("ANSI31", color=3, scale=1.0)
+    h.paths.add_polyline_path([(55, 10), (90, 10), (90, 40), (55, 40)], is_closed=True, flags=1)
+
+
+def fixture_ltype_byblock(msp, doc, twin=False):
+    # A block's by-block parts take the insert's linetype (its own, or its layer's when by
+    # layer), its layer-0 parts by layer the insert's layer's; the dashes are scaled with the
+    # insert; by block outside any block is continuous.
+    linetypes(doc)
+    doc.layers.add("CTR", linetype="CENTER", color=5)
+
+    def mark(name, ltscale):
+        blk = doc.blocks.new(name)
+        blk.add_line((-12, 0), (12, 0), dxfattribs={"linetype": "BYBLOCK", "ltscale": ltscale})
+        circle(blk, (0, 0), 8, twin, {"linetype": "BYBLOCK", "ltscale": ltscale})
+        blk.add_line((-12, -10), (12, -10), dxfattribs={"ltscale": ltscale})  # layer 0, by layer
+
+    mark("MARK", 1.0)
+    msp.add_blockref("MARK", (22, 55), dxfattribs={"linetype": "DASHED"})
+    msp.add_blockref("MARK", (70, 55), dxfattribs={"layer": "CTR"})
+    # Scaled 1.5: a twin's block has its linetype scales times 1.5 instead.
+    if twin:
+        mark("MARK15", 1.5)
+    msp.add_blockref("MARK15" if twin else "MARK", (30, 22), dxfattribs={"linetype": "HIDDEN", "xscale": 1.5,
+                                                                          "yscale": 1.5})
+    msp.add_line((60, 10), (92, 30), dxfattribs={"linetype": "BYBLOCK"})
+
+
+TWINS = {
+    "ltype_dot": fixture_ltype_dot,
+    "ltype_arc": fixture_ltype_arc,
+    "ltype_ellipse": fixture_ltype_ellipse,
+    "ltype_lwpolyline": fixture_ltype_lwpolyline,
+    "ltype_polyline": fixture_ltype_polyline,
+    "ltype_bylayer": fixture_ltype_bylayer,
+    "ltype_byblock": fixture_ltype_byblock,
+}
+
+FIXTURES.update({
+    "ltype_line": fixture_ltype_line,
+    "ltype_dot": fixture_ltype_dot,
+    "ltype_arc": fixture_ltype_arc,
+    "ltype_ellipse": fixture_ltype_ellipse,
+    "ltype_lwpolyline": fixture_ltype_lwpolyline,
+    "ltype_polyline": fixture_ltype_polyline,
+    "ltype_spline": fixture_ltype_spline,
+    "ltype_bylayer": fixture_ltype_bylayer,
+    "ltype_byblock": fixture_ltype_byblock,
+})
+
 BINARY = ("layers", "dimension")
 
 
-def render(doc, png):
+def render(doc, png, config=None):
     fig = plt.figure(figsize=(PIXELS[0] / 100, PIXELS[1] / 100), dpi=100)
     ax = fig.add_axes([0, 0, 1, 1])
     ctx = RenderContext(doc)
@@ -412,7 +608,7 @@ def render(doc, png):
     props.set_colors("#ffffff")
     ctx.set_current_layout(doc.modelspace())
     out = MatplotlibBackend(ax, adjust_figure=False)
-    Frontend(ctx, out).draw_layout(doc.modelspace(), finalize=True, layout_properties=props)
+    Frontend(ctx, out, config=config or Configuration.defaults()).draw_layout(doc.modelspace(), finalize=True, layout_properties=props)
     ax.set_aspect("auto")
     ax.set_xlim(0, W)
     ax.set_ylim(0, H)
@@ -434,7 +630,16 @@ def main():
         doc.saveas(dxf)
         if name in BINARY:
             doc.saveas(os.path.join(folder, name + "_binary.dxf"), fmt="bin")
-        render(ezdxf.readfile(dxf), os.path.join(folder, name + ".png"))
+        config = LTYPE_CONFIG if name.startswith("ltype_") else None
+        if name in TWINS:
+            twin, twin_msp = new_drawing()
+            TWINS[name](twin_msp, twin, twin=True)
+            twin_dxf = os.path.join(folder, name + "_twin.dxf")
+            twin.saveas(twin_dxf)
+            render(ezdxf.readfile(twin_dxf), os.path.join(folder, name + ".png"), config)
+            os.remove(twin_dxf)
+        else:
+            render(ezdxf.readfile(dxf), os.path.join(folder, name + ".png"), config)
         print(name)
 
 
