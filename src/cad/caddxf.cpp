@@ -476,6 +476,16 @@ private:
     {
         if (name.empty())
             return kByLayer;
+        if (lastLinetype_ != kByLayer && name == lastLinetypeName_)
+            return lastLinetype_; // entities in a row of one linetype
+        const int index = FindOrAddLinetype(name);
+        lastLinetypeName_.assign(name);
+        lastLinetype_ = index;
+        return index;
+    }
+
+    int FindOrAddLinetype(std::string_view name)
+    {
         const std::string& key = LinetypeKey(name);
         if (key == "BYLAYER")
             return kByLayer;
@@ -515,6 +525,7 @@ private:
                 dashes.push_back(it.type == DxfType::Double ? it.d : std::numeric_limits<double>::quiet_NaN());
         }
         const Groups::Item* total = e_.Find(40);
+        d_.linetypes[size_t(index)].name = Decode(e_.S(2)); // as the table spells it
         d_.linetypes[size_t(index)].pattern =
             MakeDashPattern(dashes, total && total->type == DxfType::Double ? total->d : 0.0);
     }
@@ -1432,6 +1443,8 @@ private:
     NameMap linetypeIndex_;             // by the upper-cased name (LinetypeKey)
     std::vector<bool> linetypeDefined_; // per linetype: its LTYPE entry was read
     std::string key_;
+    std::string lastLinetypeName_;
+    int lastLinetype_ = kByLayer;
     std::vector<Point2> base_;  // per block
     std::vector<bool> defined_; // per block: its BLOCK was read
     std::vector<Placement> placements_;

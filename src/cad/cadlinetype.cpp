@@ -51,7 +51,8 @@ DashPattern MakeDashPattern(const std::vector<double>& elements, double statedLe
         return {};
     DashPattern p;
     p.elements = elements;
-    if (std::isfinite(statedLength) && statedLength > sum && statedLength <= kMaxLength) {
+    // (Not where the two differ by the rounding of the sum.)
+    if (std::isfinite(statedLength) && statedLength > sum * (1 + 1e-9) && statedLength <= kMaxLength) {
         p.elements.push_back(sum - statedLength);
         sum = statedLength;
     }
@@ -116,6 +117,14 @@ void DashWalker::Piece(QPointF a, QPointF b, QPointF A, QPointF B, DashSink& out
     const double len = std::hypot(b.x() - a.x(), b.y() - a.y());
     if (!(len > 0) || !std::isfinite(len))
         return; // no length to lay the pattern along
+    if (!(p_.length * scale_ * std::hypot(B.x() - A.x(), B.y() - A.y()) / len >= 1.0)) {
+        // The device squeezes the pattern below a pixel along this piece (a drawing stretched
+        // more one way than the other): a line.
+        out.Dash(A, B);
+        ++drawn_;
+        Advance(len);
+        return;
+    }
     double t0 = 0, t1 = 1;
     if (!ClipToBox(A, B, view_, t0, t1)) {
         Advance(len);

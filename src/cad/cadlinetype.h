@@ -45,8 +45,8 @@ public:
 class DashWalker {
 public:
     // `scale`: of the pattern in the entity's units (the drawing's scale times the entity's);
-    // `pixels`: device pixels per unit of the entity (for the repeat's size on the device);
-    // `view`: the device area drawn.
+    // `pixels`: device pixels per unit of the entity, the most in any direction (for the
+    // repeat's size on the device; each piece looks at its own); `view`: the device area drawn.
     DashWalker(const DashPattern& pattern, double scale, double pixels, const QRectF& view);
 
     // The pattern does not show at this size (its repeat below about a pixel) or is none: the

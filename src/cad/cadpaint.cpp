@@ -43,6 +43,15 @@ double TransformScale(const QTransform& m)
     return std::sqrt(std::abs(m.m11() * m.m22() - m.m12() * m.m21()));
 }
 
+// The most the transform stretches a length in any direction (its linear part's largest
+// singular value).
+double TransformStretch(const QTransform& m)
+{
+    const double a = m.m11(), b = m.m12(), c = m.m21(), d = m.m22();
+    const double s = a * a + b * b + c * c + d * d, det = a * d - b * c;
+    return std::sqrt((s + std::sqrt(std::max(0.0, s * s - 4 * det * det))) / 2);
+}
+
 // Points of an arc of the ellipse (centre, radius, ratio, rotation in radians) from angle a0
 // sweeping `sweep` radians, fine enough for a radius of `screenR` device pixels.
 template <class F>
@@ -650,7 +659,7 @@ private:
             const int lt = d_.LinetypeOf(e, layer, byBlockLinetype_);
             if (lt != kContinuous) {
                 dashes.emplace(d_.linetypes[size_t(lt)].pattern, d_.linetypeScale * d_.lineStyles[e.style].scale,
-                               TransformScale(m), dev_);
+                               TransformStretch(m), dev_);
                 if (dashes->Continuous())
                     dashes.reset();
             }
@@ -715,7 +724,7 @@ private:
         } out(sink_, rgb);
         const size_t before = dash_->Steps() + dash_->Drawn();
         dash_->Piece(a, b, A, B, out);
-        return 1 + dash_->Steps() + dash_->Drawn() - before;
+        return std::max<size_t>(1, dash_->Steps() + dash_->Drawn() - before);
     }
 
     void Polyline(const Entity& e, const QTransform& m, QRgb rgb)

@@ -156,6 +156,24 @@ TEST(CadMemory, ALargeEntityTakesLittleMoreThanItsFileToReadAndPaint)
     }
 }
 
+// A linetype that declares a billion dashes and holds two: the reader takes memory for the two,
+// not for what the count promises.
+TEST(CadMemory, ALinetypeDeclaringABillionDashesTakesMemoryForThoseItHolds)
+{
+    const QByteArray file = "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLTYPE\n  0\nLTYPE\n  2\nBILLION\n 73\n1000000000\n"
+                            " 40\n0.75\n 49\n0.5\n 49\n-0.25\n  0\nENDTAB\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n"
+                            "  0\nLINE\n  6\nBILLION\n 10\n0\n 20\n0\n 11\n100\n 21\n0\n  0\nENDSEC\n  0\nEOF\n";
+    cad::Drawing d;
+    const int64_t before = g_live.load();
+    g_peak.store(before);
+    QString error;
+    ASSERT_TRUE(cad::ReadDxfData(file, d, error)) << error.toStdString();
+    const double peak = double(g_peak.load() - before);
+    ASSERT_EQ(d.linetypes.size(), 1u);
+    EXPECT_EQ(d.linetypes[0].pattern.elements.size(), 2u);
+    EXPECT_LE(peak, kReadBlock + (1 << 20)) << "peak " << peak << " bytes";
+}
+
 long StatusKb(const char* key)
 {
     QFile f(QStringLiteral("/proc/self/status"));

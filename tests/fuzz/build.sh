@@ -26,6 +26,7 @@ exif=(src/viewer/exif.cpp src/viewer/mymemorystream.cpp)
   "${exif[@]}" "${platform[@]}" "${qt[@]}" "${pictures[@]}" -ljpeg -o "$out/fuzz_viewer"
 "$cxx" "${flags[@]}" tests/fuzz/fuzz_exif.cpp "${exif[@]}" "${platform[@]}" "${qt[@]}" -o "$out/fuzz_exif"
 "$cxx" "${flags[@]}" tests/fuzz/fuzz_ini.cpp src/platform/ini.cpp "${platform[@]}" "${qt[@]}" -o "$out/fuzz_ini"
-cad=(src/cad/caddxf.cpp src/cad/dxftokens.cpp src/cad/caddrawing.cpp src/cad/cadpaint.cpp src/platform/cp949.cpp)
+cad=(src/cad/caddxf.cpp src/cad/dxftokens.cpp src/cad/caddrawing.cpp src/cad/cadpaint.cpp src/cad/cadlinetype.cpp
+     src/platform/cp949.cpp)
 "$cxx" "${checked[@]}" tests/fuzz/fuzz_dxf.cpp "${cad[@]}" "${qt[@]}" -o "$out/fuzz_dxf"
 echo "fuzz targets in $out"
