@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <unordered_map>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -83,6 +84,63 @@ Entity Make(EntityKind kind, int layer, int color)
     e.layer = uint16_t(std::clamp(layer, 0, kMaxLayers));
     e.color = int16_t(std::clamp(color, -256, 256));
     return e;
+}
+
+// The linear part of a transform, as QTransform has it: x' = a x + c y, y' = b x + d y. The
+// measure of inserts carries it down a chain of blocks (their moves are added to the boxes).
+struct Linear {
+    double a = 1, b = 0, c = 0, d = 1;
+    static Linear Of(const QTransform& m) { return {m.m11(), m.m12(), m.m21(), m.m22()}; }
+    Point Map(double x, double y) const { return {a * x + c * y, b * x + d * y}; }
+    // This map, then o.
+    Linear Then(const Linear& o) const
+    {
+        return {a * o.a + b * o.c, a * o.b + b * o.d, c * o.a + d * o.c, c * o.b + d * o.d};
+    }
+    // A scale (mirrored or not) without a turn: a box's corners stay its corners.
+    bool KeepsBoxes() const { return b == 0 && c == 0; }
+    // The most it lengthens a vector.
+    double Stretch() const
+    {
+        const double sum = a * a + b * b + c * c + d * d, det = a * d - b * c;
+        return std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2);
+    }
+    bool operator==(const Linear& o) const { return a == o.a && b == o.b && c == o.c && d == o.d; }
+};
+
+// Adds the point through L when it is a number (a transform that overflows draws nothing there).
+void AddMapped(Box& box, const Linear& L, double x, double y)
+{
+    const Point p = L.Map(x, y);
+    if (std::isfinite(p.x) && std::isfinite(p.y))
+        box.Add(p.x, p.y);
+}
+
+// The box of an arc of the ellipse (centre, radius, ratio, rotation, from parameter t0 through
+// `sweep`, radians, negative clockwise) through L: its ends and the points of the sweep where
+// the curve turns back in x or in y.
+void AddArcMapped(Box& box, const Linear& L, double cx, double cy, double r, double ratio, double rot, double t0,
+                  double sweep)
+{
+    // The curve is L(c) + u cos t + v sin t.
+    const double co = std::cos(rot), si = std::sin(rot);
+    const Point u = L.Map(r * co, r * si), v = L.Map(-r * ratio * si, r * ratio * co);
+    const Point c = L.Map(cx, cy);
+    const auto add = [&](double t) {
+        const double x = c.x + u.x * std::cos(t) + v.x * std::sin(t), y = c.y + u.y * std::cos(t) + v.y * std::sin(t);
+        if (std::isfinite(x) && std::isfinite(y))
+            box.Add(x, y);
+    };
+    add(t0);
+    add(t0 + sweep);
+    const double tx = std::atan2(v.x, u.x), ty = std::atan2(v.y, u.y);
+    for (const double t : {tx, tx + kPi, ty, ty + kPi}) {
+        double along = std::fmod(sweep >= 0 ? t - t0 : t0 - t, 2 * kPi);
+        if (along < 0)
+            along += 2 * kPi;
+        if (along <= std::abs(sweep))
+            add(t);
+    }
 }
 
 Box ArcBox(const Arc& a)
@@ -406,7 +464,9 @@ bool NormaliseSpline(Spline& s)
         return true;
     }
     const size_t n = s.control.size();
-    s.degree = std::clamp(s.degree, 1, 10);
+    // The file's degree, as far as the control points carry it (the evaluation bounds its own
+    // work, whatever the degree).
+    s.degree = std::max(s.degree, 1);
     if (size_t(s.degree) >= n)
         s.degree = int(n) - 1;
     const int p = s.degree;
@@ -434,15 +494,33 @@ std::vector<Point> SplinePoints(const Spline& s, int n)
     return out;
 }
 
+int SplinePointSteps(int degree, int n)
+{
+    // de Boor's algorithm takes about (p + 1)^2 steps a point: beyond the work of n points of a
+    // cubic or kSplineWork, whichever is more, a curve of a high degree gets fewer points.
+    constexpr double kSplineWork = double(1 << 23);
+    const double perPoint = (double(degree) + 1) * (double(degree) + 1);
+    const double most = std::max(kSplineWork, 16.0 * double(n)) / perPoint;
+    return n <= most ? n : std::max(1, int(most));
+}
+
 void ForEachSplinePoint(const Spline& s, int n, const std::function<void(double x, double y)>& put)
 {
     const int cp = int(s.control.size());
     const int p = s.degree;
     if (cp < 2 || p < 1 || p >= cp || s.knots.size() != size_t(cp + p + 1) || n < 1)
         return;
+    n = SplinePointSteps(p, n);
     const bool rational = s.weights.size() == size_t(cp);
     const double u0 = s.knots[size_t(p)], u1 = s.knots[size_t(cp)];
-    double hx[16], hy[16], hw[16];
+    // The p + 1 homogeneous points of a span, of any degree.
+    double local[48];
+    std::vector<double> more;
+    if (p >= 16)
+        more.resize(3 * size_t(p + 1));
+    double* hx = p < 16 ? local : more.data();
+    double* hy = hx + (p + 1);
+    double* hw = hy + (p + 1);
     for (int i = 0; i <= n; ++i) {
         // Between the ends without their difference, which overflows for knots near the
         // largest doubles.
@@ -811,16 +889,25 @@ namespace {
 // The box of the curve itself, from points close together along it (its control points may
 // lie far outside it: those of a curve through fit points always do, and a drawing's extents
 // are those of what it shows).
-void AddSplineBox(const Spline& s, Box& b)
+size_t AddSplineBox(const Spline& s, Box& b, const Linear& L = Linear())
 {
     const int spans = std::max(1, int(s.control.size()) - s.degree);
+    const int steps = std::clamp(spans * 32, 64, 4096);
     Box curve;
-    for (const Point& p : SplinePoints(s, std::clamp(spans * 32, 64, 4096)))
-        curve.Add(p.x, p.y);
-    if (curve.Empty())
-        for (const Point& p : s.control)
-            curve.Add(p.x, p.y);
+    size_t points = 0;
+    ForEachSplinePoint(s, steps, [&](double x, double y) {
+        AddMapped(curve, L, x, y);
+        ++points;
+    });
+    // Too few points to follow a curve of a high degree: its control points, whose hull holds
+    // it, too.
+    if (curve.Empty() || SplinePointSteps(s.degree, steps) < std::min(steps, 256))
+        for (const Point& p : s.control) {
+            AddMapped(curve, L, p.x, p.y);
+            ++points;
+        }
     b.Add(curve);
+    return points;
 }
 
 } // namespace
@@ -866,6 +953,24 @@ HatchEdgeArc ArcOfHatchEdge(const HatchEdge& e)
         arc.span = d;
     }
     return arc;
+}
+
+bool BulgeToArc(double ax, double ay, double bx, double by, double bulge, BulgeArc& out)
+{
+    const double dx = bx - ax, dy = by - ay;
+    const double len = std::hypot(dx, dy);
+    if (!(len > 0))
+        return false;
+    const double theta = 4.0 * std::atan(bulge); // signed sweep
+    const double dist = len / (2.0 * std::tan(theta / 2.0)); // centre from the chord's middle
+    if (!std::isfinite(dist))
+        return false;
+    out.cx = (ax + bx) / 2.0 - dy / len * dist;
+    out.cy = (ay + by) / 2.0 + dx / len * dist;
+    out.r = std::hypot(ax - out.cx, ay - out.cy);
+    out.a0 = std::atan2(ay - out.cy, ax - out.cx);
+    out.sweep = theta;
+    return std::isfinite(out.r) && out.r > 0;
 }
 
 namespace {
@@ -1126,7 +1231,7 @@ TextFrame Frame(const Text& t, double width)
     return f;
 }
 
-Box TextBox(const Text& t)
+Box TextBox(const Text& t, const Linear& L = Linear())
 {
     int lines = 1;
     const double w = EstimateWidth(t.text, t.height, lines);
@@ -1164,7 +1269,7 @@ Box TextBox(const Text& t)
     Box b;
     for (const double px : {lx0, lx1})
         for (const double py : {ly0 * up, ly1 * up})
-            b.Add(ax + px * c - py * s, ay + px * s + py * c);
+            AddMapped(b, L, ax + px * c - py * s, ay + px * s + py * c);
     return b;
 }
 
@@ -1227,93 +1332,371 @@ void Drawing::AddInsert(std::vector<Entity>& into, int layer, int color, const I
 
 namespace {
 
-// The box of all cells of an array insert of a block whose box is `inner`.
-Box InsertBox(const Insert& ins, const Box& inner)
-{
-    Box b;
-    if (inner.Empty())
-        return b;
-    const QRectF r(inner.x0, inner.y0, inner.x1 - inner.x0, inner.y1 - inner.y0);
-    const std::pair<int, int> cells[4] = {{0, 0}, {ins.cols - 1, 0}, {0, ins.rows - 1}, {ins.cols - 1, ins.rows - 1}};
-    for (const auto& [c, rw] : cells) {
-        const QRectF m = (ins.m * QTransform::fromTranslate(c * ins.colDx + rw * ins.rowDx, c * ins.colDy + rw * ins.rowDy))
-                             .mapRect(r);
-        b.Add(m.left(), m.top());
-        b.Add(m.right(), m.bottom());
+// The measure of inserts (Drawing::Finish): a block's entities at a depth of inserts, through
+// the linear part L of the transforms down to them, as a box relative to where the chain puts
+// the block's origin. Boxes are kept by block and L (at most kMaxKept of them): the many inserts
+// of a block at one scale and turn cost one measure. Work (points through L, blocks entered)
+// is counted against a draw's budget; past it, a block measures by its circle (Circles).
+class InsertMeasure {
+public:
+    InsertMeasure(const Drawing& d, const DrawBudget& budget) : d_(d), work_(budget.primitives), cells_(budget.insertCells)
+    {
+        maxKept_ = 65536 + 4 * d.blocks.size();
     }
-    return b;
-}
+
+    // What an insert at `depth` (0 for the drawing's own entities) draws, all its cells, in its
+    // parent's coordinates through L (the parent's part of the chain).
+    Box Cells(const Insert& ins, int depth, const Linear& L)
+    {
+        Box out;
+        if (ins.block < 0 || size_t(ins.block) >= d_.blocks.size() || depth >= kMaxInsertDepth)
+            return out;
+        const Box inner = BlockBox(ins.block, depth + 1, Linear::Of(ins.m).Then(L));
+        if (inner.Empty())
+            return out;
+        // The cells are moves of one another: the box of all is that of the four corner cells.
+        const std::pair<int, int> corners[4] = {{0, 0}, {ins.cols - 1, 0}, {0, ins.rows - 1}, {ins.cols - 1, ins.rows - 1}};
+        for (const auto& [c, r] : corners) {
+            const Point at = L.Map(ins.m.dx() + c * ins.colDx + r * ins.rowDx, ins.m.dy() + c * ins.colDy + r * ins.rowDy);
+            if (!std::isfinite(at.x) || !std::isfinite(at.y))
+                continue;
+            out.Add(inner.x0 + at.x, inner.y0 + at.y);
+            out.Add(inner.x1 + at.x, inner.y1 + at.y);
+        }
+        return out;
+    }
+
+    // Block b's entities at `depth` through L.
+    Box BlockBox(int b, int depth, const Linear& L)
+    {
+        bool cut = false;
+        return Measure(b, depth, L, cut);
+    }
+
+private:
+    struct Key {
+        int block;
+        Linear L;
+        bool operator==(const Key& o) const { return block == o.block && L == o.L; }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const
+        {
+            size_t h = std::hash<int>()(k.block);
+            for (const double v : {k.L.a, k.L.b, k.L.c, k.L.d})
+                h = h * 1000003u ^ std::hash<double>()(v);
+            return h;
+        }
+    };
+    struct Kept {
+        int depth;
+        bool cut; // the depth of a draw left inserts out
+        Box box;
+    };
+
+    Box Measure(int b, int depth, const Linear& L, bool& cut)
+    {
+        const Key key{b, L};
+        if (const auto it = kept_.find(key); it != kept_.end()) {
+            // Measured at this depth, or at a deeper one where the depth left nothing out.
+            if (it->second.depth == depth || (!it->second.cut && depth <= it->second.depth)) {
+                cut = it->second.cut;
+                return it->second.box;
+            }
+        }
+        if (cells_ == 0)
+            out_ = true;
+        if (out_)
+            return Loose(b, L, cut);
+        --cells_;
+        Box box;
+        bool left = false;
+        for (const Entity& e : d_.blocks[size_t(b)].entities) {
+            if (out_)
+                break;
+            if (e.kind != EntityKind::Insert) {
+                Leaf(e, L, box);
+                continue;
+            }
+            if (depth >= kMaxInsertDepth) {
+                left = true; // a draw stops before it
+                continue;
+            }
+            const Insert& ins = d_.inserts[e.data];
+            if (ins.block < 0 || size_t(ins.block) >= d_.blocks.size())
+                continue;
+            bool innerCut = false;
+            const Box inner = Measure(ins.block, depth + 1, Linear::Of(ins.m).Then(L), innerCut);
+            left = left || innerCut;
+            if (inner.Empty())
+                continue;
+            const std::pair<int, int> corners[4] = {{0, 0}, {ins.cols - 1, 0}, {0, ins.rows - 1}, {ins.cols - 1, ins.rows - 1}};
+            for (const auto& [c, r] : corners) {
+                const Point at = L.Map(ins.m.dx() + c * ins.colDx + r * ins.rowDx, ins.m.dy() + c * ins.colDy + r * ins.rowDy);
+                if (!std::isfinite(at.x) || !std::isfinite(at.y))
+                    continue;
+                box.Add(inner.x0 + at.x, inner.y0 + at.y);
+                box.Add(inner.x1 + at.x, inner.y1 + at.y);
+            }
+        }
+        if (out_)
+            return Loose(b, L, cut); // the budget ran out on the way: the whole block by its circle
+        cut = left;
+        if (kept_.size() < maxKept_ || kept_.count(key))
+            kept_[key] = {depth, left, box};
+        return box;
+    }
+
+    void Spend(size_t n)
+    {
+        if (n >= work_) {
+            work_ = 0;
+            out_ = true;
+        } else {
+            work_ -= n;
+        }
+    }
+
+    // An entity other than an insert through L.
+    void Leaf(const Entity& e, const Linear& L, Box& box)
+    {
+        if (e.bx1 < e.bx0)
+            return;
+        if (L.KeepsBoxes()) {
+            AddMapped(box, L, e.bx0, e.by0);
+            AddMapped(box, L, e.bx1, e.by1);
+            Spend(1);
+            return;
+        }
+        switch (e.kind) {
+        case EntityKind::Line: {
+            const bool falling = e.flags & kLineFalling;
+            AddMapped(box, L, e.bx0, falling ? e.by1 : e.by0);
+            AddMapped(box, L, e.bx1, falling ? e.by0 : e.by1);
+            Spend(1);
+            break;
+        }
+        case EntityKind::Point:
+            AddMapped(box, L, e.bx0, e.by0);
+            Spend(1);
+            break;
+        case EntityKind::Polyline:
+        case EntityKind::Solid:
+            Spend(Vertices(e.count, e.flags & kClosed, [&](uint32_t i) { return d_.VertexAt(e, i); }, L, box));
+            break;
+        case EntityKind::Arc: {
+            const Arc& a = d_.arcs[e.data];
+            AddArcMapped(box, L, a.cx, a.cy, a.r, a.ratio, Rad(a.rot), Rad(a.a0), Rad(a.a1 - a.a0));
+            Spend(1);
+            break;
+        }
+        case EntityKind::Spline:
+            Spend(AddSplineBox(d_.splines[e.data], box, L));
+            break;
+        case EntityKind::Text:
+            box.Add(TextBox(d_.texts[e.data], L));
+            Spend(1);
+            break;
+        case EntityKind::Hatch:
+            HatchLoops(d_.hatches[e.data], L, box);
+            break;
+        case EntityKind::Insert:
+            break;
+        }
+    }
+
+    // The vertices of a polyline and the arcs of its bulges through L; its number of vertices.
+    template <class At>
+    static size_t Vertices(uint32_t n, bool closed, At&& at, const Linear& L, Box& box)
+    {
+        for (uint32_t i = 0; i < n; ++i) {
+            const Vertex v = at(i);
+            AddMapped(box, L, v.x, v.y);
+            if (v.bulge == 0 || (i + 1 == n && !closed))
+                continue;
+            const Vertex w = at((i + 1) % n);
+            BulgeArc arc;
+            if (BulgeToArc(v.x, v.y, w.x, w.y, v.bulge, arc))
+                AddArcMapped(box, L, arc.cx, arc.cy, arc.r, 1.0, 0.0, arc.a0, arc.sweep);
+        }
+        return n;
+    }
+
+    void HatchLoops(const KeptHatch& h, const Linear& L, Box& box)
+    {
+        for (uint32_t l = 0; l < h.loops && !out_; ++l) {
+            const HatchLoopRun& loop = d_.hatchLoops[size_t(h.firstLoop + l)];
+            if (loop.isPolyline) {
+                const size_t stride = (loop.flags & kBulged) ? 3 : 2;
+                const double* v = d_.coords.data() + loop.data;
+                Spend(Vertices(loop.count, true, [&](uint32_t i) {
+                    const double* p = v + size_t(i) * stride;
+                    return Vertex{p[0], p[1], stride == 3 ? p[2] : 0.0};
+                }, L, box));
+                continue;
+            }
+            size_t work = 0;
+            d_.ForEachHatchEdge(loop, [&](const HatchEdge& e, const Spline* spline) {
+                switch (e.kind) {
+                case HatchEdge::Line:
+                    AddMapped(box, L, e.x0, e.y0);
+                    AddMapped(box, L, e.x1, e.y1);
+                    ++work;
+                    break;
+                case HatchEdge::CircularArc:
+                case HatchEdge::EllipticArc: {
+                    const HatchEdgeArc a = ArcOfHatchEdge(e);
+                    AddArcMapped(box, L, e.cx, e.cy, a.r, a.ratio, a.rot, a.p0, a.span);
+                    ++work;
+                    break;
+                }
+                case HatchEdge::SplineEdge:
+                    work += AddSplineBox(*spline, box, L);
+                    break;
+                }
+            });
+            Spend(work);
+        }
+    }
+
+    // Past the budget: the box of the block's circle through L. A block's circle holds all it
+    // draws at any depth: its entities' boxes and the circles of the blocks it inserts, carried
+    // through their transforms (a turn leaves a circle as it is, so that a nest of turned
+    // blocks does not grow as boxes of boxes do), worked out for all blocks at once from the
+    // deepest level a draw reaches up.
+    Box Loose(int b, const Linear& L, bool& cut)
+    {
+        cut = true; // not kept
+        if (circles_.empty())
+            Circles();
+        const Circle& k = circles_[size_t(b)];
+        Box box;
+        if (k.r < 0)
+            return box;
+        const Point c = L.Map(k.x, k.y);
+        const double r = k.r * L.Stretch();
+        if (std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(r)) {
+            box.Add(c.x - r, c.y - r);
+            box.Add(c.x + r, c.y + r);
+        }
+        return box;
+    }
+
+    struct Circle {
+        double x = 0, y = 0, r = -1; // r < 0: nothing
+    };
+
+    void Circles()
+    {
+        const size_t n = d_.blocks.size();
+        std::vector<Box> leaves(n);
+        for (size_t b = 0; b < n; ++b)
+            for (const Entity& e : d_.blocks[b].entities)
+                if (e.kind != EntityKind::Insert && e.bx1 >= e.bx0)
+                    leaves[b].Add(Box{e.bx0, e.by0, e.bx1, e.by1});
+        const auto around = [](const Box& box) {
+            Circle k;
+            if (!box.Empty())
+                k = {box.x0 / 2 + box.x1 / 2, box.y0 / 2 + box.y1 / 2,
+                     std::hypot(box.x1 / 2 - box.x0 / 2, box.y1 / 2 - box.y0 / 2)};
+            return k;
+        };
+        // At the deepest level a draw reaches its inserts are not drawn: the entities alone.
+        std::vector<Circle> below(n), level(n);
+        for (size_t b = 0; b < n; ++b)
+            below[b] = around(leaves[b]);
+        std::vector<Circle> parts;
+        for (int depth = kMaxInsertDepth - 1; depth >= 1; --depth) {
+            bool changed = false;
+            for (size_t b = 0; b < n; ++b) {
+                // The inserts' circles where their cells put them, beside the entities' box.
+                parts.clear();
+                Box all = leaves[b];
+                for (const Entity& e : d_.blocks[b].entities) {
+                    if (e.kind != EntityKind::Insert)
+                        continue;
+                    const Insert& ins = d_.inserts[e.data];
+                    if (ins.block < 0 || size_t(ins.block) >= n || below[size_t(ins.block)].r < 0)
+                        continue;
+                    const Circle& k = below[size_t(ins.block)];
+                    const QPointF c = ins.m.map(QPointF(k.x, k.y));
+                    const double r = k.r * Linear::Of(ins.m).Stretch();
+                    Box steps;
+                    const std::pair<int, int> corners[4] = {{0, 0}, {ins.cols - 1, 0}, {0, ins.rows - 1}, {ins.cols - 1, ins.rows - 1}};
+                    for (const auto& [cc, rr] : corners)
+                        steps.Add(c.x() + cc * ins.colDx + rr * ins.rowDx, c.y() + cc * ins.colDy + rr * ins.rowDy);
+                    Circle cell{steps.x0 / 2 + steps.x1 / 2, steps.y0 / 2 + steps.y1 / 2,
+                                r + std::hypot(steps.x1 / 2 - steps.x0 / 2, steps.y1 / 2 - steps.y0 / 2)};
+                    if (!std::isfinite(cell.x) || !std::isfinite(cell.y) || !std::isfinite(cell.r))
+                        cell = {0, 0, std::numeric_limits<double>::max() / 4};
+                    parts.push_back(cell);
+                    all.Add(cell.x - cell.r, cell.y - cell.r);
+                    all.Add(cell.x + cell.r, cell.y + cell.r);
+                }
+                Circle k = around(leaves[b]);
+                if (!parts.empty()) {
+                    k = {all.x0 / 2 + all.x1 / 2, all.y0 / 2 + all.y1 / 2, 0};
+                    if (!leaves[b].Empty())
+                        for (const double x : {leaves[b].x0, leaves[b].x1})
+                            for (const double y : {leaves[b].y0, leaves[b].y1})
+                                k.r = std::max(k.r, std::hypot(x - k.x, y - k.y));
+                    for (const Circle& p : parts)
+                        k.r = std::max(k.r, std::hypot(p.x - k.x, p.y - k.y) + p.r);
+                    if (!std::isfinite(k.r))
+                        k.r = std::numeric_limits<double>::max() / 4;
+                }
+                changed = changed || k.x != below[b].x || k.y != below[b].y || k.r != below[b].r;
+                level[b] = k;
+            }
+            below.swap(level);
+            if (!changed)
+                break;
+        }
+        circles_ = std::move(below);
+    }
+
+    const Drawing& d_;
+    size_t work_, cells_;
+    bool out_ = false;
+    size_t maxKept_ = 0;
+    std::unordered_map<Key, Kept, KeyHash> kept_;
+    std::vector<Circle> circles_;
+};
 
 } // namespace
 
-Box Drawing::MeasureBlock(int root)
+void Drawing::Finish()
 {
-    // Depth first without recursion (a chain of blocks may be as long as the file allows): a
-    // frame per block being measured; a block met again while it is being measured inserts
-    // itself and adds nothing.
-    struct Frame {
-        int block;
-        size_t next;
-        Box box;
-    };
-    if (blocks[size_t(root)].state == 2)
-        return blocks[size_t(root)].box;
-    std::vector<Frame> stack;
-    blocks[size_t(root)].state = 1;
-    stack.push_back({root, 0, Box()});
-    while (!stack.empty()) {
-        Frame& f = stack.back();
-        std::vector<Entity>& list = blocks[size_t(f.block)].entities;
-        if (f.next >= list.size()) {
-            Block& done = blocks[size_t(f.block)];
-            done.box = f.box;
-            done.state = 2;
-            stack.pop_back();
-            continue;
-        }
-        Entity& e = list[f.next];
-        if (e.kind != EntityKind::Insert) {
-            f.box.Add(Box{e.bx0, e.by0, e.bx1, e.by1});
-            ++f.next;
-            continue;
-        }
-        const Insert& ins = inserts[e.data];
-        Block& inner = blocks[size_t(ins.block)];
-        if (inner.state == 0) {
-            inner.state = 1;
-            stack.push_back({ins.block, 0, Box()}); // f may move: not used below
-            continue;
-        }
-        const Box b = inner.state == 2 ? InsertBox(ins, inner.box) : Box();
+    size_t items = entities.size() + vertexCount_;
+    for (const Block& b : blocks)
+        items += b.entities.size();
+    budget_.primitives = std::clamp(items * kWorkPerItem, kMinPrimitivesPerDraw, kMaxPrimitivesPerDraw);
+    budget_.insertCells = std::clamp(items * kCellsPerItem, kMinInsertCellsPerDraw, kMaxInsertCellsPerDraw);
+    // Inserts by what they draw: the drawing's own first (its extents are the view a drawing
+    // opens in), then each block whole (a draw passes over a copy outside the view by it) and
+    // the inserts inside blocks.
+    InsertMeasure measure(*this, budget_);
+    const auto setInsert = [](Entity& e, const Box& b) {
         if (b.Empty()) {
             e.bx0 = e.by0 = 1;
             e.bx1 = e.by1 = 0; // nothing to draw
         } else {
             SetBox(e, b);
         }
-        f.box.Add(b);
-        ++f.next;
+    };
+    extents_ = Box();
+    for (Entity& e : entities) {
+        if (e.kind == EntityKind::Insert)
+            setInsert(e, measure.Cells(inserts[e.data], 0, Linear()));
+        if (e.bx1 >= e.bx0)
+            extents_.Add(Box{e.bx0, e.by0, e.bx1, e.by1});
     }
-    return blocks[size_t(root)].box;
-}
-
-void Drawing::Finish()
-{
     for (size_t b = 0; b < blocks.size(); ++b)
-        MeasureBlock(int(b));
-    // Top-level inserts measure like the entities of a block: through a block of their own.
-    Block top;
-    top.entities.swap(entities);
-    blocks.push_back(std::move(top));
-    MeasureBlock(int(blocks.size() - 1));
-    entities.swap(blocks.back().entities);
-    extents_ = blocks.back().box;
-    blocks.pop_back();
-    size_t items = entities.size() + vertexCount_;
-    for (const Block& b : blocks)
-        items += b.entities.size();
-    budget_.primitives = std::clamp(items * kWorkPerItem, kMinPrimitivesPerDraw, kMaxPrimitivesPerDraw);
-    budget_.insertCells = std::clamp(items * kCellsPerItem, kMinInsertCellsPerDraw, kMaxInsertCellsPerDraw);
+        blocks[b].box = measure.BlockBox(int(b), 1, Linear());
+    for (Block& block : blocks)
+        for (Entity& e : block.entities)
+            if (e.kind == EntityKind::Insert)
+                setInsert(e, measure.Cells(inserts[e.data], 1, Linear()));
     BuildIndex();
     cache_.reset();
 }

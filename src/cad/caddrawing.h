@@ -175,6 +175,13 @@ struct HatchEdgeArc {
 };
 HatchEdgeArc ArcOfHatchEdge(const HatchEdge& e);
 
+// Centre, radius, start angle and sweep (radians, signed) of a bulged segment from a to b; false
+// for a segment without length or an arc that is no number.
+struct BulgeArc {
+    double cx, cy, r, a0, sweep;
+};
+bool BulgeToArc(double ax, double ay, double bx, double by, double bulge, BulgeArc& out);
+
 // Puts entity numbers (each below `total`, none twice) back into file order: through a bit per
 // entity when there are more than `bitsAbove` of them, else by sorting.
 void IntoFileOrder(std::vector<uint32_t>& found, size_t total, size_t bitsAbove);
@@ -243,8 +250,7 @@ struct Layer {
 struct Block {
     QString name;
     std::vector<Entity> entities;
-    Box box;
-    int state = 0; // 0 not measured, 1 being measured (a block inserting itself), 2 measured
+    Box box; // of what an insert of it draws, as deep as a draw goes (Finish)
 };
 
 // The work of one draw: primitives (segments, pixels, fills, texts) and block copies expanded,
@@ -373,6 +379,10 @@ public:
     void AddInsert(std::vector<Entity>& into, int layer, int color, const Insert& insert);
     void NoteZ(double z);
     // Boxes of blocks and inserts, the extents, then the spatial index. Called once at the end.
+    // An insert is measured by what a draw of it draws, to the draw's depth of inserts: the
+    // points of its block's entities (and of the blocks they insert) through the transforms
+    // of the inserts down to them, so that a nest of turned blocks measures as what it shows.
+    // Within a work budget of a draw's size; beyond it, by the circles round the blocks.
     void Finish();
 
     // Colours: `defaultColor` black draws every entity in one colour, the contrast of the
@@ -406,7 +416,6 @@ private:
         double x0, y0, x1, y1;
         uint32_t first, count; // children: nodes of the level below, or entities at the leaves
     };
-    Box MeasureBlock(int b);
     void BuildIndex();
 
     QHash<QString, int> layerByName_, blockByName_; // indexes into layers and blocks
@@ -481,12 +490,15 @@ void Drawing::ForEachHatchEdge(const HatchLoopRun& loop, F&& f) const
 QColor AciColor(int index);
 
 // Points of the spline's curve in drawing coordinates, `n` + 1 of them evenly spaced in its
-// parameter (de Boor's algorithm on the homogeneous control points). Empty for a spline with
-// nothing to draw.
+// parameter (de Boor's algorithm on the homogeneous control points; fewer for a curve of a high
+// degree, see SplinePointSteps). Empty for a spline with nothing to draw.
 std::vector<Point> SplinePoints(const Spline& s, int n);
 // The same points handed to `put` one by one: a curve of millions of spans is drawn without a
 // list of them all.
 void ForEachSplinePoint(const Spline& s, int n, const std::function<void(double x, double y)>& put);
+// The steps ForEachSplinePoint takes for `n` asked of a curve of the degree: n, or fewer when
+// their work at that degree would pass what a few million steps of arithmetic allow.
+int SplinePointSteps(int degree, int n);
 
 // An MTEXT's formatted content as plain lines and colour runs (see Drawing::AddMText).
 QString MTextPlain(const QString& formatted, std::vector<ColorRun>* runs = nullptr);

@@ -988,7 +988,7 @@ private:
     {
         cad::Spline sp = std::move(spline_); // its points, knots and weights as Collect met them
         spline_ = cad::Spline();
-        sp.degree = std::clamp(e_.Int(71, 3), 1, 25);
+        sp.degree = std::max(e_.Int(71, 3), 1);
         sp.closed = e_.I(70, 0) & 1;
         if (!SplineFinite(sp) || (sp.control.size() < 2 && sp.fit.size() < 2))
             return;
@@ -1120,7 +1120,7 @@ private:
                 if (ReadSplineGroup(edge.spline, code, v))
                     continue;
                 switch (code) {
-                case 94: edge.spline.degree = int(std::clamp(v, 1.0, 25.0)); continue;
+                case 94: edge.spline.degree = int(std::clamp(v, 1.0, 1e9)); continue;
                 case 40: edge.spline.knots.push_back(v); continue;
                 case 42: edge.spline.weights.push_back(v); continue;
                 case 73: case 74: case 95: case 96: case 97: continue;

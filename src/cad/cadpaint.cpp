@@ -68,29 +68,6 @@ void ArcPoints(double cx, double cy, double r, double ratio, double rot, double 
     }
 }
 
-// Centre, radius, start angle and sweep (radians) of a bulged segment from a to b.
-struct BulgeArc {
-    double cx, cy, r, a0, sweep;
-};
-
-bool BulgeToArc(double ax, double ay, double bx, double by, double bulge, BulgeArc& out)
-{
-    const double dx = bx - ax, dy = by - ay;
-    const double len = std::hypot(dx, dy);
-    if (!(len > 0))
-        return false;
-    const double theta = 4.0 * std::atan(bulge); // signed sweep
-    const double dist = len / (2.0 * std::tan(theta / 2.0)); // centre from the chord's middle
-    if (!std::isfinite(dist))
-        return false;
-    out.cx = (ax + bx) / 2.0 - dy / len * dist;
-    out.cy = (ay + by) / 2.0 + dx / len * dist;
-    out.r = std::hypot(ax - out.cx, ay - out.cy);
-    out.a0 = std::atan2(ay - out.cy, ax - out.cx);
-    out.sweep = theta;
-    return std::isfinite(out.r) && out.r > 0;
-}
-
 // ---- sinks ------------------------------------------------------------------------------------
 
 // A path whose points are all numbers (the painter clips the finite ones to its device before it
@@ -834,7 +811,9 @@ private:
             prev = p;
             prevAt = QPointF(x, y);
         });
-        Count(points + drawn);
+        // A point of a curve of a high degree costs more than a segment: (p + 1)^2 steps.
+        const size_t perPoint = size_t(s.degree + 1) * size_t(s.degree + 1);
+        Count(points * std::max<size_t>(1, perPoint / 16) + drawn);
     }
 
     // The hatch's loops as polygons in its own coordinates, fine enough for the device: each
@@ -1097,11 +1076,12 @@ private:
         const double cap = capHeight_;
         const QStringList lines = t.text.split(QLatin1Char('\n'));
 
-        // The text's own axes on the device: its origin, direction and scales (font units).
+        // The text's own axes in the drawing: its direction and drawing units per font unit along
+        // it and up.
         QPointF anchor = o;
-        QPointF along = m.map(QPointF(t.x + std::cos(rot), t.y + std::sin(rot))) - o;
-        double sy = h / cap;
-        double sx = sy * (t.widthFactor > 0 ? t.widthFactor : 1.0);
+        double ux = std::cos(rot), uy = std::sin(rot);
+        double ys = t.height / cap;
+        double xs = ys * (t.widthFactor > 0 ? t.widthFactor : 1.0);
         double x = 0, y = 0; // of the first line's baseline start, font units, from the anchor
         const double lineStep = cap * 5.0 / 3.0;
         // A line's width: from its origin to the right edge of its last glyph's ink, as the
@@ -1111,13 +1091,13 @@ private:
             const double w = width(lines.value(0));
             const bool aligned = (t.hjust == 3 || t.hjust == 5) && t.hasSecond;
             if (aligned) {
-                const QPointF b = m.map(QPointF(t.ax, t.ay));
-                along = b - o;
-                const double len = std::hypot(along.x(), along.y());
+                const double dx = t.ax - t.x, dy = t.ay - t.y, len = std::hypot(dx, dy);
                 if (len > 0 && w > 0) {
-                    sx = len / w;
+                    ux = dx / len;
+                    uy = dy / len;
+                    xs = len / w;
                     if (t.hjust == 3)
-                        sy = sx; // aligned: the height follows the width
+                        ys = xs; // aligned: the height follows the width
                 }
             } else if (t.hjust != 0 || t.vjust != 0) {
                 if (t.hasSecond)
@@ -1137,13 +1117,16 @@ private:
             y = row == 0 ? cap : (row == 1 ? cap - blockH / 2 : cap - blockH);
             (void)col;
         }
-        // Mirrored when seen from below or through a mirroring insert (the device's y runs down:
-        // a plain drawing transform reverses the turn).
-        const bool mirrored = t.mirrored != (m.determinant() > 0);
-        QTransform tm;
-        tm.translate(anchor.x(), anchor.y());
-        tm.rotateRadians(std::atan2(along.y(), along.x()));
-        tm.scale(sx, mirrored ? -sy : sy);
+        // Font units (x along, y down) onto the device through the whole transform: the text's
+        // axes go through an insert as its other points do, so that a block scaled unevenly after
+        // its text's turn slants the glyphs, and a mirroring insert mirrors them. Its up is to
+        // the left of its direction, to the right when seen from below.
+        const double vx = t.mirrored ? uy : -uy, vy = t.mirrored ? -ux : ux;
+        const auto linear = [&](double dx, double dy) {
+            return QPointF(m.m11() * dx + m.m21() * dy, m.m12() * dx + m.m22() * dy);
+        };
+        const QPointF fx = linear(ux * xs, uy * xs), fy = linear(-vx * ys, -vy * ys);
+        const QTransform tm(fx.x(), fx.y(), fy.x(), fy.y(), anchor.x(), anchor.y());
         p.setWorldTransform(tm * base);
         int at = 0; // character position of the line in the text
         for (const QString& line : lines) {

@@ -486,10 +486,11 @@ TEST_F(CadViewer, OpensListsLayersAndShowsCoordinates)
 
 TEST_F(CadViewer, ADrawingTooLargeToDrawWholeSaysSoInTheStatusBar)
 {
-    // A block inserting itself in an array: drawn as far as the budget goes.
+    // A block inserting itself in an array: drawn as far as the budget goes. The drawing is
+    // square (its copies reach as far one way as the other): the box shows all of it.
     w->OpenDrawing(QStringLiteral(RZ_SOURCE_DIR "/tests/cad/fixtures/self-insert-array.dxf"));
-    w->PaintBox1->resize(400, 300);
-    QImage img(400, 300, QImage::Format_RGB32);
+    w->PaintBox1->resize(400, 400);
+    QImage img(400, 400, QImage::Format_RGB32);
     // Painted twice: the second paint is of the kept picture and still says so.
     for (int pass = 0; pass < 2; ++pass) {
         img.fill(Qt::black);

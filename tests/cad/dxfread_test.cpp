@@ -1250,5 +1250,228 @@ TEST(DxfRead, TextsOfAMirroredOrTiltedPlaneStandInPlan)
     }
 }
 
+// ---- what a nest of inserts, a spline of a high degree and a text in a sheared block draw ----
+
+// A nest of blocks T1 .. T<levels>: each draws a circle of radius 50 about (50, 50) and its
+// diameter along x, and inserts the next block `copies` times, turned by 45, 90, ... degrees about
+// that centre. Every level draws the same circle: the drawing is the square 0..100 however deep
+// the nest, while boxes of the turned boxes grew by the square root of two a level.
+QByteArray NestOfTurnedBlocks(int levels, int copies)
+{
+    DxfWriter w;
+    w.G(0, "SECTION");
+    w.G(2, "BLOCKS");
+    for (int i = 1; i <= levels; ++i) {
+        const QByteArray name = "T" + QByteArray::number(i);
+        w.G(0, "BLOCK");
+        w.G(8, "0");
+        w.G(2, name);
+        w.G(70, 0);
+        w.G(10, 0.0);
+        w.G(20, 0.0);
+        w.G(3, name);
+        w.G(0, "CIRCLE");
+        w.G(8, "0");
+        w.G(10, 50.0);
+        w.G(20, 50.0);
+        w.G(40, 50.0);
+        w.G(0, "LINE");
+        w.G(8, "0");
+        w.G(10, 0.0);
+        w.G(20, 50.0);
+        w.G(11, 100.0);
+        w.G(21, 50.0);
+        for (int k = 1; k <= copies && i < levels; ++k) {
+            // Turned by a about (50, 50): the block's origin goes to c - R(a) c.
+            const double a = 45.0 * k * 3.14159265358979323846 / 180.0;
+            w.G(0, "INSERT");
+            w.G(8, "0");
+            w.G(2, "T" + QByteArray::number(i + 1));
+            w.G(10, QByteArray::number(50 - (50 * std::cos(a) - 50 * std::sin(a)), 'g', 17));
+            w.G(20, QByteArray::number(50 - (50 * std::sin(a) + 50 * std::cos(a)), 'g', 17));
+            w.G(50, QByteArray::number(45.0 * k, 'g', 17));
+        }
+        w.G(0, "ENDBLK");
+        w.G(8, "0");
+    }
+    w.G(0, "ENDSEC");
+    w.G(0, "SECTION");
+    w.G(2, "ENTITIES");
+    w.G(0, "INSERT");
+    w.G(8, "0");
+    w.G(2, "T1");
+    w.G(10, 0.0);
+    w.G(20, 0.0);
+    w.G(0, "ENDSEC");
+    w.G(0, "EOF");
+    return w.out;
+}
+
+TEST(DxfRead, ANestOfTurnedBlocksMeasuresAsWhatItDraws)
+{
+    QFile fixture(Fixture("nested-turned-blocks.dxf")); // 40 levels
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    struct Case {
+        const char* what;
+        QByteArray file;
+        double slack; // of the extents beyond the square
+    };
+    const Case cases[] = {
+        {"40 levels", fixture.readAll(), 1e-6},
+        {"3,000 levels", NestOfTurnedBlocks(3000, 1), 1e-6},
+        // Eight turned copies a level: more paths than a draw follows. Past the work of a draw
+        // the blocks measure by their circles (about the corners of the circle's own box).
+        {"17 levels of eight copies", NestOfTurnedBlocks(17, 8), 21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const cad::Drawing d = ReadOrFail(c.file);
+        const cad::Box e = d.Extents();
+        for (const double lo : {e.x0, e.y0}) {
+            EXPECT_LE(lo, 1e-6);
+            EXPECT_GE(lo, -c.slack);
+        }
+        for (const double hi : {e.x1, e.y1}) {
+            EXPECT_GE(hi, 100 - 1e-6);
+            EXPECT_LE(hi, 100 + c.slack);
+        }
+        // The fitted view shows it: the circle, and its diameters through the centre.
+        QImage img(200, 200, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            d.Draw(p, QRectF(0, 0, 200, 200), Qt::white);
+        }
+        const auto px = [&](double x, double y) {
+            return QPoint(int((x - e.x0) / (e.x1 - e.x0) * 200), int((e.y1 - y) / (e.y1 - e.y0) * 200));
+        };
+        const auto inked = [&](QPoint at) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (img.rect().contains(at.x() + dx, at.y() + dy) && img.pixel(at.x() + dx, at.y() + dy) != qRgb(255, 255, 255))
+                        return true;
+            return false;
+        };
+        const double r = 50 / std::sqrt(2.0);
+        for (const QPoint at : {px(50, 50), px(0, 50), px(100, 50), px(50, 100), px(50 + r, 50 + r), px(25, 50)})
+            EXPECT_TRUE(inked(at)) << at.x() << " " << at.y();
+        EXPECT_FALSE(inked(px(50 + r / 2, 50 + r / 4))); // between the diameters, inside
+    }
+}
+
+// A Bezier curve of degree 15 written as a clamped B-spline (knots 0 and 1, sixteen times each,
+// control points zigzagging between y = 0 and y = 100): its points are those of the Bernstein
+// form, and the curve is drawn through them (at degree 10 on new knots it waved with the
+// zigzag).
+TEST(DxfRead, ASplineOfAHighDegreeIsDrawnAtItsDegreeOnItsKnots)
+{
+    QFile f(Fixture("spline-degree-15.dxf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const cad::Drawing d = ReadOrFail(f.readAll());
+    ASSERT_EQ(d.splines.size(), 1u);
+    const cad::Spline& s = d.splines[0];
+    EXPECT_EQ(s.degree, 15);
+    ASSERT_EQ(s.control.size(), 16u);
+    ASSERT_EQ(s.knots.size(), 32u);
+    for (size_t i = 0; i < 32; ++i)
+        EXPECT_EQ(s.knots[i], i < 16 ? 0.0 : 1.0) << i;
+    const auto bernstein = [&](double t) {
+        double x = 0, y = 0, binomial = 1;
+        for (int i = 0; i <= 15; ++i) {
+            const double b = binomial * std::pow(t, i) * std::pow(1 - t, 15 - i);
+            x += b * s.control[size_t(i)].x;
+            y += b * s.control[size_t(i)].y;
+            binomial = binomial * (15 - i) / (i + 1);
+        }
+        return cad::Point{x, y};
+    };
+    const std::vector<cad::Point> pts = cad::SplinePoints(s, 64);
+    ASSERT_EQ(pts.size(), 65u);
+    for (int i = 0; i <= 64; ++i) {
+        const cad::Point b = bernstein(i / 64.0);
+        EXPECT_NEAR(pts[size_t(i)].x, b.x, 1e-9) << i;
+        EXPECT_NEAR(pts[size_t(i)].y, b.y, 1e-9) << i;
+    }
+    // Drawn: the pixel of each point of the Bernstein form between the ends (which lie on the
+    // corners of the picture) is inked, or one beside it.
+    QImage img(400, 300, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        d.Draw(p, QRectF(0, 0, 400, 300), Qt::white);
+    }
+    const cad::Box e = d.Extents();
+    for (int i = 1; i < 64; ++i) {
+        const cad::Point b = bernstein(i / 64.0);
+        const int x = std::min(399, int((b.x - e.x0) / (e.x1 - e.x0) * 400)), y = std::min(299, int((e.y1 - b.y) / (e.y1 - e.y0) * 300));
+        bool inked = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                inked = inked || (img.rect().contains(x + dx, y + dy) && img.pixel(x + dx, y + dy) != qRgb(255, 255, 255));
+        EXPECT_TRUE(inked) << i << ": " << x << " " << y;
+    }
+}
+
+// A text inside a block scaled unevenly goes through the insert's whole transform: a bar "|"
+// turned 45 degrees in a block scaled 2 along x leans along its up mapped by the scale (153.4
+// degrees, not the 116.6 at right angles to its mapped baseline), and a word in a block scaled
+// 3 along x is three times as wide as through a plain insert and as high.
+TEST(DxfRead, ATextInABlockScaledUnevenlyTakesTheWholeTransform)
+{
+    QFile f(Fixture("text-sheared-insert.dxf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const cad::Drawing d = ReadOrFail(f.readAll());
+    const cad::Box e = d.Extents();
+    // One scale for both axes.
+    const int w = 800, h = int(std::lround(800 * (e.y1 - e.y0) / (e.x1 - e.x0)));
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        d.Draw(p, QRectF(0, 0, w, h), Qt::white);
+    }
+    const double perUnit = w / (e.x1 - e.x0);
+    // The ink between two heights of the drawing, x to the right and y up, in drawing units.
+    const auto ink = [&](double y0, double y1) {
+        std::vector<QPointF> out;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double dy = e.y1 - (y + 0.5) / perUnit;
+                if (dy >= y0 && dy < y1 && img.pixel(x, y) != qRgb(255, 255, 255))
+                    out.emplace_back(e.x0 + (x + 0.5) / perUnit, dy);
+            }
+        return out;
+    };
+    // The bar: the direction its ink runs in.
+    const std::vector<QPointF> bar = ink(-1000, 50);
+    ASSERT_GT(bar.size(), 20u);
+    double mx = 0, my = 0;
+    for (const QPointF& p : bar)
+        mx += p.x(), my += p.y();
+    mx /= double(bar.size());
+    my /= double(bar.size());
+    double sxx = 0, syy = 0, sxy = 0;
+    for (const QPointF& p : bar) {
+        sxx += (p.x() - mx) * (p.x() - mx);
+        syy += (p.y() - my) * (p.y() - my);
+        sxy += (p.x() - mx) * (p.y() - my);
+    }
+    double angle = 0.5 * std::atan2(2 * sxy, sxx - syy) * 180 / 3.14159265358979323846;
+    if (angle < 0)
+        angle += 180;
+    EXPECT_NEAR(angle, 153.43, 4);
+    // The words: as high, three times as wide.
+    const auto extent = [](const std::vector<QPointF>& pts) {
+        QRectF r;
+        for (const QPointF& p : pts)
+            r |= QRectF(p, QSizeF(1e-9, 1e-9));
+        return r;
+    };
+    const QRectF plain = extent(ink(55, 80)), scaled = extent(ink(85, 110));
+    ASSERT_GT(plain.width(), 5);
+    EXPECT_NEAR(scaled.width() / plain.width(), 3.0, 0.25);
+    EXPECT_NEAR(scaled.height() / plain.height(), 1.0, 0.15);
+}
+
 } // namespace
 } // namespace rz
