@@ -631,9 +631,9 @@ TEST_P(IntentTest, RecordsFolderThatIsALinkIsUsedOnlyForTheUsersOwnFolder)
     };
     const Case cases[] = {
         {"an open folder", 0755, false, false},
-        {"another user's folder", 0700, true, false},
         {"nothing", 0, false, false},
         {"the user's own private folder", 0700, false, true},
+        {"another user's folder", 0700, true, false}, // last: skipped where no account can be given it
     };
     int n = 0;
     for (const Case& c : cases) {

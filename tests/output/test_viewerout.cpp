@@ -508,8 +508,8 @@ TEST(WordExport, AFolderNoLongerTheRunsOwnIsNotUsed)
     };
     const Case cases[] = {
         {"made again open to all", 0777, false},
-        {"made again by another account", 0700, true},
         {"a link to an open folder", 0, false},
+        {"made again by another account", 0700, true}, // last: skipped where no account can be given it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
