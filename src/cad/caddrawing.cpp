@@ -683,7 +683,8 @@ void Drawing::NoteZ(double z)
 
 int Drawing::FindLayer(const QString& name) const
 {
-    return layerByName_.value(name, -1);
+    const auto it = layerByName_.find(name);
+    return it == layerByName_.end() ? -1 : it->second;
 }
 
 int Drawing::AddLayer(const QString& name, int color, int flags)
@@ -700,13 +701,14 @@ int Drawing::AddLayer(const QString& name, int color, int flags)
     l.color = color == 0 || std::abs(color) > 255 ? 7 : std::abs(color);
     l.visible = !l.off && !l.frozen;
     layers.push_back(l);
-    layerByName_.insert(name, int(layers.size() - 1));
+    layerByName_.emplace(name, int(layers.size() - 1));
     return int(layers.size() - 1);
 }
 
 int Drawing::FindBlock(const QString& name) const
 {
-    return blockByName_.value(name, -1);
+    const auto it = blockByName_.find(name);
+    return it == blockByName_.end() ? -1 : it->second;
 }
 
 int Drawing::AddBlock(const QString& name)
@@ -717,7 +719,7 @@ int Drawing::AddBlock(const QString& name)
     Block b;
     b.name = name;
     blocks.push_back(std::move(b));
-    blockByName_.insert(name, int(blocks.size() - 1));
+    blockByName_.emplace(name, int(blocks.size() - 1));
     return int(blocks.size() - 1);
 }
 

@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "cad/cadlinetype.h"
@@ -30,6 +32,23 @@
 class QPainter;
 
 namespace rz::cad {
+
+// The work of the tables of layer and block names (the drawing's and the reader's) on this
+// thread: every name hashed for a lookup and every name compared on the way to it. As names are
+// found by hash, about two a lookup whatever the number of names. Never reset; the tests of many
+// names read its growth.
+inline thread_local uint64_t nameProbes = 0;
+
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return ++nameProbes, std::hash<std::string_view>{}(s); }
+    size_t operator()(const QString& s) const { return ++nameProbes, qHash(s); }
+};
+struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return ++nameProbes, a == b; }
+    bool operator()(const QString& a, const QString& b) const { return ++nameProbes, a == b; }
+};
 
 struct Point {
     double x = 0, y = 0;
@@ -418,7 +437,7 @@ private:
     };
     void BuildIndex();
 
-    QHash<QString, int> layerByName_, blockByName_; // indexes into layers and blocks
+    std::unordered_map<QString, int, NameHash, NameEqual> layerByName_, blockByName_; // indexes into layers and blocks
     QHash<QPair<int, quint64>, int> styleByKey_;     // linetype and scale's bits: index into lineStyles
 
     Box extents_;

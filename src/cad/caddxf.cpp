@@ -42,11 +42,7 @@ struct Vec3 {
 };
 
 // Names of layers and blocks, looked up by the file's bytes without a copy.
-struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-using NameMap = std::unordered_map<std::string, int, NameHash, std::equal_to<>>;
+using NameMap = std::unordered_map<std::string, int, NameHash, NameEqual>;
 
 // The groups of one entity (or table entry), kept until the next group 0: codes and numbers in
 // one array, string values in one arena. Both keep their capacity from entity to entity.

@@ -6,7 +6,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -22,6 +21,7 @@
 #include "cad/cadlib.h"
 #include "cad/dxftokens.h"
 #include "cadfixture.h"
+#include "support/worktime.h"
 
 namespace rz {
 namespace {
@@ -444,22 +444,34 @@ TEST(DxfRead, EveryLineEndOpensTheSameDrawing)
     }
 }
 
-// Layers, blocks and blocks looked up by inserts are found by hash: 150,000 of each open in
-// time in proportion to the file (well under a second here; the bound leaves room for a loaded
-// machine), each name at its index.
-TEST(DxfRead, ManyNamesOpenInTimeInProportionToTheFile)
+// Layers, blocks and blocks looked up by inserts are found by hash: the names an open hashes and
+// compares grow with the file, not with the square of its names. Counted (the tables' own count)
+// for 7,000 and for 70,000 names, ten times the file, where the list search the tables replaced
+// compared some 2 billion names at 70,000 layers; a count is the same on a loaded machine and in
+// a sanitizer build, and bench_cad --names prints the seconds. Each name is at its index, and
+// layers beyond the table's 65,535 go to the first.
+TEST(DxfRead, ManyNamesOpenWithWorkInProportionToTheFile)
 {
     using test::ManyNames;
-    constexpr int kNames = 150000;
+    constexpr int kNames = 70000;
     for (const ManyNames shape : {ManyNames::Layers, ManyNames::Blocks, ManyNames::MissingInserts}) {
         SCOPED_TRACE(int(shape));
         const QByteArray data = test::ManyNamesDxf(shape, kNames);
+        uint64_t smallWork = cad::nameProbes;
+        {
+            cad::Drawing small;
+            QString error;
+            ASSERT_TRUE(cad::ReadDxfData(test::ManyNamesDxf(shape, kNames / 10), small, error)) << error.toStdString();
+        }
+        smallWork = cad::nameProbes - smallWork;
+        uint64_t work = cad::nameProbes;
         cad::Drawing d;
         QString error;
-        QElapsedTimer t;
-        t.start();
         ASSERT_TRUE(cad::ReadDxfData(data, d, error)) << error.toStdString();
-        EXPECT_LT(t.elapsed(), 5000) << data.size() / 1048576 << " MB";
+        work = cad::nameProbes - work;
+        EXPECT_GE(smallWork, uint64_t(kNames / 10)); // every entity's layer or insert's block is looked up
+        EXPECT_LT(double(work), test::kLinearGrowthBound * double(smallWork))
+            << kNames / 10 << " names: " << smallWork << " probes, " << kNames << " names: " << work;
         switch (shape) {
         case ManyNames::Layers:
             // As many as an entity can name; the rest go to the first.
@@ -469,18 +481,19 @@ TEST(DxfRead, ManyNamesOpenInTimeInProportionToTheFile)
             EXPECT_EQ(d.layers[d.entities[65534].layer].name, QStringLiteral("L065534"));
             EXPECT_EQ(d.layers[12345].color, 1 + 12345 % 255);
             EXPECT_EQ(d.FindLayer(QStringLiteral("l065534")), -1); // names as written
-            EXPECT_EQ(d.FindLayer(QStringLiteral("L149999")), -1);
+            EXPECT_EQ(d.FindLayer(QStringLiteral("L069999")), -1);
+            EXPECT_EQ(d.entities[69999].layer, 0);
             break;
         case ManyNames::Blocks:
             ASSERT_EQ(d.blocks.size(), size_t(kNames));
-            EXPECT_EQ(d.FindBlock(QStringLiteral("B123456")), 123456);
-            EXPECT_EQ(d.blocks[123456].entities.size(), 1u);
+            EXPECT_EQ(d.FindBlock(QStringLiteral("B054321")), 54321);
+            EXPECT_EQ(d.blocks[54321].entities.size(), 1u);
             break;
         case ManyNames::MissingInserts:
             ASSERT_EQ(d.blocks.size(), size_t(kNames));
             ASSERT_EQ(d.inserts.size(), size_t(kNames));
-            EXPECT_EQ(d.inserts[kNames - 1].block, d.FindBlock(QStringLiteral("M149999")));
-            EXPECT_EQ(d.FindBlock(QStringLiteral("M149999")), kNames - 1);
+            EXPECT_EQ(d.inserts[kNames - 1].block, d.FindBlock(QStringLiteral("M069999")));
+            EXPECT_EQ(d.FindBlock(QStringLiteral("M069999")), kNames - 1);
             EXPECT_TRUE(d.blocks[size_t(kNames - 1)].entities.empty());
             break;
         }

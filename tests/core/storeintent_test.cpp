@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,6 +26,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "support/testdb.h"
+#include "support/worktime.h"
 
 namespace rz {
 namespace {
@@ -692,30 +692,32 @@ TEST_P(IntentTest, RecordsFolderThatIsALinkIsUsedOnlyForTheUsersOwnFolder)
     }
 }
 
-// Recovery time follows the size of the record: four times the lines take about four times as
-// long, also for a committed record whose moves are checked against the later ones.
+// Recovery work follows the size of the record, also for a committed record whose moves are
+// checked against the later ones: ten times the lines take about ten times the processor time
+// (the least of two runs; the time the database server spends is not this process's), whatever
+// else the machine runs.
 TEST_P(IntentTest, RecoveryTimeFollowsTheRecord)
 {
     Insert("", "a.jpg");
     const auto run = [this](int n) {
-        qint64 best = std::numeric_limits<qint64>::max();
+        double best = std::numeric_limits<double>::max();
         for (int attempt = 0; attempt < 2; ++attempt) {
             QDir(intents).removeRecursively();
             std::vector<Planted> moves;
             for (int i = 0; i < n; ++i)
                 moves.push_back({scans + QString("/%1.jpg").arg(i), store + QString("/%1.jpg").arg(i)});
             Plant("card", moves, 1);
-            QElapsedTimer timer;
-            timer.start();
+            const double start = test::ProcessCpuSeconds();
             const QString text = RecoverStoreActions(module->QuorDB);
-            best = std::min(best, timer.nsecsElapsed());
+            best = std::min(best, test::ProcessCpuSeconds() - start);
             EXPECT_LE(text.count('\n'), kShownLines + 5);
         }
         return best;
     };
-    const qint64 small = run(10000);
-    const qint64 large = run(40000);
-    EXPECT_LT(large, 8 * small) << "10000 lines: " << small / 1000000 << " ms, 40000 lines: " << large / 1000000 << " ms";
+    const double small = run(10000);
+    const double large = run(100000);
+    EXPECT_LT(large, test::kLinearGrowthBound * small)
+        << "10000 lines: " << small * 1000 << " ms, 100000 lines: " << large * 1000 << " ms";
 }
 
 // The client held between making its record and putting it in place: another instance's
