@@ -2,18 +2,31 @@
 // vertices, a hatch bounded by many edges, a spline of many control points. The heap taken at
 // the peak of reading such a drawing and painting it stays within a small multiple of the file,
 // as a drawing of lines does: every allocation of this program is counted (the global operator
-// new below), so that a temporary copy per vertex anywhere on the way shows.
+// new below), so that a temporary copy per vertex anywhere on the way shows. Qt's own lists
+// come from malloc: a second count below takes every block of the heap. Both count what the
+// code asks for, never the process's resident pages, so a sanitizer build (its shadow memory,
+// red zones and quarantine) is held to the same bounds.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QPainter>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <malloc.h>
 #include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define RZ_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RZ_ASAN 1
+#endif
+#endif
+#ifdef RZ_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include "cad/caddrawing.h"
 #include "cad/caddxf.h"
@@ -47,7 +60,87 @@ void Give(void* p) noexcept
     std::free(p);
 }
 
+// Every block of the heap, whoever asks for it (Qt's lists, the painter's outlines): the
+// allocator's own hooks in a sanitizer build, which keeps malloc to itself; else malloc and its
+// kin replaced by the C library's own functions, counted.
+std::atomic<int64_t> g_heapLive{0}, g_heapPeak{0};
+
+void NoteHeap(int64_t delta)
+{
+    const int64_t now = g_heapLive.fetch_add(delta, std::memory_order_relaxed) + delta;
+    int64_t peak = g_heapPeak.load(std::memory_order_relaxed);
+    while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+}
+
+#ifdef RZ_ASAN
+void OnMalloc(const volatile void*, size_t n) { NoteHeap(int64_t(n)); }
+void OnFree(const volatile void* p) { NoteHeap(-int64_t(__sanitizer_get_allocated_size(const_cast<const void*>(p)))); }
+const int g_heapHooks = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+#endif
+
 } // namespace
+
+#ifndef RZ_ASAN
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void* __libc_valloc(size_t);
+void* __libc_pvalloc(size_t);
+void __libc_free(void*);
+
+static void* Counted(void* p)
+{
+    if (p)
+        NoteHeap(int64_t(malloc_usable_size(p)));
+    return p;
+}
+
+void* malloc(size_t n) noexcept { return Counted(__libc_malloc(n)); }
+void* calloc(size_t n, size_t size) noexcept { return Counted(__libc_calloc(n, size)); }
+void* memalign(size_t align, size_t n) noexcept { return Counted(__libc_memalign(align, n)); }
+void* aligned_alloc(size_t align, size_t n) noexcept { return Counted(__libc_memalign(align, n)); }
+void* valloc(size_t n) noexcept { return Counted(__libc_valloc(n)); }
+void* pvalloc(size_t n) noexcept { return Counted(__libc_pvalloc(n)); }
+int posix_memalign(void** out, size_t align, size_t n) noexcept
+{
+    if (align < sizeof(void*) || (align & (align - 1)) != 0)
+        return EINVAL;
+    void* p = Counted(__libc_memalign(align, n));
+    if (!p)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
+void free(void* p) noexcept
+{
+    if (p)
+        NoteHeap(-int64_t(malloc_usable_size(p)));
+    __libc_free(p);
+}
+void* realloc(void* p, size_t n) noexcept
+{
+    const int64_t old = p ? int64_t(malloc_usable_size(p)) : 0;
+    void* q = __libc_realloc(p, n);
+    if (q)
+        NoteHeap(int64_t(malloc_usable_size(q)) - old);
+    else if (p && n == 0)
+        NoteHeap(-old);
+    return q;
+}
+void* reallocarray(void* p, size_t n, size_t size) noexcept
+{
+    size_t bytes;
+    if (__builtin_mul_overflow(n, size, &bytes)) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return realloc(p, bytes);
+}
+}
+#endif
 
 void* operator new(size_t n) { return Take(n); }
 void* operator new[](size_t n) { return Take(n); }
@@ -62,7 +155,7 @@ namespace {
 // A scribble of short numbers (a vertex of about 17 bytes), as dense a file as a drawing gets.
 QByteArray Scribble(int i)
 {
-    return QByteArray::number((i * 7919) % 1000 / 10.0, 'f', 1) + '\n';
+    return QByteArray::number(int64_t(i) * 7919 % 1000 / 10.0, 'f', 1) + '\n';
 }
 
 QByteArray BigPolyline(int n)
@@ -174,19 +267,9 @@ TEST(CadMemory, ALinetypeDeclaringABillionDashesTakesMemoryForThoseItHolds)
     EXPECT_LE(peak, kReadBlock + (1 << 20)) << "peak " << peak << " bytes";
 }
 
-long StatusKb(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(std::strlen(key))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// The fill of a hatch of many edges: the peak of the process's memory while it is painted, the
-// drawing read beforehand (Qt's own lists, which the count above does not see, are in it).
+// The fill of a hatch of many edges: the peak of the heap while it is painted, the drawing read
+// beforehand (Qt's own lists and outlines, which the count of operator new does not see, are in
+// it).
 TEST(CadMemory, AFilledHatchOfManyEdgesIsPaintedWithoutCopiesOfItsLoop)
 {
     const QByteArray file = BigHatch(300000);
@@ -195,19 +278,15 @@ TEST(CadMemory, AFilledHatchOfManyEdgesIsPaintedWithoutCopiesOfItsLoop)
     ASSERT_TRUE(cad::ReadDxfData(file, d, error));
     QImage img(400, 300, QImage::Format_RGB32);
     img.fill(Qt::white);
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (!clear.open(QIODevice::WriteOnly))
-        GTEST_SKIP() << "no /proc/self/clear_refs";
-    malloc_trim(0);
-    const long before = StatusKb("VmRSS:");
-    clear.write("5");
-    clear.close();
+    const int64_t before = g_heapLive.load();
+    g_heapPeak.store(before);
     {
         QPainter p(&img);
         d.Draw(p, QRectF(0, 0, 400, 300), Qt::white);
     }
-    const double peak = double(StatusKb("VmHWM:") - before) * 1024;
+    const double peak = double(g_heapPeak.load() - before);
     EXPECT_EQ(img.pixel(200, 150), qRgb(0, 0, 0) | 0xFF000000u); // filled (in black on white)
+    EXPECT_GT(peak, 0.1 * double(file.size())); // the heap count sees the painter's lists
     // One list of its points on the device and Qt's outline of them take about the file again;
     // the loop as lists of points, a polygon and a path besides went to 1.7 times the file.
     EXPECT_LE(peak, 1.3 * double(file.size())) << "peak " << peak << " bytes for a file of " << file.size();
