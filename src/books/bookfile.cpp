@@ -231,8 +231,11 @@ const std::vector<TBookKind>& BookKinds()
 
 void RegisterBookStoreRows()
 {
-    for (const TBookKind kind : BookKinds())
+    for (const TBookKind kind : BookKinds()) {
         RegisterStoreRows(BookKindInfo(kind).code, [kind](Connection& conn) { return RowHoldsIn(conn, FileTableOf(kind)); });
+        // Another client's page added or taken out renumbers the pages after it.
+        RegisterChangingKeyColumns(BookKindInfo(kind).fileTable, {QStringLiteral("fcode")});
+    }
 }
 
 // ---- naming -------------------------------------------------------------------------------
@@ -659,12 +662,13 @@ TStoreAction BookAction(TBookKind kind, const QString& what)
     return {BookKindInfo(kind).code, BookKindInfo(kind).kindName + QLatin1Char(' ') + what};
 }
 
+// A page's row by its book and its file: another client's page added or taken out changes the
+// page's number, never these.
 TStoreKey PageKey(TBookKind kind, const TBookPage& page, bool committedWhenFound = true)
 {
     const TBookKindInfo& k = BookKindInfo(kind);
     return {k.fileTable,
-            {{QStringLiteral("xcode"), page.xcode}, {QStringLiteral("fcode"), page.fcode},
-             {k.pathColumn, page.path}, {k.nameColumn, page.name}},
+            {{QStringLiteral("xcode"), page.xcode}, {k.pathColumn, page.path}, {k.nameColumn, page.name}},
             committedWhenFound};
 }
 
@@ -891,6 +895,7 @@ int EditBook(TBookKind kind, const QString& saveDir, const TBookRow& edited, con
         [&] {
             moved = 0;
             TBookPage firstMoved; // its row at the new folder tells whether the commit happened
+            QString firstFrom;    // and its row at the old one that it did not
             TStoreUnit unit(module->QuorDB, BookAction(kind, QStringLiteral("수정")));
             TBookRow stored;
             if (!LockBook(kind, module->TempQuery, xcode, &stored))
@@ -934,6 +939,7 @@ int EditBook(TBookKind kind, const QString& saveDir, const TBookRow& edited, con
                         firstMoved = p;
                         firstMoved.xcode = xcode;
                         firstMoved.path = folder;
+                        firstFrom = p.path;
                     }
                 }
             }
@@ -976,7 +982,11 @@ int EditBook(TBookKind kind, const QString& saveDir, const TBookRow& edited, con
                 q.ExecSQL();
             });
             if (moved > 0) {
-                unit.Commit(PageKey(kind, firstMoved));
+                TStoreKey key = PageKey(kind, firstMoved);
+                TBookPage before = firstMoved;
+                before.path = firstFrom;
+                key.undone = PageKey(kind, before).where;
+                unit.Commit(key);
                 return;
             }
             unit.Commit([&] {

@@ -407,6 +407,7 @@ void TStoreUnit::CommitWith(const TStoreReread& reread, const TStoreKey* key)
             for (const QString& f : folders)
                 SyncFolder(f);
             record_.SetKey(*key);
+            Step(TStoreStep::Keyed, 1);
         }
     } catch (const std::exception& e) {
         Fail(StoreErrorText(e));

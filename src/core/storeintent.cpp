@@ -53,6 +53,12 @@ QHash<QString, TKindRows>& KindRows()
     return rows;
 }
 
+QHash<QString, QStringList>& ChangingColumns()
+{
+    static QHash<QString, QStringList> columns;
+    return columns;
+}
+
 std::function<void()>& PlacingHook()
 {
     static std::function<void()> hook;
@@ -277,6 +283,10 @@ Record Parse(const QByteArray& data)
             for (const QJsonValue& pair : k.value(QStringLiteral("where")).toArray()) {
                 const QJsonArray p = pair.toArray();
                 r.key.where.emplace_back(p.at(0).toString(), FromJson(p.at(1)));
+            }
+            for (const QJsonValue& pair : k.value(QStringLiteral("undone")).toArray()) {
+                const QJsonArray p = pair.toArray();
+                r.key.undone.emplace_back(p.at(0).toString(), FromJson(p.at(1)));
             }
             r.key.committedWhenFound = k.value(QStringLiteral("found")).toBool(true);
             r.hasKey = true;
@@ -535,9 +545,13 @@ QString RestoreCandidate(const QString& name, int n)
 }
 
 struct Settled {
-    enum Kind { AtPlace, Restored, Unnamed, TwoFiles, Stayed, Missing, Refused, Held, Unchecked } kind = AtPlace;
+    // Restored: not committed, in the restore folder as it could not go back; TwoFiles:
+    // committed, the file in place and another of its size at the source; Left: not committed,
+    // the file left in the store as another of its size stands at the source.
+    enum Kind { AtPlace, Restored, TwoFiles, Left, Stayed, Missing, Refused, Held, Unchecked } kind = AtPlace;
     QString place;  // where the file is now
     QString other;  // the place it could not go to / the second file
+    QString why = {}; // Restored: why it could not go back ("원래 폴더가 없어")
 };
 
 // Moves `file` into the restore folder under the first free form of `name`; "" when it stayed.
@@ -555,6 +569,14 @@ QString IntoRestoreFolder(const QString& file, const QString& name, const QStrin
             break;
     }
     return QString();
+}
+
+// Why a move back to `source` failed, as the message tells it.
+QString NotBackText(const QString& source)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(source).constData(), &st) == 0 ? QStringLiteral("원래 위치에 다른 파일이 있어")
+                                                                     : QStringLiteral("원래 폴더로 옮기지 못해");
 }
 
 // Whether a file may leave a place: one in the store that a row of the kind names is a stored
@@ -588,7 +610,7 @@ Settled Settle(const RecordMove& m, bool committed, const QString& restoreFolder
             QFile::remove(other);
             return {Settled::AtPlace, target, QString()};
         }
-        return {Settled::TwoFiles, target, other};
+        return committed ? Settled{Settled::TwoFiles, target, other} : Settled{Settled::Left, other, target};
     }
     if (atTarget)
         return {Settled::AtPlace, target, QString()};
@@ -602,14 +624,35 @@ Settled Settle(const RecordMove& m, bool committed, const QString& restoreFolder
         // The source is taken (or its folder is gone): the kind's restore folder, a free name.
         const QString place = IntoRestoreFolder(other, QFileInfo(m.from).fileName(), restoreFolder);
         if (!place.isEmpty())
-            return {Settled::Restored, place, target};
+            return {Settled::Restored, place, target, NotBackText(target)};
     }
     return {Settled::Stayed, other, target};
 }
 
-// The same for a scan taken from a folder the settings do not name: its source is never
-// touched, so a file not committed leaves the store for the restore folder.
-Settled SettleIntoStore(const RecordMove& m, bool committed, const QString& restoreFolder, const TLeaving& leaving)
+// Why a scan cannot go back into the folder it was taken from when the settings do not name
+// that folder; "" when it can. Such a place is as good as its record: only the user's own
+// record in the user's own private folder is trusted with it, and only a real folder of the
+// user's takes a file (there now, reached through no link).
+QString ReturnRefused(const QString& from, bool recordOwn)
+{
+    if (!recordOwn)
+        return QStringLiteral("작업 기록이 이 사용자만 쓰는 파일이 아니어서");
+    const QString folder = QFileInfo(QDir::cleanPath(from)).path();
+    struct stat st;
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)))
+        return QStringLiteral("원래 폴더가 없어");
+    if (!S_ISDIR(st.st_mode) || QFileInfo(folder).canonicalFilePath() != folder)
+        return QStringLiteral("원래 폴더가 링크를 거치는 곳이어서");
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("원래 폴더가 이 사용자의 폴더가 아니어서");
+    return QString();
+}
+
+// The same for a scan taken from a folder the settings do not name: nothing is taken from
+// there. A file not committed goes back when its folder takes it (ReturnRefused) and its name
+// there is free, else it leaves the store for the restore folder.
+Settled SettleIntoStore(const RecordMove& m, bool committed, const QString& restoreFolder, const TLeaving& leaving,
+                        bool recordOwn)
 {
     const QString copy = MoveCopyName(m.to);
     if (QFileInfo::exists(copy) && FileSizeOf(m.from) == m.size)
@@ -622,9 +665,18 @@ Settled SettleIntoStore(const RecordMove& m, bool committed, const QString& rest
                                              : Settled{Settled::Missing, m.from, m.to};
     if (const Leaving l = leaving(m.to); l != Leaving::Free)
         return NotLeaving(l, m);
+    QString why = ReturnRefused(m.from, recordOwn);
+    if (why.isEmpty()) {
+        // A move across file systems ended between placing its copy and deleting the source.
+        if (FileSizeOf(m.from) == m.size && SameBytes(m.from, m.to) && QFile::remove(m.to))
+            return {Settled::AtPlace, m.from, QString()};
+        if (MoveFileNoReplace(m.to, m.from))
+            return {Settled::AtPlace, m.from, QString()};
+        why = NotBackText(m.from);
+    }
     const QString place = IntoRestoreFolder(m.to, QFileInfo(m.from).fileName(), restoreFolder);
     if (!place.isEmpty())
-        return {Settled::Unnamed, place, m.from};
+        return {Settled::Restored, place, m.from, why};
     return {Settled::Stayed, m.to, m.from};
 }
 
@@ -639,12 +691,12 @@ QString Describe(const Settled& s)
     case Settled::AtPlace:
         return QStringLiteral("  ") + s.place;
     case Settled::Restored:
-        return QStringLiteral("  %1 (원래 위치에 다른 파일이 있어 복구 폴더로 옮겼습니다: %2)").arg(s.place, s.other);
-    case Settled::Unnamed:
-        return QStringLiteral("  %1 (원래 위치가 설정된 스캔 폴더가 아니어서 복구 폴더로 옮겼습니다: %2)")
-            .arg(s.place, s.other);
+        return QStringLiteral("  %1 (%2 복구 폴더로 옮겼습니다: %3)").arg(s.place, s.why, s.other);
     case Settled::TwoFiles:
         return QStringLiteral("  %1 (같은 크기의 다른 파일이 있습니다: %2)").arg(s.place, s.other);
+    case Settled::Left:
+        return QStringLiteral("  %1 (원래 위치에 같은 크기의 다른 파일이 있어 저장 폴더에 그대로 두었습니다: %2)")
+            .arg(s.place, s.other);
     case Settled::Stayed:
         return QStringLiteral("  %1 (옮기지 못했습니다: %2)").arg(s.place, s.other);
     case Settled::Missing:
@@ -663,9 +715,45 @@ QString Describe(const Settled& s)
 }
 
 
+// What the rows say of a record's action.
+// Unknown: another client changed the rows since; Unjudged: the record's key holds nothing but
+// what other clients change (a record of an older version).
+enum class Verdict { Committed, NotCommitted, Unknown, Unjudged };
+
+// The pairs of a key that no other client changes.
+std::vector<std::pair<QString, QVariant>> Unchanging(const QString& table,
+                                                     const std::vector<std::pair<QString, QVariant>>& where)
+{
+    const QStringList changing = ChangingColumns().value(table.toLower());
+    std::vector<std::pair<QString, QVariant>> kept;
+    for (const auto& pair : where)
+        if (!changing.contains(pair.first, Qt::CaseInsensitive))
+            kept.push_back(pair);
+    return kept;
+}
+
+// Asks the key's rows; raises Error when the database cannot answer. A key is asked only by
+// what no other client changes: a page renumbered or a kind edited since says nothing of this
+// action. A row found is the answer; a row not found is one only for a key without the row
+// an action that was not committed leaves, and otherwise only when that row is there.
+Verdict Judge(Connection& conn, const TStoreKey& key)
+{
+    const TStoreKey asked{key.table, Unchanging(key.table, key.where), key.committedWhenFound};
+    if (asked.where.empty())
+        return Verdict::Unjudged;
+    if (StoreKeyFound(conn, asked))
+        return key.committedWhenFound ? Verdict::Committed : Verdict::NotCommitted;
+    if (key.undone.empty())
+        return key.committedWhenFound ? Verdict::NotCommitted : Verdict::Committed;
+    const TStoreKey undone{key.table, Unchanging(key.table, key.undone)};
+    if (!undone.where.empty() && StoreKeyFound(conn, undone))
+        return Verdict::NotCommitted;
+    return Verdict::Unknown;
+}
+
 // Finishes one record into the report. keep is set when the record must stay for the next
 // start.
-void Finish(Connection& conn, const Record& r, Report& report, bool& keep)
+void Finish(Connection& conn, const Record& r, Report& report, bool& keep, bool recordOwn)
 {
     keep = false;
     std::vector<size_t> moved;
@@ -676,20 +764,33 @@ void Finish(Connection& conn, const Record& r, Report& report, bool& keep)
         return;
     const QString title = r.title.isEmpty() ? QStringLiteral("저장 작업") : r.title;
 
-    bool committed = false;
+    Verdict verdict = Verdict::NotCommitted;
+    QString unknown;
     if (r.hasKey) {
         try {
-            committed = StoreKeyFound(conn, r.key) == r.key.committedWhenFound;
+            verdict = Judge(conn, r.key);
+            if (verdict == Verdict::Unknown)
+                unknown = QStringLiteral(": 다른 사용자가 그 뒤에 자료를 바꾸어 저장 여부를 알 수 없습니다. 파일을 "
+                                         "옮기지 않고 기록을 남겨 둡니다. 파일 위치:");
+            else if (verdict == Verdict::Unjudged)
+                unknown = QStringLiteral(": 이전 버전이 남긴 기록이어서 저장 여부를 알 수 없습니다. 파일을 옮기지 않고 "
+                                         "기록을 남겨 둡니다. 파일 위치:");
         } catch (const std::exception&) {
-            keep = true;
-            report.Heading(title + QStringLiteral(": 저장 여부를 확인할 수 없습니다. 다음 시작 때 다시 "
-                                                  "확인합니다. 파일 위치:"));
-            for (size_t i : moved)
-                report.File(QStringLiteral("  ")
-                            + (QFileInfo::exists(r.moves[i].to) ? r.moves[i].to : r.moves[i].from));
-            return;
+            unknown = QStringLiteral(": 저장 여부를 확인할 수 없습니다. 다음 시작 때 다시 확인합니다. 파일 위치:");
         }
     }
+    if (!unknown.isEmpty()) {
+        keep = true;
+        report.Heading(title + unknown);
+        for (size_t i : moved) {
+            const RecordMove& m = r.moves[i];
+            report.File(QFileInfo::exists(m.to)     ? QStringLiteral("  ") + m.to
+                            : QFileInfo::exists(m.from) ? QStringLiteral("  ") + m.from
+                                                        : QStringLiteral("  옮긴 위치에도 원래 위치에도 없습니다: %1").arg(m.to));
+        }
+        return;
+    }
+    const bool committed = verdict == Verdict::Committed;
 
     Resolver resolver;
     const OwnedFolders owned = Owned(resolver, r.section);
@@ -725,7 +826,7 @@ void Finish(Connection& conn, const Record& r, Report& report, bool& keep)
             s = Settle(m, committed, owned.restore, leaving);
             break;
         case LineUse::IntoStore:
-            s = SettleIntoStore(m, committed, owned.restore, leaving);
+            s = SettleIntoStore(m, committed, owned.restore, leaving, recordOwn);
             break;
         case LineUse::Refused:
             s = {Settled::Refused, m.to, m.from};
@@ -751,19 +852,41 @@ void Finish(Connection& conn, const Record& r, Report& report, bool& keep)
         for (auto it = moved.rbegin(); it != moved.rend(); ++it)
             settle(*it);
     }
-    const bool stayed = std::any_of(settled.begin(), settled.end(),
-                                    [](const Settled& s) { return s.kind == Settled::Stayed; });
+    const auto count = [&settled](std::initializer_list<Settled::Kind> kinds) {
+        return std::count_if(settled.begin(), settled.end(), [kinds](const Settled& s) {
+            return std::find(kinds.begin(), kinds.end(), s.kind) != kinds.end();
+        });
+    };
+    const qsizetype stayed = count({Settled::Stayed});
     QString heading;
-    if (!keep && stayed)
-        heading = committed ? QStringLiteral(": 저장된 작업입니다. 옮기지 못한 파일이 있습니다.")
-                            : QStringLiteral(": 저장되지 않은 작업입니다. 되돌리지 못한 파일이 있습니다.");
-    else if (!keep)
-        heading = committed ? QStringLiteral(": 저장된 작업입니다. 파일은 저장된 위치에 있습니다.")
-                            : QStringLiteral(": 저장되지 않은 작업입니다. 파일을 원래 위치로 되돌렸습니다.");
-    else
-        heading = committed ? QStringLiteral(": 저장된 작업입니다. 마치지 못한 파일이 있어 기록을 남겨 둡니다.")
-                            : QStringLiteral(": 저장되지 않은 작업입니다. 되돌리지 못한 파일이 있어 기록을 남겨 "
-                                             "둡니다.");
+    if (committed) {
+        heading = keep     ? QStringLiteral(": 저장된 작업입니다. 마치지 못한 파일이 있어 기록을 남겨 둡니다.")
+            : stayed != 0 ? QStringLiteral(": 저장된 작업입니다. 옮기지 못한 파일이 있습니다.")
+                          : QStringLiteral(": 저장된 작업입니다. 파일은 저장된 위치에 있습니다.");
+    } else {
+        // Each way a file went, as it went: back where the clerk took it from, into the restore
+        // folder, left in the store.
+        const qsizetype back = count({Settled::AtPlace});
+        const qsizetype restored = count({Settled::Restored});
+        const qsizetype left = count({Settled::Left});
+        heading = QStringLiteral(": 저장되지 않은 작업입니다.");
+        if (back == qsizetype(settled.size())) {
+            heading += QStringLiteral(" 파일을 원래 위치로 되돌렸습니다.");
+        } else {
+            if (back != 0)
+                heading += QStringLiteral(" 파일 %1개를 원래 위치로 되돌렸습니다.").arg(back);
+            if (restored != 0)
+                heading += QStringLiteral(" 원래 위치로 되돌릴 수 없는 파일 %1개는 복구 폴더로 옮겼습니다.").arg(restored);
+            if (left != 0)
+                heading += QStringLiteral(" 원래 위치에 같은 크기의 다른 파일이 있어 파일 %1개는 저장 폴더에 그대로 "
+                                          "두었습니다.")
+                               .arg(left);
+            if (keep)
+                heading += QStringLiteral(" 되돌리지 못한 파일이 있어 기록을 남겨 둡니다.");
+            else if (stayed != 0)
+                heading += QStringLiteral(" 되돌리지 못한 파일이 있습니다.");
+        }
+    }
     report.Heading(title + heading);
     for (const Settled& s : settled)
         report.File(Describe(s));
@@ -804,6 +927,11 @@ QString DefaultStoreIntentFolder(const QString& appDir, const QString& dbDir)
 void RegisterStoreRows(const QString& section, TKindRows rows)
 {
     KindRows().insert(section, std::move(rows));
+}
+
+void RegisterChangingKeyColumns(const QString& table, const QStringList& columns)
+{
+    ChangingColumns().insert(table.toLower(), columns);
 }
 
 TRowHolds RegisteredStoreRows(Connection& conn, const QString& section)
@@ -856,7 +984,11 @@ QString RecoverStoreActions(Connection& conn)
         }
         const Record record = Parse(ReadAll(fd));
         bool keep = false;
-        Finish(conn, record, report, keep);
+        // Only a record of the user's that no other account can write (as records are made) is
+        // trusted with a folder to put a scan back into that the settings do not name; the
+        // folder was open once in an earlier build.
+        const bool recordOwn = st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
+        Finish(conn, record, report, keep, recordOwn);
         if (!keep) {
             ::unlink(native.constData());
             SyncFolder(folder);
@@ -948,9 +1080,15 @@ void TIntentRecord::SetKey(const TStoreKey& key)
     QJsonArray where;
     for (const auto& [column, value] : key.where)
         where.append(QJsonArray{column, ToJson(value)});
-    const QJsonObject k{{QStringLiteral("table"), key.table},
-                        {QStringLiteral("where"), where},
-                        {QStringLiteral("found"), key.committedWhenFound}};
+    QJsonObject k{{QStringLiteral("table"), key.table},
+                  {QStringLiteral("where"), where},
+                  {QStringLiteral("found"), key.committedWhenFound}};
+    if (!key.undone.empty()) {
+        QJsonArray undone;
+        for (const auto& [column, value] : key.undone)
+            undone.append(QJsonArray{column, ToJson(value)});
+        k.insert(QStringLiteral("undone"), undone);
+    }
     Append(QJsonDocument(QJsonObject{{QStringLiteral("key"), k}}).toJson(QJsonDocument::Compact));
 }
 

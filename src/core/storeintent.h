@@ -18,7 +18,9 @@
 // RecoverStoreActions(), run at start before the login, finishes every record left behind. It
 // re-reads the key: committed -> every file stays where the rows name it (a file still at its
 // source is moved on); not committed -> every file goes back to its source, last move first,
-// or, when another file lies there now, into the kind's restore folder under a free name. A
+// or, when another file lies there now, into the kind's restore folder under a free name; a
+// key the database's rows cannot decide (changed by another client since) keeps the record
+// and moves nothing. A
 // file is known by its place and its size. Nothing is deleted but what an interrupted move
 // across file systems left: its hidden copy, or a second copy equal byte for byte. A record
 // whose key cannot be read, or one of whose files is in neither place (a share not mounted),
@@ -32,11 +34,14 @@
 // for. Nor is a file ever taken away from a place in the store that a row of the kind names: no
 // interrupted action takes its file from such a place (a line whose rows the database cannot
 // be asked about waits for the next start). A scan taken from a folder the settings do not
-// name (picked in an open dialog) is never touched there: when its action was not committed it
-// goes from the store into the restore folder. Any other line is not finished: the record
-// stays and the message names the line. The message shows at most kShownLines lines;
-// a longer one is written whole into kRecoveryListName in the records' folder, which the
-// message names.
+// name (the clerk may pick any folder in a window, and a new book always has a folder of its
+// own) is taken back there when its action was not committed, but only into a real folder:
+// one that is there, reached through no link, the user's own, while the records' folder is the
+// user's alone (0700); never over a file. Where it cannot go back it goes from the store into
+// the restore folder, and the message says which. Nothing is ever taken from such a folder.
+// Any other line is not finished: the record stays and the message names the line. The
+// message shows at most kShownLines lines; a longer one is written whole into
+// kRecoveryListName in the records' folder, which the message names.
 //
 // A record is made under a name recovery passes over, locked, and only then renamed into place:
 // no other instance sees a record it could take for one left behind; a start removes such a
@@ -57,11 +62,18 @@ class Connection;
 
 // The row a re-read looks for: table where column = value for each pair (values are texts or
 // integers, bound as such). committedWhenFound is false for an action that deletes the row.
-// Table and column names are the callers' fixed texts.
+// Table and column names are the callers' fixed texts. Only values no other client changes
+// belong in a key (the stored file's folder and name, a book's or row's number), never a
+// page number or a kind that another client's action renumbers or edits.
+// undone, when given, is the row of the same table that the action leaves when it was not
+// committed (a move within the store: the row at the old place); it is asked when the first
+// is not found, and when neither is there (another client changed the row since) recovery
+// cannot tell and keeps the record.
 struct TStoreKey {
     QString table;
     std::vector<std::pair<QString, QVariant>> where;
     bool committedWhenFound = true;
+    std::vector<std::pair<QString, QVariant>> undone = {};
 };
 
 // What a store action is, for its record: the kind's settings section (whose restore folder
@@ -110,6 +122,11 @@ TRowHolds RegisteredStoreRows(Connection& conn, const QString& section);
 
 // Whether the key's row is there now; raises Error when the database cannot tell.
 bool StoreKeyFound(Connection& conn, const TStoreKey& key);
+
+// Columns of table that other clients change while its row still names the same file (a
+// page's number, an attachment's kind). Keys of records written before keys left them out
+// are asked without them; a key of nothing else cannot be judged and keeps its record.
+void RegisterChangingKeyColumns(const QString& table, const QStringList& columns);
 
 // Finishes every record left in the folder (see above). Returns the text that tells the user
 // what was finished and where each file is now; "" when nothing was left.

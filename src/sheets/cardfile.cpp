@@ -413,7 +413,11 @@ TCardFace ModifyCardFace(const QString& saveDir, const TCardFace& current, const
         unit.Exec(exe, 1, [&](Query& q) { UpdateCardRow(q, out, current.path, current.name); },
                   RowChangedText(oldFile));
         if (move) {
-            unit.Commit(CardKey(out.path, out.name, out.xbun));
+            // The row at the new place, or at the old one when the action was not committed: a
+            // row at neither was changed by another client since, which says nothing of this one.
+            TStoreKey key = CardKey(out.path, out.name, out.xbun);
+            key.undone = CardKey(current.path, current.name, out.xbun).where;
+            unit.Commit(key);
             return;
         }
         unit.Commit([&]() -> TStoreOutcome {

@@ -377,7 +377,10 @@ TSheetInfo SaveMapSheet(const TMapKindInfo& k, const QString& saveDir, const TSh
                 q.ExecSQL();
             }, kMsgAttachmentGone);
         }
-        unit.Commit(MapSheetKey(k, loaded.xbun, out.path, out.name));
+        // The row at the new place, or at the old one when not committed (see the card's 수정).
+        TStoreKey key = MapSheetKey(k, loaded.xbun, out.path, out.name);
+        key.undone = MapSheetKey(k, loaded.xbun, loaded.path, loaded.name).where;
+        unit.Commit(key);
     }, StoreBusyText());
     return out;
 }

@@ -380,6 +380,8 @@ void RegisterMapStoreRows()
             const auto q = std::make_shared<Query>(conn);
             return [q, &k](const QString& folder, const QString& name) { return MapRowNamesFile(*q, k, folder, name); };
         });
+        if (k.hasAttachments)
+            RegisterChangingKeyColumns(k.extTable, {QStringLiteral("kind")});
     }
 }
 
@@ -396,10 +398,10 @@ TStoreKey MapSheetKey(const TMapKindInfo& k, int xbun, const QString& folder, co
     return key;
 }
 
+// An attachment's row by its sheet and its file: another client may change its kind.
 TStoreKey MapAttachmentKey(const TMapKindInfo& k, const TMapAttachment& a)
 {
-    return {k.extTable, {{QStringLiteral("xbun"), a.xbun}, {QStringLiteral("kind"), a.kind},
-                         {QStringLiteral("name"), a.name}}};
+    return {k.extTable, {{QStringLiteral("xbun"), a.xbun}, {QStringLiteral("name"), a.name}}};
 }
 
 // ---- registration ---------------------------------------------------------------------------

@@ -167,7 +167,7 @@ TEST_P(IntentTest, UnitKeepsItsRecordFromTheFirstMoveToTheEnd)
     }
     EXPECT_TRUE(atCommit.contains("\"key\":{\"found\":true,\"table\":\"c_cardfile\",\"where\":[[\"path\",\"f\\\\\"],[\"name\",\"a.jpg\"]]}"))
         << atCommit.toStdString();
-    EXPECT_EQ(seen, QStringList({"0.1:1", "1.1:1", "2.1:1", "before commit:1", "3.1:1"}));
+    EXPECT_EQ(seen, QStringList({"0.1:1", "1.1:1", "2.1:1", "before commit:1", "5.1:1", "3.1:1"}));
     EXPECT_TRUE(Records().isEmpty());
     EXPECT_EQ(Read(store + "/f/a.jpg"), "scan-a");
 
@@ -436,10 +436,9 @@ TEST_P(IntentTest, LinesOutsideTheKindsFoldersAreNotFinished)
          {{"store/a.jpg", "A"}, {"outside/victim", "V"}},
          {{"scan/a.jpg", "A"}, {"store/a.jpg", ""}, {"outside/victim", "V"}, {"scan/gone.jpg", ""}}, true,
          {"  @scan/a.jpg", refused + "@scan/gone.jpg -> @store/../outside/victim"}},
-        {"a scan from a folder the settings do not name, not committed: into the restore folder", "card",
+        {"a scan from a folder the settings do not name, not committed: back there", "card",
          {{"@elsewhere/a.jpg", "@store/a.jpg"}}, 0, {{"store/a.jpg", "A"}},
-         {{"store/a.jpg", ""}, {"restore/a.jpg", "A"}, {"elsewhere/a.jpg", ""}}, false,
-         {"  @restore/a.jpg (원래 위치가 설정된 스캔 폴더가 아니어서 복구 폴더로 옮겼습니다: @elsewhere/a.jpg)"}},
+         {{"store/a.jpg", ""}, {"restore/a.jpg", ""}, {"elsewhere/a.jpg", "A"}}, false, {"  @elsewhere/a.jpg"}},
         {"a scan from a folder the settings do not name, committed: stays in the store", "card",
          {{"@elsewhere/a.jpg", "@store/a.jpg"}}, 1, {{"store/a.jpg", "A"}},
          {{"store/a.jpg", "A"}, {"elsewhere/a.jpg", ""}}, false, {"  @store/a.jpg"}},
@@ -483,6 +482,7 @@ TEST_P(IntentTest, LinesOutsideTheKindsFoldersAreNotFinished)
         for (const Planted& m : c.moves)
             moves.push_back({at(m.from), at(m.to), m.size});
         Plant(c.section, moves, c.key);
+        ASSERT_EQ(::chmod((intents + "/" + Records().front()).toLocal8Bit().constData(), 0600), 0);
 
         const QString text = RecoverStoreActions(module->QuorDB);
         for (const QString& part : c.says)
@@ -491,12 +491,135 @@ TEST_P(IntentTest, LinesOutsideTheKindsFoldersAreNotFinished)
             EXPECT_EQ(Read(root + file), bytes.isEmpty() ? QByteArray("<none>") : bytes) << file.toStdString();
         EXPECT_EQ(Records().size(), c.recordStays ? 1 : 0);
         // The heading tells what was done: a record kept for a line not finished never reads as
-        // one whose files were all put back or are all in place.
-        const bool allDone = text.contains("파일을 원래 위치로 되돌렸습니다.") || text.contains("파일은 저장된 위치에 있습니다.");
+        // one whose files were all put back, put into the restore folder or are all in place.
+        const QString heading = text.section('\n', 2, 2);
+        const bool allDone = heading.endsWith("파일을 원래 위치로 되돌렸습니다.") || heading.endsWith("파일은 저장된 위치에 있습니다.")
+            || heading.endsWith("복구 폴더로 옮겼습니다.");
         EXPECT_NE(allDone, c.recordStays) << text.toStdString();
         EXPECT_EQ(text.contains("파일이 있어 기록을 남겨 둡니다."), c.recordStays) << text.toStdString();
         for (const auto& [folder, name] : c.rows)
             EXPECT_EQ(Xbun(name) != 0 ? Folder(name) : "<no row>", folder) << name.toStdString();
+    }
+}
+
+// A scan the program took from a folder the settings do not name (a new book's own folder)
+// goes back there when its action was not committed: only into a real folder of the user's,
+// only from a record in the user's own private folder, never over a file, never a file a row
+// names. Elsewhere it goes into the restore folder, and the heading says which way each went.
+TEST_P(IntentTest, ScansGoBackToTheFolderTheClerkTookThemFrom)
+{
+    struct Case {
+        const char* what;
+        std::vector<Planted> moves;            // "@" stands for the test folder
+        std::function<void(IntentTest&, const QString& root)> before; // besides the store files
+        std::map<QString, QByteArray> after;   // relative file -> bytes ("" absent)
+        bool recordStays;
+        QString heading;                       // the group's heading after "토지대장 등록: "
+        QStringList says;                      // lines of the message; "@" as above
+    };
+    const QString restored = "원래 위치로 되돌릴 수 없는 파일 1개는 복구 폴더로 옮겼습니다.";
+    const auto mode = [](const QString& path, mode_t m) { ASSERT_EQ(::chmod(path.toLocal8Bit().constData(), m), 0); };
+    const std::vector<Case> cases = {
+        {"a book's own folder: back, page by page",
+         {{"@new/2006-002/p1.jpg", "@store/b/p1.jpg"}, {"@new/2006-002/p2.jpg", "@store/b/p2.jpg", 2}}, {},
+         {{"new/2006-002/p1.jpg", "1"}, {"new/2006-002/p2.jpg", "22"}, {"store/b/p1.jpg", ""}, {"store/b/p2.jpg", ""}},
+         false, "저장되지 않은 작업입니다. 파일을 원래 위치로 되돌렸습니다.",
+         {"  @new/2006-002/p2.jpg", "  @new/2006-002/p1.jpg"}},
+        {"the folder is gone", {{"@gone/p1.jpg", "@store/b/p1.jpg"}}, {},
+         {{"restore/p1.jpg", "1"}, {"store/b/p1.jpg", ""}, {"gone/p1.jpg", ""}}, false,
+         "저장되지 않은 작업입니다. " + restored,
+         {"  @restore/p1.jpg (원래 폴더가 없어 복구 폴더로 옮겼습니다: @gone/p1.jpg)"}},
+        {"the folder is a link to another folder", {{"@new/link/p1.jpg", "@store/b/p1.jpg"}},
+         [](IntentTest&, const QString& root) { ASSERT_TRUE(QFile::link(root + "outside", root + "new/link")); },
+         {{"restore/p1.jpg", "1"}, {"outside/p1.jpg", ""}, {"store/b/p1.jpg", ""}}, false,
+         "저장되지 않은 작업입니다. " + restored,
+         {"  @restore/p1.jpg (원래 폴더가 링크를 거치는 곳이어서 복구 폴더로 옮겼습니다: @new/link/p1.jpg)"}},
+        {"a folder reached through a link above it", {{"@new/link/sub/p1.jpg", "@store/b/p1.jpg"}},
+         [](IntentTest&, const QString& root) {
+             QDir().mkpath(root + "outside/sub");
+             ASSERT_TRUE(QFile::link(root + "outside", root + "new/link"));
+         },
+         {{"restore/p1.jpg", "1"}, {"outside/sub/p1.jpg", ""}, {"store/b/p1.jpg", ""}}, false,
+         "저장되지 않은 작업입니다. " + restored,
+         {"  @restore/p1.jpg (원래 폴더가 링크를 거치는 곳이어서 복구 폴더로 옮겼습니다: @new/link/sub/p1.jpg)"}},
+        {"a record others may write", {{"@new/p1.jpg", "@store/b/p1.jpg"}},
+         [mode](IntentTest& t, const QString&) { mode(t.intents + "/" + t.Records().front(), 0666); },
+         {{"restore/p1.jpg", "1"}, {"new/p1.jpg", ""}, {"store/b/p1.jpg", ""}}, false,
+         "저장되지 않은 작업입니다. " + restored,
+         {"  @restore/p1.jpg (작업 기록이 이 사용자만 쓰는 파일이 아니어서 복구 폴더로 옮겼습니다: @new/p1.jpg)"}},
+        {"another file at the name: never replaced; beside a page that goes back",
+         {{"@new/p1.jpg", "@store/b/p1.jpg"}, {"@new/p2.jpg", "@store/b/p2.jpg", 2}},
+         [](IntentTest& t, const QString& root) { t.Make(root + "new/p1.jpg", "new scan"); },
+         {{"new/p1.jpg", "new scan"}, {"restore/p1.jpg", "1"}, {"new/p2.jpg", "22"}, {"store/b/p1.jpg", ""}},
+         false, "저장되지 않은 작업입니다. 파일 1개를 원래 위치로 되돌렸습니다. " + restored,
+         {"  @restore/p1.jpg (원래 위치에 다른 파일이 있어 복구 폴더로 옮겼습니다: @new/p1.jpg)", "  @new/p2.jpg"}},
+        {"a copy across file systems placed, its source not yet deleted: the copy goes",
+         {{"@new/p1.jpg", "@store/b/p1.jpg"}}, [](IntentTest& t, const QString& root) { t.Make(root + "new/p1.jpg", "1"); },
+         {{"new/p1.jpg", "1"}, {"store/b/p1.jpg", ""}, {"restore/p1.jpg", ""}}, false,
+         "저장되지 않은 작업입니다. 파일을 원래 위치로 되돌렸습니다.", {"  @new/p1.jpg"}},
+        {"a file a row names stays in the store", {{"@new/p1.jpg", "@store/b/p1.jpg"}},
+         [](IntentTest& t, const QString&) { t.Insert("b\\", "p1.jpg"); },
+         {{"store/b/p1.jpg", "1"}, {"new/p1.jpg", ""}}, true,
+         "저장되지 않은 작업입니다. 되돌리지 못한 파일이 있어 기록을 남겨 둡니다.",
+         {"  마치지 않았습니다: @new/p1.jpg -> @store/b/p1.jpg (옮길 파일이 이 종류의 행이 가리키는 저장 파일입니다"}},
+        {"a file of another size than recorded stays", {{"@new/p1.jpg", "@store/b/p1.jpg", 7}}, {},
+         {{"store/b/p1.jpg", "11"}, {"new/p1.jpg", ""}}, true,
+         "저장되지 않은 작업입니다. 되돌리지 못한 파일이 있어 기록을 남겨 둡니다.",
+         {"  파일을 찾을 수 없습니다: @new/p1.jpg (다음 시작 때 다시 확인합니다)"}},
+        {"the settings' scanning folder holds a different file of the same size: left in the store",
+         {{"@scan/p1.jpg", "@store/b/p1.jpg"}}, [](IntentTest& t, const QString& root) { t.Make(root + "scan/p1.jpg", "X"); },
+         {{"scan/p1.jpg", "X"}, {"store/b/p1.jpg", "1"}}, false,
+         "저장되지 않은 작업입니다. 원래 위치에 같은 크기의 다른 파일이 있어 파일 1개는 저장 폴더에 그대로 두었습니다.",
+         {"  @store/b/p1.jpg (원래 위치에 같은 크기의 다른 파일이 있어 저장 폴더에 그대로 두었습니다: @scan/p1.jpg)"}},
+        // Last: skipped where no account can be given a folder or a record.
+        {"another account's folder", {{"@new/theirs/p1.jpg", "@store/b/p1.jpg"}},
+         [](IntentTest&, const QString& root) {
+             QDir().mkpath(root + "new/theirs");
+             if (::chown((root + "new/theirs").toLocal8Bit().constData(), 65534, 65534) != 0)
+                 GTEST_SKIP() << "no other account can be given the folder";
+         },
+         {{"restore/p1.jpg", "1"}, {"new/theirs/p1.jpg", ""}, {"store/b/p1.jpg", ""}}, false,
+         "저장되지 않은 작업입니다. " + restored,
+         {"  @restore/p1.jpg (원래 폴더가 이 사용자의 폴더가 아니어서 복구 폴더로 옮겼습니다: @new/theirs/p1.jpg)"}},
+        {"a record another account wrote (the folder was open once)", {{"@new/p1.jpg", "@store/b/p1.jpg"}},
+         [](IntentTest& t, const QString&) {
+             if (::chown((t.intents + "/" + t.Records().front()).toLocal8Bit().constData(), 65534, 65534) != 0)
+                 GTEST_SKIP() << "no other account can be given the record";
+         },
+         {{"restore/p1.jpg", "1"}, {"new/p1.jpg", ""}, {"store/b/p1.jpg", ""}}, false,
+         "저장되지 않은 작업입니다. " + restored,
+         {"  @restore/p1.jpg (작업 기록이 이 사용자만 쓰는 파일이 아니어서 복구 폴더로 옮겼습니다: @new/p1.jpg)"}},
+    };
+    const QString root = dir.path() + "/";
+    const auto at = [&root](QString text) { return text.replace("@", root); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.Exec("delete from c_cardfile");
+        QDir(intents).removeRecursively();
+        for (const QString& d : {store, scans, restore, root + "new", root + "outside"}) {
+            QDir(d).removeRecursively();
+            QDir().mkpath(d);
+        }
+        QDir().mkpath(root + "new/2006-002");
+        std::vector<Planted> moves;
+        for (const Planted& m : c.moves) {
+            moves.push_back({at(m.from), at(m.to), m.size});
+            Make(at(m.to), QByteArray(int(std::min<qint64>(m.size, 2)), char('0' + moves.size())));
+        }
+        Plant("card", moves);
+        mode(intents + "/" + Records().front(), 0600); // as records are made, whatever the umask
+        if (c.before)
+            c.before(*this, root);
+        if (IsSkipped())
+            return;
+
+        const QString text = RecoverStoreActions(module->QuorDB);
+        EXPECT_EQ(text.section('\n', 2, 2), "토지대장 등록: " + c.heading) << text.toStdString();
+        for (const QString& line : c.says)
+            EXPECT_TRUE(text.contains("\n" + at(line))) << at(line).toStdString() << "\n" << text.toStdString();
+        for (const auto& [file, bytes] : c.after)
+            EXPECT_EQ(Read(root + file), bytes.isEmpty() ? QByteArray("<none>") : bytes) << file.toStdString();
+        EXPECT_EQ(Records().size(), c.recordStays ? 1 : 0);
     }
 }
 

@@ -43,6 +43,7 @@ const char* const kEnvAction = "RZ_CRASH_ACTION";
 const char* const kEnvStep = "RZ_CRASH_STEP";      // "moved", "undone", "copied", ...
 const char* const kEnvCount = "RZ_CRASH_COUNT";    // the n-th such step
 const char* const kEnvFail = "RZ_CRASH_FAIL";      // "1": the commit is refused (an undo follows)
+const char* const kEnvWork = "RZ_CRASH_WORK";      // Work() in place of the action; "" step: to its end
 
 enum class Action { CardRegister, CardRestore, MapRegister, MapRemove, BookRegister, BookTakeOut };
 
@@ -172,6 +173,51 @@ void Remove(Action a, const QString& root)
     }
 }
 
+// Work of one of two clients on the archive one action left (kEnvWork): "page-out N" takes
+// page N out of the book, "page-add N FILE" adds the scan FILE as page N, "card-modify G"
+// moves the card's face to classification G, "attach-out" takes the sheet's first attachment
+// out, "attach-kind K" makes it of kind K.
+void Work(const QString& work, const QString& root, const QString& scans)
+{
+    const QStringList w = work.split(' ');
+    Query q(module->QuorDB);
+    if (w[0].startsWith("page")) {
+        q.AddLine("select xcode from c_idnbook");
+        q.Open();
+        const int xcode = q.AsInteger("xcode");
+        q.Close();
+        if (w[0] == "page-add") {
+            AddBookPage(kBook, StoreRoot(root), xcode, w[1].toInt(), scans + "/" + w[2], KindWaiting);
+            return;
+        }
+        for (const TBookPage& p : LoadBookPages(kBook, q, xcode))
+            if (p.fcode == w[1].toInt())
+                TakeOutPage(kBook, StoreRoot(root), RestoreRoot(root), xcode, p);
+    } else if (w[0] == "card-modify") {
+        q.AddLine("select xbun, xcode, gubun, juso1, juso2, juso3, frck, path, name from c_cardfile");
+        q.Open();
+        const TCardFace face{q.AsInteger("xbun"), q.AsString("xcode"), q.AsInteger("gubun"), q.AsString("juso1"),
+                             q.AsString("juso2"), q.AsString("juso3"), q.AsInteger("frck"), q.AsString("path"),
+                             q.AsString("name")};
+        q.Close();
+        TCardFace edited = face;
+        edited.gubun = w[1].toInt();
+        ModifyCardFace(StoreRoot(root), face, edited, module->ExeQuery);
+    } else if (w[0].startsWith("attach")) {
+        q.AddLine("select xbun from c_ckfile");
+        q.Open();
+        Query& t = module->TempQuery;
+        OpenMapSheet(t, MapKind(), q.AsInteger("xbun"));
+        const TSheetInfo loaded = ReadMapSheetRow(t, MapKind());
+        t.Close();
+        const TMapAttachment first = ReadMapAttachments(t, MapKind(), loaded.xbun).front();
+        if (w[0] == "attach-out")
+            RemoveMapAttachment(MapKind(), StoreRoot(root), RestoreRoot(root), loaded, first, module->ExeQuery);
+        else
+            ChangeMapAttachmentKind(module->ExeQuery, MapKind(), first, w[1].toInt());
+    }
+}
+
 // ---- the client -------------------------------------------------------------------------------
 
 TEST(StoreCrashClient, Client)
@@ -192,7 +238,7 @@ TEST(StoreCrashClient, Client)
     static const std::map<QString, TStoreStep> steps = {
         {"recorded", TStoreStep::Recorded}, {"moved", TStoreStep::Moved},
         {"executed", TStoreStep::Executed}, {"committed", TStoreStep::Committed},
-        {"undone", TStoreStep::Undone}};
+        {"undone", TStoreStep::Undone}, {"keyed", TStoreStep::Keyed}};
     TStoreHooks hooks;
     if (steps.count(step)) {
         const TStoreStep at = steps.at(step);
@@ -211,15 +257,23 @@ TEST(StoreCrashClient, Client)
             ::kill(::getpid(), SIGKILL);
     });
 
+    const QString work = qEnvironmentVariable(kEnvWork);
     try {
-        if (Info(action).removal)
+        if (!work.isEmpty())
+            Work(work, root, qEnvironmentVariable(kEnvScans));
+        else if (Info(action).removal)
             Remove(action, root);
         else
             Register(action, root, qEnvironmentVariable(kEnvScans));
     } catch (const std::exception& e) {
+        if (step.isEmpty())
+            ADD_FAILURE() << "the other client's work failed: " << StoreErrorText(e).toStdString();
         std::printf("action ended: %s\n", StoreErrorText(e).toUtf8().constData());
     }
-    ADD_FAILURE() << "the client was not ended at " << step.toStdString() << " " << count;
+    SetStoreHooks(nullptr);
+    SetMoveCopyHook({});
+    if (!step.isEmpty())
+        ADD_FAILURE() << "the client was not ended at " << step.toStdString() << " " << count;
     module = nullptr;
 }
 
@@ -330,6 +384,58 @@ QSet<QByteArray> MakeScans(Action action, const QString& scans)
 
 class StoreCrash : public test::EngineTest {
 protected:
+    // Runs a client process on the archive that does the action (or work) and is ended at kill
+    // (kill.step "": runs to its end).
+    void RunClient(const test::TestDb& db, const QString& root, const QString& scans, Action action,
+                   const Kill& kill, const QString& work = QString())
+    {
+        QProcess client;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kEnvDb, db.dbDir);
+        env.insert(kEnvRoot, root);
+        env.insert(kEnvScans, scans);
+        env.insert(kEnvAction, QString::number(int(action)));
+        env.insert(kEnvStep, kill.step);
+        env.insert(kEnvCount, QString::number(kill.count));
+        env.insert(kEnvFail, kill.fail ? "1" : "0");
+        env.insert(kEnvWork, work);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        client.setProcessEnvironment(env);
+        client.setProcessChannelMode(QProcess::MergedChannels);
+        client.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=StoreCrashClient.Client"});
+        ASSERT_TRUE(client.waitForFinished(120000));
+        const QByteArray out = client.readAll();
+        if (kill.step.isEmpty()) {
+            ASSERT_TRUE(client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0) << out.toStdString();
+        } else {
+            ASSERT_EQ(client.exitStatus(), QProcess::CrashExit) << "the client ran to its end:\n" << out.toStdString();
+        }
+    }
+
+    // Every row names an existing file; every stored file has exactly one row; every scan's
+    // bytes are in exactly one place (the records aside).
+    void ExpectArchiveWhole(Action action, const QString& root, const QString& scans, const QSet<QByteArray>& contents,
+                            const QString& text)
+    {
+        QStringList named;
+        for (const QString& f : RowFiles(action))
+            named << StoreFile(StoreRoot(root), f);
+        named.sort();
+        for (const QString& f : named)
+            EXPECT_TRUE(QFileInfo::exists(f)) << "a row names a missing file " << f.toStdString() << "\n"
+                                              << text.toStdString();
+        EXPECT_EQ(named, FilesUnder(StoreRoot(root))) << text.toStdString();
+        EXPECT_EQ(QSet<QString>(named.begin(), named.end()).size(), named.size()) << "two rows on one file";
+        std::map<QByteArray, int> places;
+        for (const QString& base : {root, scans})
+            for (const QString& f : FilesUnder(base))
+                if (!f.startsWith(IntentFolder(root)))
+                    ++places[Read(f)];
+        for (const QByteArray& c : contents)
+            EXPECT_EQ(places[c], 1) << c.left(20).toStdString() << "\n" << text.toStdString();
+        EXPECT_EQ(int(places.size()), int(contents.size())) << "a file other than the scans is left";
+    }
+
     // Runs the action in a client ended at kill, then the start's recovery; checks the archive.
     // scanBase: where the scanning folder is made (another file system), else the temp folder.
     void Run(Action action, const Kill& kill, const QString& scanBase = QString())
@@ -364,22 +470,7 @@ protected:
         const std::map<QString, QByteArray> before = snapshot();
         const int rowsBefore = RowCount(action);
 
-        QProcess client;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kEnvDb, db.dbDir);
-        env.insert(kEnvRoot, root);
-        env.insert(kEnvScans, scans);
-        env.insert(kEnvAction, QString::number(int(action)));
-        env.insert(kEnvStep, kill.step);
-        env.insert(kEnvCount, QString::number(kill.count));
-        env.insert(kEnvFail, kill.fail ? "1" : "0");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        client.setProcessEnvironment(env);
-        client.setProcessChannelMode(QProcess::MergedChannels);
-        client.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=StoreCrashClient.Client"});
-        ASSERT_TRUE(client.waitForFinished(120000));
-        const QByteArray out = client.readAll();
-        ASSERT_EQ(client.exitStatus(), QProcess::CrashExit) << "the client ran to its end:\n" << out.toStdString();
+        ASSERT_NO_FATAL_FAILURE(RunClient(db, root, scans, action, kill));
 
         // The next start.
         UseIntentFolder(root, scans);
@@ -388,25 +479,8 @@ protected:
         SetStoreSleep({});
 
         EXPECT_TRUE(QDir(IntentFolder(root)).entryList(QDir::Files).isEmpty()) << "a record is left";
-        // Every row names an existing file; every stored file has exactly one row.
-        QStringList named;
-        for (const QString& f : RowFiles(action))
-            named << StoreFile(StoreRoot(root), f);
-        named.sort();
-        for (const QString& f : named)
-            EXPECT_TRUE(QFileInfo::exists(f)) << "a row names a missing file " << f.toStdString();
-        EXPECT_EQ(named, FilesUnder(StoreRoot(root))) << text.toStdString();
-        EXPECT_EQ(QSet<QString>(named.begin(), named.end()).size(), named.size()) << "two rows on one file";
-        // Every scan's bytes are in exactly one place.
+        ExpectArchiveWhole(action, root, scans, contents, text);
         const std::map<QString, QByteArray> after = snapshot();
-        std::map<QByteArray, int> places;
-        for (const auto& [file, bytes] : after) {
-            if (!file.startsWith(IntentFolder(root)))
-                ++places[bytes];
-        }
-        for (const QByteArray& c : contents)
-            EXPECT_EQ(places[c], 1) << c.left(20).toStdString();
-        EXPECT_EQ(int(places.size()), int(contents.size())) << "a file other than the scans is left";
 
         const bool committed = kill.step == "committed";
         if (committed) {
@@ -449,6 +523,129 @@ TEST_P(StoreCrash, MapSheetRegistration) { RunAll(Action::MapRegister); }
 TEST_P(StoreCrash, MapSheetRemoval) { RunAll(Action::MapRemove); }
 TEST_P(StoreCrash, BookRegistration) { RunAll(Action::BookRegister); }
 TEST_P(StoreCrash, BookTakeOut) { RunAll(Action::BookTakeOut); }
+
+// Two clients: the first is ended at a step of its action (with the key in its record, or
+// after its commit), then the second changes the same book, card or sheet, and only then does
+// the first start again. The start judges the first action by what no other client changes (a
+// page's book and file, not its number; an attachment's sheet and file, not its kind), and
+// where the rows cannot tell it keeps the record and moves nothing.
+TEST_P(StoreCrash, AnotherClientsChangeDoesNotMisleadTheStart)
+{
+    struct Case {
+        const char* what;
+        Action archive;   // what the archive holds first
+        QString first;    // the first client's work, ended at kill
+        Kill kill;
+        QString second;   // the second client's work, to its end ("" none)
+        QString heading;  // the start's heading of the first action, after its title
+        bool recordStays;
+    };
+    const QString back = ": 저장되지 않은 작업입니다. 파일을 원래 위치로 되돌렸습니다.";
+    const std::vector<Case> cases = {
+        {"a page taken out, ended at its key; another client takes out an earlier page", Action::BookRegister,
+         "page-out 3", {"keyed"}, "page-out 1", back, false},
+        {"a page added, ended after its commit; another client adds a page before it", Action::BookRegister,
+         "page-add 4 new.jpg", {"committed"}, "page-add 1 other.jpg",
+         ": 저장된 작업입니다. 파일은 저장된 위치에 있습니다.", false},
+        {"an attachment taken out, ended at its key; another client changes its kind", Action::MapRegister,
+         "attach-out", {"keyed"}, "attach-kind 1", back, false},
+        {"a card face moved, ended at its key", Action::CardRegister, "card-modify 112", {"keyed"}, "", back, false},
+        {"a card face moved, ended after its commit; another client moves it again", Action::CardRegister,
+         "card-modify 112", {"committed"}, "card-modify 113",
+         ": 다른 사용자가 그 뒤에 자료를 바꾸어 저장 여부를 알 수 없습니다. 파일을 옮기지 않고 기록을 남겨 둡니다. "
+         "파일 위치:",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TestDb db(GetParam());
+        QTemporaryDir dir, scanDir;
+        const QString root = dir.path(), scans = scanDir.path();
+        for (const QString& d : {StoreRoot(root), RestoreRoot(root)})
+            QDir().mkpath(d);
+        QSet<QByteArray> contents = MakeScans(c.archive, scans);
+        for (const QString extra : {"new.jpg", "other.jpg"}) {
+            const QByteArray bytes = "scan " + extra.toUtf8() + QByteArray(int(contents.size()) * 150, 'x');
+            QFile f(scans + "/" + extra);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+            contents.insert(bytes);
+        }
+        UseIntentFolder(root, scans);
+        Register(c.archive, root, scans);
+        SetStoreIntentPlace({});
+
+        ASSERT_NO_FATAL_FAILURE(RunClient(db, root, scans, c.archive, c.kill, c.first));
+        if (!c.second.isEmpty()) {
+            ASSERT_NO_FATAL_FAILURE(RunClient(db, root, scans, c.archive, {""}, c.second));
+        }
+
+        // The first client starts again.
+        UseIntentFolder(root, scans);
+        const QString text = RecoverStoreActions(module->QuorDB);
+        SetStoreIntentPlace({});
+        const QString heading = text.section('\n', 2, 2);
+        EXPECT_EQ(heading.mid(heading.indexOf(QLatin1Char(':'))).toStdString(), c.heading.toStdString()) << text.toStdString();
+        EXPECT_EQ(QDir(IntentFolder(root)).entryList({"*.intent"}, QDir::Files).size(), c.recordStays ? 1 : 0);
+        ExpectArchiveWhole(c.archive, root, scans, contents, text);
+    }
+}
+
+// A record the previous version wrote keyed a page by its number too. Its key is asked without
+// the number (another client's take-out renumbered the book since): the page's row is still
+// there, so the take-out was not committed and the page goes back. A key of nothing but the
+// number cannot be judged: the record stays and nothing moves.
+TEST_P(StoreCrash, RecordsOfThePreviousVersionAreAskedWithoutPageNumbers)
+{
+    for (const bool numberOnly : {false, true}) {
+        SCOPED_TRACE(numberOnly ? "a key of the page number alone" : "the key of a page take-out");
+        test::TestDb db(GetParam());
+        QTemporaryDir dir, scanDir;
+        const QString root = dir.path(), scans = scanDir.path();
+        for (const QString& d : {StoreRoot(root), RestoreRoot(root)})
+            QDir().mkpath(d);
+        const QSet<QByteArray> contents = MakeScans(Action::BookRegister, scans);
+        Register(Action::BookRegister, root, scans);
+        Query q(module->QuorDB);
+        q.AddLine("select xcode from c_idnbook");
+        q.Open();
+        const int xcode = q.AsInteger("xcode");
+        q.Close();
+        const std::vector<TBookPage> pages = LoadBookPages(kBook, q, xcode);
+        ASSERT_EQ(pages.size(), 3u);
+        const TBookPage third = pages[2];
+        const QString stored = third.StoredFile(StoreRoot(root));
+        const QString out = RestoreRoot(root) + "re_" + third.name;
+        UseIntentFolder(root, scans);
+        {
+            TIntentRecord record; // as the previous version left it, ended after its key
+            record.Begin({BookKindInfo(kBook).code, "이동결의서 서류 복구"});
+            record.AddMove(stored, out, FileSizeOf(stored));
+            ASSERT_TRUE(MoveFileNoReplace(stored, out));
+            TStoreKey key{"c_idnfile", {{"xcode", xcode}, {"fcode", 3}, {"path", third.path}, {"name", third.name}}, false};
+            if (numberOnly)
+                key.where = {{"fcode", 3}};
+            record.SetKey(key);
+        }
+        SetStoreIntentPlace({});
+        TakeOutPage(kBook, StoreRoot(root), RestoreRoot(root), xcode, pages[0]); // page 3 becomes 2
+
+        UseIntentFolder(root, scans);
+        const QString text = RecoverStoreActions(module->QuorDB);
+        SetStoreIntentPlace({});
+        EXPECT_EQ(QDir(IntentFolder(root)).entryList({"*.intent"}, QDir::Files).size(), numberOnly ? 1 : 0);
+        if (numberOnly) {
+            EXPECT_TRUE(text.contains(": 이전 버전이 남긴 기록이어서 저장 여부를 알 수 없습니다. 파일을 옮기지 않고 기록을 "
+                                      "남겨 둡니다. 파일 위치:\n  " + out))
+                << text.toStdString();
+            EXPECT_TRUE(QFileInfo::exists(out));
+            continue;
+        }
+        EXPECT_TRUE(text.contains(": 저장되지 않은 작업입니다. 파일을 원래 위치로 되돌렸습니다.")) << text.toStdString();
+        EXPECT_TRUE(Read(stored).startsWith("scan p3.jpg")) << stored.toStdString();
+        ExpectArchiveWhole(Action::BookRegister, root, scans, contents, text);
+    }
+}
 
 // A scanning folder on another file system (a local disk, the store on the share): the move
 // copies, flushes, places the copy and only then deletes the source.
