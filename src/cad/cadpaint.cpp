@@ -109,6 +109,10 @@ public:
     virtual void Fill(const QPainterPath& path, QRgb c) = 0; // device coordinates
     // One closed polygon filled by odd parity, as Fill fills the path of it.
     virtual void FillPolygon(const QPointF* pts, size_t n, QRgb c) = 0;
+    // The loops of one area (a path of odd parity) handed over a batch of whole loops at a time,
+    // from the `first` batch to the `last`: a point is filled when it lies in an odd number of
+    // the loops of all the batches together, as Fill fills one path of them all.
+    virtual void FillBatch(const QPainterPath& loops, QRgb c, bool first, bool last) = 0;
     // A painter for texts, in device coordinates; its world transform may be changed and is
     // set back by the caller.
     virtual QPainter& TextPainter() = 0;
@@ -253,6 +257,51 @@ public:
             FillPolygonWith(Painter(), pts, n, c);
     }
 
+    // Each batch turns over the pixels it fills in a mask of the picture (an exclusive or), so
+    // that the mask holds the parity of all the batches; the last one lays the mask's pixels
+    // onto the picture in the colour and clears them. A single batch is filled as a path.
+    void FillBatch(const QPainterPath& loops, QRgb c, bool first, bool last) override
+    {
+        if (first && last) {
+            Fill(loops, c);
+            return;
+        }
+        if (first)
+            masked_ = QRect();
+        if (!loops.isEmpty() && Fillable(loops)) {
+            if (mask_.isNull()) {
+                mask_ = QImage(image_.size(), QImage::Format_ARGB32_Premultiplied);
+                mask_.fill(0);
+            }
+            QPainter p(&mask_);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.translate(-area_.left(), -area_.top());
+            p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            p.fillPath(loops, QColor(0xFF, 0xFF, 0xFF));
+            p.end();
+            // The pixels a fill may have touched: those of the path's bounds, one more each way.
+            const QRectF b = loops.boundingRect().translated(-area_.left(), -area_.top());
+            const QRect touched(QPoint(DeviceInt(std::floor(b.left())) - 1, DeviceInt(std::floor(b.top())) - 1),
+                                QPoint(DeviceInt(std::ceil(b.right())) + 1, DeviceInt(std::ceil(b.bottom())) + 1));
+            masked_ |= touched.intersected(mask_.rect());
+        }
+        if (!last || masked_.isEmpty())
+            return;
+        const uint32_t px = c | 0xFF000000u;
+        for (int y = masked_.top(); y <= masked_.bottom(); ++y) {
+            auto* m = reinterpret_cast<uint32_t*>(mask_.scanLine(y));
+            const bool rowShown = y >= cy0_ && y <= cy1_;
+            for (int x = masked_.left(); x <= masked_.right(); ++x) {
+                if (!m[x])
+                    continue;
+                m[x] = 0;
+                if (rowShown && x >= cx0_ && x <= cx1_)
+                    bits_[y * stride_ + x] = px;
+            }
+        }
+        masked_ = QRect();
+    }
+
     QPainter& TextPainter() override { return Painter(); }
 
     void Finish() override
@@ -345,6 +394,8 @@ private:
     int cx0_ = 0, cy0_ = 0, cx1_ = -1, cy1_ = -1;
     double dx0_ = 0, dy0_ = 0, dx1_ = 0, dy1_ = 0;
     std::unique_ptr<QPainter> painter_;
+    QImage mask_;   // FillBatch's parity of the batches so far (0: even)
+    QRect masked_;  // the part of the mask they may have touched
     size_t width_ = 0;
     size_t steps_ = 0;
     std::vector<uint8_t> dots_;
@@ -393,6 +444,23 @@ public:
         Flush();
         FillPolygonWith(p_, pts, n, c);
     }
+    // A printer takes the area as one path (it has no picture to turn pixels over in).
+    void FillBatch(const QPainterPath& loops, QRgb c, bool first, bool last) override
+    {
+        if (first && last) {
+            Fill(loops, c);
+            return;
+        }
+        if (first) {
+            area_ = QPainterPath();
+            area_.setFillRule(Qt::OddEvenFill);
+        }
+        area_.addPath(loops);
+        if (last) {
+            Fill(area_, c);
+            area_ = QPainterPath();
+        }
+    }
     QPainter& TextPainter() override
     {
         Flush();
@@ -436,6 +504,7 @@ private:
 
     QPainter& p_;
     QPen pen_;
+    QPainterPath area_; // FillBatch's batches so far
     std::vector<Batch> batches_;
     size_t last_ = 0;
     size_t pending_ = 0;
@@ -922,6 +991,10 @@ private:
     // of edges is not held again as lists of points and as a path.
     void SolidHatch(const KeptHatch& h, const QTransform& m, QRgb rgb)
     {
+        if (h.loops > 1) {
+            SolidHatchLoops(h, m, rgb);
+            return;
+        }
         std::vector<QPointF> pts;
         std::vector<size_t> ends; // of the loops kept, in pts
         size_t expect = 1;
@@ -954,6 +1027,74 @@ private:
             from = end;
         }
         sink_.Fill(area, rgb);
+    }
+
+    // A filled hatch of several loops, loop by loop onto the device: a loop below a pixel is
+    // one pixel, one beyond the device nothing, the others go to the sink in batches of whole
+    // loops of a bounded size, which it fills together by odd parity (loops of one hatch make
+    // holes in each other wherever they lie in the file). A hatch of a million loops is never
+    // held whole as points or as a path. A batch holds the loops that start in one column of
+    // the device: a scanline of the fill then meets the loops of that column only, not those of
+    // the whole width (the fill's work on a scanline grows with the square of what it meets).
+    void SolidHatchLoops(const KeptHatch& h, const QTransform& m, QRgb rgb)
+    {
+        constexpr int kBatchElements = 1 << 14;
+        constexpr double kColumn = 128; // device pixels
+        const int columns = std::clamp(DeviceInt(dev_.width() / kColumn) + 1, 1, 64);
+        std::vector<QPainterPath> batches(static_cast<size_t>(columns));
+        for (QPainterPath& b : batches)
+            b.setFillRule(Qt::OddEvenFill);
+        std::vector<QPointF> pts; // of one loop
+        bool first = true;        // nothing handed to the sink yet
+        size_t points = 0;
+        const auto hand = [&](QPainterPath& batch, bool last) {
+            sink_.FillBatch(batch, rgb, first, last);
+            first = false;
+            batch.clear();
+        };
+        LoopPoints(
+            h, m, [&](double x, double y) { pts.push_back(m.map(QPointF(x, y))); },
+            [&] {
+                points += pts.size();
+                if (pts.size() >= 3 && Fillable(pts.data(), pts.size())) {
+                    double x0 = pts[0].x(), x1 = x0, y0 = pts[0].y(), y1 = y0;
+                    for (const QPointF& p : pts) {
+                        x0 = std::min(x0, p.x());
+                        x1 = std::max(x1, p.x());
+                        y0 = std::min(y0, p.y());
+                        y1 = std::max(y1, p.y());
+                    }
+                    const QRectF box(QPointF(x0, y0), QPointF(x1, y1));
+                    if (!Meets(box)) {
+                        // Beyond the device: it holds none of the device's points.
+                    } else if (box.width() < 1.0 && box.height() < 1.0) {
+                        sink_.Pixel(box.center(), rgb);
+                    } else {
+                        QPainterPath& batch =
+                            batches[size_t(std::clamp(DeviceInt((x0 - dev_.left()) / kColumn), 0, columns - 1))];
+                        if (!batch.isEmpty() && batch.elementCount() + qsizetype(pts.size()) > kBatchElements)
+                            hand(batch, false);
+                        batch.moveTo(pts[0]);
+                        for (size_t i = 1; i < pts.size(); ++i)
+                            batch.lineTo(pts[i]);
+                        batch.closeSubpath();
+                    }
+                }
+                pts.clear();
+            });
+        // The rest, the last of them marked as such (all in one path when they fit in one).
+        size_t lastFull = batches.size();
+        for (size_t i = 0; i < batches.size(); ++i)
+            if (!batches[i].isEmpty())
+                lastFull = i;
+        for (size_t i = 0; i < lastFull; ++i)
+            if (!batches[i].isEmpty())
+                hand(batches[i], false);
+        if (lastFull < batches.size())
+            hand(batches[lastFull], true);
+        else if (!first)
+            hand(batches[0], true); // empty: the batches handed so far are done
+        Count(points / 16 + 1);
     }
 
     // One family of pattern lines clipped to the loops (odd parity), with its dashes.

@@ -12,7 +12,9 @@
 #include <random>
 
 #include "cad/caddrawing.h"
+#include "cad/caddxf.h"
 #include "cad/cadview.h"
+#include "cadfixture.h"
 
 namespace rz {
 namespace {
@@ -1010,6 +1012,44 @@ TEST(CadPaint, ABlockInsertingItselfStopsAtTheDepthCap)
     EXPECT_TRUE(Inked(img, last.x(), last.y()));
     const QPoint beyond = Px(d, 100, 400, 0.5, cad::kMaxInsertDepth);
     EXPECT_FALSE(Inked(img, beyond.x(), beyond.y(), 2));
+}
+
+// A filled hatch of many loops goes to the device in batches of loops: each batch turns over the
+// pixels it fills, so the holes stay holes though they come batches after their squares; a loop
+// below a pixel is one pixel.
+TEST(CadPaint, AHatchOfManyLoopsKeepsItsHolesAcrossItsBatches)
+{
+    const int side = 120; // 14,400 squares, then their 14,400 holes: a few batches
+    Drawing d;
+    QString error;
+    ASSERT_TRUE(cad::ReadDxfData(test::SquaresWithHoles(side), d, error)) << error.toStdString();
+    const int w = 1200; // about ten pixels a cell
+    const QImage img = Paint(d, w, w);
+    int holesFilled = 0, squaresEmpty = 0;
+    for (int i = 0; i < side * side; ++i) {
+        const double x = i % side, y = i / side;
+        const QPoint hole = Px(d, w, w, x + 0.5, y + 0.5), square = Px(d, w, w, x + 0.25, y + 0.5);
+        holesFilled += Inked(img, hole.x(), hole.y(), 0);
+        squaresEmpty += !Inked(img, square.x(), square.y(), 0);
+    }
+    EXPECT_EQ(holesFilled, 0);
+    EXPECT_EQ(squaresEmpty, 0);
+    // Ten squares of a hundredth of a pixel, none over a pixel's centre: ten pixels.
+    Model m(0, 0, 100, 100);
+    cad::Hatch specks;
+    specks.solid = true;
+    for (int k = 0; k < 10; ++k) {
+        cad::HatchLoop loop;
+        loop.isPolyline = true;
+        const double x = 10 * k + 3.3, y = 50.3;
+        loop.polyline = {{x, y, 0}, {x + 0.01, y, 0}, {x + 0.01, y + 0.01, 0}, {x, y + 0.01, 0}};
+        specks.loops.push_back(loop);
+    }
+    m.d.AddHatch(m.d.entities, m.layer, 256, specks);
+    m.d.Finish();
+    const QImage small = Paint(m.d, 100, 100); // one pixel a unit
+    for (int k = 0; k < 10; ++k)
+        EXPECT_TRUE(Inked(small, 10 * k + 3, 49, 0)) << k;
 }
 
 } // namespace

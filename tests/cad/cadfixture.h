@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 #include "platform/cp949.h"
 
@@ -241,6 +242,25 @@ inline QByteArray ManyNamesDxf(ManyNames shape, int names)
     w.G(0, "ENDSEC");
     w.G(0, "EOF");
     return w.out;
+}
+
+// A solid hatch of side x side squares on a grid of cells of 1 (each from 0.1 to 0.9 of its cell)
+// with a square hole in each (0.4 to 0.6): all the squares first, then all the holes, as
+// polyline loops (a hole far in the file from its square).
+inline QByteArray SquaresWithHoles(int side)
+{
+    QByteArray f = "  0\nSECTION\n  2\nENTITIES\n  0\nHATCH\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  2\nSOLID\n"
+                   " 70\n1\n 71\n0\n 91\n"
+        + QByteArray::number(2 * side * side) + "\n";
+    for (const double in : {0.1, 0.4})
+        for (int i = 0; i < side * side; ++i) {
+            const double x = i % side, y = i / side, a = in, b = 1 - in;
+            f += " 92\n2\n 72\n0\n 73\n1\n 93\n4\n";
+            for (const auto& [px, py] : {std::pair(a, a), std::pair(b, a), std::pair(b, b), std::pair(a, b)})
+                f += " 10\n" + QByteArray::number(x + px, 'f', 2) + "\n 20\n" + QByteArray::number(y + py, 'f', 2) + "\n";
+            f += " 97\n0\n";
+        }
+    return f + " 75\n0\n 76\n1\n 98\n0\n  0\nENDSEC\n  0\nEOF\n";
 }
 
 inline bool WriteFile(const QString& path, const QByteArray& data)
