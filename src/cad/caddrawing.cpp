@@ -784,7 +784,11 @@ void Drawing::AddPolyline(std::vector<Entity>& into, int layer, int color, const
 {
     const size_t from = coords.size();
     const bool bulged = std::any_of(pts.begin(), pts.end(), [](const Vertex& v) { return v.bulge != 0; });
-    coords.reserve(from + pts.size() * (bulged ? 3 : 2));
+    // Room for them at once, and half as much again as there was room for: many polylines in a
+    // row do not copy the array each.
+    const size_t need = from + pts.size() * (bulged ? 3 : 2);
+    if (need > coords.capacity())
+        coords.reserve(std::max(need, coords.capacity() + coords.capacity() / 2));
     for (const Vertex& v : pts) {
         coords.push_back(v.x);
         coords.push_back(v.y);

@@ -239,6 +239,17 @@ void PolylineToWorld(std::vector<Vertex>& pts, bool closed, const Ocs& o, double
     pts = std::move(out);
 }
 
+// Room for `more` items beyond those held, taken at once instead of by doubling as they come;
+// at least half as much again as there was room for, so that many entities each asking for
+// their own room do not copy the shared array each time.
+template <class V>
+void ReserveMore(V& v, size_t more)
+{
+    const size_t need = v.size() + more;
+    if (need > v.capacity())
+        v.reserve(std::max(need, v.capacity() + v.capacity() / 2));
+}
+
 // Where an INSERT puts its block, kept until the block's base point is known.
 struct Placement {
     uint32_t insert = 0;
@@ -316,11 +327,24 @@ private:
         while (Advance() && g_.code != 0) {
             if (hatch && g_.code == 91)
                 return; // its paths are read from the file as they come (HatchEntity)
-            if (lw && g_.type == DxfType::Double && (g_.code == 10 || g_.code == 20 || g_.code == 42))
+            if (lw && g_.type == DxfType::Double && (g_.code == 10 || g_.code == 20 || g_.code == 42)) {
                 RunGroup();
-            else if (!spline || !SplineGroup())
+                continue;
+            }
+            if (lw && g_.code == 90)
+                ReserveRun(g_.type == DxfType::Double ? 0 : g_.i);
+            if (!spline || !SplineGroup())
                 e_.Add(g_);
         }
+    }
+
+    // Whether the data after the group just read can hold `count` items of at least `least`
+    // bytes each (a count the file declares is taken only when the file can hold what it
+    // promises).
+    bool Holds(int64_t count, int64_t least) const
+    {
+        const int64_t left = t_.BytesLeft();
+        return count > 0 && left >= 0 && count <= left / least;
     }
 
     // A SPLINE's points, knots and weights go straight into the spline the model will keep.
@@ -329,6 +353,19 @@ private:
         const double v = g_.type == DxfType::Double ? g_.d : double(g_.i);
         if (g_.type == DxfType::String || g_.type == DxfType::Chunk)
             return false;
+        // The counts of knots, control points and fit points it declares: room for them at
+        // once where the file can hold them (a knot takes at least 5 bytes, a point 10).
+        if (g_.code == 72 || g_.code == 73 || g_.code == 74) {
+            if (g_.code == 72 && Holds(g_.i, 5))
+                spline_.knots.reserve(size_t(g_.i));
+            else if (g_.code == 73 && Holds(g_.i, 10))
+                spline_.control.reserve(size_t(g_.i));
+            else if (g_.code == 74 && Holds(g_.i, 10))
+                spline_.fit.reserve(size_t(g_.i));
+            return false;
+        }
+        if (g_.code == 41 && spline_.weights.empty() && Holds(int64_t(spline_.control.capacity()), 5))
+            spline_.weights.reserve(spline_.control.capacity());
         if (g_.code == 40)
             spline_.knots.push_back(v);
         else if (g_.code == 41)
@@ -338,64 +375,95 @@ private:
         return true;
     }
 
-    // The vertices of the LWPOLYLINE being read, x and y written to the end of the model's
-    // vertex array as the groups come: a polyline of millions of vertices is held once, in the
-    // model. Its bulges wait aside (most polylines have none) and are put in at the end.
+    // The vertices of the LWPOLYLINE being read, written to the end of the model's vertex array
+    // as the groups come: a polyline of millions of vertices is held once, in the model. Two
+    // numbers a vertex (x, y) until the first bulge that is not 0; from there three (x, y,
+    // bulge), the vertices so far spread out in place.
     struct VertexRun {
         bool open = false;
+        bool bulged = false;
         size_t from = 0;
-        std::vector<std::pair<size_t, double>> bulges; // vertex, bulge as the file has them
     };
 
     void BeginRun()
     {
         run_.open = true;
+        run_.bulged = false;
         run_.from = d_.coords.size();
-        run_.bulges.clear();
     }
     void DropRun()
     {
         if (run_.open)
             d_.coords.resize(run_.from);
         run_.open = false;
+        run_.bulged = false;
     }
-    size_t RunVertices() const { return (d_.coords.size() - run_.from) / 2; }
+    size_t RunStride() const { return run_.bulged ? 3 : 2; }
+    size_t RunVertices() const { return (d_.coords.size() - run_.from) / RunStride(); }
+    // The count of vertices the entity declares (90): room for them at once when the rest of
+    // the file can hold them (a vertex takes at least 10 bytes), three numbers a vertex when
+    // that stays within twice the bytes left (a bulge may come), else two.
+    void ReserveRun(int64_t count)
+    {
+        if (!run_.open || !Holds(count, 10))
+            return;
+        const bool roomForBulges = count <= t_.BytesLeft() / 12;
+        ReserveMore(d_.coords, size_t(count) * (roomForBulges ? 3 : 2));
+    }
     void RunGroup()
     {
         if (g_.code == 10) {
             d_.coords.push_back(g_.d);
             d_.coords.push_back(0.0);
+            if (run_.bulged)
+                d_.coords.push_back(0.0);
         } else if (RunVertices() == 0) {
             return;
         } else if (g_.code == 20) {
-            d_.coords.back() = g_.d;
+            d_.coords[d_.coords.size() - RunStride() + 1] = g_.d;
         } else {
             const double b = std::isfinite(g_.d) ? g_.d : 0.0;
-            const size_t v = RunVertices() - 1;
-            if (!run_.bulges.empty() && run_.bulges.back().first == v)
-                run_.bulges.back().second = b;
-            else if (b != 0)
-                run_.bulges.emplace_back(v, b);
+            if (!run_.bulged && b == 0)
+                return;
+            if (!run_.bulged)
+                SpreadRun();
+            d_.coords.back() = b;
         }
     }
-    // Hands the run to the model, with a bulge after each vertex when any is not 0.
+    // From two numbers a vertex to three, the last vertex first: nothing is overwritten unread.
+    void SpreadRun()
+    {
+        const size_t n = RunVertices();
+        d_.coords.resize(run_.from + 3 * n);
+        double* c = d_.coords.data() + run_.from;
+        for (size_t i = n; i-- > 0;) {
+            c[3 * i + 1] = c[2 * i + 1];
+            c[3 * i] = c[2 * i];
+            c[3 * i + 2] = 0;
+        }
+        run_.bulged = true;
+    }
+    // Hands the run to the model; one whose bulges all came back to 0 as two numbers a vertex.
     void EndRun(std::vector<Entity>& into, int layer, int color, bool closed)
     {
-        const bool bulged = std::any_of(run_.bulges.begin(), run_.bulges.end(), [](const auto& b) { return b.second != 0; });
-        if (bulged) {
-            // From three numbers a vertex, the last vertex first: nothing is overwritten unread.
-            const size_t n = RunVertices();
-            d_.coords.resize(run_.from + 3 * n);
-            double* c = d_.coords.data() + run_.from;
-            for (size_t i = n; i-- > 0;) {
-                c[3 * i + 1] = c[2 * i + 1];
-                c[3 * i] = c[2 * i];
-                c[3 * i + 2] = 0;
+        const size_t n = RunVertices();
+        double* c = d_.coords.data() + run_.from;
+        if (run_.bulged) {
+            bool any = false;
+            for (size_t i = 0; i < n && !any; ++i)
+                any = c[3 * i + 2] != 0;
+            if (!any) {
+                for (size_t i = 0; i < n; ++i) {
+                    c[2 * i] = c[3 * i];
+                    c[2 * i + 1] = c[3 * i + 1];
+                }
+                d_.coords.resize(run_.from + 2 * n);
+                run_.bulged = false;
             }
-            for (const auto& [v, b] : run_.bulges)
-                c[3 * v + 2] = b;
         }
+        const bool bulged = run_.bulged;
         run_.open = false;
+        run_.bulged = false;
         d_.AddPolylineAt(into, layer, color, run_.from, bulged, closed);
     }
     // The entity just collected lost its end to the end of the data.
@@ -827,10 +895,10 @@ private:
         // used: a damaged file may declare any number.
         if (!run_.open)
             return;
-        const size_t n = RunVertices();
+        const size_t n = RunVertices(), stride = RunStride();
         double* c = d_.coords.data() + run_.from;
-        for (size_t i = 0; i < 2 * n; ++i)
-            if (!Finite(c[i])) {
+        for (size_t i = 0; i < n; ++i)
+            if (!Finite(c[stride * i]) || !Finite(c[stride * i + 1])) {
                 DropRun();
                 return;
             }
@@ -843,10 +911,11 @@ private:
         const Ocs o(e_.Extrusion());
         if (o.world || o.mirror) {
             if (o.mirror) {
-                for (size_t i = 0; i < n; ++i)
-                    c[2 * i] = -c[2 * i];
-                for (auto& b : run_.bulges)
-                    b.second = -b.second;
+                for (size_t i = 0; i < n; ++i) {
+                    c[stride * i] = -c[stride * i];
+                    if (stride == 3)
+                        c[3 * i + 2] = -c[3 * i + 2];
+                }
             }
             EndRun(into, layer, color, closed);
             return;
@@ -854,9 +923,7 @@ private:
         // A plane tilted against the drawing's: its bulges become points on the way into plan.
         pts_.resize(n);
         for (size_t i = 0; i < n; ++i)
-            pts_[i] = {c[2 * i], c[2 * i + 1], 0.0};
-        for (const auto& [v, b] : run_.bulges)
-            pts_[v].bulge = b;
+            pts_[i] = {c[stride * i], c[stride * i + 1], stride == 3 ? c[3 * i + 2] : 0.0};
         DropRun();
         PolylineToWorld(pts_, closed, o, z);
         d_.AddPolyline(into, layer, color, pts_, closed);
@@ -1025,14 +1092,30 @@ private:
             return false;
         bool ok = true;
         const int64_t paths = HatchCount();
+        // Room for the paths it declares (each takes at least 12 bytes) and, at each path, for
+        // the vertices or edges of the paths left if they are as large as this one (a hatch of a
+        // million small loops is mostly of one kind), where the file can hold them.
+        if (Holds(paths, 12))
+            ReserveMore(d_.hatchLoops, size_t(paths));
+        const auto reserveFor = [&](int64_t p, int64_t count, int64_t least, auto&& reserve) {
+            const int64_t left = paths - p;
+            if (count > 0 && left > 0 && count <= std::numeric_limits<int64_t>::max() / left && Holds(count * left, least))
+                reserve(size_t(count * left));
+        };
         Advance();
         for (int64_t p = 0; p < paths && HatchCode() == 92; ++p) {
             const int64_t flags = HatchCount();
             Advance();
             if (flags & 2) {
                 pts_.clear();
-                while (HatchCode() == 72 || HatchCode() == 73 || HatchCode() == 93)
+                bool bulges = false;
+                while (HatchCode() == 72 || HatchCode() == 73 || HatchCode() == 93) {
+                    if (HatchCode() == 72)
+                        bulges = HatchCount() != 0;
+                    else if (HatchCode() == 93)
+                        reserveFor(p, HatchCount(), 10, [&](size_t n) { ReserveMore(d_.coords, n * (bulges ? 3 : 2)); });
                     Advance();
+                }
                 for (int c = HatchCode(); c == 10 || c == 20 || c == 42; c = HatchCode()) {
                     if (c == 10)
                         pts_.push_back({HatchValue(), 0, 0});
@@ -1050,6 +1133,10 @@ private:
                 const int64_t edges = HatchCode() == 93 ? HatchCount() : 0;
                 if (HatchCode() == 93)
                     Advance();
+                reserveFor(p, edges, 25, [&](size_t n) {
+                    ReserveMore(d_.hatchEdgeKinds, n);
+                    ReserveMore(d_.hatchNumbers, 4 * n); // a line edge's four numbers
+                });
                 d_.BeginHatchEdges();
                 for (int64_t e = 0; e < edges && HatchCode() == 72; ++e) {
                     HatchEdge edge;

@@ -2,6 +2,7 @@
 
 #include <QIODevice>
 #include <QtEndian>
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -443,6 +444,13 @@ bool DxfTokens::NextBinary(DxfGroup& g)
         break;
     }
     return true;
+}
+
+int64_t DxfTokens::BytesLeft() const
+{
+    if (in_.isSequential())
+        return -1;
+    return std::max<int64_t>(0, in_.size() - (consumed_ + int64_t(pos_)));
 }
 
 } // namespace rz::cad

@@ -54,6 +54,8 @@ public:
 
     // Bytes read from the device so far.
     int64_t BytesRead() const { return consumed_ + int64_t(end_); }
+    // Bytes of the data after the last group read; -1 when the device does not tell its size.
+    int64_t BytesLeft() const;
 
 private:
     bool Start();

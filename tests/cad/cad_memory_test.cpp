@@ -30,6 +30,7 @@
 
 #include "cad/caddrawing.h"
 #include "cad/caddxf.h"
+#include "cadfixture.h"
 
 namespace {
 
@@ -290,6 +291,104 @@ TEST(CadMemory, AFilledHatchOfManyEdgesIsPaintedWithoutCopiesOfItsLoop)
     // One list of its points on the device and Qt's outline of them take about the file again;
     // the loop as lists of points, a polygon and a path besides went to 1.7 times the file.
     EXPECT_LE(peak, 1.3 * double(file.size())) << "peak " << peak << " bytes for a file of " << file.size();
+}
+
+// A polyline of bulged vertices in a file as dense as one gets (whole numbers, a bulge each),
+// or with its bulges from the middle on only.
+QByteArray BulgedPolyline(int n, bool fromTheMiddle)
+{
+    QByteArray f = "  0\nSECTION\n  2\nENTITIES\n  0\nLWPOLYLINE\n  8\n0\n 90\n" + QByteArray::number(n) + "\n 70\n0\n";
+    for (int i = 0; i < n; ++i) {
+        f += " 10\n" + QByteArray::number(i % 97) + "\n 20\n" + QByteArray::number(i % 7) + "\n";
+        if (!fromTheMiddle || i >= n / 2)
+            f += i % 2 ? " 42\n1\n" : " 42\n-1\n";
+    }
+    return f + "  0\nENDSEC\n  0\nEOF\n";
+}
+
+// A solid hatch of n small squares in rows of 1,000, as polyline loops.
+QByteArray SmallLoops(int n)
+{
+    QByteArray f = "  0\nSECTION\n  2\nENTITIES\n  0\nHATCH\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  2\nSOLID\n 70\n1\n"
+                   " 71\n0\n 91\n"
+        + QByteArray::number(n) + "\n";
+    for (int i = 0; i < n; ++i) {
+        const QByteArray x = QByteArray::number(i % 1000), y = QByteArray::number(i / 1000);
+        f += " 92\n2\n 72\n0\n 73\n1\n 93\n4\n 10\n" + x + ".1\n 20\n" + y + ".1\n 10\n" + x + ".9\n 20\n" + y
+            + ".1\n 10\n" + x + ".9\n 20\n" + y + ".9\n 10\n" + x + ".1\n 20\n" + y + ".9\n 97\n0\n";
+    }
+    return f + " 75\n0\n 76\n1\n 98\n0\n  0\nENDSEC\n  0\nEOF\n";
+}
+
+// The reader takes the room an entity's counts declare at once instead of growing its arrays
+// by doubling as the groups come (the old array and the new side by side): every polyline,
+// hatch and spline is read within twice its file, the reader's block of the file beside it.
+// The files are of some 13 MB: from 16 MB on the reader also takes room for the entities such
+// a file may hold (pages that are never written unless they are). The counts of the spline and
+// of the small loops are a power of two and one: grown by doubling, their arrays would be twice
+// as large as what they hold, beside the half as large they were copied from.
+TEST(CadMemory, ALargeEntityIsReadWithinTwiceItsFile)
+{
+    struct Case {
+        const char* what;
+        QByteArray file;
+    };
+    const Case cases[] = {
+        {"a polyline of 700,000 bulged vertices", BulgedPolyline(700000, false)},
+        {"a polyline of 700,000 vertices bulged from the middle on", BulgedPolyline(700000, true)},
+        {"a polyline of 700,000 vertices", BigPolyline(700000)},
+        {"a spline of 262,145 control points", BigSpline(262145)},
+        {"a solid hatch of 131,073 small loops", SmallLoops(131073)},
+        {"a solid hatch of 125,000 small loops, half of them holes", test::SquaresWithHoles(250)},
+        {"a solid hatch of 200,000 line edges", BigHatch(200000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cad::Drawing d;
+        const int64_t before = g_heapLive.load();
+        g_heapPeak.store(before);
+        QString error;
+        ASSERT_TRUE(cad::ReadDxfData(c.file, d, error)) << error.toStdString();
+        const double peak = double(g_heapPeak.load() - before);
+        ASSERT_EQ(d.entities.size(), 1u);
+        ASSERT_LT(c.file.size(), 16 << 20);
+        EXPECT_LE(peak, 2.0 * double(c.file.size()) + kReadBlock)
+            << "peak " << peak << " bytes for a file of " << c.file.size();
+    }
+}
+
+// The fill of a hatch of many small loops takes memory of the device, not of its loops: the
+// painter's heap at the peak for a hatch of N loops and of ten times as many, each within
+// twice its file, and the larger no more than ten times the smaller (the loops as one path of
+// device points, with Qt's outline of it, took four times the file).
+TEST(CadMemory, AHatchOfManyLoopsIsFilledInMemoryOfTheDevice)
+{
+    double peaks[2] = {0, 0}, files[2] = {0, 0};
+    const int sides[2] = {150, 474}; // 45,000 and 449,352 loops
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(sides[k]);
+        const QByteArray file = test::SquaresWithHoles(sides[k]);
+        cad::Drawing d;
+        QString error;
+        ASSERT_TRUE(cad::ReadDxfData(file, d, error));
+        QImage img(400, 300, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        const int64_t before = g_heapLive.load();
+        g_heapPeak.store(before);
+        {
+            QPainter p(&img);
+            d.Draw(p, QRectF(0, 0, 400, 300), Qt::white);
+        }
+        peaks[k] = double(g_heapPeak.load() - before);
+        files[k] = double(file.size());
+        int ink = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                ink += img.pixel(x, y) != qRgb(255, 255, 255);
+        EXPECT_GT(ink, 400 * 300 / 4); // drawn
+        EXPECT_LE(peaks[k], 2.0 * files[k]) << "peak " << peaks[k] << " bytes for a file of " << files[k];
+    }
+    EXPECT_LE(peaks[1], 10.0 * peaks[0]) << peaks[0] << " then " << peaks[1];
 }
 
 } // namespace
