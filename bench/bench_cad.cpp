@@ -16,12 +16,15 @@
 //   - the stretched paint of the whole drawing.
 // --hatch N, --polyline N and --spline N make a drawing of one large entity instead: a solid
 // hatch bounded by one loop of N line edges, a polyline of N vertices, a spline of N control
-// points; for these the open, the first paint and the memory are measured (the zoom series is
-// the line drawing's).
+// points; --loops N a solid hatch of N small loops (squares, every other one with a square hole
+// inside), --arcs N a polyline of N vertices with a bulge each. For these the open, the first
+// paint, a repaint with nothing kept and the memory are measured (the zoom series is the line
+// drawing's).
 // --names instead: the open (CreateCAD) of drawings of 1,000 to 150,000 names read from the file,
 // in milliseconds per megabyte of the file: as many layers, block definitions, or inserts of
 // blocks that the file never defines (the figure stays flat when names are found by hash).
-// Usage: bench_cad [--lines N] [--texts N] [--hatch N | --polyline N | --spline N] [--runs R] [--keep FILE]
+// Usage: bench_cad [--lines N] [--texts N] [--hatch N | --polyline N | --spline N | --loops N | --arcs N]
+//                  [--runs R] [--keep FILE]
 //        bench_cad --names [--runs R]
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,6 +41,7 @@
 #include <functional>
 #include <malloc.h>
 #include <random>
+#include <string_view>
 #include <time.h>
 
 #include "cad/caddxf.h"
@@ -94,7 +98,7 @@ void Generate(const QString& path, int lines, int texts)
 }
 
 // The drawings of one large entity: the file's head, the entity, its end.
-enum class Big { None, Hatch, Polyline, Spline };
+enum class Big { None, Hatch, Polyline, Spline, Loops, Arcs };
 
 void GenerateBig(const QString& path, Big kind, int n)
 {
@@ -125,6 +129,26 @@ void GenerateBig(const QString& path, Big kind, int n)
             y0 = y1;
         }
         std::fprintf(f, " 97\n0\n 75\n0\n 76\n1\n 98\n0\n");
+    } else if (kind == Big::Loops) {
+        // Squares of 0.6 in cells of 1 over a square grid, in pairs: a square, then a square of
+        // 0.3 inside it (a hole), as polyline loops.
+        const int side = std::max(1, int(std::ceil(std::sqrt(n / 2.0))));
+        std::fprintf(f, "  0\nHATCH\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  2\nSOLID\n 70\n1\n 71\n0\n 91\n%d\n", n);
+        for (int i = 0; i < n; ++i) {
+            const int cell = i / 2;
+            const double x = cell % side, y = cell / side, in = i % 2 ? 0.15 : 0.0, a = 0.2 + in, b = 0.8 - in;
+            std::fprintf(f, " 92\n2\n 72\n0\n 73\n1\n 93\n4\n 10\n%.2f\n 20\n%.2f\n 10\n%.2f\n 20\n%.2f\n"
+                            " 10\n%.2f\n 20\n%.2f\n 10\n%.2f\n 20\n%.2f\n 97\n0\n",
+                         x + a, y + a, x + b, y + a, x + b, y + b, x + a, y + b);
+        }
+        std::fprintf(f, " 75\n0\n 76\n1\n 98\n0\n");
+    } else if (kind == Big::Arcs) {
+        // A scribble of whole numbers over a 100 x 10 sheet (a dense file), each segment a half
+        // circle one way or the other.
+        std::uniform_int_distribution<int> X(0, 99), Y(0, 9), B(0, 1);
+        std::fprintf(f, "  0\nLWPOLYLINE\n  8\n0\n 90\n%d\n 70\n0\n", n);
+        for (int i = 0; i < n; ++i)
+            std::fprintf(f, " 10\n%d\n 20\n%d\n 42\n%s\n", X(rng), Y(rng), B(rng) ? "1" : "-1");
     } else if (kind == Big::Polyline) {
         // A scribble over a 100 x 10 sheet.
         std::uniform_int_distribution<int> X(0, 999), Y(0, 99);
@@ -254,8 +278,14 @@ int main(int argc, char** argv)
         else if (!std::strcmp(argv[i], "--runs"))
             runs = std::max(5, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--hatch") || !std::strcmp(argv[i], "--polyline")
-                 || !std::strcmp(argv[i], "--spline")) {
-            big = argv[i][2] == 'h' ? Big::Hatch : argv[i][2] == 'p' ? Big::Polyline : Big::Spline;
+                 || !std::strcmp(argv[i], "--spline") || !std::strcmp(argv[i], "--loops")
+                 || !std::strcmp(argv[i], "--arcs")) {
+            const std::string_view what = argv[i] + 2;
+            big = what == "hatch" ? Big::Hatch
+                : what == "polyline" ? Big::Polyline
+                : what == "spline"   ? Big::Spline
+                : what == "loops"    ? Big::Loops
+                                     : Big::Arcs;
             count = std::max(4, std::atoi(argv[++i]));
         } else if (!std::strcmp(argv[i], "--keep"))
             keep = QString::fromLocal8Bit(argv[++i]);
@@ -278,8 +308,16 @@ int main(int argc, char** argv)
                     texts, mb, runs);
     else
         std::printf("drawing: one %s of %d %s, %.1f MB; medians of %d runs (least .. most)\n",
-                    big == Big::Hatch ? "solid hatch" : big == Big::Polyline ? "polyline" : "spline", count,
-                    big == Big::Hatch ? "line edges" : big == Big::Polyline ? "vertices" : "control points", mb, runs);
+                    big == Big::Hatch || big == Big::Loops ? "solid hatch"
+                        : big == Big::Polyline || big == Big::Arcs ? "polyline"
+                                                                   : "spline",
+                    count,
+                    big == Big::Hatch        ? "line edges"
+                        : big == Big::Loops    ? "small loops"
+                        : big == Big::Polyline ? "vertices"
+                        : big == Big::Arcs     ? "bulged vertices"
+                                               : "control points",
+                    mb, runs);
 
     Print("read limit: cat FILE > /dev/null", Time(runs, [&] {
               QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cat \"$0\" > /dev/null"), file});
@@ -325,6 +363,35 @@ int main(int argc, char** argv)
     std::printf("%-58s %9.1f MB  (%.2f x the file; goal <= 2)\n", "peak memory during the open and first paint",
                 (peak - rssBefore) / 1024.0, (peak - rssBefore) / 1024.0 / mb);
     if (big != Big::None) {
+        // A repaint with nothing kept (the zoom changed by one per cent and back), each run; the
+        // peak of the process's memory over what it held with the drawing open, during the first.
+        malloc_trim(0);
+        const long open = StatusKb("VmRSS:");
+        ResetPeak();
+        long repaintPeak = 0;
+        std::vector<double> wall, cpu;
+        for (int i = 0; i < runs; ++i) {
+            v.FCadZoom = 101;
+            box.fill(Qt::black);
+            {
+                QPainter p(&box);
+                v.Paint(p, box.rect(), false);
+            }
+            v.FCadZoom = 100;
+            const Figure one = Time(1, [&] {
+                box.fill(Qt::black);
+                QPainter p(&box);
+                v.Paint(p, box.rect(), false);
+            });
+            wall.push_back(one.median);
+            cpu.push_back(one.cpu);
+            if (i == 0)
+                repaintPeak = StatusKb("VmHWM:");
+        }
+        Print("repaint of the whole drawing, nothing kept", Make(wall, cpu));
+        std::printf("%-58s %9.1f MB  (%.2f x the file; with the drawing %.2f x)\n",
+                    "peak memory of the repaint over the open drawing", (repaintPeak - open) / 1024.0,
+                    (repaintPeak - open) / 1024.0 / mb, (repaintPeak - rssBefore) / 1024.0 / mb);
         v.Release();
         return 0;
     }
