@@ -395,7 +395,7 @@ OwnedFolders Owned(Resolver& resolver, const QString& section)
     for (const QString& scan : f.scans)
         add(owned.scans, scan);
     if (!owned.restores.isEmpty())
-        owned.restore = f.restore;
+        owned.restore = QDir::cleanPath(f.restore); // as the message names it: "share//idn" reads "share/idn"
     return owned;
 }
 
