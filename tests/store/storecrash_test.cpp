@@ -174,9 +174,10 @@ void Remove(Action a, const QString& root)
 }
 
 // Work of one of two clients on the archive one action left (kEnvWork): "page-out N" takes
-// page N out of the book, "page-add N FILE" adds the scan FILE as page N, "card-modify G"
-// moves the card's face to classification G, "attach-out" takes the sheet's first attachment
-// out, "attach-kind K" makes it of kind K.
+// page N out of the book, "page-add N FILE" adds the scan FILE as page N, "page-year Y" moves
+// the book with its pages to year Y, "card-modify G" moves the card's face to classification
+// G, "attach-out" takes the sheet's first attachment out, "attach-kind K" makes it of kind K,
+// "attach-year Y" moves the sheet with its attachments to year Y.
 void Work(const QString& work, const QString& root, const QString& scans)
 {
     const QStringList w = work.split(' ');
@@ -188,6 +189,13 @@ void Work(const QString& work, const QString& root, const QString& scans)
         q.Close();
         if (w[0] == "page-add") {
             AddBookPage(kBook, StoreRoot(root), xcode, w[1].toInt(), scans + "/" + w[2], KindWaiting);
+            return;
+        }
+        if (w[0] == "page-year") {
+            TBookRow book;
+            ASSERT_TRUE(LoadBook(kBook, q, xcode, book));
+            book.sdate = w[1];
+            EditBook(kBook, StoreRoot(root), book);
             return;
         }
         for (const TBookPage& p : LoadBookPages(kBook, q, xcode))
@@ -211,7 +219,11 @@ void Work(const QString& work, const QString& root, const QString& scans)
         const TSheetInfo loaded = ReadMapSheetRow(t, MapKind());
         t.Close();
         const TMapAttachment first = ReadMapAttachments(t, MapKind(), loaded.xbun).front();
-        if (w[0] == "attach-out")
+        if (w[0] == "attach-year") {
+            TSheetInfo edited = loaded;
+            edited.xdate = w[1];
+            SaveMapSheet(MapKind(), StoreRoot(root), loaded, edited, 12, module->ExeQuery);
+        } else if (w[0] == "attach-out")
             RemoveMapAttachment(MapKind(), StoreRoot(root), RestoreRoot(root), loaded, first, module->ExeQuery);
         else
             ChangeMapAttachmentKind(module->ExeQuery, MapKind(), first, w[1].toInt());
@@ -541,6 +553,8 @@ TEST_P(StoreCrash, AnotherClientsChangeDoesNotMisleadTheStart)
         bool recordStays;
     };
     const QString back = ": 저장되지 않은 작업입니다. 파일을 원래 위치로 되돌렸습니다.";
+    const QString unknown = ": 다른 사용자가 그 뒤에 자료를 바꾸어 저장 여부를 알 수 없습니다. 파일을 옮기지 않고 기록을 "
+                            "남겨 둡니다. 파일 위치:";
     const std::vector<Case> cases = {
         {"a page taken out, ended at its key; another client takes out an earlier page", Action::BookRegister,
          "page-out 3", {"keyed"}, "page-out 1", back, false},
@@ -550,11 +564,16 @@ TEST_P(StoreCrash, AnotherClientsChangeDoesNotMisleadTheStart)
         {"an attachment taken out, ended at its key; another client changes its kind", Action::MapRegister,
          "attach-out", {"keyed"}, "attach-kind 1", back, false},
         {"a card face moved, ended at its key", Action::CardRegister, "card-modify 112", {"keyed"}, "", back, false},
+        {"a book moved to another year, ended at its key", Action::BookRegister, "page-year 2007", {"keyed"}, "", back,
+         false},
+        {"a sheet moved to another year, ended at its key", Action::MapRegister, "attach-year 2022", {"keyed"}, "",
+         back, false},
+        {"a book moved to another year, ended after its commit; another client moves it again", Action::BookRegister,
+         "page-year 2007", {"committed"}, "page-year 2008", unknown, true},
+        {"a sheet moved to another year, ended after its commit; another client moves it again",
+         Action::MapRegister, "attach-year 2022", {"committed"}, "attach-year 2021", unknown, true},
         {"a card face moved, ended after its commit; another client moves it again", Action::CardRegister,
-         "card-modify 112", {"committed"}, "card-modify 113",
-         ": 다른 사용자가 그 뒤에 자료를 바꾸어 저장 여부를 알 수 없습니다. 파일을 옮기지 않고 기록을 남겨 둡니다. "
-         "파일 위치:",
-         true},
+         "card-modify 112", {"committed"}, "card-modify 113", unknown, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
