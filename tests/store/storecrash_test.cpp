@@ -606,6 +606,10 @@ TEST_P(StoreCrash, AnotherClientsChangeDoesNotMisleadTheStart)
         const QString heading = text.section('\n', 2, 2);
         EXPECT_EQ(heading.mid(heading.indexOf(QLatin1Char(':'))).toStdString(), c.heading.toStdString()) << text.toStdString();
         EXPECT_EQ(QDir(IntentFolder(root)).entryList({"*.intent"}, QDir::Files).size(), c.recordStays ? 1 : 0);
+        if (c.recordStays) {
+            // The other client moved the files on: the box says they are at neither place.
+            EXPECT_TRUE(text.contains("\n  옮긴 위치에도 원래 위치에도 없습니다: " + StoreRoot(root))) << text.toStdString();
+        }
         ExpectArchiveWhole(c.archive, root, scans, contents, text);
     }
 }
