@@ -823,7 +823,7 @@ QString TakeOutPage(TBookKind kind, const QString& saveDir, const QString& reDir
             if (!PageRowStillAt(kind, module->TempQuery, stored))
                 throw Error(changed);
             name = unit.MoveToFreeName(file, reDir, QString(),
-                                       RestoreFileName(stored.name), RestoreNames(stored.name), {});
+                                       RestoreFileName(stored.name), RestoreNames(stored.name), {}, saveDir);
             // Only the row that was read goes. A second row of the same number (left by an
             // older client) keeps the number, the rows hanging on it and the later pages.
             DeletePageRow(unit, kind, stored, changed);
@@ -856,7 +856,7 @@ int TakeOutBook(TBookKind kind, const QString& saveDir, const QString& reDir, in
             for (int i = 0; i < n; ++i) {
                 const TBookPage& p = pages[size_t(i)];
                 unit.MoveToFreeName(files[i], reDir, QString(), RestoreFileName(p.name),
-                                    RestoreNames(p.name), {});
+                                    RestoreNames(p.name), {}, saveDir);
                 if (progress)
                     progress((i + 1) * 100 / n);
             }
@@ -921,7 +921,7 @@ int EditBook(TBookKind kind, const QString& saveDir, const TBookRow& edited, con
                     // its row keeps naming it there.
                     if (p.path == folder || FileExists(target))
                         continue;
-                    unit.Move(sources[qsizetype(i)], target);
+                    unit.Move(sources[qsizetype(i)], target, saveDir, saveDir);
                     unit.Exec(exe, 1, [&](Query& q) {
                         q.Close();
                         q.Clear();

@@ -78,7 +78,8 @@ QString BareLevel(QString level)
 bool NameTaken(const QString& root, const QString& folder, const QString& name,
                const TRowHolds& holds)
 {
-    return FileExists(StoreFile(root, folder + name)) || (holds && holds(folder, name));
+    // A link standing there (even one leading nowhere) takes the name as a file does.
+    return AnythingAt(StoreFile(root, folder + name)) || (holds && holds(folder, name));
 }
 
 } // namespace
@@ -153,10 +154,23 @@ bool StoredPlaceInside(const QString& root, const QString& folder, const QString
     // The same place as the file calls will see it, drive letters mapped.
     const QString rootPath = QDir::cleanPath(NativePath(root));
     const QString filePath = QDir::cleanPath(NativePath(root + folder + name));
-    if (rootPath.isEmpty())
-        return !filePath.startsWith(QLatin1Char('/')) && !filePath.startsWith(QLatin1String("../"))
-            && filePath != QLatin1String("..");
-    return !PathBelow(filePath, rootPath).isEmpty();
+    if (rootPath.isEmpty()) {
+        if (filePath.startsWith(QLatin1Char('/')) || filePath.startsWith(QLatin1String("../"))
+            || filePath == QLatin1String(".."))
+            return false;
+    } else if (PathBelow(filePath, rootPath).isEmpty()) {
+        return false;
+    }
+    return PlaceResolvesBelow(rootPath.isEmpty() ? QStringLiteral(".") : rootPath, filePath);
+}
+
+bool PlaceResolvesBelow(const QString& root, const QString& path)
+{
+    // A folder of the store that is a link, or a stored name that is one, leads wherever the
+    // link points: the place counts where the file calls will end, every link followed.
+    const QString resolvedRoot = ResolvedPath(root);
+    const QString resolved = ResolvedPath(path);
+    return !resolvedRoot.isEmpty() && !resolved.isEmpty() && !PathBelow(resolved, resolvedRoot).isEmpty();
 }
 
 QString StoredPlaceRefusedText(const QString& folder, const QString& name)
@@ -197,6 +211,10 @@ void MakeStoreFolder(const QString& root, const QString& folder)
     for (const QString& level : levels) {
         sofar += level + QLatin1Char('\\');
         const QString native = StoreFile(root, sofar);
+        // A level that is a link out of the store would have the next level made, and the
+        // scans put, outside it.
+        if (!PlaceResolvesBelow(root, native))
+            throw Error(StoreFolderRefusedText(folder));
         if (DirExists(native))
             continue;
         // One level only: a store root that is missing (an unmounted share, a moved folder)
@@ -310,34 +328,36 @@ int TStoreUnit::Announce(const QString& from, const QString& to)
     }
 }
 
-void TStoreUnit::AfterMove(const QString& from, const QString& to)
+void TStoreUnit::AfterMove(const QString& from, const QString& to, const QString& fromRoot,
+                           const QString& toRoot)
 {
-    moves_.push_back({NativePath(from), NativePath(to)});
+    moves_.push_back({NativePath(from), NativePath(to), fromRoot, toRoot});
     Step(TStoreStep::Moved, int(moves_.size()));
 }
 
-void TStoreUnit::Move(const QString& from, const QString& to)
+void TStoreUnit::Move(const QString& from, const QString& to, const QString& fromRoot,
+                      const QString& toRoot)
 {
     if (state_ != State::Open)
         throw Error(QStringLiteral("The store action has already ended"));
     const int index = Announce(from, to);
     if (Hooks() && Hooks()->beforeMove)
         Hooks()->beforeMove(from, to);
-    if (!MoveFileNoReplace(from, to)) {
+    if (!MoveFileNoReplaceBelow(from, fromRoot, to, toRoot)) {
         if (index >= 0)
             record_.MoveFailed(index);
         Fail(MoveFailedText(from, to));
     }
-    AfterMove(from, to);
+    AfterMove(from, to, fromRoot, toRoot);
 }
 
 QString TStoreUnit::MoveToFreeName(const QString& from, const QString& root, const QString& folder,
                                    const QString& first, const TNextName& next,
-                                   const TRowHolds& holds)
+                                   const TRowHolds& holds, const QString& fromRoot)
 {
     if (state_ != State::Open)
         throw Error(QStringLiteral("The store action has already ended"));
-    if (!StoreFolderInside(folder))
+    if (!StoreFolderInside(folder) || (!folder.isEmpty() && !PlaceResolvesBelow(root, StoreFile(root, folder))))
         Fail(StoreFolderRefusedText(folder));
     QString name = first;
     int unexplained = 0;
@@ -355,8 +375,8 @@ QString TStoreUnit::MoveToFreeName(const QString& from, const QString& root, con
             const int index = Announce(from, target);
             if (Hooks() && Hooks()->beforeMove)
                 Hooks()->beforeMove(from, target);
-            if (MoveFileNoReplace(from, target)) {
-                AfterMove(from, target);
+            if (MoveFileNoReplaceBelow(from, fromRoot, target, root)) {
+                AfterMove(from, target, fromRoot, root);
                 return name;
             }
             if (index >= 0)
@@ -479,7 +499,7 @@ QString TStoreUnit::Undo()
     QString text;
     int back = 0;
     for (auto it = moves_.rbegin(); it != moves_.rend(); ++it) {
-        if (MoveFileNoReplace(it->to, it->from)) {
+        if (MoveFileNoReplaceBelow(it->to, it->toRoot, it->from, it->fromRoot)) {
             text += QLatin1Char('\n')
                 + QStringLiteral("파일은 원래 위치로 되돌렸습니다: %1").arg(it->from);
             Step(TStoreStep::Undone, ++back);

@@ -72,8 +72,11 @@ QString StoreFolderRefusedText(const QString& folder);
 // the row's text (another client wrote them). Every read, move or delete of a stored file
 // takes its path from here. Raises Error with StoredPlaceRefusedText(folder, name), before
 // anything is touched, when the place leaves root: folder as StoreFolderInside refuses it, a
-// name that is empty, "." or "..", or holds a separator or a drive, or a path that after the
-// drive table's mapping does not lie under root.
+// name that is empty, "." or "..", or holds a separator or a drive, a path that after the
+// drive table's mapping does not lie under root, or one that does not lie under it once every
+// link is followed (a folder or name that is a link out of the store, or one leading nowhere).
+// The moves of TStoreUnit given the root act on the place as resolved (see
+// MoveFileNoReplaceBelow), so a link put in after this check is not followed out of the store.
 QString StoredFilePath(const QString& root, const QString& folder, const QString& name);
 // The same for folder and name given as one text (folder + name, as a list's path column).
 QString StoredFilePath(const QString& root, const QString& relative);
@@ -81,10 +84,15 @@ QString StoredFilePath(const QString& root, const QString& relative);
 // once StoredFilePath has accepted it.
 QString StoredFileText(const QString& root, const QString& relative);
 bool StoredPlaceInside(const QString& root, const QString& folder, const QString& name);
+// True when path (native or Windows form) lies below root once every link on the way to each
+// is followed (ResolvedPath): a folder inside the store that is a link out of it, or a stored
+// name that is a link to a file elsewhere, is not below it.
+bool PlaceResolvesBelow(const QString& root, const QString& path);
 QString StoredPlaceRefusedText(const QString& folder, const QString& name);
 
 // Creates the missing levels of folder under root, one level at a time; raises Error when a
-// level cannot be created. The root itself is never created: a missing root (an unmounted
+// level cannot be created, and StoreFolderRefusedText(folder) when a level does not resolve
+// below root (a link out of the store), before anything is made. The root itself is never created: a missing root (an unmounted
 // share) fails at its first level instead of hiding scans on the local disk.
 void MakeStoreFolder(const QString& root, const QString& folder);
 
@@ -145,16 +153,22 @@ public:
     // count when given, else a generic text).
     void Exec(Query& q, int expectedRows, const std::function<void(Query&)>& statement,
               const QString& notFoundText = QString());
-    // Moves from to exactly `to` without replacing; on failure undoes and raises Error.
-    void Move(const QString& from, const QString& to);
+    // Moves from to exactly `to` without replacing; on failure undoes and raises Error. A side
+    // given its root (the kind's store root for a stored file) is moved only as it resolves
+    // below that root (MoveFileNoReplaceBelow), and so is the undo.
+    void Move(const QString& from, const QString& to, const QString& fromRoot = QString(),
+              const QString& toRoot = QString());
     // Moves from into root + folder under the first free name of first, next(first), ...
     // (free: no file, and no row when holds is given). A move that fails while the source is
     // still there counts the name as taken; after three failures that left no file at the
     // target (a missing or locked folder) it gives up at once. Gives up with Error after
-    // kStoreNameAttempts.
+    // kStoreNameAttempts. The target is reached below root as it resolves (a folder that is a
+    // link out of root is refused with StoreFolderRefusedText); a stored source is given its
+    // root in fromRoot (see Move).
     // Returns the name used.
     QString MoveToFreeName(const QString& from, const QString& root, const QString& folder,
-                           const QString& first, const TNextName& next, const TRowHolds& holds);
+                           const QString& first, const TNextName& next, const TRowHolds& holds,
+                           const QString& fromRoot = QString());
     // Commits. key names a row that the committed action leaves there (or, with
     // committedWhenFound false, takes away); it goes into the intent record before the commit.
     // When the commit fails, rolls back and re-reads the key to learn whether the rows were
@@ -182,13 +196,13 @@ private:
     void CommitWith(const TStoreReread& reread, const TStoreKey* key);
     // Writes the move into the record (begun first); returns its number there, -1 without one.
     int Announce(const QString& from, const QString& to);
-    void AfterMove(const QString& from, const QString& to);
+    void AfterMove(const QString& from, const QString& to, const QString& fromRoot, const QString& toRoot);
 
     Connection& conn_;
     TStoreAction action_;
     State state_ = State::Open;
     bool undoneWhole_ = true;   // every undone move put its file back
-    struct MoveMade { QString from, to; };
+    struct MoveMade { QString from, to, fromRoot, toRoot; };
     std::vector<MoveMade> moves_;
     TIntentRecord record_;
     int execs_ = 0;

@@ -2,8 +2,11 @@
 
 #include "platform/paths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <utility>
 
 #include <cerrno>
 #include <cstdio>
@@ -58,6 +61,24 @@ bool copyContents(int src, int dst, const struct stat& st)
     return ::fsync(dst) == 0;
 }
 
+// Copies the open source into a file created at name in folder dir, which must not exist (nor
+// a link there). On any failure the partial target is removed and false returned.
+bool copyToNewFileAt(int src, int dir, const QByteArray& name)
+{
+    struct stat st;
+    if (::fstat(src, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const int dst = ::openat(dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (dst < 0)
+        return false;
+    bool ok = copyContents(src, dst, st);
+    if (::close(dst) != 0)
+        ok = false;
+    if (!ok)
+        ::unlinkat(dir, name.constData(), 0);
+    return ok;
+}
+
 // Copies from into a file created at `to`, which must not exist. On any failure the partial
 // target is removed and false returned.
 bool copyToNewFile(const QByteArray& from, const QByteArray& to)
@@ -65,22 +86,13 @@ bool copyToNewFile(const QByteArray& from, const QByteArray& to)
     const int src = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
     if (src < 0)
         return false;
-    struct stat st;
-    if (::fstat(src, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(src);
-        return false;
-    }
-    const int dst = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (dst < 0) {
-        ::close(src);
-        return false;
-    }
-    bool ok = copyContents(src, dst, st);
+    const qsizetype slash = to.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : to.left(slash);
+    const int dir = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const bool ok = dir >= 0 && copyToNewFileAt(src, dir, to.mid(slash + 1));
+    if (dir >= 0)
+        ::close(dir);
     ::close(src);
-    if (::close(dst) != 0)
-        ok = false;
-    if (!ok)
-        ::unlink(to.constData());
     return ok;
 }
 
@@ -96,39 +108,43 @@ bool exists(const QByteArray& path)
     return ::lstat(path.constData(), &st) == 0;
 }
 
+bool existsAt(int dir, const QByteArray& name)
+{
+    struct stat st;
+    return ::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 std::function<void(TMoveCopyStep)>& MoveCopyHook()
 {
     static std::function<void(TMoveCopyStep)> hook;
     return hook;
 }
 
-// Flushes the folder holding path (best effort: some file systems refuse a folder's fsync).
-void syncFolderOf(const QByteArray& path)
+// Flushes an open folder (best effort: some file systems refuse a folder's fsync).
+void syncFolderAt(int dir)
 {
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     ::fsync(fd);
     ::close(fd);
 }
 
-// Renames src to dst without ever replacing dst. Returns 0, or the errno of the failure
-// (EXDEV: src and dst lie on different file systems).
-int renameNoReplace(const QByteArray& src, const QByteArray& dst)
+// Renames src to dst (each a name in an open folder) without ever replacing dst. Returns 0, or
+// the errno of the failure (EXDEV: src and dst lie on different file systems).
+int renameNoReplace(int srcDir, const QByteArray& src, int dstDir, const QByteArray& dst)
 {
-    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(srcDir, src.constData(), dstDir, dst.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     int err = errno;
     if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP)
         return err;
     // The file system cannot rename without replace: a hard link cannot replace either.
-    if (::link(src.constData(), dst.constData()) == 0) {
-        if (::unlink(src.constData()) == 0)
+    if (::linkat(srcDir, src.constData(), dstDir, dst.constData(), 0) == 0) {
+        if (::unlinkat(srcDir, src.constData(), 0) == 0)
             return 0;
         err = errno;
-        ::unlink(dst.constData());
+        ::unlinkat(dstDir, dst.constData(), 0);
         return err;
     }
     err = errno;
@@ -136,15 +152,154 @@ int renameNoReplace(const QByteArray& src, const QByteArray& dst)
         return err;
     // No hard links here (e.g. a FAT or SMB mount): reserve the name with a new empty file,
     // then rename over our own reservation.
-    const int fd = ::open(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::openat(dstDir, dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno;
     ::close(fd);
-    if (::rename(src.constData(), dst.constData()) == 0)
+    if (::renameat(srcDir, src.constData(), dstDir, dst.constData()) == 0)
         return 0;
     err = errno;
-    ::unlink(dst.constData());
+    ::unlinkat(dstDir, dst.constData(), 0);
     return err;
+}
+
+std::function<void(const QString&)>& ResolvedHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+// A folder opened for the names in it.
+class OpenFolder {
+public:
+    OpenFolder() = default;
+    explicit OpenFolder(int fd) : fd_(fd) {}
+    ~OpenFolder()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    OpenFolder(OpenFolder&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+    int fd() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+QString folderOf(const QString& native)
+{
+    const qsizetype slash = native.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : native.left(slash);
+}
+
+// Opens a resolved folder (absolute, no link on the way when it was resolved) level by level
+// from "/", following no link: a level that became a link since is refused, not followed.
+OpenFolder openWithoutLinks(const QString& resolved)
+{
+    int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (const QString& level : resolved.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (fd < 0)
+            break;
+        const int next = ::openat(fd, QFile::encodeName(level).constData(),
+                                  O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode))) {
+        ::close(fd);
+        fd = -1;
+    }
+    return OpenFolder(fd);
+}
+
+// The folder that `native` lies in, opened: with a root, as it resolves (every link followed)
+// and only when that lies below the resolved root or is the root, opened without links; without
+// a root, as the path names it.
+OpenFolder openFolderOf(const QString& native, const QString& root)
+{
+    const QString folder = folderOf(native);
+    if (root.isEmpty())
+        return OpenFolder(::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const QString resolvedRoot = ResolvedPath(root);
+    const QString resolved = ResolvedPath(folder);
+    if (resolvedRoot.isEmpty() || resolved.isEmpty())
+        return OpenFolder();
+    const QString prefix = resolvedRoot.endsWith(QLatin1Char('/')) ? resolvedRoot : resolvedRoot + QLatin1Char('/');
+    if (resolved != resolvedRoot && !resolved.startsWith(prefix))
+        return OpenFolder();
+    if (ResolvedHook())
+        ResolvedHook()(resolved);
+    return openWithoutLinks(resolved);
+}
+
+// The file at name in dir opened for reading. A name that is a link is followed only with a
+// root, and only to a file that resolves below it (opened through its folder without links).
+int openSourceAt(int dir, const QByteArray& name, const QString& native, const QString& root)
+{
+    const int fd = ::openat(dir, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 || errno != ELOOP)
+        return fd;
+    if (root.isEmpty())
+        return ::openat(dir, name.constData(), O_RDONLY | O_CLOEXEC);
+    const QString target = ResolvedPath(native);
+    if (target.isEmpty())
+        return -1;
+    const OpenFolder targetDir = openFolderOf(target, root);
+    if (!targetDir.ok())
+        return -1;
+    return ::openat(targetDir.fd(), QFile::encodeName(target.mid(target.lastIndexOf(QLatin1Char('/')) + 1)).constData(),
+                    O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+bool moveNoReplace(const QString& from, const QString& fromRoot, const QString& to, const QString& toRoot)
+{
+    if (from.isEmpty() || to.isEmpty())
+        return false;
+    const QString src = QDir::cleanPath(NativePath(from));
+    const QString dst = QDir::cleanPath(NativePath(to));
+    const OpenFolder srcDir = openFolderOf(src, fromRoot.isEmpty() ? QString() : NativePath(fromRoot));
+    const OpenFolder dstDir = openFolderOf(dst, toRoot.isEmpty() ? QString() : NativePath(toRoot));
+    if (!srcDir.ok() || !dstDir.ok())
+        return false;
+    const QByteArray srcName = QFile::encodeName(src.mid(src.lastIndexOf(QLatin1Char('/')) + 1));
+    const QByteArray dstName = QFile::encodeName(dst.mid(dst.lastIndexOf(QLatin1Char('/')) + 1));
+    if (!existsAt(srcDir.fd(), srcName))
+        return false;
+    const int err = renameNoReplace(srcDir.fd(), srcName, dstDir.fd(), dstName);
+    if (err == 0)
+        return true;
+    if (err != EXDEV || existsAt(dstDir.fd(), dstName))
+        return false;
+
+    // Across file systems: a whole, flushed copy gets the target's name before the source goes.
+    const QByteArray tmp = QFile::encodeName(ExtractFileName(MoveCopyName(dst)));
+    const int in = openSourceAt(srcDir.fd(), srcName, src, fromRoot.isEmpty() ? QString() : NativePath(fromRoot));
+    if (in < 0)
+        return false;
+    const bool copied = copyToNewFileAt(in, dstDir.fd(), tmp);
+    ::close(in);
+    if (!copied)
+        return false;
+    if (MoveCopyHook())
+        MoveCopyHook()(TMoveCopyStep::Copied);
+    if (renameNoReplace(dstDir.fd(), tmp, dstDir.fd(), dstName) != 0) {
+        ::unlinkat(dstDir.fd(), tmp.constData(), 0);
+        return false;
+    }
+    syncFolderAt(dstDir.fd());
+    if (MoveCopyHook())
+        MoveCopyHook()(TMoveCopyStep::Placed);
+    // When the source cannot be deleted the copy is removed again, so the file exists only once.
+    if (::unlinkat(srcDir.fd(), srcName.constData(), 0) != 0) {
+        ::unlinkat(dstDir.fd(), dstName.constData(), 0);
+        return false;
+    }
+    syncFolderAt(srcDir.fd());
+    return true;
 }
 
 // A read-only file (no write permission bit, even for a privileged user) is neither replaced
@@ -160,38 +315,17 @@ bool writableFile(const QByteArray& path)
 
 bool MoveFileNoReplace(const QString& from, const QString& to)
 {
-    if (from.isEmpty() || to.isEmpty())
-        return false;
-    const QByteArray src = nativeBytes(from);
-    const QByteArray dst = nativeBytes(to);
-    if (!exists(src))
-        return false;
-    const int err = renameNoReplace(src, dst);
-    if (err == 0)
-        return true;
-    if (err != EXDEV || exists(dst))
-        return false;
+    return moveNoReplace(from, QString(), to, QString());
+}
 
-    // Across file systems: a whole, flushed copy gets the target's name before the source goes.
-    const QByteArray tmp = QFile::encodeName(MoveCopyName(to));
-    if (!copyToNewFile(src, tmp))
-        return false;
-    if (MoveCopyHook())
-        MoveCopyHook()(TMoveCopyStep::Copied);
-    if (renameNoReplace(tmp, dst) != 0) {
-        ::unlink(tmp.constData());
-        return false;
-    }
-    syncFolderOf(dst);
-    if (MoveCopyHook())
-        MoveCopyHook()(TMoveCopyStep::Placed);
-    // When the source cannot be deleted the copy is removed again, so the file exists only once.
-    if (::unlink(src.constData()) != 0) {
-        ::unlink(dst.constData());
-        return false;
-    }
-    syncFolderOf(src);
-    return true;
+bool MoveFileNoReplaceBelow(const QString& from, const QString& fromRoot, const QString& to, const QString& toRoot)
+{
+    return moveNoReplace(from, fromRoot, to, toRoot);
+}
+
+void SetMoveResolvedHook(std::function<void(const QString& folder)> hook)
+{
+    ResolvedHook() = std::move(hook);
 }
 
 QString MoveCopyName(const QString& to)
@@ -319,7 +453,7 @@ bool RenameNoReplace(const QString& from, const QString& to)
 {
     if (from.isEmpty() || to.isEmpty())
         return false;
-    return renameNoReplace(nativeBytes(from), nativeBytes(to)) == 0;
+    return renameNoReplace(AT_FDCWD, nativeBytes(from), AT_FDCWD, nativeBytes(to)) == 0;
 }
 
 int OpenFolderNoFollow(const QString& folder)

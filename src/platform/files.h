@@ -15,6 +15,18 @@ namespace rz {
 // or a whole second copy, never a part of a file under the target's name.
 // Returns false (and leaves the source in place) when the move cannot be made.
 bool MoveFileNoReplace(const QString& from, const QString& to);
+// The same move for a place checked below a root (a store's or the restore folder's setting;
+// empty: that side as MoveFileNoReplace takes it). The side's folder is resolved, every link
+// followed, used only when it lies below the resolved root or is it, then opened once level by
+// level from "/" following no link, and the move is made on the names in what was opened. A
+// link put into the way after the caller's check therefore makes the move fail instead of
+// leading out of the root; a source name that is a link is moved as the link (as a rename
+// does), and across file systems its file is read only when it resolves below the root.
+bool MoveFileNoReplaceBelow(const QString& from, const QString& fromRoot, const QString& to,
+                            const QString& toRoot);
+// Called with each folder MoveFileNoReplaceBelow has resolved, before it opens it (tests put a
+// link in its way there); empty in the program.
+void SetMoveResolvedHook(std::function<void(const QString& folder)> hook);
 // The hidden copy of a move across file systems to `to` (native): ".<name>.rzcopy" beside it.
 QString MoveCopyName(const QString& to);
 // Points of a move across file systems: the copy is complete and flushed; the copy is in

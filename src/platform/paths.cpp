@@ -2,7 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFile>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
 
 namespace rz {
 
@@ -190,6 +196,42 @@ bool FileExists(const QString& path)
         return false;
     const QFileInfo info(NativePath(path));
     return info.exists() && !info.isDir();
+}
+
+bool AnythingAt(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    struct stat st;
+    return ::lstat(QFile::encodeName(NativePath(path)).constData(), &st) == 0;
+}
+
+QString ResolvedPath(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    QString level = QDir::cleanPath(QDir::current().absoluteFilePath(NativePath(path)));
+    QString below;
+    for (;;) {
+        const QByteArray bytes = QFile::encodeName(level);
+        struct stat st;
+        if (::lstat(bytes.constData(), &st) == 0) {
+            char resolved[PATH_MAX];
+            if (!::realpath(bytes.constData(), resolved))
+                return QString();
+            const QString found = QFile::decodeName(resolved);
+            return below.isEmpty() ? found : QDir::cleanPath(found + QLatin1Char('/') + below);
+        }
+        // Missing (or below a file): the level above decides where it would be made.
+        if (errno != ENOENT && errno != ENOTDIR)
+            return QString();
+        const qsizetype slash = level.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0 || level == QLatin1String("/"))
+            return QString();
+        const QString name = level.mid(slash + 1);
+        below = below.isEmpty() ? name : name + QLatin1Char('/') + below;
+        level = slash == 0 ? QStringLiteral("/") : level.left(slash);
+    }
 }
 
 bool ForceDirectories(const QString& path)

@@ -47,6 +47,14 @@ QString JoinPath(const QString& folder, const QString& name);
 // True when the native folder of path exists.
 bool DirExists(const QString& path);
 bool FileExists(const QString& path);
+// True when anything stands at path itself, a link included (one that leads nowhere too).
+bool AnythingAt(const QString& path);
+// The place path (Windows form or native) names once every link on the way is followed: the
+// deepest level that exists, resolved as the file calls resolve it, with the levels below it
+// that do not exist (yet) appended; always absolute and without "." or ".." levels. "" when a
+// level exists but cannot be resolved (a link that leads nowhere or into a loop, a folder that
+// cannot be searched): such a place can be neither checked nor used.
+QString ResolvedPath(const QString& path);
 // Creates missing folders one level at a time; true when the folder exists afterwards.
 bool ForceDirectories(const QString& path);
 // File name part of a Windows-form or native path ("a\b\c.jpg" -> "c.jpg").

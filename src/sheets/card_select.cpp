@@ -177,6 +177,8 @@ void Tcard_select::suiButton2Click()
     const TCardFace* face = FaceAt(FGridRow);
     if (ygrid->RowCount() <= 2 || !face)
         return;
+    // A face whose place is refused could not be loaded either: that is what the user is told.
+    StoredFilePath(FSaveDir, ygrid->Cell(5, FGridRow));
     // A face that was never loaded would get the emptied panel (no building name, front,
     // the classification last shown) written over its own values.
     const TCardCheck check = face->xbun != FLoadedXbun

@@ -407,7 +407,7 @@ TCardFace ModifyCardFace(const QString& saveDir, const TCardFace& current, const
         if (move) {
             out.path = folder;
             out.name = unit.MoveToFreeName(oldFile, saveDir, folder, FreshNames(QString(), random)(QString()),
-                                           FreshNames(QString(), random), RowHoldsIn(look, kCardTable));
+                                           FreshNames(QString(), random), RowHoldsIn(look, kCardTable), saveDir);
         }
         // Keyed by the place read: another client's change in between affects no row.
         unit.Exec(exe, 1, [&](Query& q) { UpdateCardRow(q, out, current.path, current.name); },
@@ -449,7 +449,7 @@ QString RestoreCardFace(const QString& saveDir, const QString& reDir, const QStr
             throw Error(unit.Abort(QStringLiteral("복구할 파일을 찾을 수 없습니다! 확인하십시오.\n%1").arg(from)));
         reName = unit.MoveToFreeName(from, reDir, QString(),
                                      FreshNames(QStringLiteral("re_"), random)(QString()),
-                                     FreshNames(QStringLiteral("re_"), random), {});
+                                     FreshNames(QStringLiteral("re_"), random), {}, saveDir);
         unit.Exec(exe, 1, [&](Query& q) { DeleteCardRow(q, xbun, folder, name); }, RowChangedText(from));
         TStoreKey gone = CardKey(folder, name, xbun);
         gone.committedWhenFound = false;

@@ -341,13 +341,13 @@ TSheetInfo SaveMapSheet(const TMapKindInfo& k, const QString& saveDir, const TSh
         const auto front = [&k, nameMember](const QString&) { return MapFrontName(k, Now(), nameMember); };
         out.path = folder;
         out.name = unit.MoveToFreeName(sources[0], saveDir, folder,
-                                       front(QString()), front, holds);
+                                       front(QString()), front, holds, saveDir);
         QStringList names;
         for (size_t i = 0; i < attachments.size(); ++i) {
             const int kNo = int(i) + 2;
             const auto name = [kNo, nameMember](const QString&) { return MapAttachmentName(Now(), kNo, nameMember); };
             names << unit.MoveToFreeName(sources[qsizetype(i) + 1], saveDir,
-                                         folder, name(QString()), name, holds);
+                                         folder, name(QString()), name, holds, saveDir);
         }
         unit.Exec(exe, 1, [&](Query& q) {
             Start(q, {QStringLiteral("update %1 set xdate = :aa, xkind = :bb, xscale =:cc, doho = :dd, ").arg(k.fileTable),
@@ -536,13 +536,14 @@ QString MapRestoreName(const QString& storedName, int n)
 
 namespace {
 
-// Moves a stored file to the restore folder under the first free "re_" name.
-QString MoveToRestore(TStoreUnit& unit, const QString& from, const QString& reDir, const QString& name)
+// Moves a stored file (below saveDir) to the restore folder under the first free "re_" name.
+QString MoveToRestore(TStoreUnit& unit, const QString& from, const QString& saveDir, const QString& reDir,
+                      const QString& name)
 {
     auto n = std::make_shared<int>(1);
     const QString used = unit.MoveToFreeName(from, reDir, QString(), MapRestoreName(name, 1),
                                              [name, n](const QString&) { return MapRestoreName(name, ++*n); },
-                                             TRowHolds());
+                                             TRowHolds(), saveDir);
     return StoreFile(reDir, used);
 }
 
@@ -572,9 +573,9 @@ QStringList RemoveMapSheet(const TMapKindInfo& k, const QString& saveDir, const 
     RunStoreAction([&] {
         written.clear();
         TStoreUnit unit(module->QuorDB, MapStoreAction(k, QStringLiteral("한 묶음 ") + SheetWord(k)));
-        written << MoveToRestore(unit, sources[0], reDir, loaded.name);
+        written << MoveToRestore(unit, sources[0], saveDir, reDir, loaded.name);
         for (size_t i = 0; i < attachments.size(); ++i)
-            written << MoveToRestore(unit, sources[int(i) + 1], reDir, attachments[i].name);
+            written << MoveToRestore(unit, sources[int(i) + 1], saveDir, reDir, attachments[i].name);
         if (k.hasAttachments)
             unit.Exec(exe, int(attachments.size()), [&](Query& q) {
                 Start(q, {QStringLiteral("delete from %1 ").arg(k.extTable), QStringLiteral(" where xbun = :bb")});
@@ -608,7 +609,7 @@ QString RemoveMapAttachment(const TMapKindInfo& k, const QString& saveDir, const
     QString written;
     RunStoreAction([&] {
         TStoreUnit unit(module->QuorDB, MapStoreAction(k, QStringLiteral("첨부 ") + SheetWord(k)));
-        written = MoveToRestore(unit, source, reDir, stored.name);
+        written = MoveToRestore(unit, source, saveDir, reDir, stored.name);
         unit.Exec(exe, 1, [&](Query& q) {
             Start(q, {QStringLiteral("delete from %1 ").arg(k.extTable),
                       QStringLiteral(" where xbun = :aa and kind = :bb and name = :cc")});

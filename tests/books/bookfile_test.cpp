@@ -467,9 +467,11 @@ TEST_P(BookPages, ARowLeadingOutOfTheStoreMovesNothing)
     for (const Action& action : actions) {
         const int x = FivePageIdnBook(a);
         const QString folder = QString("2006\\%1\\").arg(x);
-        const Place places[] = {{"..\\outside\\", "victim.jpg"},
-                                {folder, "..\\..\\..\\outside\\victim.jpg"},
-                                {folder, "../../../outside/victim.jpg"}};
+        std::vector<Place> places = {{"..\\outside\\", "victim.jpg"},
+                                     {folder, "..\\..\\..\\outside\\victim.jpg"},
+                                     {folder, "../../../outside/victim.jpg"}};
+        for (const LinkedPlace& l : MakeLinksOut(a.storeDir, folder, OutsideFile(a.storeDir)))
+            places.push_back({l.folder, l.name});
         for (const Place& place : places) {
             SCOPED_TRACE(std::string(action.what) + " " + (place.folder + place.name).toStdString());
             const OutsideFile victim(a.storeDir);
@@ -487,13 +489,72 @@ TEST_P(BookPages, ARowLeadingOutOfTheStoreMovesNothing)
                 EXPECT_EQ(e.message(), kPlaceRefused + place.folder + place.name);
             }
             EXPECT_TRUE(victim.Untouched());
-            EXPECT_TRUE(FilesIn(a.restoreDir).isEmpty());
+            EXPECT_TRUE(QDir(a.restoreDir).entryList(QDir::Files | QDir::System).isEmpty());
             EXPECT_FALSE(QDir(a.Stored("2005")).exists());
             EXPECT_EQ(a.Rows("select * from c_idnfile order by xcode, fcode"), rows);
             for (int page : {1, 2, 4, 5})
                 EXPECT_TRUE(QFile::exists(a.Stored(folder + QString("%1_00%2.jpg").arg(x).arg(page)))) << page;
         }
     }
+}
+
+// The book's folder swapped for a link out of the store after its pages were checked: page out
+// and book out move nothing through the link, and every row stays.
+TEST_P(BookPages, AFolderSwappedForALinkAfterTheCheckIsNotFollowed)
+{
+    BookArchive a(GetParam());
+    const int x = FivePageIdnBook(a);
+    const std::vector<TBookPage> pages = LoadBookPages(TBookKind::Idn, module->TempQuery, x);
+    const QString folder = a.Stored(QString("2006\\%1").arg(x));
+    const QStringList rows = a.Rows("select * from c_idnfile order by xcode, fcode");
+    const std::function<void()> actions[] = {
+        [&] { TakeOutPage(TBookKind::Idn, a.saveDir(), a.reDir(), x, pages[2]); },
+        [&] { TakeOutBook(TBookKind::Idn, a.saveDir(), a.reDir(), x); },
+    };
+    for (const auto& action : actions) {
+        const OutsideFile victim(a.storeDir);
+        for (const TBookPage& p : pages)
+            QFile::copy(victim.path, victim.folder + "/" + p.name);
+        {
+            FolderSwappedForLink swap(folder, victim.folder);
+            EXPECT_THROW(action(), Error);
+            EXPECT_TRUE(swap.swapped);
+        }
+        EXPECT_EQ(QDir(victim.folder).entryList(QDir::Files).size(), 6);
+        for (const TBookPage& p : pages) {
+            QFile f(victim.folder + "/" + p.name);
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly) && f.readAll() == victim.data) << p.fcode;
+            f.remove();
+        }
+        EXPECT_TRUE(QDir(a.restoreDir).entryList(QDir::Files | QDir::System).isEmpty());
+        EXPECT_EQ(a.Rows("select * from c_idnfile order by xcode, fcode"), rows);
+        EXPECT_EQ(FilesIn(folder).size(), 5);
+    }
+}
+
+// A folder of the store that is a link to another folder of the store is the store: the
+// pages listed through it are taken out, moved to a new year and taken out as a book.
+TEST_P(BookPages, PagesListedThroughAFolderLinkedInsideTheStoreAreUsed)
+{
+    BookArchive a(GetParam());
+    const int x = FivePageIdnBook(a);
+    const QString alias = MakeLinkInside(a.storeDir, QString("2006\\%1\\").arg(x));
+    a.db->Exec(QString("update c_idnfile set path = '%1' where xcode = %2").arg(alias).arg(x));
+    const std::vector<TBookPage> pages = LoadBookPages(TBookKind::Idn, module->TempQuery, x);
+    ASSERT_EQ(pages.size(), 5u);
+    EXPECT_EQ(TakeOutPage(TBookKind::Idn, a.saveDir(), a.reDir(), x, pages[1]), "re_" + pages[1].name);
+    EXPECT_FALSE(QFile::exists(a.Stored(QString("2006\\%1\\").arg(x) + pages[1].name)));
+
+    TBookRow edited;
+    edited.xcode = x;
+    edited.sdate = "2005";
+    edited.kname = "K";
+    EXPECT_EQ(EditBook(TBookKind::Idn, a.saveDir(), edited), 4);
+    EXPECT_EQ(a.Rows(QString("select distinct path from c_idnfile where xcode = %1").arg(x)),
+              QStringList{QString("2005\\%1\\").arg(x)});
+    EXPECT_EQ(FilesIn(a.Stored(QString("2005\\%1\\").arg(x))).size(), 4);
+    EXPECT_EQ(TakeOutBook(TBookKind::Idn, a.saveDir(), a.reDir(), x), 4);
+    EXPECT_EQ(FilesIn(a.restoreDir).size(), 5);
 }
 
 TEST_P(BookPages, EveryPageTableRefusesASecondRowOfOnePageNumber)

@@ -9,10 +9,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <utility>
+
 #include "core/imagestore.h"
 #include "core/module.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
+#include "support/outsidefile.h"
 #include "support/testdb.h"
 
 namespace rz {
@@ -403,6 +406,106 @@ TEST(StoredFilePath, AcceptsPlacesInsideTheRootAndRefusesTheRest)
     EXPECT_THROW(StoredFilePath("S:\\", "31101\\..\\..\\x.jpg"), Error);
     EXPECT_THROW(StoredFileText("S:\\", "31101\\..\\..\\x.jpg"), Error);
     DriveTable::instance().Unmap("S:");
+}
+
+// A place is checked where it resolves: a folder or name of the store that is a link out of it
+// (at any level, or leading nowhere) is refused, one that stays inside is accepted, and a store
+// root that is itself a link counts as the folder it leads to.
+TEST(StoredFilePath, LinksAreFollowedBeforeTheCheck)
+{
+    QTemporaryDir dir;
+    const QString store = dir.filePath("store");
+    const test::OutsideFile victim(store);
+    const std::vector<test::LinkedPlace> out = test::MakeLinksOut(store, "2006\\1\\", victim);
+    const QString inside = test::MakeLinkInside(store, "2006\\1\\");
+    QFile(store + "/2006/1/x.jpg").open(QIODevice::WriteOnly);
+    ASSERT_TRUE(test::MakeLink(store + "/2006/1/y.jpg", "x.jpg"));
+    ASSERT_TRUE(test::MakeLink(dir.filePath("rootlink"), store));
+    for (const QString& root : {store + "/", dir.filePath("rootlink") + "/"}) {
+        for (const test::LinkedPlace& l : out) {
+            SCOPED_TRACE(l.what);
+            EXPECT_FALSE(StoredPlaceInside(root, l.folder, l.name));
+            try {
+                StoredFilePath(root, l.folder, l.name);
+                ADD_FAILURE() << "no error";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.message(), test::kPlaceRefused + l.folder + l.name);
+            }
+        }
+        EXPECT_TRUE(StoredPlaceInside(root, inside, "x.jpg"));
+        EXPECT_TRUE(StoredPlaceInside(root, "2006\\1\\", "y.jpg"));
+        EXPECT_TRUE(StoredPlaceInside(root, inside, "missing.jpg"));
+        EXPECT_TRUE(StoredPlaceInside(root, "2007\\new\\", "x.jpg"));
+    }
+    // A link standing at a name takes it, even one leading nowhere.
+    EXPECT_EQ(TStoreUnit::FreeName(store + "/", "2006\\1\\", "nowhere.jpg",
+                                   [](const QString&) { return QString("free.jpg"); }, TRowHolds()),
+              "free.jpg");
+    // No folder is made through a link out of the store.
+    EXPECT_THROW(MakeStoreFolder(store + "/", "lnkout\\new\\"), Error);
+    EXPECT_THROW(MakeStoreFolder(store + "/", "2006\\1\\lnkdeep\\new\\"), Error);
+    EXPECT_FALSE(QDir(victim.folder + "/new").exists());
+    EXPECT_TRUE(victim.Untouched());
+    MakeStoreFolder(store + "/", inside + "new\\");
+    EXPECT_TRUE(QDir(store + "/2006/1/new").exists());
+}
+
+// The moves of a unit act on the place as it was checked: a folder of the store swapped for a
+// link out of it after the check (by another process, between the check and the move) is
+// refused at the move, the file beyond the link stays, and nothing is moved or written.
+TEST_P(StoreTest, ALinkPutInAfterTheCheckIsNotFollowed)
+{
+    const QString reDir = dir.filePath("restore") + "/";
+    QDir().mkpath(reDir);
+    const QString outside = dir.filePath("outside");
+    MakeFile(root + "2006/1/x.jpg", "mine");
+    MakeFile(outside + "/x.jpg", "victim");
+    MakeFile(root + "2006/2/keep.jpg", "keep");
+    const QString from = StoredFilePath(root, "2006\\1\\", "x.jpg");
+    const QString scan = MakeFile(scans + "s.jpg", "scan");
+    struct Case { const char* what; QString swapped; std::function<void(TStoreUnit&)> move; };
+    const Case cases[] = {
+        {"stored file out", root + "2006/1", [&](TStoreUnit& u) {
+             u.MoveToFreeName(from, reDir, QString(), "re.jpg", Plus(), TRowHolds(), root); }},
+        {"stored file within the store", root + "2006/1", [&](TStoreUnit& u) {
+             u.Move(from, root + "2006/2/x.jpg", root, root); }},
+        {"scan into the store", root + "2006/2", [&](TStoreUnit& u) {
+             u.MoveToFreeName(scan, root, "2006\\2\\", "new.jpg", Plus(), Holds()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TStoreHooks hooks;
+        bool swapped = false;
+        hooks.beforeMove = [&](const QString&, const QString&) {
+            if (std::exchange(swapped, true))
+                return;
+            ASSERT_TRUE(QDir().rename(c.swapped, c.swapped + ".real"));
+            ASSERT_TRUE(test::MakeLink(c.swapped, outside));
+        };
+        SetStoreHooks(&hooks);
+        TStoreUnit unit(module->QuorDB);
+        EXPECT_THROW(c.move(unit), Error);
+        SetStoreHooks(nullptr);
+        EXPECT_EQ(QDir(outside).entryList(QDir::Files | QDir::System), QStringList{"x.jpg"});
+        EXPECT_EQ(Read(outside + "/x.jpg"), "victim");
+        EXPECT_TRUE(QDir(reDir).entryList(QDir::Files | QDir::System).isEmpty());
+        ASSERT_TRUE(QFile::remove(c.swapped));
+        ASSERT_TRUE(QDir().rename(c.swapped + ".real", c.swapped));
+        EXPECT_EQ(Read(from), "mine");
+        EXPECT_EQ(Read(scan), "scan");
+    }
+    EXPECT_EQ(QDir(root + "2006/2").entryList(QDir::Files), QStringList{"keep.jpg"});
+
+    // A folder that is a link out of the store before the search is refused by its name.
+    ASSERT_TRUE(test::MakeLink(root + "2006/3", outside));
+    TStoreUnit unit(module->QuorDB);
+    try {
+        unit.MoveToFreeName(scan, root, "2006\\3\\", "new.jpg", Plus(), Holds());
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), StoreFolderRefusedText("2006\\3\\"));
+    }
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files | QDir::System), QStringList{"x.jpg"});
 }
 
 RZ_INSTANTIATE_ENGINES(StoreTest);

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/launcher.h"
@@ -180,6 +181,94 @@ TEST_F(PathsTest, MoveAcrossFileSystems)
         EXPECT_EQ(read(locked), "X");
     }
     ::chmod(QFile::encodeName(dir.filePath("ro")).constData(), 0755);
+}
+
+// The place a path names with every link followed: the levels that exist resolved, the rest
+// appended; a link leading nowhere or into a loop cannot be resolved.
+TEST_F(PathsTest, ResolvedPathFollowsEveryLink)
+{
+    const QString base = QFileInfo(dir.path()).canonicalFilePath();
+    QDir().mkpath(dir.filePath("real/a"));
+    ASSERT_TRUE(QFile::link(dir.filePath("real"), dir.filePath("l")));
+    ASSERT_TRUE(QFile::link("real/a", dir.filePath("rel")));
+    ASSERT_TRUE(QFile::link(dir.filePath("none"), dir.filePath("d")));
+    ASSERT_TRUE(QFile::link("loop", dir.filePath("loop")));
+    rz::DriveTable::instance().Map("S:", dir.filePath("l"));
+    struct Case { QString path, resolved; };
+    const Case cases[] = {
+        {dir.filePath("l/a/x.jpg"), base + "/real/a/x.jpg"},
+        {dir.filePath("l/a/missing/x.jpg"), base + "/real/a/missing/x.jpg"},
+        {dir.filePath("rel/./x.jpg"), base + "/real/a/x.jpg"},
+        {dir.filePath("l/a/../a/x.jpg"), base + "/real/a/x.jpg"},
+        {"S:\\a\\x.jpg", base + "/real/a/x.jpg"},
+        {dir.filePath("real"), base + "/real"},
+        {dir.filePath("d"), ""},
+        {dir.filePath("d/x.jpg"), ""},
+        {dir.filePath("loop/x.jpg"), ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rz::ResolvedPath(c.path), c.resolved) << c.path.toStdString();
+    EXPECT_TRUE(rz::AnythingAt(dir.filePath("d")));
+    EXPECT_FALSE(rz::FileExists(dir.filePath("d")));
+    EXPECT_FALSE(rz::AnythingAt(dir.filePath("none")));
+}
+
+// A move below a root reaches each side's folder as it resolves and only below its root: a
+// link that stays inside is followed, one out of the root is not, on the same file system and
+// across file systems (where the source's file is read through a name that is a link).
+TEST_F(PathsTest, MoveBelowARootFollowsOnlyLinksThatStayInside)
+{
+    const QString store = dir.filePath("store");
+    const QString re = dir.filePath("re");
+    QDir().mkpath(re);
+    make("store/2006/x.jpg", "X");
+    make("outside/v.jpg", "V");
+    ASSERT_TRUE(QFile::link("2006", store + "/alias"));
+    ASSERT_TRUE(QFile::link("../outside", store + "/lnk"));
+    ASSERT_TRUE(QFile::link(dir.filePath("outside/v.jpg"), store + "/2006/o.jpg"));
+    const QString scan = make("scan/s.jpg", "S");
+
+    EXPECT_FALSE(rz::MoveFileNoReplaceBelow(store + "/lnk/v.jpg", store, re + "/v.jpg", re));
+    EXPECT_FALSE(rz::MoveFileNoReplaceBelow(scan, QString(), store + "/lnk/s.jpg", store));
+    EXPECT_FALSE(rz::MoveFileNoReplaceBelow(store + "/2006/x.jpg", store, dir.filePath("outside/x.jpg"), store));
+    EXPECT_EQ(QDir(dir.filePath("outside")).entryList(QDir::Files), QStringList{"v.jpg"});
+    EXPECT_EQ(read(dir.filePath("outside/v.jpg")), "V");
+    EXPECT_TRUE(QDir(re).isEmpty());
+
+    // A folder swapped for a link out of the root between its resolution and its opening.
+    bool swapped = false;
+    rz::SetMoveResolvedHook([&](const QString& folder) {
+        if (!folder.endsWith("/2006") || std::exchange(swapped, true))
+            return;
+        ASSERT_TRUE(QDir().rename(folder, folder + ".real"));
+        ASSERT_TRUE(QFile::link(dir.filePath("outside"), folder));
+        make("outside/x.jpg", "OUT");
+    });
+    EXPECT_FALSE(rz::MoveFileNoReplaceBelow(store + "/alias/x.jpg", store, re + "/x.jpg", re));
+    rz::SetMoveResolvedHook({});
+    EXPECT_EQ(read(dir.filePath("outside/x.jpg")), "OUT");
+    EXPECT_TRUE(QDir(re).isEmpty());
+    ASSERT_TRUE(QFile::remove(store + "/2006") && QFile::remove(dir.filePath("outside/x.jpg")));
+    ASSERT_TRUE(QDir().rename(store + "/2006.real", store + "/2006"));
+
+    EXPECT_TRUE(rz::MoveFileNoReplaceBelow(store + "/alias/x.jpg", store, re + "/x.jpg", re));
+    EXPECT_EQ(read(re + "/x.jpg"), "X");
+    EXPECT_TRUE(rz::MoveFileNoReplaceBelow(scan, QString(), store + "/alias/s.jpg", store));
+    EXPECT_EQ(read(store + "/2006/s.jpg"), "S");
+
+    struct stat tmp, shm;
+    if (::stat(QFile::encodeName(dir.path()).constData(), &tmp) != 0 || ::stat("/dev/shm", &shm) != 0
+        || tmp.st_dev == shm.st_dev)
+        GTEST_SKIP() << "no second file system";
+    QTemporaryDir other("/dev/shm/rz-move-XXXXXX");
+    ASSERT_TRUE(other.isValid());
+    EXPECT_FALSE(rz::MoveFileNoReplaceBelow(store + "/2006/o.jpg", store, other.filePath("o.jpg"), other.path()));
+    EXPECT_TRUE(QDir(other.path()).isEmpty());
+    ASSERT_TRUE(QFile::link("s.jpg", store + "/2006/n.jpg"));
+    EXPECT_TRUE(rz::MoveFileNoReplaceBelow(store + "/alias/n.jpg", store, other.filePath("n.jpg"), other.path()));
+    EXPECT_EQ(read(other.filePath("n.jpg")), "S");
+    EXPECT_FALSE(rz::AnythingAt(store + "/2006/n.jpg"));
+    EXPECT_EQ(read(dir.filePath("outside/v.jpg")), "V");
 }
 
 TEST_F(PathsTest, CopyDeleteAndSize)

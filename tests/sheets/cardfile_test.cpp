@@ -349,15 +349,18 @@ TEST_P(CardModify, AStaleSearchNeverTakesTheFaceNowUnderItsOldName)
     EXPECT_EQ(row.juso1, "12");
 }
 
-// A row whose folder or name leads out of the store (written by a damaged client): 수정 and
-// 복구 refuse it with its place, and neither the file outside nor the row changes.
+// A row whose folder or name leads out of the store (written by a damaged client, or through
+// a link put into the store): 수정 and 복구 refuse it with its place, and neither the file
+// outside nor the row changes.
 TEST_P(CardModify, ARowLeadingOutOfTheStoreIsRefused)
 {
     struct Place { QString folder, name; };
-    const Place places[] = {{"..\\outside\\", "victim.jpg"},
-                            {"31101\\111\\", "..\\..\\..\\outside\\victim.jpg"},
-                            {"31101\\111\\", "../../../outside/victim.jpg"},
-                            {"31101\\..\\..\\outside\\", "victim.jpg"}};
+    std::vector<Place> places = {{"..\\outside\\", "victim.jpg"},
+                                 {"31101\\111\\", "..\\..\\..\\outside\\victim.jpg"},
+                                 {"31101\\111\\", "../../../outside/victim.jpg"},
+                                 {"31101\\..\\..\\outside\\", "victim.jpg"}};
+    for (const test::LinkedPlace& l : test::MakeLinksOut(a.storeDir, "31101\\111\\", test::OutsideFile(a.storeDir)))
+        places.push_back({l.folder, l.name});
     for (const Place& place : places) {
         for (const bool restore : {false, true}) {
             SCOPED_TRACE((place.folder + place.name).toStdString() + (restore ? " restore" : " modify"));
@@ -381,7 +384,8 @@ TEST_P(CardModify, ARowLeadingOutOfTheStoreIsRefused)
                 EXPECT_EQ(e.message(), test::kPlaceRefused + place.folder + place.name);
             }
             EXPECT_TRUE(victim.Untouched());
-            EXPECT_TRUE(QDir(a.restoreDir).entryList(QDir::Files).isEmpty());
+            EXPECT_TRUE(AnythingAt(Store(a, place.folder + place.name)) || place.name.contains(".."));
+            EXPECT_TRUE(QDir(a.restoreDir).entryList(QDir::Files | QDir::System).isEmpty());
             EXPECT_FALSE(QDir(Store(a, "311")).exists());
             Query q(a.mod->QuorDB);
             q.AddLine("select * from c_cardfile where xbun = :aa");
@@ -398,6 +402,68 @@ TEST_P(CardModify, ARowLeadingOutOfTheStoreIsRefused)
             del.ExecSQL();
         }
     }
+}
+
+// The face's folder swapped for a link out of the store after its place was checked: 수정 and
+// 복구 move nothing through the link, and the row stays.
+TEST_P(CardModify, AFolderSwappedForALinkAfterTheCheckIsNotFollowed)
+{
+    for (const bool restore : {false, true}) {
+        SCOPED_TRACE(restore ? "restore" : "modify");
+        const test::OutsideFile victim(a.storeDir);
+        QFile::copy(victim.path, victim.folder + "/" + current.name);
+        const QByteArray mine = Contents(Store(a, current.path + current.name));
+        {
+            test::FolderSwappedForLink swap(Store(a, "31101\\111"), victim.folder);
+            TCardFace edited = current;
+            edited.juso1 = "78";
+            EXPECT_THROW(restore ? (void)RestoreCardFace(a.saveDirSetting(), a.reDirSetting(),
+                                                         current.path + current.name, current.xbun, a.mod->ExeQuery)
+                                 : (void)ModifyCardFace(a.saveDirSetting(), current, edited, a.mod->ExeQuery),
+                         Error);
+            EXPECT_TRUE(swap.swapped);
+        }
+        EXPECT_EQ(QDir(victim.folder).entryList(QDir::Files), QStringList({current.name, "victim.jpg"}));
+        EXPECT_EQ(Contents(victim.folder + "/" + current.name), victim.data);
+        QFile::remove(victim.folder + "/" + current.name);
+        EXPECT_TRUE(QDir(a.restoreDir).entryList(QDir::Files | QDir::System).isEmpty());
+        EXPECT_FALSE(QDir(Store(a, "311")).exists() && !QDir(Store(a, "311/111")).isEmpty());
+        EXPECT_EQ(Contents(Store(a, current.path + current.name)), mine);
+        const TCardFace row = Row();
+        EXPECT_EQ(row.path + row.name, current.path + current.name);
+        EXPECT_EQ(row.juso1, "12");
+    }
+}
+
+// A folder of the store that is a link to another folder of the store is the store: 수정 and
+// 복구 of a face listed through it move the face as from its own folder.
+TEST_P(CardModify, AFolderLinkedInsideTheStoreIsUsed)
+{
+    const QString folder = test::MakeLinkInside(a.storeDir, "31101\\111\\");
+    ASSERT_EQ(folder, "alias\\111\\");
+    for (const bool restore : {false, true}) {
+        SCOPED_TRACE(restore ? "restore" : "modify");
+        TCardFace row = current;
+        row.juso1 = "77";
+        row.path = folder;
+        row.name = restore ? "inside2.jpg" : "inside1.jpg";
+        Touch(Store(a, "31101\\111\\" + row.name));
+        row.xbun = a.AddRow(row);
+        QString place;
+        if (restore) {
+            place = a.restoreDir + "/" + RestoreCardFace(a.saveDirSetting(), a.reDirSetting(), row.path + row.name,
+                                                         row.xbun, a.mod->ExeQuery);
+        } else {
+            TCardFace edited = row;
+            edited.juso1 = "78";
+            const TCardFace out = ModifyCardFace(a.saveDirSetting(), row, edited, a.mod->ExeQuery);
+            EXPECT_EQ(out.path, "311\\111\\");
+            place = Store(a, out.path + out.name);
+        }
+        EXPECT_EQ(Contents(place), "x");
+        EXPECT_FALSE(QFile::exists(Store(a, "31101\\111\\" + row.name)));
+    }
+    EXPECT_EQ(a.CountRows(), 2);
 }
 
 TEST_P(CardModify, RestoreTwiceInOneSecondNeverOverwrites)

@@ -484,6 +484,31 @@ TEST_P(CardSelectCreation, MissingRestoreFolderIsReportedAtOnce)
 
 // ---- view window ---------------------------------------------------------------------------
 
+// A face whose row's place is refused cannot be loaded: 수정 after a change says why (its place),
+// not that the face was never loaded, and changes nothing.
+TEST_P(CardSelectWindow, ModifyOfAFaceWhosePlaceIsRefusedSaysWhere)
+{
+    const test::OutsideFile victim(a.storeDir);
+    const std::vector<test::LinkedPlace> out = test::MakeLinksOut(a.storeDir, "31101\\111\\", victim);
+    a.AddRow({0, "31101", 111, "55", "", "", 0, out[0].folder, out[0].name});
+    const QString refused = test::kPlaceRefused + out[0].folder + out[0].name;
+    w->xjuso3->setText("55");
+    w->suiButton18Click();
+    ASSERT_EQ(w->ygrid->DataRowCount(), 1);
+    w->FGridRow = 1;
+    a.dialogs.messages.clear();
+    w->ygrid->onClick();
+    EXPECT_EQ(a.dialogs.messages, QStringList{refused});
+    w->rejuso6->setText("56");
+    a.dialogs.messages.clear();
+    a.dialogs.questions.clear();
+    w->suiButton2->click();
+    EXPECT_EQ(a.dialogs.messages, QStringList{refused});
+    EXPECT_TRUE(a.dialogs.questions.isEmpty());
+    EXPECT_EQ(CountRows(a, "juso1 = '55'"), 1);
+    EXPECT_TRUE(victim.Untouched());
+}
+
 class CardViewWindow : public test::EngineTest {
 protected:
     CardArchive a{GetParam()};
@@ -601,6 +626,41 @@ TEST_P(CardViewWindow, AFaceLeadingOutOfTheStoreIsNotOpened)
     EXPECT_EQ(a.dialogs.messages, refused);
     EXPECT_TRUE(w.ImgView->IsEmpty());
     EXPECT_TRUE(victim.Untouched());
+}
+
+// A face whose row leads through a link out of the store (its folder, a deeper level of it, its
+// name, or a name leading nowhere) is not opened; one through a link that stays inside is.
+TEST_P(CardViewWindow, AFaceReachedThroughALinkIsOpenedOnlyInsideTheStore)
+{
+    const test::OutsideFile victim(a.storeDir);
+    const std::vector<test::LinkedPlace> out = test::MakeLinksOut(a.storeDir, "31101\\111\\", victim);
+    for (size_t i = 0; i < out.size(); ++i)
+        a.AddRow({0, "31101", 111, QString::number(20 + i), "", "", 0, out[i].folder, out[i].name});
+    const QString alias = test::MakeLinkInside(a.storeDir, "31101\\111\\");
+    a.AddRow({0, "31101", 111, "30", "", "", 0, alias, "f0.jpg"});
+    Tcard_view w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.show();
+    for (size_t i = 0; i < out.size(); ++i) {
+        SCOPED_TRACE(out[i].what);
+        w.ImgView->ClearImage();
+        w.xjuso3->setText(QString::number(20 + i));
+        a.dialogs.messages.clear();
+        w.suiButton18->click();   // a single result is opened at once
+        ASSERT_EQ(w.ygrid->DataRowCount(), 1);
+        EXPECT_EQ(a.dialogs.messages, QStringList{test::kPlaceRefused + out[i].folder + out[i].name});
+        EXPECT_TRUE(w.ImgView->IsEmpty());
+    }
+    EXPECT_TRUE(victim.Untouched());
+    w.xjuso3->setText("30");
+    a.dialogs.messages.clear();
+    w.suiButton18->click();
+    EXPECT_TRUE(a.dialogs.messages.isEmpty());
+    ASSERT_FALSE(w.ImgView->IsEmpty());
+    const QImage shown = w.ImgView->Bitmap();
+    const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    EXPECT_GT(middle.red(), 200);   // the red face lying in 31101\111
+    EXPECT_LT(middle.green(), 60);
 }
 
 TEST_P(CardViewWindow, UsersBelowAdministratorSeeNoExportButtons)

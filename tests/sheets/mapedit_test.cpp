@@ -322,10 +322,18 @@ TEST_P(MapEdit, ARowLeadingOutOfTheStoreMovesNothing)
     MapArchive& a = *arch;
     const TMapKindInfo& k = MapKindInfo(TMapKind::Ck);
     struct Case { const char* what; std::vector<int> attachments; QString folder, name, attachmentName; };
+    // Links out of the store made in each place a row names: the store's level, the sheet's
+    // folder, the sheet's name, an attachment's name.
+    QDir().mkpath(a.Stored("2016"));
+    test::MakeLinksOut(a.storeDir, "2016\\", test::OutsideFile(a.storeDir));
     const Case cases[] = {
         {"sheet folder", {}, "..\\outside\\", "victim.jpg", ""},
         {"sheet name", {0}, "2016\\", "..\\..\\outside\\victim.jpg", ""},
         {"attachment name", {0, 2}, "2016\\", "", "..\\..\\outside\\victim.jpg"},
+        {"sheet folder link", {0}, "lnkout\\", "victim.jpg", ""},
+        {"sheet folder link below", {}, "2016\\lnkdeep\\", "victim.jpg", ""},
+        {"sheet name link", {0}, "2016\\", "linked.jpg", ""},
+        {"attachment name link", {0, 2}, "2016\\", "", "linked.jpg"},
     };
     for (const Case& c : cases) {
         const TSheetInfo registered = Register(TMapKind::Ck, "2016", {Lot("31101", 0, "1", "")}, c.attachments);
@@ -371,7 +379,7 @@ TEST_P(MapEdit, ARowLeadingOutOfTheStoreMovesNothing)
             }
             EXPECT_TRUE(victim.Untouched());
             EXPECT_EQ(QDir(a.Stored("2016")).entryList(QDir::Files, QDir::Name), stored);
-            EXPECT_TRUE(QDir(a.restoreDir).entryList(QDir::Files).isEmpty());
+            EXPECT_TRUE(QDir(a.restoreDir).entryList(QDir::Files | QDir::System).isEmpty());
             EXPECT_FALSE(QDir(a.Stored("2015")).exists());
             ASSERT_TRUE(OpenMapSheet(a.mod->TempQuery, k, s.xbun));
             EXPECT_EQ(ReadMapSheetRow(a.mod->TempQuery, k).name, s.name);
@@ -379,6 +387,28 @@ TEST_P(MapEdit, ARowLeadingOutOfTheStoreMovesNothing)
             EXPECT_EQ(ReadMapAttachments(a.mod->TempQuery, k, s.xbun).size(), c.attachments.size());
         }
     }
+}
+
+// A sheet listed through a folder that is a link to another folder of the store is removed as
+// from its own folder.
+TEST_P(MapEdit, ASheetListedThroughAFolderLinkedInsideTheStoreIsRemoved)
+{
+    MapArchive& a = *arch;
+    const TMapKindInfo& k = MapKindInfo(TMapKind::Ck);
+    const TSheetInfo registered = Register(TMapKind::Ck, "2016", {Lot("31101", 0, "1", "")}, {0});
+    ASSERT_EQ(registered.path, "2016\\");
+    const QString alias = test::MakeLinkInside(a.storeDir, registered.path);
+    a.db.Exec(QString("update c_ckfile set path = '%1' where xbun = %2").arg(alias).arg(registered.xbun));
+    ASSERT_TRUE(OpenMapSheet(a.mod->TempQuery, k, registered.xbun));
+    const TSheetInfo s = ReadMapSheetRow(a.mod->TempQuery, k);
+    a.mod->TempQuery.Close();
+    const QStringList written = RemoveMapSheet(k, MapArchive::saveDirSetting(), MapArchive::reDirSetting(), s,
+                                               a.mod->ExeQuery);
+    EXPECT_EQ(written.size(), 2);
+    EXPECT_EQ(QDir(a.restoreDir).entryList(QDir::Files).size(), 2);
+    EXPECT_TRUE(QDir(a.Stored("2016")).entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(OpenMapSheet(a.mod->TempQuery, k, registered.xbun));
+    a.mod->TempQuery.Close();
 }
 
 TEST_P(MapEdit, RemoveOneAttachment)
