@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QImageWriter>
 
+#include "core/imagestore.h"
 #include "core/mainstate.h"
 #include "core/settings.h"
 #include "platform/dialogs.h"
@@ -132,7 +133,11 @@ void TViewerOutput::OpenMapFolderClick()
     const int row = currentRow();
     if (!host_.List || host_.List->Cell(host_.FolderCol, row).isEmpty() || viewerEmpty())
         return;
-    launcher().OpenDocument(NativePath(host_.SaveDir + host_.List->Cell(host_.FolderCol, row)));
+    // A row's folder is shown only where it lies in the store, every link followed.
+    const QString folder = host_.List->Cell(host_.FolderCol, row);
+    if (!StoreFolderInside(folder) || !PlaceResolvesBelow(host_.SaveDir, host_.SaveDir + folder))
+        throw Error(StoredPlaceRefusedText(folder, QString()));
+    launcher().OpenDocument(NativePath(host_.SaveDir + folder));
 }
 
 } // namespace rz

@@ -603,17 +603,24 @@ TEST_P(ViewerOut, WordRefusesAPageLeadingOutOfTheStore)
     TViewerOutput out = idnView({{300, 400}});
     viewer->SetBitmap(TwoColourPicture(50, 50));
     const OutsideFile victim(store);
-    grid->SetCell(4, 1, "..\\..\\outside\\victim.jpg");
-    QFile::remove(NativePath(TViewerOutput::StagingFile()));
-    try {
-        out.ImageToWordClick();
-        ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.message(), kPlaceRefused + "idn\\..\\..\\outside\\victim.jpg");
+    std::vector<LinkedPlace> places{{"climbing name", "idn\\", "..\\..\\outside\\victim.jpg"}};
+    for (const LinkedPlace& l : MakeLinksOut(store, "idn\\", victim))
+        places.push_back(l);
+    for (const LinkedPlace& place : places) {
+        SCOPED_TRACE(place.what);
+        grid->SetCell(3, 1, place.folder);
+        grid->SetCell(4, 1, place.name);
+        QFile::remove(NativePath(TViewerOutput::StagingFile()));
+        try {
+            out.ImageToWordClick();
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), kPlaceRefused + place.folder + place.name);
+        }
+        EXPECT_TRUE(spyLauncher.calls.isEmpty());
+        EXPECT_FALSE(QFile::exists(NativePath(TViewerOutput::StagingFile())));
+        EXPECT_TRUE(victim.Untouched());
     }
-    EXPECT_TRUE(spyLauncher.calls.isEmpty());
-    EXPECT_FALSE(QFile::exists(NativePath(TViewerOutput::StagingFile())));
-    EXPECT_TRUE(victim.Untouched());
 }
 
 TEST_P(ViewerOut, CaptureToWord)
@@ -1217,6 +1224,20 @@ TEST_P(ViewerOut, IntegratedSearchLayerOutputs)
     ASSERT_EQ(spyLauncher.calls.size(), 1);
     EXPECT_EQ(spyLauncher.calls[0].kind, "OpenDocument");
     EXPECT_EQ(spyLauncher.calls[0].target, NativePath(store + "p\\"));
+    // A row's folder leading out of the store, by its text or through a link, is not opened.
+    const OutsideFile victim(store);
+    MakeLinksOut(store, "p\\", victim);
+    for (const QString folder : {"..\\outside\\", "lnkout\\", "p\\lnkdeep\\"}) {
+        grid->SetCell(6, 1, folder);
+        try {
+            out.OpenMapFolderClick();
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), kPlaceRefused + folder);
+        }
+        EXPECT_EQ(spyLauncher.calls.size(), 1);
+    }
+    grid->SetCell(6, 1, "p\\");
 
     out.PrintLayer1Click();
     EXPECT_EQ(dlg.questions.last(), kLargePrintQuestion);
