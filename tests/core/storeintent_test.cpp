@@ -843,6 +843,52 @@ TEST_P(IntentTest, RecoveryTimeFollowsTheRecord)
         << "10000 lines: " << small * 1000 << " ms, 100000 lines: " << large * 1000 << " ms";
 }
 
+// A scan is in the store only at the size its record gives: a partial copy of another size
+// standing at its place in the store is not the scan, whatever folder the scan came from and
+// whether or not the action was committed. The copy is left where it is, and the scan too.
+TEST_P(IntentTest, AScanIsInTheStoreOnlyAtItsRecordedSize)
+{
+    struct Case {
+        const char* what;
+        const char* from; // relative to the test folder; the scan "AB" (2 bytes) is there
+        bool committed;
+        bool recordStays;
+        QString says;     // "@" for the test folder
+    };
+    const QString refused = "  마치지 않았습니다: ";
+    const Case cases[] = {
+        {"from a folder the settings do not name, not committed: back at its source", "elsewhere/a.jpg", false,
+         false, "  @elsewhere/a.jpg"},
+        {"from a folder the settings do not name, committed: not taken as stored", "elsewhere/a.jpg", true, true,
+         refused + "@elsewhere/a.jpg -> @store/a.jpg"},
+        {"from the scanning folder, committed: not taken as stored", "scan/a.jpg", true, false,
+         "저장된 작업입니다. 옮기지 못한 파일이 있습니다."},
+    };
+    const QString root = dir.path() + "/";
+    const auto at = [&root](QString text) { return text.replace("@", root); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.Exec("delete from c_cardfile");
+        QDir(intents).removeRecursively();
+        for (const QString& d : {store, scans, restore, root + "elsewhere"}) {
+            QDir(d).removeRecursively();
+            QDir().mkpath(d);
+        }
+        Make(root + c.from, "AB");
+        Make(store + "/a.jpg", "A"); // a copy cut short
+        if (c.committed)
+            Insert("", "a.jpg");
+        Plant("card", {{root + c.from, store + "/a.jpg", 2}}, c.committed ? 1 : 0);
+
+        const QString text = RecoverStoreActions(module->QuorDB);
+        EXPECT_TRUE(text.contains(at(c.says))) << at(c.says).toStdString() << "\n" << text.toStdString();
+        EXPECT_EQ(Read(root + c.from), "AB");
+        EXPECT_EQ(Read(store + "/a.jpg"), "A");
+        EXPECT_TRUE(QDir(restore).isEmpty());
+        EXPECT_EQ(Records().size(), c.recordStays ? 1 : 0);
+    }
+}
+
 // The client held between making its record and putting it in place: another instance's
 // recovery finds no record and removes nothing; the record the client then puts in place and
 // leaves behind when it is killed is finished by the next start.
