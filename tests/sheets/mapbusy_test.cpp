@@ -138,6 +138,77 @@ TEST_P(MapBusy, EveryMapWriteIsTriedAgainThenToldWithNothingChanged)
     EXPECT_EQ(MapLotCount(a.mod->TempQuery, k, s.xbun), 1);
 }
 
+// A registration and a sheet removal that the database refuses as busy once their files have
+// moved (the engine's own words: SQLite's lock, PostgreSQL's deadlock), and that go through on
+// their next run: the rows and files are those of the run that went through and of no other,
+// each attachment row naming a file that is in the store and each place told being there.
+TEST_P(MapBusy, AnActionRefusedOnceAndThenDoneLeavesWhatOneRunLeaves)
+{
+    MapArchive a(GetParam());
+    const TMapKindInfo& k = MapKindInfo(TMapKind::Ck);
+    const QString busy = GetParam() == test::Engine::Sqlite
+                             ? QString("database is locked")
+                             : QString("ERROR:  deadlock detected\nDETAIL:  Process 1 waits for ShareLock. (40P01)");
+    int refusals = 0;
+    bool moved = false;
+    TStoreHooks hooks;
+    hooks.beforeMove = [&](const QString&, const QString&) { moved = true; };
+    hooks.beforeExec = [&] {
+        if (moved && refusals == 0) {
+            ++refusals;
+            throw Error(busy);
+        }
+    };
+    SetStoreHooks(&hooks);
+    struct Unhook {
+        ~Unhook() { SetStoreHooks(nullptr); }
+    } unhook;
+
+    TMapRegistration r;
+    r.sheet.xdate = "2022";
+    r.sheet.xkind = 1;
+    r.frontSource = a.MakeScan("front.jpg");
+    r.lots = {Lot("1")};
+    r.attachments = {{0, a.MakeScan("back.jpg")}, {1, a.MakeScan("side.jpg")}};
+    r.nameMember = r.rowMember = 12;
+    int waits = a.waits;
+    const TMapRegistered done = RegisterMapSheet(k, MapArchive::saveDirSetting(), r, a.mod->ExeQuery);
+    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(a.waits - waits, 1); // the pause before the second run: its names are a second on
+    EXPECT_EQ(a.Count("c_ckfile"), 1);
+    EXPECT_EQ(a.Count("c_ckjuso"), 1);
+    QStringList rowNames;
+    for (const TMapAttachment& e : ReadMapAttachments(a.mod->TempQuery, k, done.xbun)) {
+        rowNames << e.name;
+        EXPECT_TRUE(QFile::exists(a.Stored(done.folder + e.name))) << e.name.toStdString();
+    }
+    EXPECT_EQ(rowNames.size(), 2);
+    EXPECT_EQ(rowNames, done.attachmentNames);
+    QStringList stored{a.Stored(done.folder + done.frontName)};
+    for (const QString& name : done.attachmentNames)
+        stored << a.Stored(done.folder + name);
+    stored.sort();
+    EXPECT_EQ(Files({a.storeDir}), stored);
+    EXPECT_EQ(Files({a.scanDir, a.restoreDir}), QStringList());
+
+    ASSERT_TRUE(OpenMapSheet(a.mod->TempQuery, k, done.xbun));
+    const TSheetInfo s = ReadMapSheetRow(a.mod->TempQuery, k);
+    a.mod->TempQuery.Close();
+    refusals = 0;
+    moved = false;
+    waits = a.waits;
+    const QStringList written = RemoveMapSheet(k, MapArchive::saveDirSetting(), MapArchive::reDirSetting(), s,
+                                               a.mod->ExeQuery);
+    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(a.waits - waits, 1);
+    QStringList told = written;
+    told.sort();
+    EXPECT_EQ(told, Files({a.restoreDir}));
+    EXPECT_EQ(written.size(), 3);
+    EXPECT_EQ(Files({a.storeDir, a.scanDir}), QStringList());
+    EXPECT_EQ(a.Count("c_ckfile") + a.Count("c_ckjuso") + a.Count("c_ckextfile"), 0);
+}
+
 RZ_INSTANTIATE_ENGINES(MapBusy);
 
 } // namespace
