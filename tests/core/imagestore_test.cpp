@@ -381,6 +381,8 @@ TEST(StoredFilePath, AcceptsPlacesInsideTheRootAndRefusesTheRest)
         {"S:\\", "2006\\", "C:victim.jpg", false},
         {"S:\\", "2006\\", "sub\\x.jpg", false},   // inside, but a name is one level
         {"S:\\", "2006\\", "..", false},
+        {"S:\\", "2006\\111\\", "..", false},  // the folder above lies inside: only the name refuses it
+        {"S:\\", "2006\\111\\", ".. ", false},
         {"S:\\", "2006\\", ".", false},
         {"S:\\", "2006\\", "", false},
         {store + "/", "..\\outside\\", "victim.jpg", false},
