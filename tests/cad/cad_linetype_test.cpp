@@ -306,6 +306,35 @@ TEST(CadLinetype, ALineIsDashedWhereItsPatternShowsAndPlainAtTheCostOfOneWhereIt
     EXPECT_FALSE(line.d.LastDraw().incomplete);
 }
 
+// A drawing of more than 20,000 entities is painted on a screen through its index, which draws
+// lines straight from its entries: a dashed line among them keeps its gaps.
+TEST(CadLinetype, ADashedLineInALargeDrawingKeepsItsGaps)
+{
+    cad::Drawing d;
+    const int layer = d.AddLayer("0", 7);
+    d.AddPoint(d.entities, layer, 256, 0, -1);
+    for (int i = 0; i < 25000; ++i)
+        d.AddPoint(d.entities, layer, 256, (i % 500) * 0.2, 1 + (i / 500) * 0.1);
+    d.AddLine(d.entities, layer, 256, 0, 0, 100, 0);
+    d.entities.back().style = d.LineStyleOf(d.AddLinetype("T", MakeDashPattern({5, -5}, 0)), 1);
+    d.Finish();
+    QImage img(1000, 70, QImage::Format_RGB32); // 10 pixels a unit; y 0 on row 60
+    img.fill(Qt::white);
+    QPainter p(&img);
+    d.Draw(p, QRectF(0, 0, 1000, 70), Qt::white);
+    p.end();
+    const auto inked = [&](int x) {
+        for (int y = 58; y <= 62; ++y)
+            if (img.pixel(x, y) != qRgb(255, 255, 255))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(inked(20));  // x 2: a dash
+    EXPECT_FALSE(inked(70)); // x 7: a gap
+    EXPECT_TRUE(inked(120));
+    EXPECT_FALSE(inked(170));
+}
+
 // ---- the reader ------------------------------------------------------------------------------
 
 // A drawing of linetypes: the layer table names one before the linetype table defines it (in

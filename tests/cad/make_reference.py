@@ -465,7 +465,7 @@ def fixture_ltype_line(msp, doc, twin=False):
     msp.add_line((10, 56), (90, 56), dxfattribs={"linetype": "CENTER"})
     msp.add_line((10, 46), (90, 46), dxfattribs={"linetype": "PHANTOM", "ltscale": 0.8})
     msp.add_line((10, 8), (80, 36), dxfattribs={"linetype": "HIDDEN", "ltscale": 2})
-    msp.add_line((90, 10), (60, 36), dxfattribs={"linetype": "dashed"})  # names in any case
+    msp.add_line((10, 26), (55, 26), dxfattribs={"linetype": "dashed", "ltscale": 2})  # names in any case
 
 
 def fixture_ltype_dot(msp, doc, twin=False):
