@@ -7,13 +7,13 @@
 
 #include <QPainter>
 #include <cmath>
-#include <ctime>
 #include <limits>
 
 #include "cad/caddrawing.h"
 #include "cad/caddxf.h"
 #include "cad/cadlinetype.h"
 #include "cadfixture.h"
+#include "support/worktime.h"
 
 namespace rz {
 namespace {
@@ -598,10 +598,11 @@ TEST(CadLinetype, AHostileLinetypeTableReadsSafely)
     }
 }
 
-// Linetype names are found by hash: a table of 60,000 linetypes, each used by an entity, takes
-// about ten times the work of one of 6,000 (a look-up walking the list of names would take a
-// hundred times), measured as processor time, the least of three runs.
-TEST(CadLinetype, ManyLinetypeNamesOpenInTimeInProportionToTheirNumber)
+// Linetype names are found by hash: the names an open hashes and compares grow with the file,
+// not with the square of its names. Counted (the name tables' own count) for a table of 6,000
+// linetypes, each used by a line, and for one of 60,000, ten times the file: a walk of the list
+// of names would compare some 2 billion names at 60,000. The names are found in any case.
+TEST(CadLinetype, ManyLinetypeNamesOpenWithWorkInProportionToTheirNumber)
 {
     const auto file = [](int n) {
         test::DxfWriter w;
@@ -632,21 +633,19 @@ TEST(CadLinetype, ManyLinetypeNamesOpenInTimeInProportionToTheirNumber)
         w.G(0, "EOF");
         return w.out;
     };
-    const auto seconds = [](const QByteArray& data, size_t names) {
-        double best = 1e9;
-        for (int run = 0; run < 3; ++run) {
-            cad::Drawing d;
-            QString error;
-            const std::clock_t t0 = std::clock();
-            EXPECT_TRUE(cad::ReadDxfData(data, d, error));
-            best = std::min(best, double(std::clock() - t0) / CLOCKS_PER_SEC);
-            EXPECT_EQ(d.linetypes.size(), names);
-            EXPECT_EQ(d.LinetypeOf(d.entities.front(), 0, cad::kContinuous), int(names - 1));
-        }
-        return best;
+    const auto work = [&](int names) {
+        const uint64_t before = cad::nameProbes;
+        cad::Drawing d;
+        QString error;
+        EXPECT_TRUE(cad::ReadDxfData(file(names), d, error)) << error.toStdString();
+        EXPECT_EQ(d.linetypes.size(), size_t(names));
+        EXPECT_EQ(d.LinetypeOf(d.entities.front(), 0, cad::kContinuous), names - 1);
+        EXPECT_EQ(d.LinetypeOf(d.entities.back(), 0, cad::kContinuous), 0);
+        return cad::nameProbes - before;
     };
-    const double small = seconds(file(6000), 6000), large = seconds(file(60000), 60000);
-    EXPECT_LT(large, 30 * std::max(small, 1e-3)) << small << " s and " << large << " s";
+    const uint64_t small = work(6000), large = work(60000);
+    EXPECT_GE(small, 2u * 6000); // each name is looked up by the table and by its line
+    EXPECT_LT(double(large), test::kLinearGrowthBound * double(small)) << small << " probes, then " << large;
 }
 
 } // namespace
