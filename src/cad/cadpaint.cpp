@@ -704,8 +704,8 @@ private:
             || e.kind == EntityKind::Spline) {
             const int lt = d_.LinetypeOf(e, layer, byBlockLinetype_);
             if (lt != kContinuous) {
-                dashes.emplace(d_.linetypes[size_t(lt)].pattern, d_.linetypeScale * d_.lineStyles[e.style].scale,
-                               TransformStretch(m), dev_);
+                const double own = e.style < d_.lineStyles.size() ? d_.lineStyles[e.style].scale : 1.0;
+                dashes.emplace(d_.linetypes[size_t(lt)].pattern, d_.linetypeScale * own, TransformStretch(m), dev_);
                 if (dashes->Continuous())
                     dashes.reset();
             }
