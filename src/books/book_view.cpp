@@ -281,7 +281,6 @@ void TBookView::buildSearchPanel()
                 xjuso1->installEventFilter(new SwallowKeys(xjuso1));
             if (xjuso1->lineEdit() && !cfg_.lotTypedCode)
                 xjuso1->lineEdit()->installEventFilter(new SwallowKeys(xjuso1));
-            lot->nextField = suiButton18;
             int row = 0;
             if (!cfg_.lotChoice.isEmpty()) {
                 jusock = new TBookRadioGroup(QStringLiteral("jusock"), cfg_.lotChoice, w);
