@@ -114,8 +114,9 @@ public: // the cases of a table reach the folders and helpers
                         .toJson(QJsonDocument::Compact)
                     + "\n");
         if (key != 0) {
-            const QJsonObject k{{"table", "c_cardfile"}, {"where", QJsonArray{QJsonArray{"name", "a.jpg"}}},
-                                {"found", true}};
+            // A list of one pair: braces round a lone QJsonArray copy it with clang.
+            const QJsonArray where{QJsonValue(QJsonArray{"name", "a.jpg"})};
+            const QJsonObject k{{"table", "c_cardfile"}, {"where", where}, {"found", true}};
             f.write(QJsonDocument(QJsonObject{{"key", k}}).toJson(QJsonDocument::Compact) + "\n");
         }
     }
