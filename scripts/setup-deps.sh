@@ -17,5 +17,7 @@ PKGS=(
   postgresql
 )
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update
-$SUDO apt-get install -y --no-install-recommends "${PKGS[@]}"
+# Another apt-get of the machine (a second test run set up at the same time) is waited for.
+LOCK=(-o DPkg::Lock::Timeout=600)
+$SUDO apt-get "${LOCK[@]}" update
+$SUDO apt-get "${LOCK[@]}" install -y --no-install-recommends "${PKGS[@]}"
