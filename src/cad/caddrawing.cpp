@@ -497,11 +497,12 @@ std::vector<Point> SplinePoints(const Spline& s, int n)
 int SplinePointSteps(int degree, int n)
 {
     // de Boor's algorithm takes about (p + 1)^2 steps a point: beyond the work of n points of a
-    // cubic or kSplineWork, whichever is more, a curve of a high degree gets fewer points.
+    // cubic or kSplineWork, whichever is more, a curve of a high degree gets fewer points, and
+    // none where one step alone would pass it.
     constexpr double kSplineWork = double(1 << 23);
     const double perPoint = (double(degree) + 1) * (double(degree) + 1);
     const double most = std::max(kSplineWork, 16.0 * double(n)) / perPoint;
-    return n <= most ? n : std::max(1, int(most));
+    return n <= most ? n : int(most);
 }
 
 void ForEachSplinePoint(const Spline& s, int n, const std::function<void(double x, double y)>& put)
@@ -511,6 +512,12 @@ void ForEachSplinePoint(const Spline& s, int n, const std::function<void(double 
     if (cp < 2 || p < 1 || p >= cp || s.knots.size() != size_t(cp + p + 1) || n < 1)
         return;
     n = SplinePointSteps(p, n);
+    if (n == 0) {
+        // A degree beyond any evaluation: the control polygon, whose hull holds the curve.
+        for (const Point& c : s.control)
+            put(c.x, c.y);
+        return;
+    }
     const bool rational = s.weights.size() == size_t(cp);
     const double u0 = s.knots[size_t(p)], u1 = s.knots[size_t(cp)];
     // The p + 1 homogeneous points of a span, of any degree.
@@ -1584,6 +1591,8 @@ private:
         if (std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(r)) {
             box.Add(c.x - r, c.y - r);
             box.Add(c.x + r, c.y + r);
+        } else {
+            box = {-1e300, -1e300, 1e300, 1e300}; // beyond the doubles: everywhere
         }
         return box;
     }
@@ -1596,10 +1605,14 @@ private:
     {
         const size_t n = d_.blocks.size();
         std::vector<Box> leaves(n);
+        std::vector<std::pair<size_t, uint32_t>> nested; // (block, insert), block by block
         for (size_t b = 0; b < n; ++b)
-            for (const Entity& e : d_.blocks[b].entities)
-                if (e.kind != EntityKind::Insert && e.bx1 >= e.bx0)
+            for (const Entity& e : d_.blocks[b].entities) {
+                if (e.kind == EntityKind::Insert)
+                    nested.emplace_back(b, e.data);
+                else if (e.bx1 >= e.bx0)
                     leaves[b].Add(Box{e.bx0, e.by0, e.bx1, e.by1});
+            }
         const auto around = [](const Box& box) {
             Circle k;
             if (!box.Empty())
@@ -1614,14 +1627,13 @@ private:
         std::vector<Circle> parts;
         for (int depth = kMaxInsertDepth - 1; depth >= 1; --depth) {
             bool changed = false;
+            size_t at = 0;
             for (size_t b = 0; b < n; ++b) {
                 // The inserts' circles where their cells put them, beside the entities' box.
                 parts.clear();
                 Box all = leaves[b];
-                for (const Entity& e : d_.blocks[b].entities) {
-                    if (e.kind != EntityKind::Insert)
-                        continue;
-                    const Insert& ins = d_.inserts[e.data];
+                for (; at < nested.size() && nested[at].first == b; ++at) {
+                    const Insert& ins = d_.inserts[nested[at].second];
                     if (ins.block < 0 || size_t(ins.block) >= n || below[size_t(ins.block)].r < 0)
                         continue;
                     const Circle& k = below[size_t(ins.block)];

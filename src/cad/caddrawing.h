@@ -516,7 +516,8 @@ std::vector<Point> SplinePoints(const Spline& s, int n);
 // list of them all.
 void ForEachSplinePoint(const Spline& s, int n, const std::function<void(double x, double y)>& put);
 // The steps ForEachSplinePoint takes for `n` asked of a curve of the degree: n, or fewer when
-// their work at that degree would pass what a few million steps of arithmetic allow.
+// their work at that degree would pass what a few million steps of arithmetic allow; 0 when a
+// single step would (ForEachSplinePoint then gives the control points: the control polygon).
 int SplinePointSteps(int degree, int n);
 
 // An MTEXT's formatted content as plain lines and colour runs (see Drawing::AddMText).

@@ -873,16 +873,19 @@ private:
         // Point by point: a spline of a million spans gives millions of them.
         size_t points = 0, drawn = 0;
         QPointF prev, prevAt;
-        ForEachSplinePoint(s, SplineSteps(s, m), [&](double x, double y) {
+        const int steps = SplineSteps(s, m);
+        ForEachSplinePoint(s, steps, [&](double x, double y) {
             const QPointF p = m.map(QPointF(x, y));
             if (points++ > 0)
                 drawn += Piece(prevAt, QPointF(x, y), prev, p, rgb) - 1;
             prev = p;
             prevAt = QPointF(x, y);
         });
-        // A point of a curve of a high degree costs more than a segment: (p + 1)^2 steps.
+        // A point of a curve of a high degree costs more than a segment: (p + 1)^2 steps (none
+        // for a control polygon in its place).
         const size_t perPoint = size_t(s.degree + 1) * size_t(s.degree + 1);
-        Count(points * std::max<size_t>(1, perPoint / 16) + drawn);
+        const bool evaluated = SplinePointSteps(s.degree, steps) > 0;
+        Count(points * (evaluated ? std::max<size_t>(1, perPoint / 16) : 1) + drawn);
     }
 
     // The hatch's loops as polygons in its own coordinates, fine enough for the device: each
@@ -1267,6 +1270,8 @@ private:
             return QPointF(m.m11() * dx + m.m21() * dy, m.m12() * dx + m.m22() * dy);
         };
         const QPointF fx = linear(ux * xs, uy * xs), fy = linear(-vx * ys, -vy * ys);
+        if (!Finite(fx) || !Finite(fy) || !Finite(anchor))
+            return;
         const QTransform tm(fx.x(), fx.y(), fy.x(), fy.y(), anchor.x(), anchor.y());
         p.setWorldTransform(tm * base);
         int at = 0; // character position of the line in the text

@@ -1052,5 +1052,28 @@ TEST(CadPaint, AHatchOfManyLoopsKeepsItsHolesAcrossItsBatches)
         EXPECT_TRUE(Inked(small, 10 * k + 3, 49, 0)) << k;
 }
 
+// A spline of a degree whose single point would cost more than a draw's work (de Boor takes the
+// square of the degree a point): its degree is kept, and it is drawn as its control polygon,
+// within the budget.
+TEST(CadPaint, ASplineOfADegreeBeyondAnyEvaluationIsItsControlPolygon)
+{
+    Model m(0, 0, 100, 100);
+    cad::Spline s;
+    s.degree = 3000;
+    for (int i = 0; i <= 3000; ++i)
+        s.control.push_back({100.0 * i / 3000, i % 1000 < 500 ? 20.0 : 80.0}); // three steps up and down
+    m.d.AddSpline(m.d.entities, m.layer, 256, s);
+    m.d.Finish();
+    ASSERT_EQ(m.d.splines.size(), 1u);
+    EXPECT_EQ(m.d.splines[0].degree, 3000);
+    EXPECT_EQ(cad::SplinePointSteps(3000, 64), 0);
+    EXPECT_EQ(cad::SplinePoints(m.d.splines[0], 64).size(), 3001u);
+    const QImage img = Paint(m.d, 100, 100); // one pixel a unit
+    EXPECT_FALSE(m.d.LastDraw().incomplete);
+    EXPECT_TRUE(Inked(img, 10, 80, 1));  // (10, 20): the first step's bottom
+    EXPECT_TRUE(Inked(img, 25, 20, 1));  // (25, 80): its top
+    EXPECT_FALSE(Inked(img, 10, 50, 2)); // (10, 50): nothing between
+}
+
 } // namespace
 } // namespace rz
