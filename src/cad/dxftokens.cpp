@@ -161,7 +161,7 @@ DxfType DxfTypeOf(int code)
     return code >= 0 && code <= kMaxCode ? kTypes[size_t(code)] : DxfType::String;
 }
 
-DxfTokens::DxfTokens(QIODevice& in) : in_(in) {}
+DxfTokens::DxfTokens(QIODevice& in) : in_(in), size_(in.isSequential() ? -1 : in.size()) {}
 
 bool DxfTokens::Fail(const QString& what)
 {
@@ -448,9 +448,9 @@ bool DxfTokens::NextBinary(DxfGroup& g)
 
 int64_t DxfTokens::BytesLeft() const
 {
-    if (in_.isSequential())
+    if (size_ < 0)
         return -1;
-    return std::max<int64_t>(0, in_.size() - (consumed_ + int64_t(pos_)));
+    return std::max<int64_t>(0, size_ - (consumed_ + int64_t(pos_)));
 }
 
 } // namespace rz::cad

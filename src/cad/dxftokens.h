@@ -66,6 +66,7 @@ private:
     bool Fail(const QString& what);
 
     QIODevice& in_;
+    int64_t size_; // of the device when it tells it (asked once: a file asks the system each time), else -1
     std::vector<char> buf_;
     size_t pos_ = 0, end_ = 0;
     int64_t consumed_ = 0; // bytes dropped from the buffer's front so far
