@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -33,6 +34,14 @@ QWidget* parentWindow()
     return QApplication::activeWindow();
 }
 
+// A box says something: one without text (a blank message) is never shown, and its text is
+// shown as written (plain text), so that a row's folder or an engine's error that looks like
+// markup is neither read as markup nor lost.
+bool BoxHasText(const QString& text)
+{
+    return !text.trimmed().isEmpty();
+}
+
 QString nativeDir(const QString& dir)
 {
     return dir.isEmpty() ? dir : NativePath(dir);
@@ -54,7 +63,24 @@ void centre(QWidget* w)
 // (Qt allows the title text and 50 pixels).
 class TStandardBox : public QMessageBox {
 public:
-    using QMessageBox::QMessageBox;
+    TStandardBox(Icon icon, const QString& title, const QString& text, StandardButtons buttons, QWidget* parent)
+        : QMessageBox(icon, title, QString(), buttons, parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setText(text);
+    }
+
+    // Shows the box and waits for its answer. Its buttons' icons are drawn once before: the
+    // first box of a run otherwise reads its icon files (and loads their image plug-in) while
+    // painting, and until then the window manager shows the mapped box as a bare title bar.
+    int exec() override
+    {
+        ensurePolished();
+        for (QAbstractButton* b : buttons())
+            if (!b->icon().isNull())
+                (void)b->icon().pixmap(b->iconSize());
+        return QMessageBox::exec();
+    }
 
 protected:
     void showEvent(QShowEvent* event) override
@@ -206,18 +232,25 @@ void setDialogs(Dialogs* d)
 
 void QtDialogs::Message(const QString& text)
 {
+    if (!BoxHasText(text))
+        return;
     TStandardBox box(QMessageBox::NoIcon, kAppTitle, text, QMessageBox::Ok, parentWindow());
     box.exec();
 }
 
 void QtDialogs::Warning(const QString& text)
 {
+    if (!BoxHasText(text))
+        return;
     TStandardBox box(QMessageBox::Warning, kAppTitle, text, QMessageBox::Ok, parentWindow());
     box.exec();
 }
 
 bool QtDialogs::Question(const QString& text)
 {
+    // A question that asks nothing is not answered Yes.
+    if (!BoxHasText(text))
+        return false;
     TStandardBox box(QMessageBox::Information, QStringLiteral("Information"), text,
                      QMessageBox::Yes | QMessageBox::No, parentWindow());
     box.setDefaultButton(QMessageBox::Yes);

@@ -29,6 +29,8 @@ public:
     virtual ~Dialogs() = default;
 
     // Error, warning, "not found" and completion box: title "Revozod VK", one OK button, no icon.
+    // The text is shown as written (plain text). A box is never shown without text: the Qt
+    // implementation shows nothing for a blank message, and a blank question is answered No.
     virtual void Message(const QString& text) = 0;
     // Warning box (missing Word or Excel, ...): title "Revozod VK", warning icon, OK.
     virtual void Warning(const QString& text) = 0;

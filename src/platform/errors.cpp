@@ -41,6 +41,9 @@ bool Guard(const std::function<void()>& fn)
     } catch (...) {
         text = QStringLiteral("Unknown error");
     }
+    // A box always says something: an exception without a text is an unknown error.
+    if (text.trimmed().isEmpty())
+        text = QStringLiteral("Unknown error");
     dialogs().Message(text);
     return false;
 }

@@ -30,7 +30,8 @@ private:
 int StrToInt(const QString& text);
 
 // Runs fn; any exception (Error, std::exception, anything else) is shown through
-// dialogs().Message() and swallowed. Returns false when fn threw.
+// dialogs().Message() and swallowed ("Unknown error" for one without a text, so that no box
+// comes up empty). Returns false when fn threw.
 bool Guard(const std::function<void()>& fn);
 
 } // namespace rz

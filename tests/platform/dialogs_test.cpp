@@ -16,8 +16,10 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QTimer>
 #include <functional>
+#include <stdexcept>
 
 #include "platform/dialogs.h"
 #include "platform/errors.h"
@@ -122,6 +124,42 @@ TEST(QtBoxes, GuardShowsTheErrorInTheApplicationBox)
     EXPECT_EQ(seen.title, "Revozod VK");
     EXPECT_EQ(seen.text, "Unable to write to x.ini");
     EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
+    EXPECT_EQ(seen.buttons.size(), 1);
+}
+
+// A box always says something: a blank text shows no box (a blank question is answered No), an
+// exception without a text is shown as an unknown error, and a text that looks like markup is
+// shown as written.
+TEST(QtBoxes, NoBoxComesUpWithoutItsText)
+{
+    rz::QtDialogs qt;
+    bool answer = true;
+    const std::function<void()> blanks[] = {
+        [&] { qt.Message(QString()); },
+        [&] { qt.Message(QStringLiteral(" \n")); },
+        [&] { qt.Warning(QString()); },
+        [&] { answer = qt.Question(QString()); },
+    };
+    for (const auto& show : blanks)
+        EXPECT_FALSE(Inspect(show).shown);
+    EXPECT_FALSE(answer);
+
+    rz::Dialogs& previous = rz::dialogs();
+    rz::ScriptedDialogs scripted;
+    rz::setDialogs(&scripted);
+    rz::Guard([] { throw rz::Error(QString()); });
+    rz::Guard([] { throw std::runtime_error(""); });
+    rz::setDialogs(&previous);
+    EXPECT_EQ(scripted.messages, QStringList({"Unknown error", "Unknown error"}));
+
+    const QString markup = QStringLiteral("<!DOCTYPE html><p hidden>저장된 파일</p>");
+    QString label;
+    const BoxSeen seen = Inspect([&] { qt.Message(markup); }, [&](QMessageBox* box) {
+        if (auto* l = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            label = l->textFormat() == Qt::PlainText ? l->text() : QString();
+    });
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(label, markup);
     EXPECT_EQ(seen.buttons.size(), 1);
 }
 
