@@ -17,7 +17,15 @@ PKGS=(
   postgresql
 )
 export DEBIAN_FRONTEND=noninteractive
-# Another apt-get of the machine (a second test run set up at the same time) is waited for.
+# A second set-up at the same time (two test runs side by side) waits for this one: apt-get
+# refuses at once when another holds its package lists. The package database's lock is waited
+# for, and an update that met another program's apt-get is tried again.
+exec 9>"${TMPDIR:-/tmp}/revozod-setup-deps.lock"
+flock -w 1800 9 || true
 LOCK=(-o DPkg::Lock::Timeout=600)
-$SUDO apt-get "${LOCK[@]}" update
+for attempt in 1 2 3 4 5; do
+  if $SUDO apt-get "${LOCK[@]}" update; then break; fi
+  if [ "$attempt" -eq 5 ]; then exit 1; fi
+  sleep 10
+done
 $SUDO apt-get "${LOCK[@]}" install -y --no-install-recommends "${PKGS[@]}"
