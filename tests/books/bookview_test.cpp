@@ -492,34 +492,40 @@ TEST_P(BookViewWindow, PageStepDropsTheMarkersOfThePageBefore)
     }
 }
 
-// A page whose row leads out of the store is not shown: the window names the row's place and
-// keeps the page it showed, and the file outside is not read.
+// A page whose row leads out of the store (by its name's text, or through a link the store
+// holds: its folder, a deeper level, its name, a name leading nowhere) is not shown: the window
+// names the row's place and keeps the page it showed, and the file outside is not read.
 TEST_P(BookViewWindow, APageLeadingOutOfTheStoreIsNotShown)
 {
     const test::OutsideFile victim(a.storeDir);
-    const QString escape = QStringLiteral("..\\..\\..\\outside\\victim.jpg");
     for (TBookKind kind : {TBookKind::Idn, TBookKind::Bb}) {
         const TBookKindInfo& k = BookKindInfo(kind);
-        SCOPED_TRACE(k.code.toStdString());
         const int b = a.Book(kind, 2);
-        Query q(module->QuorDB);
-        q.AddLine(QStringLiteral("update %1 set %2 = :aa where xcode = :bb and fcode = 2").arg(k.fileTable, k.nameColumn));
-        q.Param("aa", escape);
-        q.Param("bb", b);
-        q.ExecSQL();
         const QString folder = LoadBookPages(kind, module->TempQuery, b)[1].path;
-        ShowFirstPageOf2006(kind);
-        ASSERT_EQ(w->CurrentBook(), b);
-        ASSERT_FALSE(w->ImgView->IsEmpty());
-        const QSize shown = w->ImgView->ImageSize();
-        ASSERT_NE(shown, QSize(30, 20));   // the file outside
-        a.dialogs.messages.clear();
-        w->fgrid->SetRow(2);
-        EXPECT_EQ(a.dialogs.messages,
-                  QStringList{test::kPlaceRefused + folder + escape});
-        EXPECT_EQ(w->ImgView->ImageSize(), shown);   // the page shown before, not the file outside
-        delete w;
-        w = nullptr;
+        std::vector<test::LinkedPlace> places{{"climbing name", folder, "..\\..\\..\\outside\\victim.jpg"}};
+        for (const test::LinkedPlace& l : test::MakeLinksOut(a.storeDir, folder, victim))
+            places.push_back(l);
+        for (const test::LinkedPlace& place : places) {
+            SCOPED_TRACE(k.code.toStdString() + " " + place.what);
+            Query q(module->QuorDB);
+            q.AddLine(QStringLiteral("update %1 set %2 = :aa, %3 = :cc where xcode = :bb and fcode = 2")
+                          .arg(k.fileTable, k.pathColumn, k.nameColumn));
+            q.Param("aa", place.folder);
+            q.Param("cc", place.name);
+            q.Param("bb", b);
+            q.ExecSQL();
+            ShowFirstPageOf2006(kind);
+            ASSERT_EQ(w->CurrentBook(), b);
+            ASSERT_FALSE(w->ImgView->IsEmpty());
+            const QSize shown = w->ImgView->ImageSize();
+            ASSERT_NE(shown, QSize(30, 20));   // the file outside
+            a.dialogs.messages.clear();
+            w->fgrid->SetRow(2);
+            EXPECT_EQ(a.dialogs.messages, QStringList{test::kPlaceRefused + place.folder + place.name});
+            EXPECT_EQ(w->ImgView->ImageSize(), shown);   // the page shown before, not the file outside
+            delete w;
+            w = nullptr;
+        }
     }
     EXPECT_TRUE(victim.Untouched());
 }
