@@ -20,6 +20,7 @@
 #include "sheets/mapwidgets.h"
 #include "sheets/maplots.h"
 #include "support/gridcheck.h"
+#include "support/outsidefile.h"
 #include "viewer/documentviewer.h"
 
 namespace rz {
@@ -131,6 +132,29 @@ TEST_P(MapSelectWindow, SearchLoadAndYearChange)
     EXPECT_EQ(Last(), "수정이 완료되었습니다.");
     EXPECT_EQ(QDir(a.Stored("2009")).entryList(QDir::Files).size(), 3);
     EXPECT_TRUE(QDir(a.Stored("2010")).entryList(QDir::Files).isEmpty());
+}
+
+// A sheet whose row leads through a link out of the store (its folder, a deeper level, its
+// name, a name leading nowhere) is not loaded: the window names the row's place and shows
+// nothing, and the file outside stays as it was.
+TEST_P(MapSelectWindow, ASheetReachedThroughALinkOutOfTheStoreIsNotLoaded)
+{
+    MapArchive& a = *arch;
+    const int x = Register(TMapKind::Ck, "2010", {Lot("31101", "12", "", 40, 50)}, {});
+    const test::OutsideFile victim(a.storeDir);
+    Open(TMapKind::Ck);
+    for (const test::LinkedPlace& place : test::MakeLinksOut(a.storeDir, "2010\\", victim)) {
+        SCOPED_TRACE(place.what);
+        a.db.Exec(QString("update c_ckfile set path = '%1', name = '%2' where xbun = %3")
+                      .arg(place.folder, place.name).arg(x));
+        a.dialogs.messages.clear();
+        Guard([&] { SearchLot("31101", "12", ""); });   // one result loads at once
+        ASSERT_EQ(w->xgrid->DataRowCount(), 1);
+        EXPECT_EQ(a.dialogs.messages, QStringList{test::kPlaceRefused + place.folder + place.name});
+        EXPECT_FALSE(w->Loaded());
+        EXPECT_TRUE(w->ImgView->IsEmpty());
+    }
+    EXPECT_TRUE(victim.Untouched());
 }
 
 // 마커 then 적용 adds a lot; 적용 runs the checks again; no marker on an attachment; a lot is
