@@ -498,6 +498,34 @@ TEST_P(StoreTest, ALinkPutInAfterTheCheckIsNotFollowed)
     }
     EXPECT_EQ(QDir(root + "2006/2").entryList(QDir::Files), QStringList{"keep.jpg"});
 
+    // The undo puts a file back only where its folder resolved: a folder swapped for a link
+    // out of the store after the move keeps the file where the move left it.
+    {
+        const QString empty = dir.filePath("outside2");
+        QDir().mkpath(empty);
+        TStoreHooks hooks;
+        hooks.beforeExec = [&] {
+            ASSERT_TRUE(QDir().rename(root + "2006/1", root + "2006/1.real"));
+            ASSERT_TRUE(test::MakeLink(root + "2006/1", empty));
+        };
+        SetStoreHooks(&hooks);
+        TStoreUnit unit(module->QuorDB);
+        unit.MoveToFreeName(from, reDir, QString(), "back.jpg", Plus(), TRowHolds(), root);
+        try {
+            unit.Exec(exe, 1, [](Query&) {});
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().endsWith("파일을 되돌리지 못했습니다. 파일 위치: " + NativePath(reDir + "back.jpg")))
+                << e.message().toStdString();
+        }
+        SetStoreHooks(nullptr);
+        EXPECT_TRUE(QDir(empty).isEmpty());
+        EXPECT_EQ(Read(reDir + "back.jpg"), "mine");
+        ASSERT_TRUE(QFile::remove(root + "2006/1"));
+        ASSERT_TRUE(QDir().rename(root + "2006/1.real", root + "2006/1"));
+        ASSERT_TRUE(QFile::rename(reDir + "back.jpg", from));
+    }
+
     // A folder that is a link out of the store before the search is refused by its name.
     ASSERT_TRUE(test::MakeLink(root + "2006/3", outside));
     TStoreUnit unit(module->QuorDB);
