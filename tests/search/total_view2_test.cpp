@@ -35,6 +35,7 @@
 #include "search/total_rules.h"
 #include "search/total_view2.h"
 #include "support/gridcheck.h"
+#include "support/outsidefile.h"
 #include "support/testdb.h"
 #include "viewer/documentviewer.h"
 #include "viewer/viewerout.h"
@@ -709,6 +710,44 @@ TEST_P(TotalWindow, AMissingStoredFileIsNamed)
     ASSERT_EQ(dlg.messages.size(), 1);
     EXPECT_TRUE(dlg.messages[0].contains("f.jpg")) << dlg.messages[0].toStdString();
     EXPECT_TRUE(w->LayerEmpty(1));
+}
+
+// A card face or an attachment whose row leads through a link out of the store (its folder, a
+// deeper level, its name, a name leading nowhere) is neither shown nor handed to a program: the
+// window names the row's place.
+TEST_P(TotalWindow, AStoredFileReachedThroughALinkOutOfTheStoreIsNotUsed)
+{
+    const test::OutsideFile victim(store);
+    ASSERT_TRUE(test::WriteFile(victim.folder + "/x.vcf", "vcf"));
+    const std::vector<test::LinkedPlace> places = test::MakeLinksOut(store, "card\\", victim);
+    w->sel->setCurrentIndex(int(TTotalTab::Card));
+    for (const test::LinkedPlace& place : places) {
+        SCOPED_TRACE(place.what);
+        db.Exec(QString("update c_cardfile set path = '%1', name = '%2'").arg(place.folder, place.name));
+        dlg.messages.clear();
+        EnterLot(w->card()->lot, "10", "1");
+        w->card()->searchButton->click();
+        w->card()->Grid->onDblClick();
+        EXPECT_EQ(dlg.messages, QStringList{test::kPlaceRefused + place.folder + place.name});
+        EXPECT_TRUE(w->LayerEmpty(1));
+    }
+    // An attachment whose name is a link to a file outside goes to no program.
+    ASSERT_TRUE(test::MakeLink(store + "ck/2003/x.vcf", victim.folder + "/x.vcf"));
+    w->sel->setCurrentIndex(int(TTotalTab::Ck));
+    TMapSearchTab* ck = w->ck();
+    EnterLot(ck->lot, "10", "2");
+    ck->searchButton->click();
+    ck->Grid->onDblClick();
+    ASSERT_EQ(ck->attachGrid->DataRowCount(), 3);
+    ck->attachGrid->SetRow(3);
+    dlg.messages.clear();
+    dlg.questionAnswers.push_back(true);
+    ck->attachGrid->onDblClick();
+    EXPECT_EQ(dlg.messages, QStringList{test::kPlaceRefused + "ck\\2003\\x.vcf"});
+    EXPECT_TRUE(spy.calls.isEmpty());
+    EXPECT_EQ(QDir(victim.folder).entryList(QDir::Files), QStringList({"victim.jpg", "x.vcf"}));
+    QFile outside(victim.path);
+    EXPECT_TRUE(outside.open(QIODevice::ReadOnly) && outside.readAll() == victim.data);
 }
 
 TEST_P(TotalWindow, ClosingWritesTheMarkerBoxes)
