@@ -993,23 +993,8 @@ namespace {
 Box ArcEdgeBox(const HatchEdge& e)
 {
     const HatchEdgeArc arc = ArcOfHatchEdge(e);
-    const double r = arc.r, ratio = arc.ratio, rot = arc.rot, p0 = arc.p0, span = arc.span;
-    const double c = std::cos(rot), sn = std::sin(rot), b = r * ratio;
     Box box;
-    const auto add = [&](double t) {
-        box.Add(e.cx + r * std::cos(t) * c - b * std::sin(t) * sn, e.cy + r * std::cos(t) * sn + b * std::sin(t) * c);
-    };
-    add(p0);
-    add(p0 + span);
-    const double tx = std::atan2(-b * sn, r * c), ty = std::atan2(b * c, r * sn);
-    for (const double t : {tx, tx + kPi, ty, ty + kPi}) {
-        // How far along the sweep t lies, in the sweep's own direction.
-        double along = std::fmod((span >= 0 ? t - p0 : p0 - t), 2 * kPi);
-        if (along < 0)
-            along += 2 * kPi;
-        if (along <= std::abs(span))
-            add(t);
-    }
+    AddArcMapped(box, Linear(), e.cx, e.cy, arc.r, arc.ratio, arc.rot, arc.p0, arc.span);
     return box;
 }
 
@@ -1364,18 +1349,7 @@ public:
         Box out;
         if (ins.block < 0 || size_t(ins.block) >= d_.blocks.size() || depth >= kMaxInsertDepth)
             return out;
-        const Box inner = BlockBox(ins.block, depth + 1, Linear::Of(ins.m).Then(L));
-        if (inner.Empty())
-            return out;
-        // The cells are moves of one another: the box of all is that of the four corner cells.
-        const std::pair<int, int> corners[4] = {{0, 0}, {ins.cols - 1, 0}, {0, ins.rows - 1}, {ins.cols - 1, ins.rows - 1}};
-        for (const auto& [c, r] : corners) {
-            const Point at = L.Map(ins.m.dx() + c * ins.colDx + r * ins.rowDx, ins.m.dy() + c * ins.colDy + r * ins.rowDy);
-            if (!std::isfinite(at.x) || !std::isfinite(at.y))
-                continue;
-            out.Add(inner.x0 + at.x, inner.y0 + at.y);
-            out.Add(inner.x1 + at.x, inner.y1 + at.y);
-        }
+        AddCells(out, ins, BlockBox(ins.block, depth + 1, Linear::Of(ins.m).Then(L)), L);
         return out;
     }
 
@@ -1441,16 +1415,7 @@ private:
             bool innerCut = false;
             const Box inner = Measure(ins.block, depth + 1, Linear::Of(ins.m).Then(L), innerCut);
             left = left || innerCut;
-            if (inner.Empty())
-                continue;
-            const std::pair<int, int> corners[4] = {{0, 0}, {ins.cols - 1, 0}, {0, ins.rows - 1}, {ins.cols - 1, ins.rows - 1}};
-            for (const auto& [c, r] : corners) {
-                const Point at = L.Map(ins.m.dx() + c * ins.colDx + r * ins.rowDx, ins.m.dy() + c * ins.colDy + r * ins.rowDy);
-                if (!std::isfinite(at.x) || !std::isfinite(at.y))
-                    continue;
-                box.Add(inner.x0 + at.x, inner.y0 + at.y);
-                box.Add(inner.x1 + at.x, inner.y1 + at.y);
-            }
+            AddCells(box, ins, inner, L);
         }
         if (out_)
             return Loose(b, L, cut); // the budget ran out on the way: the whole block by its circle
@@ -1458,6 +1423,22 @@ private:
         if (kept_.size() < maxKept_ || kept_.count(key))
             kept_[key] = {depth, left, box};
         return box;
+    }
+
+    // The cells of an array insert whose block measures `inner` through the chain's L: they
+    // are moves of one another, so the box of all is that of the four corner cells.
+    static void AddCells(Box& out, const Insert& ins, const Box& inner, const Linear& L)
+    {
+        if (inner.Empty())
+            return;
+        const std::pair<int, int> corners[4] = {{0, 0}, {ins.cols - 1, 0}, {0, ins.rows - 1}, {ins.cols - 1, ins.rows - 1}};
+        for (const auto& [c, r] : corners) {
+            const Point at = L.Map(ins.m.dx() + c * ins.colDx + r * ins.rowDx, ins.m.dy() + c * ins.colDy + r * ins.rowDy);
+            if (!std::isfinite(at.x) || !std::isfinite(at.y))
+                continue;
+            out.Add(inner.x0 + at.x, inner.y0 + at.y);
+            out.Add(inner.x1 + at.x, inner.y1 + at.y);
+        }
     }
 
     void Spend(size_t n)
