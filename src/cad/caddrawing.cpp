@@ -1441,6 +1441,10 @@ private:
         }
     }
 
+    // The work of a measure in the painter's units (a segment drawn): the box of an arc through
+    // a turn takes some eight sines and arc tangents, as much as eight segments.
+    static constexpr size_t kArcWork = 8;
+
     void Spend(size_t n)
     {
         if (n >= work_) {
@@ -1481,16 +1485,18 @@ private:
         case EntityKind::Arc: {
             const Arc& a = d_.arcs[e.data];
             AddArcMapped(box, L, a.cx, a.cy, a.r, a.ratio, Rad(a.rot), Rad(a.a0), Rad(a.a1 - a.a0));
-            Spend(1);
+            Spend(kArcWork);
             break;
         }
         case EntityKind::Spline:
-            Spend(AddSplineBox(d_.splines[e.data], box, L));
+            Spend(SplineWork(d_.splines[e.data], AddSplineBox(d_.splines[e.data], box, L)));
             break;
-        case EntityKind::Text:
-            box.Add(TextBox(d_.texts[e.data], L));
-            Spend(1);
+        case EntityKind::Text: {
+            const Text& t = d_.texts[e.data];
+            box.Add(TextBox(t, L));
+            Spend(1 + size_t(t.text.size()) / 8); // its width is estimated character by character
             break;
+        }
         case EntityKind::Hatch:
             HatchLoops(d_.hatches[e.data], L, box);
             break;
@@ -1499,10 +1505,17 @@ private:
         }
     }
 
-    // The vertices of a polyline and the arcs of its bulges through L; its number of vertices.
+    // Points of a spline worked out at its degree, in the painter's units (as it counts them).
+    static size_t SplineWork(const Spline& s, size_t points)
+    {
+        return points * std::max<size_t>(1, size_t(s.degree + 1) * size_t(s.degree + 1) / 16);
+    }
+
+    // The vertices of a polyline and the arcs of its bulges through L; its work.
     template <class At>
     static size_t Vertices(uint32_t n, bool closed, At&& at, const Linear& L, Box& box)
     {
+        size_t work = n;
         for (uint32_t i = 0; i < n; ++i) {
             const Vertex v = at(i);
             AddMapped(box, L, v.x, v.y);
@@ -1510,10 +1523,12 @@ private:
                 continue;
             const Vertex w = at((i + 1) % n);
             BulgeArc arc;
-            if (BulgeToArc(v.x, v.y, w.x, w.y, v.bulge, arc))
+            if (BulgeToArc(v.x, v.y, w.x, w.y, v.bulge, arc)) {
                 AddArcMapped(box, L, arc.cx, arc.cy, arc.r, 1.0, 0.0, arc.a0, arc.sweep);
+                work += kArcWork;
+            }
         }
-        return n;
+        return work;
     }
 
     void HatchLoops(const KeptHatch& h, const Linear& L, Box& box)
@@ -1541,11 +1556,11 @@ private:
                 case HatchEdge::EllipticArc: {
                     const HatchEdgeArc a = ArcOfHatchEdge(e);
                     AddArcMapped(box, L, e.cx, e.cy, a.r, a.ratio, a.rot, a.p0, a.span);
-                    ++work;
+                    work += kArcWork;
                     break;
                 }
                 case HatchEdge::SplineEdge:
-                    work += AddSplineBox(*spline, box, L);
+                    work += SplineWork(*spline, AddSplineBox(*spline, box, L));
                     break;
                 }
             });
