@@ -1,5 +1,7 @@
 #include "cad/cadlinetype.h"
 
+#include "cad/cadclip.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,25 +15,9 @@ constexpr double kMaxLength = 1e12;
 // The part [t0, t1] of the segment from A to B that lies in the box; false when none does.
 bool ClipToBox(QPointF A, QPointF B, const QRectF& box, double& t0, double& t1)
 {
-    t0 = 0;
-    t1 = 1;
     const double d[2] = {B.x() - A.x(), B.y() - A.y()}, s[2] = {A.x(), A.y()};
     const double lo[2] = {box.left(), box.top()}, hi[2] = {box.right(), box.bottom()};
-    for (int k = 0; k < 2; ++k) {
-        if (d[k] == 0) {
-            if (!(s[k] >= lo[k] && s[k] <= hi[k]))
-                return false;
-            continue;
-        }
-        double ta = (lo[k] - s[k]) / d[k], tb = (hi[k] - s[k]) / d[k];
-        if (ta > tb)
-            std::swap(ta, tb);
-        t0 = std::max(t0, ta);
-        t1 = std::min(t1, tb);
-        if (!(t0 <= t1))
-            return false;
-    }
-    return true;
+    return ClipSegment(s, d, lo, hi, false, t0, t1);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "cad/caddrawing.h"
+#include "cad/cadclip.h"
 
 namespace rz::cad {
 
@@ -164,22 +165,10 @@ public:
             return;
         }
         // Liang-Barsky against the pixels that may be set.
-        double t0 = 0, t1 = 1;
+        double t0, t1;
         const double d[2] = {x1 - x0, y1 - y0}, s[2] = {x0, y0};
-        for (int k = 0; k < 2; ++k) {
-            if (d[k] == 0) {
-                if (!(s[k] >= lo[k] && s[k] < hi[k]))
-                    return;
-                continue;
-            }
-            double ta = (lo[k] - s[k]) / d[k], tb = (hi[k] - s[k]) / d[k];
-            if (ta > tb)
-                std::swap(ta, tb);
-            t0 = std::max(t0, ta);
-            t1 = std::min(t1, tb);
-            if (!(t0 <= t1))
-                return;
-        }
+        if (!ClipSegment(s, d, lo, hi, true, t0, t1))
+            return;
         const double ax = x0 + d[0] * t0, ay = y0 + d[1] * t0;
         const double bx = x0 + d[0] * t1, by = y0 + d[1] * t1;
         if (!(std::isfinite(ax) && std::isfinite(ay) && std::isfinite(bx) && std::isfinite(by)))
