@@ -268,6 +268,21 @@ TEST(CadMemory, ALinetypeDeclaringABillionDashesTakesMemoryForThoseItHolds)
     EXPECT_LE(peak, kReadBlock + (1 << 20)) << "peak " << peak << " bytes";
 }
 
+// The peak of the heap while a drawing read beforehand is painted whole into a 400 x 300
+// picture (`img`), above what was live when the paint began.
+double HeapPeakOfPaint(const cad::Drawing& d, QImage& img)
+{
+    img = QImage(400, 300, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    const int64_t before = g_heapLive.load();
+    g_heapPeak.store(before);
+    {
+        QPainter p(&img);
+        d.Draw(p, QRectF(0, 0, 400, 300), Qt::white);
+    }
+    return double(g_heapPeak.load() - before);
+}
+
 // The fill of a hatch of many edges: the peak of the heap while it is painted, the drawing read
 // beforehand (Qt's own lists and outlines, which the count of operator new does not see, are in
 // it).
@@ -277,15 +292,8 @@ TEST(CadMemory, AFilledHatchOfManyEdgesIsPaintedWithoutCopiesOfItsLoop)
     cad::Drawing d;
     QString error;
     ASSERT_TRUE(cad::ReadDxfData(file, d, error));
-    QImage img(400, 300, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    const int64_t before = g_heapLive.load();
-    g_heapPeak.store(before);
-    {
-        QPainter p(&img);
-        d.Draw(p, QRectF(0, 0, 400, 300), Qt::white);
-    }
-    const double peak = double(g_heapPeak.load() - before);
+    QImage img;
+    const double peak = HeapPeakOfPaint(d, img);
     EXPECT_EQ(img.pixel(200, 150), qRgb(0, 0, 0) | 0xFF000000u); // filled (in black on white)
     EXPECT_GT(peak, 0.1 * double(file.size())); // the heap count sees the painter's lists
     // One list of its points on the device and Qt's outline of them take about the file again;
@@ -371,15 +379,8 @@ TEST(CadMemory, AHatchOfManyLoopsIsFilledInMemoryOfTheDevice)
         cad::Drawing d;
         QString error;
         ASSERT_TRUE(cad::ReadDxfData(file, d, error));
-        QImage img(400, 300, QImage::Format_RGB32);
-        img.fill(Qt::white);
-        const int64_t before = g_heapLive.load();
-        g_heapPeak.store(before);
-        {
-            QPainter p(&img);
-            d.Draw(p, QRectF(0, 0, 400, 300), Qt::white);
-        }
-        peaks[k] = double(g_heapPeak.load() - before);
+        QImage img;
+        peaks[k] = HeapPeakOfPaint(d, img);
         files[k] = double(file.size());
         int ink = 0;
         for (int y = 0; y < img.height(); ++y)
