@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include <cerrno>
 #include <unistd.h>
 
 #include <xlsxwriter.h>
@@ -184,7 +185,7 @@ QString TakeWorkbookName(HeldFile& file)
         file.fd = CreateNewFile(path);
         if (file.fd >= 0)
             return path;
-        if (NothingAt(path))
+        if (errno != EEXIST)
             WriteFailed(path);
     }
     WriteFailed(folder);

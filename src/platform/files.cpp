@@ -420,18 +420,12 @@ qint64 FileSizeOf(const QString& path)
 
 namespace rz {
 
-bool NothingAt(const QString& path)
-{
-    if (path.isEmpty())
-        return false;
-    struct stat st;
-    return ::lstat(nativeBytes(path).constData(), &st) != 0 && errno == ENOENT;
-}
-
 int CreateNewFile(const QString& path, int mode)
 {
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        errno = ENOENT;
         return -1;
+    }
     return ::open(nativeBytes(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                   mode_t(mode));
 }

@@ -52,11 +52,9 @@ qint64 FileSizeOf(const QString& path);
 // folder itself, never through a link.
 namespace rz {
 
-// True when nothing at all stands at path: no file, no folder, no link (lstat).
-bool NothingAt(const QString& path);
 // Creates a new file for writing (O_CREAT|O_EXCL|O_NOFOLLOW, close-on-exec), with `mode` at
-// creation (less the umask). Returns its descriptor, or -1 when anything stands at the name
-// or it cannot be made.
+// creation (less the umask). Returns its descriptor, or -1 with errno set: EEXIST when anything
+// stands at the name (a link too, even one leading nowhere), else why it cannot be made.
 int CreateNewFile(const QString& path, int mode = 0666);
 // Writes the whole of data to fd; false on an error.
 bool WriteWholeTo(int fd, const QByteArray& data);

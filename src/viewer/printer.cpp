@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace rz {
@@ -153,8 +154,9 @@ void CupsPrinterService::assignFreeFile(QPrinter& printer)
     // A name is free only when nothing at all stands there (a link to nothing is not followed
     // and counts as taken); it is taken by creating the file there, so that no link put in
     // later is printed through and no other program takes the same name meanwhile. A name that
-    // cannot be created though nothing is there (no such folder, no right to write) is given
-    // to the job as it is: the print then fails as it would have.
+    // cannot be created for another reason (no such folder, a file where a folder should be, no
+    // right to write) is given to the job as it is: the print then fails as it would have, and
+    // no further name could be made either.
     QString file;
     for (int n = 0;; ++n) {
         file = RunJobFile(chosen_, n);
@@ -165,7 +167,7 @@ void CupsPrinterService::assignFreeFile(QPrinter& printer)
             reserved_.insert(file, fd);
             break;
         }
-        if (NothingAt(file))
+        if (errno != EEXIST)
             break;
     }
     printer.setOutputFileName(file);

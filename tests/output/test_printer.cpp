@@ -202,6 +202,25 @@ TEST_F(CupsToFile, ALinkToNothingIsNotAFreeName)
     EXPECT_EQ(dlg.messages[0], PrintRunFilesMessage({chosen, {next}}));
 }
 
+// A file chosen where no file can be made (its folder is a file): the job is given the name as
+// it is and fails as it would have; the search for a free name stops there instead of going on
+// through names that cannot be made either.
+TEST_F(CupsToFile, ANameThatCannotBeMadeIsGivenAsItIs)
+{
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    QFile f(plain);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QString impossible = plain + QStringLiteral("/copy.pdf");
+    service.Printer().setOutputFileName(impossible);
+    {
+        const TPrintRun run;
+        service.BeginJob();
+        EXPECT_EQ(service.Printer().outputFileName(), impossible);
+    }
+    EXPECT_EQ(QFileInfo(plain).size(), 0);
+}
+
 TEST(CupsPrinter, RunJobFileNumbersBesideTheFirst)
 {
     EXPECT_EQ(CupsPrinterService::RunJobFile("/t/a.pdf", 0), "/t/a.pdf");
