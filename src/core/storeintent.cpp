@@ -233,6 +233,27 @@ QVariant FromJson(const QJsonValue& v)
     return QVariant(v.toString());
 }
 
+using TKeyPairs = std::vector<std::pair<QString, QVariant>>;
+
+// A key's column and value pairs as the record keeps them: [[column, value], ...].
+QJsonArray PairsToJson(const TKeyPairs& pairs)
+{
+    QJsonArray out;
+    for (const auto& [column, value] : pairs)
+        out.append(QJsonArray{column, ToJson(value)});
+    return out;
+}
+
+TKeyPairs PairsFromJson(const QJsonValue& v)
+{
+    TKeyPairs out;
+    for (const QJsonValue& pair : v.toArray()) {
+        const QJsonArray p = pair.toArray();
+        out.emplace_back(p.at(0).toString(), FromJson(p.at(1)));
+    }
+    return out;
+}
+
 // ---- reading a record ---------------------------------------------------------------------
 
 struct RecordMove {
@@ -280,14 +301,8 @@ Record Parse(const QByteArray& data)
         } else if (o.contains(QStringLiteral("key"))) {
             const QJsonObject k = o.value(QStringLiteral("key")).toObject();
             r.key.table = k.value(QStringLiteral("table")).toString();
-            for (const QJsonValue& pair : k.value(QStringLiteral("where")).toArray()) {
-                const QJsonArray p = pair.toArray();
-                r.key.where.emplace_back(p.at(0).toString(), FromJson(p.at(1)));
-            }
-            for (const QJsonValue& pair : k.value(QStringLiteral("undone")).toArray()) {
-                const QJsonArray p = pair.toArray();
-                r.key.undone.emplace_back(p.at(0).toString(), FromJson(p.at(1)));
-            }
+            r.key.where = PairsFromJson(k.value(QStringLiteral("where")));
+            r.key.undone = PairsFromJson(k.value(QStringLiteral("undone")));
             r.key.committedWhenFound = k.value(QStringLiteral("found")).toBool(true);
             r.hasKey = true;
         }
@@ -721,11 +736,10 @@ QString Describe(const Settled& s)
 enum class Verdict { Committed, NotCommitted, Unknown, Unjudged };
 
 // The pairs of a key that no other client changes.
-std::vector<std::pair<QString, QVariant>> Unchanging(const QString& table,
-                                                     const std::vector<std::pair<QString, QVariant>>& where)
+TKeyPairs Unchanging(const QString& table, const TKeyPairs& where)
 {
     const QStringList changing = ChangingColumns().value(table.toLower());
-    std::vector<std::pair<QString, QVariant>> kept;
+    TKeyPairs kept;
     for (const auto& pair : where)
         if (!changing.contains(pair.first, Qt::CaseInsensitive))
             kept.push_back(pair);
@@ -1077,18 +1091,11 @@ void TIntentRecord::MoveFailed(int index)
 
 void TIntentRecord::SetKey(const TStoreKey& key)
 {
-    QJsonArray where;
-    for (const auto& [column, value] : key.where)
-        where.append(QJsonArray{column, ToJson(value)});
     QJsonObject k{{QStringLiteral("table"), key.table},
-                  {QStringLiteral("where"), where},
+                  {QStringLiteral("where"), PairsToJson(key.where)},
                   {QStringLiteral("found"), key.committedWhenFound}};
-    if (!key.undone.empty()) {
-        QJsonArray undone;
-        for (const auto& [column, value] : key.undone)
-            undone.append(QJsonArray{column, ToJson(value)});
-        k.insert(QStringLiteral("undone"), undone);
-    }
+    if (!key.undone.empty())
+        k.insert(QStringLiteral("undone"), PairsToJson(key.undone));
     Append(QJsonDocument(QJsonObject{{QStringLiteral("key"), k}}).toJson(QJsonDocument::Compact));
 }
 
