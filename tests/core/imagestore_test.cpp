@@ -14,6 +14,7 @@
 #include "core/imagestore.h"
 #include "core/module.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "support/outsidefile.h"
 #include "support/testdb.h"
@@ -536,6 +537,74 @@ TEST_P(StoreTest, ALinkPutInAfterTheCheckIsNotFollowed)
         EXPECT_EQ(e.message(), StoreFolderRefusedText("2006\\3\\"));
     }
     EXPECT_EQ(QDir(outside).entryList(QDir::Files | QDir::System), QStringList{"x.jpg"});
+}
+
+// A folder beside the store whose name begins with the store's ("store2" beside "store") is not
+// below it, for every check of a place below a root: by its text (a root given without its
+// trailing separator), through a link of the store that leads there, and for every move.
+TEST_P(StoreTest, ASiblingWhoseNameBeginsWithTheRootsIsNotBelowIt)
+{
+    const QString store = root.chopped(1);          // ".../store", no trailing separator
+    const QString sibling = store + "2";            // ".../store2"
+    MakeFile(sibling + "/a.jpg", "sibling");
+    QDir().mkpath(sibling + "/2006");
+    ASSERT_TRUE(test::MakeLink(root + "lnk", "../store2"));
+    ASSERT_TRUE(test::MakeLink(root + "2006/n.jpg", "../../store2/a.jpg"));
+    MakeFile(root + "2006/x.jpg", "mine");
+    const QString scan = MakeFile(scans + "s.jpg", "scan");
+    DriveTable::instance().Map("S:", store);
+    const auto refused = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const Error&) {
+            return true;
+        }
+        return false;
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> accepted;
+    };
+    const Case cases[] = {
+        {"PathBelow", [&] { return !PathBelow(sibling + "/a.jpg", store).isEmpty(); }},
+        {"StoreRelative", [&] { QString f, n; return StoreRelative(store, sibling + "/a.jpg", f, n); }},
+        {"PlaceResolvesBelow by text", [&] { return PlaceResolvesBelow(store, sibling + "/a.jpg"); }},
+        {"PlaceResolvesBelow through a link", [&] { return PlaceResolvesBelow(store, root + "lnk/a.jpg"); }},
+        {"StoredPlaceInside by text", [&] { return StoredPlaceInside(store, "2\\", "a.jpg"); }},
+        {"StoredPlaceInside through a folder link", [&] { return StoredPlaceInside(root, "lnk\\", "a.jpg"); }},
+        {"StoredPlaceInside through a name link", [&] { return StoredPlaceInside(root, "2006\\", "n.jpg"); }},
+        {"StoredFilePath", [&] { return !refused([&] { StoredFilePath(store, "2\\a.jpg"); }); }},
+        {"MakeStoreFolder by text", [&] { return !refused([&] { MakeStoreFolder(store, "2\\new\\"); }); }},
+        {"MakeStoreFolder through a link", [&] { return !refused([&] { MakeStoreFolder(root, "lnk\\new\\"); }); }},
+        {"a move's target by text", [&] { return MoveFileNoReplaceBelow(scan, QString(), sibling + "/b.jpg", store); }},
+        {"a move's target through a link", [&] { return MoveFileNoReplaceBelow(scan, QString(), root + "lnk/b.jpg", store); }},
+        {"a move's source by text", [&] { return MoveFileNoReplaceBelow(sibling + "/a.jpg", store, scans + "b.jpg", QString()); }},
+        {"a unit's move into the store", [&] {
+             TStoreUnit unit(module->QuorDB);
+             return !refused([&] { unit.MoveToFreeName(scan, store, "2\\", "b.jpg", Plus(), Holds()); }); }},
+        {"a unit's move into a folder that links there", [&] {
+             TStoreUnit unit(module->QuorDB);
+             return !refused([&] { unit.MoveToFreeName(scan, root, "lnk\\", "b.jpg", Plus(), Holds()); }); }},
+        {"a unit's move out of it", [&] {
+             TStoreUnit unit(module->QuorDB);
+             return !refused([&] { unit.Move(sibling + "/a.jpg", root + "2006/b.jpg", store, store); }); }},
+        {"a unit's move within the store after one into it", [&] {
+             TStoreUnit unit(module->QuorDB);
+             unit.Move(root + "2006/x.jpg", root + "2006/y.jpg", store, store);
+             return !refused([&] { unit.Move(root + "2006/y.jpg", sibling + "/2006/y.jpg", store, store); }); }},
+        {"the Windows form of a path", [&] { return WindowsPath(sibling + "/a.jpg") != sibling + "/a.jpg"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(c.accepted());
+        EXPECT_EQ(QDir(sibling).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                  QStringList({"2006", "a.jpg"}));
+        EXPECT_TRUE(QDir(sibling + "/2006").isEmpty());
+        EXPECT_EQ(Read(sibling + "/a.jpg"), "sibling");
+        EXPECT_EQ(Read(scan), "scan");
+        EXPECT_EQ(Read(root + "2006/x.jpg"), "mine");
+    }
+    DriveTable::instance().Unmap("S:");
 }
 
 RZ_INSTANTIATE_ENGINES(StoreTest);

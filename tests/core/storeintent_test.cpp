@@ -425,6 +425,12 @@ TEST_P(IntentTest, LinesOutsideTheKindsFoldersAreNotFinished)
         {"a folder of the store that links outside", "card", {{"@scan/a.jpg", "@store/link/a.jpg"}}, 0,
          {{"outside/a.jpg", "V"}}, {{"outside/a.jpg", "V"}, {"scan/a.jpg", ""}}, true,
          {refused + "@scan/a.jpg -> @store/link/a.jpg"}},
+        {"a target beside the store whose name begins with the store's", "card",
+         {{"@scan/a.jpg", "@store2/a.jpg"}}, 0, {{"store2/a.jpg", "A"}},
+         {{"store2/a.jpg", "A"}, {"scan/a.jpg", ""}}, true, {refused + "@scan/a.jpg -> @store2/a.jpg"}},
+        {"a source beside the store whose name begins with the store's", "card",
+         {{"@store2/p.jpg", "@restore/p.jpg"}}, 1, {{"store2/p.jpg", "P"}},
+         {{"store2/p.jpg", "P"}, {"restore/p.jpg", ""}}, true, {refused + "@store2/p.jpg -> @restore/p.jpg"}},
         {"a relative place", "card", {{"scan/a.jpg", "@store/a.jpg"}}, 0, {{"store/a.jpg", "A"}},
          {{"store/a.jpg", "A"}}, true, {refused + "scan/a.jpg -> @store/a.jpg"}},
         {"a kind the settings do not name", "other", {{"@scan/a.jpg", "@store/a.jpg"}}, 0,
@@ -467,7 +473,7 @@ TEST_P(IntentTest, LinesOutsideTheKindsFoldersAreNotFinished)
         SCOPED_TRACE(c.what);
         db.Exec("delete from c_cardfile");
         QDir(intents).removeRecursively();
-        for (const QString& d : {store, scans, restore, root + "outside", root + "elsewhere"}) {
+        for (const QString& d : {store, scans, restore, root + "outside", root + "elsewhere", root + "store2"}) {
             QDir(d).removeRecursively();
             QDir().mkpath(d);
         }

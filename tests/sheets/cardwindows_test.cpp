@@ -210,6 +210,10 @@ TEST_P(CardInsertWindow, ScanningFolderOnADriveKeepsTheDriveForm)
     EXPECT_EQ(w->DriveComboBox1->currentData().toString(), QFileInfo(a.scanDir).path());
     w->FolderChosen(a.storeDir);
     EXPECT_EQ(w->DriveComboBox1->currentData().toString(), a.storeDir) << "S: holds the store";
+    QDir().mkpath(a.storeDir + "2");
+    w->FolderChosen(a.storeDir + "2");
+    EXPECT_EQ(w->DriveComboBox1->currentData().toString(), QFileInfo(a.scanDir).path())
+        << "S: does not hold the folder beside the store whose name begins with the store's";
     w->FolderChosen(a.scanDir);
     w->close();
     w = nullptr;
