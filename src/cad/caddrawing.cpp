@@ -774,6 +774,8 @@ void Drawing::AddLine(std::vector<Entity>& into, int layer, int color, double x0
     SetBox(e, b);
     if ((x1 - x0) * (y1 - y0) < 0)
         e.flags |= kLineFalling;
+    if (x1 < x0 || (x1 == x0 && y1 < y0))
+        e.flags |= kLineBackward;
     into.push_back(e);
 }
 
@@ -1468,9 +1470,9 @@ private:
         }
         switch (e.kind) {
         case EntityKind::Line: {
-            const bool falling = e.flags & kLineFalling;
-            AddMapped(box, L, e.bx0, falling ? e.by1 : e.by0);
-            AddMapped(box, L, e.bx1, falling ? e.by0 : e.by1);
+            const LineEnds ends(e);
+            AddMapped(box, L, ends.start.x, ends.start.y);
+            AddMapped(box, L, ends.end.x, ends.end.y);
             Spend(1);
             break;
         }

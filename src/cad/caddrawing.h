@@ -25,6 +25,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "cad/cadlinetype.h"
@@ -66,8 +67,8 @@ enum class EntityKind : uint8_t { Line, Polyline, Arc, Text, Insert, Point, Soli
 
 // One entity: its kind, layer, colour (AutoCAD colour index: 0 by block, 256 by layer) and
 // bounding box; `data` points into the kind's array. A line needs no array: its ends are the
-// box's corners, `flags` bit 0 telling which diagonal it is. `style` is its linetype and
-// linetype scale (Drawing::lineStyles; 0: by layer at scale 1).
+// box's corners, `flags` telling which diagonal it is and which end it starts at (LineEnds).
+// `style` is its linetype and linetype scale (Drawing::lineStyles; 0: by layer at scale 1).
 struct Entity {
     EntityKind kind = EntityKind::Line;
     uint8_t flags = 0;
@@ -79,11 +80,26 @@ struct Entity {
     uint32_t count = 0;
 };
 
-constexpr uint8_t kLineFalling = 1; // the line runs from (x0, y1) to (x1, y0)
+constexpr uint8_t kLineFalling = 1; // the line lies from (x0, y1) to (x1, y0)
 constexpr uint8_t kClosed = 2;      // polyline: the last vertex joins the first
 constexpr uint8_t kBulged = 4;      // polyline: three numbers a vertex (x, y, bulge), else two
 constexpr uint8_t kLinetypeRunsOn = 8; // polyline: its linetype runs on across the vertices, else
                                        // it starts again at each
+constexpr uint8_t kLineBackward = 16; // line: it starts at the right end of its diagonal (a
+                                      // vertical one at its top), where its linetype is laid from
+
+// A line's start and end, as the file gave them.
+struct LineEnds {
+    Point start, end;
+    explicit LineEnds(const Entity& e)
+    {
+        const bool falling = e.flags & kLineFalling;
+        start = {e.bx0, falling ? e.by1 : e.by0};
+        end = {e.bx1, falling ? e.by0 : e.by1};
+        if (e.flags & kLineBackward)
+            std::swap(start, end);
+    }
+};
 
 // The linetype of an entity or a layer: an index into Drawing::linetypes, or one of these.
 constexpr int kByLayer = -1, kByBlock = -2, kContinuous = -3;

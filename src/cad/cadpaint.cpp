@@ -702,8 +702,9 @@ private:
         dash_ = dashes ? &*dashes : nullptr;
         switch (e.kind) {
         case EntityKind::Line: {
-            const bool falling = e.flags & kLineFalling;
-            const QPointF a(e.bx0, falling ? e.by1 : e.by0), b(e.bx1, falling ? e.by0 : e.by1);
+            // From its start: a linetype's pattern is laid from there.
+            const LineEnds ends(e);
+            const QPointF a(ends.start.x, ends.start.y), b(ends.end.x, ends.end.y);
             Count(Piece(a, b, m.map(a), m.map(b), rgb));
             break;
         }

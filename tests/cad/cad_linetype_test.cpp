@@ -335,6 +335,88 @@ TEST(CadLinetype, ADashedLineInALargeDrawingKeepsItsGaps)
     EXPECT_FALSE(inked(170));
 }
 
+// A line is dashed from its start point whichever way it runs: lines in eight directions (half
+// of them starting right of their end, or above it), on their own and inside a block that its
+// insert turns, shrinks and mirrors. Dash 4, gap 2, dot, gap 2 along a line of 23 units: along
+// each line the pixels a quarter, half and three quarters into each dash are inked, those into
+// each gap blank, and each dot is where the pattern puts it (laid from the end, the first dash
+// would begin with a gap of 1 and a dot).
+TEST(CadLinetype, ALineIsDashedFromItsStartWhicheverWayItRuns)
+{
+    const std::vector<double> elements = {4, -2, 0, -2};
+    constexpr double kLength = 23;
+    constexpr int kSize = 520; // the extents -26 .. 26 at 10 pixels a unit
+    struct Place {
+        const char* what;
+        bool inBlock;
+        QTransform m; // block to drawing
+    };
+    const Place places[] = {
+        {"on its own", false, QTransform()},
+        {"in a block turned 30 degrees, shrunk to 3/4 and mirrored", true, QTransform().rotate(30).scale(-0.75, 0.75)},
+    };
+    for (const Place& place : places) {
+        for (int angle = 0; angle < 360; angle += 45) {
+            SCOPED_TRACE(std::string(place.what) + ", " + std::to_string(angle) + " degrees");
+            const double ux = std::cos(angle * M_PI / 180), uy = std::sin(angle * M_PI / 180);
+            const QPointF start(1, -2), end(1 + kLength * ux, -2 + kLength * uy);
+            cad::Drawing d;
+            const int layer = d.AddLayer("0", 7);
+            d.AddPoint(d.entities, layer, 256, -26, -26);
+            d.AddPoint(d.entities, layer, 256, 26, 26);
+            const int block = d.AddBlock("B");
+            auto& into = place.inBlock ? d.blocks[size_t(block)].entities : d.entities;
+            d.AddLine(into, layer, 256, start.x(), start.y(), end.x(), end.y());
+            into.back().style = d.LineStyleOf(d.AddLinetype("DASHDOT", MakeDashPattern(elements, 8)), 1);
+            if (place.inBlock) {
+                cad::Insert ins;
+                ins.block = block;
+                ins.m = place.m;
+                d.AddInsert(d.entities, layer, 256, ins);
+            }
+            d.Finish();
+            ASSERT_EQ(d.Extents().x0, -26);
+            ASSERT_EQ(d.Extents().y1, 26);
+            QImage img(kSize, kSize, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            {
+                QPainter p(&img);
+                d.Draw(p, QRectF(0, 0, kSize, kSize), Qt::white);
+            }
+            // Whether a pixel within one of the point s units along the line from its start is inked.
+            const auto inkedAt = [&](double s) {
+                const QPointF q = place.m.map(QPointF(start.x() + s * ux, start.y() + s * uy));
+                const int x = int(std::floor((q.x() + 26) * 10)), y = int(std::floor((26 - q.y()) * 10));
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        if (img.rect().contains(x + dx, y + dy) && img.pixel(x + dx, y + dy) != qRgb(255, 255, 255))
+                            return true;
+                return false;
+            };
+            int looked = 0;
+            for (double s = 0; s < kLength;) {
+                for (const double element : elements) {
+                    const double len = std::abs(element);
+                    if (element == 0) {
+                        EXPECT_TRUE(inkedAt(s)) << "a dot at " << s;
+                        ++looked;
+                    }
+                    for (const double f : {0.25, 0.5, 0.75}) {
+                        // Half a unit clear of the element's ends (and of the line's).
+                        const double at = s + f * len;
+                        if (std::min(f * len, (1 - f) * len) < 0.5 || at > kLength - 0.5)
+                            continue;
+                        EXPECT_EQ(inkedAt(at), element > 0) << (element > 0 ? "a dash at " : "a gap at ") << at;
+                        ++looked;
+                    }
+                    s += len;
+                }
+            }
+            EXPECT_GE(looked, 20);
+        }
+    }
+}
+
 // ---- the reader ------------------------------------------------------------------------------
 
 // A drawing of linetypes: the layer table names one before the linetype table defines it (in
