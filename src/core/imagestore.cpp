@@ -61,6 +61,18 @@ QString MoveFailedText(const QString& from, const QString& to)
         .arg(NativePath(from), NativePath(to));
 }
 
+// A FIFO, socket, device or folder at a scan's name is no scan: refused before its record line
+// (the size the line records would be asked of it) and before any move.
+QString NotRegularText(const QString& from)
+{
+    return QStringLiteral("옮길 파일이 일반 파일이 아닙니다! 확인하십시오.\n%1").arg(NativePath(from));
+}
+
+bool NotRegularFile(const QString& from)
+{
+    return AnythingAt(from) && !RegularFileAt(from);
+}
+
 QString NoFreeNameText(const QString& root, const QString& folder)
 {
     return QStringLiteral("빈 파일 이름을 찾을 수 없습니다! 확인하십시오.\n%1")
@@ -340,6 +352,8 @@ void TStoreUnit::Move(const QString& from, const QString& to, const QString& fro
 {
     if (state_ != State::Open)
         throw Error(QStringLiteral("The store action has already ended"));
+    if (NotRegularFile(from))
+        Fail(NotRegularText(from));
     const int index = Announce(from, to);
     if (Hooks() && Hooks()->beforeMove)
         Hooks()->beforeMove(from, to);
@@ -359,6 +373,8 @@ QString TStoreUnit::MoveToFreeName(const QString& from, const QString& root, con
         throw Error(QStringLiteral("The store action has already ended"));
     if (!StoreFolderInside(folder) || (!folder.isEmpty() && !PlaceResolvesBelow(root, StoreFile(root, folder))))
         Fail(StoreFolderRefusedText(folder));
+    if (NotRegularFile(from))
+        Fail(NotRegularText(from));
     QString name = first;
     int unexplained = 0;
     for (int attempt = 0; attempt < kStoreNameAttempts; ++attempt) {

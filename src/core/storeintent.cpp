@@ -157,12 +157,11 @@ void RemoveLeftNewFiles(const QString& folder)
         QDir(folder).entryList({QStringLiteral(".*.new")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& name : names) {
         const QString path = folder + QLatin1Char('/') + name;
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        // Only a regular file of that name is one of ours (a FIFO there never blocks the start).
+        const int fd = OpenRegularFile(path);
         if (fd < 0)
             continue;
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-            && StillAt(fd, path))
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillAt(fd, path))
             ::unlink(QFile::encodeName(path).constData());
         ::close(fd);
     }
@@ -535,10 +534,22 @@ private:
 
 // ---- finishing a record -------------------------------------------------------------------
 
+// True when a and b are regular files (no link, nothing that blocks a read) of equal bytes.
 bool SameBytes(const QString& a, const QString& b)
 {
-    QFile fa(a), fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+    QFile fa, fb;
+    const int da = OpenRegularFile(a);
+    const int db = da < 0 ? -1 : OpenRegularFile(b);
+    const bool opened = db >= 0 && fa.open(da, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)
+        && fb.open(db, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    if (!opened) {
+        if (!fa.isOpen() && da >= 0)
+            ::close(da);
+        if (!fb.isOpen() && db >= 0)
+            ::close(db);
+        return false;
+    }
+    if (fa.size() != fb.size())
         return false;
     while (!fa.atEnd()) {
         const QByteArray x = fa.read(1 << 16);
@@ -590,8 +601,10 @@ QString IntoRestoreFolder(const QString& file, const QString& name, const QStrin
 QString NotBackText(const QString& source)
 {
     struct stat st;
-    return ::lstat(QFile::encodeName(source).constData(), &st) == 0 ? QStringLiteral("원래 위치에 다른 파일이 있어")
-                                                                     : QStringLiteral("원래 폴더로 옮기지 못해");
+    if (::lstat(QFile::encodeName(source).constData(), &st) != 0)
+        return QStringLiteral("원래 폴더로 옮기지 못해");
+    return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode) ? QStringLiteral("원래 위치에 다른 파일이 있어")
+                                                      : QStringLiteral("원래 위치에 일반 파일이 아닌 것이 있어");
 }
 
 // Whether a file may leave a place: one in the store that a row of the kind names is a stored

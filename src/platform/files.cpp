@@ -38,6 +38,26 @@ bool writeAll(int fd, const char* data, size_t size)
     return true;
 }
 
+// The file at name in dir opened for reading only when it is a regular file: looked at without
+// following a link (or following one at the last level with follow), opened without blocking
+// (a FIFO or device put there meanwhile does not hang the open) and confirmed to be the file
+// looked at. -1 otherwise.
+int openRegularAt(int dir, const QByteArray& name, bool follow)
+{
+    struct stat seen, opened;
+    if (::fstatat(dir, name.constData(), &seen, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode))
+        return -1;
+    const int fd = ::openat(dir, name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != seen.st_dev
+        || opened.st_ino != seen.st_ino) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Copies the open source into the open target, flushes it to the disk and gives it the
 // source's permission bits and modification time.
 bool copyContents(int src, int dst, const struct stat& st)
@@ -83,7 +103,7 @@ bool copyToNewFileAt(int src, int dir, const QByteArray& name)
 // target is removed and false returned.
 bool copyToNewFile(const QByteArray& from, const QByteArray& to)
 {
-    const int src = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    const int src = openRegularAt(AT_FDCWD, from, true);
     if (src < 0)
         return false;
     const qsizetype slash = to.lastIndexOf('/');
@@ -238,21 +258,23 @@ OpenFolder openFolderOf(const QString& native, const QString& root)
 
 // The file at name in dir opened for reading. A name that is a link is followed only with a
 // root, and only to a file that resolves below it (opened through its folder without links).
+// Only a regular file is read (see openRegularAt).
 int openSourceAt(int dir, const QByteArray& name, const QString& native, const QString& root)
 {
-    const int fd = ::openat(dir, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0 || errno != ELOOP)
-        return fd;
+    struct stat st;
+    if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return -1;
+    if (!S_ISLNK(st.st_mode))
+        return openRegularAt(dir, name, false);
     if (root.isEmpty())
-        return ::openat(dir, name.constData(), O_RDONLY | O_CLOEXEC);
+        return openRegularAt(dir, name, true);
     const QString target = ResolvedPath(native);
     if (target.isEmpty())
         return -1;
     const OpenFolder targetDir = openFolderOf(target, root);
     if (!targetDir.ok())
         return -1;
-    return ::openat(targetDir.fd(), QFile::encodeName(target.mid(target.lastIndexOf(QLatin1Char('/')) + 1)).constData(),
-                    O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    return openRegularAt(targetDir.fd(), QFile::encodeName(target.mid(target.lastIndexOf(QLatin1Char('/')) + 1)), false);
 }
 
 bool moveNoReplace(const QString& from, const QString& fromRoot, const QString& to, const QString& toRoot)
@@ -402,16 +424,26 @@ qint64 FileSizeOf(const QString& path)
 {
     if (path.isEmpty())
         return -1;
-    const QByteArray p = nativeBytes(path);
-    const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = openRegularAt(AT_FDCWD, nativeBytes(path), true);
     if (fd < 0)
         return -1;
     struct stat st;
     qint64 size = -1;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+    if (::fstat(fd, &st) == 0)
         size = static_cast<qint64>(st.st_size);
     ::close(fd);
     return size;
+}
+
+int OpenRegularFile(const QString& path, bool followLink)
+{
+    return path.isEmpty() ? -1 : openRegularAt(AT_FDCWD, nativeBytes(path), followLink);
+}
+
+bool RegularFileAt(const QString& path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::stat(nativeBytes(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 } // namespace rz

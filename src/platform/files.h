@@ -40,8 +40,17 @@ bool SyncFolder(const QString& folder);
 // replaced (through a temporary file renamed over it).
 bool CopyFileTo(const QString& from, const QString& to, bool failIfExists);
 bool DeleteFileAt(const QString& path);
-// Size in bytes, or -1 when the file cannot be opened.
+// Size in bytes of a regular file (a link at the last level followed), or -1 when it is none
+// or cannot be opened; a FIFO, socket or device standing there never blocks it.
 qint64 FileSizeOf(const QString& path);
+// Opens a file the program did not make for reading, only when it is a regular file: looked at
+// without following a link (with followLink, a link at the last level is followed), opened
+// O_NONBLOCK, so that a FIFO or device put there meanwhile never blocks the open, and confirmed
+// with fstat to be the regular file looked at. Returns the descriptor (close-on-exec; the
+// caller closes it), or -1.
+int OpenRegularFile(const QString& path, bool followLink = false);
+// True when path names a regular file (a link followed).
+bool RegularFileAt(const QString& path);
 
 } // namespace rz
 

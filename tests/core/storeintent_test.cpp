@@ -25,6 +25,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "support/nohang.h"
 #include "support/testdb.h"
 #include "support/worktime.h"
 
@@ -628,6 +629,89 @@ TEST_P(IntentTest, ScansGoBackToTheFolderTheClerkTookThemFrom)
             EXPECT_EQ(Read(root + file), bytes.isEmpty() ? QByteArray("<none>") : bytes) << file.toStdString();
         EXPECT_EQ(Records().size(), c.recordStays ? 1 : 0);
     }
+}
+
+// A FIFO where the program opens a file it did not make - a scan's source name that a record
+// names, a hidden ".new" name in the records' folder, a scan picked for registration - blocks
+// neither the start nor the unit: the start names the line in its box, the unit refuses the
+// scan with its message before it writes a record line, and the FIFO stays where it was.
+TEST_P(IntentTest, AFifoBlocksNeitherTheStartNorTheUnit)
+{
+    struct Case {
+        const char* what;
+        QString fifo;                          // relative to the test folder
+        std::vector<Planted> moves;            // a record left behind ("@" the test folder); none: no record
+        bool inStore;                          // the scan "A" stands at the move's target
+        QString says;                          // a line of the start's box ("@" as above; "" no box)
+        std::map<QString, QByteArray> after;   // relative file -> bytes ("" absent)
+        bool recordStays;
+    };
+    const std::vector<Case> cases = {
+        {"at a scan's source while the scan is in the store", "scan/a.jpg", {{"@scan/a.jpg", "@store/a.jpg"}}, true,
+         "\n  @restore/a.jpg (원래 위치에 일반 파일이 아닌 것이 있어 복구 폴더로 옮겼습니다: @scan/a.jpg)",
+         {{"restore/a.jpg", "A"}, {"store/a.jpg", ""}}, false},
+        {"at the source of a scan from a folder the settings do not name", "elsewhere/a.jpg",
+         {{"@elsewhere/a.jpg", "@store/a.jpg"}}, true,
+         "\n  @restore/a.jpg (원래 위치에 일반 파일이 아닌 것이 있어 복구 폴더로 옮겼습니다: @elsewhere/a.jpg)",
+         {{"restore/a.jpg", "A"}, {"store/a.jpg", ""}}, false},
+        {"at a scan's source while the scan is in neither place", "scan/a.jpg", {{"@scan/a.jpg", "@store/a.jpg"}},
+         false, "\n  파일을 찾을 수 없습니다: @scan/a.jpg (다음 시작 때 다시 확인합니다)", {{"store/a.jpg", ""}}, true},
+        {"at a hidden \".new\" name in the records' folder", "intent/.0000000000001-1-9.new", {}, false, "", {}, false},
+    };
+    const QString root = dir.path() + "/";
+    const auto at = [&root](QString text) { return text.replace("@", root); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(intents).removeRecursively();
+        for (const QString& d : {store, scans, restore, root + "elsewhere", intents}) {
+            QDir(d).removeRecursively();
+            QDir().mkpath(d);
+        }
+        ASSERT_TRUE(test::MakeFifo(root + c.fifo));
+        if (!c.moves.empty()) {
+            std::vector<Planted> moves;
+            for (const Planted& m : c.moves)
+                moves.push_back({at(m.from), at(m.to), m.size});
+            if (c.inStore)
+                Make(moves.front().to, "A");
+            Plant("card", moves);
+            ASSERT_EQ(::chmod(QFile::encodeName(intents + "/" + Records().front()).constData(), 0600), 0);
+        }
+
+        QString text;
+        test::ReturnsWithoutBlocking(c.what, {root + c.fifo},
+                                                 [&] { text = RecoverStoreActions(module->QuorDB); });
+        if (c.says.isEmpty()) {
+            EXPECT_EQ(text, "");
+        } else {
+            EXPECT_TRUE(text.contains(at(c.says))) << at(c.says).toStdString() << "\n" << text.toStdString();
+        }
+        for (const auto& [file, bytes] : c.after)
+            EXPECT_EQ(Read(root + file), bytes.isEmpty() ? QByteArray("<none>") : bytes) << file.toStdString();
+        struct stat st;
+        EXPECT_TRUE(::lstat(QFile::encodeName(root + c.fifo).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+        EXPECT_EQ(Records().size(), c.recordStays ? 1 : 0);
+    }
+
+    // A FIFO picked among the scans: refused before anything is recorded or moved.
+    QDir(intents).removeRecursively();
+    const QString fifo = scans + "/f.jpg";
+    ASSERT_TRUE(test::MakeFifo(fifo));
+    QString error;
+    test::ReturnsWithoutBlocking("a FIFO picked for registration", {fifo}, [&] {
+        try {
+            TStoreUnit unit(module->QuorDB, {"card", "토지대장 등록"});
+            unit.MoveToFreeName(fifo, store + "/", "", "f.jpg", [](const QString& n) { return "x" + n; }, {});
+        } catch (const Error& e) {
+            error = e.message();
+        }
+    });
+    EXPECT_EQ(error, "옮길 파일이 일반 파일이 아닙니다! 확인하십시오.\n" + fifo);
+    EXPECT_TRUE(QDir(store).isEmpty());
+    EXPECT_TRUE(Records().isEmpty());
+    QString text = "not asked";
+    test::ReturnsWithoutBlocking("the next start", {fifo}, [&] { text = RecoverStoreActions(module->QuorDB); });
+    EXPECT_EQ(text, "");
 }
 
 // A file that would leave a place in the store while the database cannot say whether a row

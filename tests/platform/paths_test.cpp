@@ -12,6 +12,7 @@
 #include "platform/launcher.h"
 #include "platform/password.h"
 #include "platform/paths.h"
+#include "support/nohang.h"
 
 namespace {
 
@@ -269,6 +270,38 @@ TEST_F(PathsTest, MoveBelowARootFollowsOnlyLinksThatStayInside)
     EXPECT_EQ(read(other.filePath("n.jpg")), "S");
     EXPECT_FALSE(rz::AnythingAt(store + "/2006/n.jpg"));
     EXPECT_EQ(read(dir.filePath("outside/v.jpg")), "V");
+}
+
+// A FIFO, or a link to one, where a file is read - its size, an open for reading, a copy, the
+// copy of a move across file systems - is no regular file: nothing blocks and nothing moves.
+TEST_F(PathsTest, AFifoIsNeverReadAsAFile)
+{
+    const QString fifo = dir.filePath("scan/f.jpg");
+    const QString link = dir.filePath("scan/l.jpg");
+    QDir().mkpath(dir.filePath("scan"));
+    ASSERT_TRUE(rz::test::MakeFifo(fifo));
+    ASSERT_TRUE(QFile::link(fifo, link));
+    struct stat tmp, shm;
+    const bool otherFs = ::stat(QFile::encodeName(dir.path()).constData(), &tmp) == 0 && ::stat("/dev/shm", &shm) == 0
+        && tmp.st_dev != shm.st_dev;
+    QTemporaryDir other(otherFs ? "/dev/shm/rz-move-XXXXXX" : dir.filePath("other-XXXXXX"));
+    rz::test::ReturnsWithoutBlocking("reads of a FIFO", {fifo}, [&] {
+        for (const QString& p : {fifo, link}) {
+            SCOPED_TRACE(p.toStdString());
+            EXPECT_EQ(rz::FileSizeOf(p), -1);
+            EXPECT_EQ(rz::OpenRegularFile(p, true), -1);
+            EXPECT_FALSE(rz::RegularFileAt(p));
+            EXPECT_FALSE(rz::CopyFileTo(p, dir.filePath("copy.jpg"), true));
+            if (otherFs) {
+                EXPECT_FALSE(rz::MoveFileNoReplace(p, other.filePath("f.jpg")));
+                EXPECT_FALSE(rz::MoveFileNoReplaceBelow(p, dir.path(), other.filePath("f.jpg"), other.path()));
+            }
+        }
+    });
+    EXPECT_TRUE(QDir(other.path()).isEmpty());
+    EXPECT_FALSE(rz::AnythingAt(dir.filePath("copy.jpg")));
+    EXPECT_TRUE(::lstat(QFile::encodeName(fifo).constData(), &tmp) == 0 && S_ISFIFO(tmp.st_mode));
+    EXPECT_EQ(QFile::symLinkTarget(link), fifo);
 }
 
 TEST_F(PathsTest, CopyDeleteAndSize)
