@@ -534,8 +534,9 @@ private:
 
 // ---- finishing a record -------------------------------------------------------------------
 
-// True when a and b are regular files (no link, nothing that blocks a read) of equal bytes.
-bool SameBytes(const QString& a, const QString& b)
+// True when a and b are regular files (no link, nothing that blocks a read) and a holds the
+// bytes of b: all of them, or with prefix its first ones (a copy cut short).
+bool BytesAgree(const QString& a, const QString& b, bool prefix)
 {
     QFile fa, fb;
     const int da = OpenRegularFile(a);
@@ -549,7 +550,7 @@ bool SameBytes(const QString& a, const QString& b)
             ::close(db);
         return false;
     }
-    if (fa.size() != fb.size())
+    if (prefix ? fa.size() > fb.size() : fa.size() != fb.size())
         return false;
     while (!fa.atEnd()) {
         const QByteArray x = fa.read(1 << 16);
@@ -557,6 +558,26 @@ bool SameBytes(const QString& a, const QString& b)
             return false;
     }
     return true;
+}
+
+bool SameBytes(const QString& a, const QString& b)
+{
+    return BytesAgree(a, b, false);
+}
+
+// The hidden copy that a move across file systems ended on the way left beside `place` (the
+// program makes ".<name>.rzcopy" beside a target: in the store on the way in, beside the
+// source on the way back). It is the program's own, and goes, when the whole file still stands
+// at the move's other place (`whole`, at the recorded size) and the copy holds nothing but its
+// first bytes. Returns a copy that stays ("" when none does).
+QString ClearLeftCopy(const QString& place, const QString& whole, qint64 size)
+{
+    const QString copy = MoveCopyName(place);
+    if (!AnythingAt(copy))
+        return QString();
+    if (FileSizeOf(whole) == size && BytesAgree(copy, whole, true) && QFile::remove(copy))
+        return QString();
+    return copy;
 }
 
 // Name number n (from 2) of a file in the restore folder: "a.jpg", "a_2.jpg", "a_3.jpg", ...
@@ -578,6 +599,7 @@ struct Settled {
     QString place;  // where the file is now
     QString other;  // the place it could not go to / the second file
     QString why = {}; // Restored: why it could not go back ("원래 폴더가 없어")
+    QStringList copies = {}; // hidden copies of an interrupted move that could not be accounted for
 };
 
 // Moves `file` into the restore folder under the first free form of `name`; "" when it stayed.
@@ -619,15 +641,10 @@ Settled NotLeaving(Leaving leaving, const RecordMove& m)
 
 // Puts the file of one move where it belongs: `to` when the action was committed, else
 // `from` (or the restore folder when another file lies there).
-Settled Settle(const RecordMove& m, bool committed, const QString& restoreFolder, const TLeaving& leaving)
+Settled SettleFile(const RecordMove& m, bool committed, const QString& restoreFolder, const TLeaving& leaving)
 {
     const QString target = committed ? m.to : m.from;
     const QString other = committed ? m.from : m.to;
-    // The hidden copy of a move across file systems that did not finish: the source is whole.
-    const QString copy = MoveCopyName(m.to);
-    if (QFileInfo::exists(copy) && FileSizeOf(m.from) == m.size)
-        QFile::remove(copy);
-
     const bool atTarget = FileSizeOf(target) == m.size;
     const bool atOther = FileSizeOf(other) == m.size;
     if (atTarget && atOther) {
@@ -657,6 +674,19 @@ Settled Settle(const RecordMove& m, bool committed, const QString& restoreFolder
     return {Settled::Stayed, other, target};
 }
 
+// The same, after the hidden copies of a move across file systems ended on the way into the
+// store or back out of it.
+Settled Settle(const RecordMove& m, bool committed, const QString& restoreFolder, const TLeaving& leaving)
+{
+    QStringList copies;
+    for (const QString& copy : {ClearLeftCopy(m.to, m.from, m.size), ClearLeftCopy(m.from, m.to, m.size)})
+        if (!copy.isEmpty())
+            copies << copy;
+    Settled s = SettleFile(m, committed, restoreFolder, leaving);
+    s.copies = copies;
+    return s;
+}
+
 // Why a scan cannot go back into the folder it was taken from when the settings do not name
 // that folder; "" when it can. Such a place is as good as its record: only the user's own
 // record in the user's own private folder is trusted with it, and only a real folder of the
@@ -676,24 +706,28 @@ QString ReturnRefused(const QString& from, bool recordOwn)
     return QString();
 }
 
-// The same for a scan taken from a folder the settings do not name: nothing is taken from
-// there. A file not committed goes back when its folder takes it (ReturnRefused) and its name
-// there is free, else it leaves the store for the restore folder.
-Settled SettleIntoStore(const RecordMove& m, bool committed, const QString& restoreFolder, const TLeaving& leaving,
-                        bool recordOwn)
+// A scan from a folder the settings do not name, after the hidden copy of its way into the
+// store (copies gets the copies that stay).
+Settled SettleScan(const RecordMove& m, bool committed, const QString& restoreFolder, const TLeaving& leaving,
+                   bool recordOwn, QStringList& copies)
 {
-    const QString copy = MoveCopyName(m.to);
-    if (QFileInfo::exists(copy) && FileSizeOf(m.from) == m.size)
-        QFile::remove(copy);
+    const QString backCopy = MoveCopyName(m.from);
     const bool inStore = FileSizeOf(m.to) == m.size;
     if (committed)
         return inStore ? Settled{Settled::AtPlace, m.to, QString()} : Settled{Settled::Refused, m.to, m.from};
-    if (!inStore)
+    if (!inStore) {
+        if (AnythingAt(backCopy))
+            copies << backCopy;
         return FileSizeOf(m.from) == m.size ? Settled{Settled::AtPlace, m.from, QString()}
                                              : Settled{Settled::Missing, m.from, m.to};
+    }
     if (const Leaving l = leaving(m.to); l != Leaving::Free)
         return NotLeaving(l, m);
     QString why = ReturnRefused(m.from, recordOwn);
+    // The copy a move back left beside the scan goes only where the scan itself may go back.
+    const QString copy = why.isEmpty() ? ClearLeftCopy(m.from, m.to, m.size) : AnythingAt(backCopy) ? backCopy : QString();
+    if (!copy.isEmpty())
+        copies << copy;
     if (why.isEmpty()) {
         // A move across file systems ended between placing its copy and deleting the source.
         if (FileSizeOf(m.from) == m.size && SameBytes(m.from, m.to) && QFile::remove(m.to))
@@ -708,9 +742,28 @@ Settled SettleIntoStore(const RecordMove& m, bool committed, const QString& rest
     return {Settled::Stayed, m.to, m.from};
 }
 
+// The same for a scan taken from a folder the settings do not name: nothing is taken from
+// there. A file not committed goes back when its folder takes it (ReturnRefused) and its name
+// there is free, else it leaves the store for the restore folder.
+Settled SettleIntoStore(const RecordMove& m, bool committed, const QString& restoreFolder, const TLeaving& leaving,
+                        bool recordOwn)
+{
+    QStringList copies;
+    if (const QString copy = ClearLeftCopy(m.to, m.from, m.size); !copy.isEmpty())
+        copies << copy;
+    Settled s = SettleScan(m, committed, restoreFolder, leaving, recordOwn, copies);
+    s.copies = copies;
+    return s;
+}
+
 QString RefusedLine(const QString& from, const QString& to, const QString& why)
 {
     return QStringLiteral("  마치지 않았습니다: %1 -> %2 (%3)").arg(from, to, why);
+}
+
+QString CopyLeftLine(const QString& copy)
+{
+    return QStringLiteral("  확인할 수 없는 복사본을 남겨 두었습니다: %1").arg(copy);
 }
 
 QString Describe(const Settled& s)
@@ -915,8 +968,11 @@ void Finish(Connection& conn, const Record& r, Report& report, bool& keep, bool 
         }
     }
     report.Heading(title + heading);
-    for (const Settled& s : settled)
+    for (const Settled& s : settled) {
         report.File(Describe(s));
+        for (const QString& copy : s.copies)
+            report.File(CopyLeftLine(copy));
+    }
 }
 
 } // namespace

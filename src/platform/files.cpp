@@ -58,12 +58,21 @@ int openRegularAt(int dir, const QByteArray& name, bool follow)
     return fd;
 }
 
+std::function<void(TMoveCopyStep)>& MoveCopyHook()
+{
+    static std::function<void(TMoveCopyStep)> hook;
+    return hook;
+}
+
 // Copies the open source into the open target, flushes it to the disk and gives it the
-// source's permission bits and modification time.
-bool copyContents(int src, int dst, const struct stat& st)
+// source's permission bits and modification time. The copy of a move tells its hook when the
+// first part is written.
+bool copyContents(int src, int dst, const struct stat& st, bool move)
 {
     char buffer[1 << 16];
-    for (;;) {
+    for (int part = 0;; ++part) {
+        if (move && part == 1 && MoveCopyHook())
+            MoveCopyHook()(TMoveCopyStep::Part);
         const ssize_t n = ::read(src, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR)
@@ -83,7 +92,7 @@ bool copyContents(int src, int dst, const struct stat& st)
 
 // Copies the open source into a file created at name in folder dir, which must not exist (nor
 // a link there). On any failure the partial target is removed and false returned.
-bool copyToNewFileAt(int src, int dir, const QByteArray& name)
+bool copyToNewFileAt(int src, int dir, const QByteArray& name, bool move = false)
 {
     struct stat st;
     if (::fstat(src, &st) != 0 || !S_ISREG(st.st_mode))
@@ -91,7 +100,7 @@ bool copyToNewFileAt(int src, int dir, const QByteArray& name)
     const int dst = ::openat(dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (dst < 0)
         return false;
-    bool ok = copyContents(src, dst, st);
+    bool ok = copyContents(src, dst, st, move);
     if (::close(dst) != 0)
         ok = false;
     if (!ok)
@@ -132,12 +141,6 @@ bool existsAt(int dir, const QByteArray& name)
 {
     struct stat st;
     return ::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-std::function<void(TMoveCopyStep)>& MoveCopyHook()
-{
-    static std::function<void(TMoveCopyStep)> hook;
-    return hook;
 }
 
 // Flushes an open folder (best effort: some file systems refuse a folder's fsync).
@@ -302,7 +305,7 @@ bool moveNoReplace(const QString& from, const QString& fromRoot, const QString& 
     const int in = openSourceAt(srcDir.fd(), srcName, src, fromRoot.isEmpty() ? QString() : NativePath(fromRoot));
     if (in < 0)
         return false;
-    const bool copied = copyToNewFileAt(in, dstDir.fd(), tmp);
+    const bool copied = copyToNewFileAt(in, dstDir.fd(), tmp, true);
     ::close(in);
     if (!copied)
         return false;

@@ -29,9 +29,10 @@ bool MoveFileNoReplaceBelow(const QString& from, const QString& fromRoot, const 
 void SetMoveResolvedHook(std::function<void(const QString& folder)> hook);
 // The hidden copy of a move across file systems to `to` (native): ".<name>.rzcopy" beside it.
 QString MoveCopyName(const QString& to);
-// Points of a move across file systems: the copy is complete and flushed; the copy is in
-// place under the target's name (the source not yet deleted).
-enum class TMoveCopyStep { Copied, Placed };
+// Points of a move across file systems: the first part of the copy is written (the rest not
+// yet); the copy is complete and flushed; the copy is in place under the target's name (the
+// source not yet deleted).
+enum class TMoveCopyStep { Part, Copied, Placed };
 // Called at those points (tests end a process there); empty in the program.
 void SetMoveCopyHook(std::function<void(TMoveCopyStep)> hook);
 // Flushes a folder's entries to the disk (fsync); false when it cannot be opened.

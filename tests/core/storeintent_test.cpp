@@ -273,7 +273,7 @@ TEST_P(IntentTest, StartFinishesEveryRecordLeftBehind)
          false, "복구 폴더로 옮겼습니다"},
         {"copy across file systems cut short: hidden copy removed",
          {{"scan/a.jpg", "store/a.jpg", false}}, 0, false,
-         [](IntentTest& t) { t.Make(t.store + "/.a.jpg.rzcopy", "partial"); },
+         [](IntentTest& t) { t.Make(t.store + "/.a.jpg.rzcopy", ""); },
          {{"scan/a.jpg", "A"}, {"store/.a.jpg.rzcopy", ""}, {"store/a.jpg", ""}}, false, "scan/a.jpg"},
         {"copy placed, source not yet deleted, not committed: the copy goes",
          {{"scan/a.jpg", "store/a.jpg", false}}, 0, false,
@@ -628,6 +628,73 @@ TEST_P(IntentTest, ScansGoBackToTheFolderTheClerkTookThemFrom)
         for (const auto& [file, bytes] : c.after)
             EXPECT_EQ(Read(root + file), bytes.isEmpty() ? QByteArray("<none>") : bytes) << file.toStdString();
         EXPECT_EQ(Records().size(), c.recordStays ? 1 : 0);
+    }
+}
+
+// A move across file systems ended on the way leaves its hidden copy beside its target: in the
+// store on the way in, beside the scan on the way back (an undo, or a start's return). The start
+// removes such a copy, whole or cut, when the whole file still stands at the move's other place
+// and the copy holds its first bytes, then puts the scan back; a copy it cannot account for
+// stays and is named in the box, and so does one where the scan may not go back.
+TEST_P(IntentTest, HiddenCopiesGoOnlyWhereTheWholeFileStillStands)
+{
+    struct Case {
+        const char* what;
+        const char* from;                      // the scan's source, relative ("ABC", 3 bytes)
+        std::map<QString, QByteArray> before;  // relative file -> bytes
+        std::map<QString, QByteArray> after;   // relative file -> bytes ("" absent)
+        QStringList says;                      // lines of the box ("@" the test folder)
+        mode_t recordMode = 0600;
+    };
+    const QString unknown = "  확인할 수 없는 복사본을 남겨 두었습니다: ";
+    const std::vector<Case> cases = {
+        {"cut on the way in, the scan whole at its source", "scan/a.jpg",
+         {{"scan/a.jpg", "ABC"}, {"store/.a.jpg.rzcopy", "AB"}},
+         {{"scan/a.jpg", "ABC"}, {"store/.a.jpg.rzcopy", ""}, {"store/a.jpg", ""}}, {"  @scan/a.jpg"}},
+        {"cut on the way back, the scan whole in the store", "scan/a.jpg",
+         {{"store/a.jpg", "ABC"}, {"scan/.a.jpg.rzcopy", "A"}},
+         {{"scan/a.jpg", "ABC"}, {"scan/.a.jpg.rzcopy", ""}, {"store/a.jpg", ""}}, {"  @scan/a.jpg"}},
+        {"whole on the way back", "scan/a.jpg", {{"store/a.jpg", "ABC"}, {"scan/.a.jpg.rzcopy", "ABC"}},
+         {{"scan/a.jpg", "ABC"}, {"scan/.a.jpg.rzcopy", ""}, {"store/a.jpg", ""}}, {"  @scan/a.jpg"}},
+        {"other bytes on the way back: stays, named", "scan/a.jpg",
+         {{"store/a.jpg", "ABC"}, {"scan/.a.jpg.rzcopy", "AX"}},
+         {{"scan/a.jpg", "ABC"}, {"scan/.a.jpg.rzcopy", "AX"}, {"store/a.jpg", ""}},
+         {"  @scan/a.jpg", unknown + "@scan/.a.jpg.rzcopy"}},
+        {"on the way in while no whole scan stands at its source: stays, named", "scan/a.jpg",
+         {{"store/a.jpg", "ABC"}, {"store/.a.jpg.rzcopy", "AB"}},
+         {{"scan/a.jpg", "ABC"}, {"store/.a.jpg.rzcopy", "AB"}, {"store/a.jpg", ""}},
+         {"  @scan/a.jpg", unknown + "@store/.a.jpg.rzcopy"}},
+        {"cut on the way back into a folder the settings do not name", "elsewhere/a.jpg",
+         {{"store/a.jpg", "ABC"}, {"elsewhere/.a.jpg.rzcopy", "AB"}},
+         {{"elsewhere/a.jpg", "ABC"}, {"elsewhere/.a.jpg.rzcopy", ""}, {"store/a.jpg", ""}}, {"  @elsewhere/a.jpg"}},
+        {"beside a scan that may not go back there: stays, named", "elsewhere/a.jpg",
+         {{"store/a.jpg", "ABC"}, {"elsewhere/.a.jpg.rzcopy", "AB"}},
+         {{"restore/a.jpg", "ABC"}, {"elsewhere/.a.jpg.rzcopy", "AB"}, {"elsewhere/a.jpg", ""}, {"store/a.jpg", ""}},
+         {"  @restore/a.jpg (작업 기록이 이 사용자만 쓰는 파일이 아니어서 복구 폴더로 옮겼습니다: @elsewhere/a.jpg)",
+          unknown + "@elsewhere/.a.jpg.rzcopy"},
+         0666},
+    };
+    const QString root = dir.path() + "/";
+    const auto at = [&root](QString text) { return text.replace("@", root); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(intents).removeRecursively();
+        for (const QString& d : {store, scans, restore, root + "elsewhere"}) {
+            QDir(d).removeRecursively();
+            QDir().mkpath(d);
+        }
+        for (const auto& [file, bytes] : c.before)
+            Make(root + file, bytes);
+        Plant("card", {{root + c.from, store + "/a.jpg", 3}});
+        ASSERT_EQ(::chmod(QFile::encodeName(intents + "/" + Records().front()).constData(), c.recordMode), 0);
+
+        const QString text = RecoverStoreActions(module->QuorDB);
+        for (const QString& line : c.says)
+            EXPECT_TRUE(text.split('\n').contains(at(line))) << at(line).toStdString() << "\n" << text.toStdString();
+        EXPECT_EQ(text.contains(unknown), c.says.filter(unknown).size() == 1) << text.toStdString();
+        for (const auto& [file, bytes] : c.after)
+            EXPECT_EQ(Read(root + file), bytes.isEmpty() ? QByteArray("<none>") : bytes) << file.toStdString();
+        EXPECT_TRUE(Records().isEmpty());
     }
 }
 

@@ -177,9 +177,14 @@ void Remove(Action a, const QString& root)
 // page N out of the book, "page-add N FILE" adds the scan FILE as page N, "page-year Y" moves
 // the book with its pages to year Y, "card-modify G" moves the card's face to classification
 // G, "attach-out" takes the sheet's first attachment out, "attach-kind K" makes it of kind K,
-// "attach-year Y" moves the sheet with its attachments to year Y.
+// "attach-year Y" moves the sheet with its attachments to year Y; "recover" runs what a start
+// runs.
 void Work(const QString& work, const QString& root, const QString& scans)
 {
+    if (work == "recover") {
+        RecoverStoreActions(module->QuorDB);
+        return;
+    }
     const QStringList w = work.split(' ');
     Query q(module->QuorDB);
     if (w[0].startsWith("page")) {
@@ -263,8 +268,8 @@ TEST(StoreCrashClient, Client)
         hooks.beforeCommit = [] { throw Error("refused"); };
     SetStoreHooks(&hooks);
     SetMoveCopyHook([step, count, copies = 0](TMoveCopyStep s) mutable {
-        const bool wanted = (step == "copied" && s == TMoveCopyStep::Copied)
-            || (step == "placed" && s == TMoveCopyStep::Placed);
+        const bool wanted = (step == "part" && s == TMoveCopyStep::Part)
+            || (step == "copied" && s == TMoveCopyStep::Copied) || (step == "placed" && s == TMoveCopyStep::Placed);
         if (wanted && ++copies == count)
             ::kill(::getpid(), SIGKILL);
     });
@@ -363,6 +368,7 @@ struct Kill {
     QString step;
     int count = 1;
     bool fail = false;  // the commit is refused first
+    QString then = {};  // the start after it is ended too, at this step of a copy ("" not)
 };
 
 std::vector<Kill> KillsOf(Action a)
@@ -379,15 +385,17 @@ std::vector<Kill> KillsOf(Action a)
     return kills;
 }
 
-// The scans of an action, each of its own bytes and size; returns their bytes.
-QSet<QByteArray> MakeScans(Action action, const QString& scans)
+// The scans of an action, each of its own bytes and size (pad bytes more each); returns their
+// bytes.
+QSet<QByteArray> MakeScans(Action action, const QString& scans, int pad = 0)
 {
     QSet<QByteArray> contents;
     const QStringList names = ScanNames(action);
     for (int i = 0; i < names.size(); ++i) {
         QFile f(scans + "/" + names[i]);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        const QByteArray bytes = QByteArray("scan ") + names[i].toUtf8() + QByteArray(100 * (i + 1), char('a' + i));
+        const QByteArray bytes =
+            QByteArray("scan ") + names[i].toUtf8() + QByteArray(100 * (i + 1) + pad, char('a' + i));
         f.write(bytes);
         contents.insert(bytes);
     }
@@ -449,13 +457,15 @@ protected:
     }
 
     // Runs the action in a client ended at kill, then the start's recovery; checks the archive.
-    // scanBase: where the scanning folder is made (another file system), else the temp folder.
-    void Run(Action action, const Kill& kill, const QString& scanBase = QString())
+    // scanBase: where the scanning folder is made (another file system), else the temp folder;
+    // pad: bytes more in each scan (a copy of more than one part).
+    void Run(Action action, const Kill& kill, const QString& scanBase = QString(), int pad = 0)
     {
-        SCOPED_TRACE(QString("%1 killed at %2 %3%4")
+        SCOPED_TRACE(QString("%1 killed at %2 %3%4%5")
                          .arg(Info(action).name, kill.step)
                          .arg(kill.count)
                          .arg(kill.fail ? " (undo)" : "")
+                         .arg(kill.then.isEmpty() ? QString() : ", its start killed at " + kill.then)
                          .toStdString());
         test::TestDb db(GetParam());
         QTemporaryDir dir;
@@ -467,7 +477,7 @@ protected:
             QDir().mkpath(d);
         SetStoreSleep([](int) {});
 
-        const QSet<QByteArray> contents = MakeScans(action, scans);
+        const QSet<QByteArray> contents = MakeScans(action, scans, pad);
         const QStringList names = ScanNames(action);
         if (Info(action).removal)
             Register(action, root, scans);
@@ -483,6 +493,9 @@ protected:
         const int rowsBefore = RowCount(action);
 
         ASSERT_NO_FATAL_FAILURE(RunClient(db, root, scans, action, kill));
+        if (!kill.then.isEmpty()) {
+            ASSERT_NO_FATAL_FAILURE(RunClient(db, root, scans, action, {kill.then}, "recover"));
+        }
 
         // The next start.
         UseIntentFolder(root, scans);
@@ -671,7 +684,10 @@ TEST_P(StoreCrash, RecordsOfThePreviousVersionAreAskedWithoutPageNumbers)
 }
 
 // A scanning folder on another file system (a local disk, the store on the share): the move
-// copies, flushes, places the copy and only then deletes the source.
+// copies, flushes, places the copy and only then deletes the source. A kill at each point of a
+// copy - on the way into the store, on the way back of an undo after a refused commit, on the
+// way back of the start that finishes it - leaves nothing the next start does not put right:
+// its hidden copy, whole or cut, goes and the scan is back in its place.
 TEST_P(StoreCrash, MoveAcrossFileSystems)
 {
     struct stat a, b;
@@ -679,10 +695,18 @@ TEST_P(StoreCrash, MoveAcrossFileSystems)
     if (::stat(other.toLocal8Bit().constData(), &a) != 0 || ::stat(QDir::tempPath().toLocal8Bit().constData(), &b) != 0
         || a.st_dev == b.st_dev)
         GTEST_SKIP() << "no second file system at /dev/shm";
-    for (const Kill& k : std::vector<Kill>{{"copied", 1}, {"placed", 1}, {"moved", 1}, {"committed", 1}, {"undone", 1, true}})
-        Run(Action::CardRegister, k, other);
-    for (const Kill& k : std::vector<Kill>{{"copied", 2}, {"placed", 2}, {"placed", 3}, {"committed", 1}, {"undone", 2, true}})
-        Run(Action::BookRegister, k, other);
+    const int pad = 200000; // a copy of four parts: one ended after its first is cut
+    std::vector<Kill> kills{{"moved", 1}, {"committed", 1}, {"undone", 1, true}};
+    for (const QString& step : {"part", "copied", "placed"}) {
+        kills.push_back({step, 1});                     // into the store
+        kills.push_back({step, 2, true});               // back, by the undo of a refused commit
+        kills.push_back({"moved", 1, false, step});     // back, by the start after a kill
+    }
+    for (const Kill& k : kills)
+        Run(Action::CardRegister, k, other, pad);
+    for (const Kill& k : std::vector<Kill>{{"part", 2}, {"copied", 2}, {"placed", 2}, {"placed", 3}, {"committed", 1},
+                                           {"undone", 2, true}, {"part", 5, true}, {"moved", 3, false, "part"}})
+        Run(Action::BookRegister, k, other, pad);
 }
 
 // A record that would take a stored file out of the store while its row names it (no action
