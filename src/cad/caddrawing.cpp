@@ -1688,6 +1688,7 @@ void Drawing::Finish()
         items += b.entities.size();
     budget_.primitives = std::clamp(items * kWorkPerItem, kMinPrimitivesPerDraw, kMaxPrimitivesPerDraw);
     budget_.insertCells = std::clamp(items * kCellsPerItem, kMinInsertCellsPerDraw, kMaxInsertCellsPerDraw);
+    MarkBlocksThatDraw();
     // Inserts by what they draw: the drawing's own first (its extents are the view a drawing
     // opens in), then each block whole (a draw passes over a copy outside the view by it) and
     // the inserts inside blocks.
@@ -1701,12 +1702,18 @@ void Drawing::Finish()
         }
     };
     extents_ = Box();
+    deepOnlyLayers_.clear();
     for (Entity& e : entities) {
-        if (e.kind == EntityKind::Insert)
+        if (e.kind == EntityKind::Insert) {
             setInsert(e, measure.Cells(inserts[e.data], 0, Linear()));
+            if (e.bx1 < e.bx0 && blocks[size_t(inserts[e.data].block)].draws)
+                deepOnlyLayers_.push_back(e.layer);
+        }
         if (e.bx1 >= e.bx0)
             extents_.Add(Box{e.bx0, e.by0, e.bx1, e.by1});
     }
+    std::sort(deepOnlyLayers_.begin(), deepOnlyLayers_.end());
+    deepOnlyLayers_.erase(std::unique(deepOnlyLayers_.begin(), deepOnlyLayers_.end()), deepOnlyLayers_.end());
     for (size_t b = 0; b < blocks.size(); ++b)
         blocks[b].box = measure.BlockBox(int(b), 1, Linear());
     for (Block& block : blocks)
@@ -1715,6 +1722,54 @@ void Drawing::Finish()
                 setInsert(e, measure.Cells(inserts[e.data], 1, Linear()));
     BuildIndex();
     cache_.reset();
+    last_ = DrawStats();
+    last_.incomplete = DeepOnlyShown();
+}
+
+void Drawing::MarkBlocksThatDraw()
+{
+    // A block draws when it holds an entity other than an insert (each has something to draw)
+    // or inserts a block that draws: found from the first kind up through the blocks inserting
+    // them, each block once however they nest (a chain of a million blocks is a million steps).
+    const size_t n = blocks.size();
+    std::vector<size_t> from(n + 1, 0); // the blocks inserting block b: by[from[b] .. from[b + 1])
+    for (const Block& b : blocks)
+        for (const Entity& e : b.entities)
+            if (e.kind == EntityKind::Insert)
+                ++from[size_t(inserts[e.data].block) + 1];
+    for (size_t b = 1; b <= n; ++b)
+        from[b] += from[b - 1];
+    std::vector<uint32_t> by(from[n]);
+    std::vector<size_t> next(from.begin(), from.end() - 1);
+    std::vector<uint32_t> todo;
+    for (size_t b = 0; b < n; ++b) {
+        blocks[b].draws = false;
+        for (const Entity& e : blocks[b].entities) {
+            if (e.kind == EntityKind::Insert)
+                by[next[size_t(inserts[e.data].block)]++] = uint32_t(b);
+            else
+                blocks[b].draws = true;
+        }
+        if (blocks[b].draws)
+            todo.push_back(uint32_t(b));
+    }
+    while (!todo.empty()) {
+        const uint32_t b = todo.back();
+        todo.pop_back();
+        for (size_t k = from[b]; k < from[b + 1]; ++k)
+            if (!blocks[by[k]].draws) {
+                blocks[by[k]].draws = true;
+                todo.push_back(by[k]);
+            }
+    }
+}
+
+bool Drawing::DeepOnlyShown() const
+{
+    for (const uint16_t l : deepOnlyLayers_)
+        if (l >= layers.size() || layers[l].visible)
+            return true;
+    return false;
 }
 
 void Drawing::BuildIndex()

@@ -12,7 +12,9 @@
 // segments only when drawn, as fine as their size on the page needs.
 //
 // Drawing has one work budget per paint (primitives drawn, block copies expanded): a drawing that
-// reaches it is drawn as far as the budget goes and the draw reports itself incomplete. Entities
+// reaches it is drawn as far as the budget goes and the draw reports itself incomplete. Blocks
+// are drawn kMaxInsertDepth inserts deep: a draw that leaves out what lies deeper says so alike,
+// and the extents are those of what is drawn. Entities
 // smaller than a device pixel are drawn as one pixel, texts lower than two pixels as their
 // insertion point, so that a whole large drawing paints in a few milliseconds.
 #include <QColor>
@@ -286,10 +288,12 @@ struct Block {
     QString name;
     std::vector<Entity> entities;
     Box box; // of what an insert of it draws, as deep as a draw goes (Finish)
+    bool draws = false; // something, at some depth however deep (Finish)
 };
 
 // The work of one draw: primitives (segments, pixels, fills, texts) and block copies expanded,
-// and whether the budget stopped it before the end.
+// and whether it left something out: the budget stopped it before the end, or inserts in view
+// hold more than it draws kMaxInsertDepth deep.
 struct DrawStats {
     size_t primitives = 0;
     size_t insertCells = 0;
@@ -432,7 +436,10 @@ public:
     // Draws the drawing into `target` (device pixels): the extents fill the rectangle, each
     // axis on its own scale (a stretched rectangle stretches the drawing).
     void Draw(QPainter& painter, const QRectF& target, const QColor& background) const;
-    // The work of the last draw, and the budget of each (set by Finish).
+    // The work of the last draw, and the budget of each (set by Finish). Before the first draw,
+    // whether every draw leaves something out: inserts of the drawing's own that draw nothing
+    // within the depth of inserts though their blocks hold something deeper (such an insert has
+    // no place and no box; a draw says so whatever it shows while its layer is shown).
     const DrawStats& LastDraw() const { return last_; }
     const DrawBudget& Budget() const { return budget_; }
 
@@ -458,6 +465,12 @@ private:
 
     Box extents_;
     bool zSeen_ = false;
+    // The layers of the drawing's own inserts that draw only deeper than a draw goes (Finish).
+    std::vector<uint16_t> deepOnlyLayers_;
+    // Sets Block::draws of every block.
+    void MarkBlocksThatDraw();
+    // Whether a draw with the layers as they are now leaves out an insert drawn only too deep.
+    bool DeepOnlyShown() const;
     size_t vertexCount_ = 0; // of polylines and solids, for the budget
     // The index's entries in index order: each entity's box in floats relative to the extents'
     // lower left corner (moved outwards by more than their rounding), its layer, colour, whether

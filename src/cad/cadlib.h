@@ -8,7 +8,9 @@
 // handle 0 and GetLastErrorCAD() names the format. Every failed open leaves its reason there.
 //
 // Drawing: one work budget per draw, in proportion to what the drawing holds (cad::DrawBudget): a
-// drawing beyond it draws what fits and GetDrawIncompleteCAD says so. The drawing's extents are fitted into the given rectangle, each axis on its own scale.
+// drawing beyond it draws what fits and GetDrawIncompleteCAD says so; so it does of blocks nested
+// deeper than a draw goes (cad::kMaxInsertDepth), which are drawn to that depth. The drawing's
+// extents (those of what is drawn) are fitted into the given rectangle, each axis on its own scale.
 // The default colour (SetDefaultColor): black (0) draws the whole drawing in one colour, the one
 // that stands out against the background (white on the black screen, black on paper); any other
 // colour keeps the drawing's colours and draws the colourless entities in it, again in the
@@ -65,7 +67,9 @@ bool SetDefaultColor(int handle, QRgb color);
 bool SetDrawingBoxCAD(int handle, const TFRect& box);
 bool ResetDrawingBoxCAD(int handle);
 // incomplete := 1 when the last DrawCAD stopped at the work budget of one draw (a drawing too
-// large to draw whole: what fitted was drawn), else 0.
+// large to draw whole: what fitted was drawn) or left out what blocks hold deeper than a draw
+// goes, else 0. Before the first draw: 1 when every draw leaves some out (blocks inserted by the
+// drawing that draw only deeper), as for a drawing that is empty for that alone.
 bool GetDrawIncompleteCAD(int handle, int& incomplete);
 
 // Number of drawings open (tests check that views release theirs).

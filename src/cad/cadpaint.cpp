@@ -604,7 +604,9 @@ public:
 
     void Top(const Entity& e)
     {
-        if (!LayerShown(e.layer))
+        // An insert that draws nothing as deep as a draw goes (the drawing tells of those that
+        // leave something out: they have no place to be in view).
+        if (!LayerShown(e.layer) || e.bx1 < e.bx0)
             return;
         if (topScaleOnly_ && raster_) {
             // The common case of a whole large drawing in view, entity by entity without a
@@ -676,6 +678,13 @@ private:
     {
         if (stop_)
             return;
+        if (e.kind == EntityKind::Insert && (depth >= kMaxInsertDepth || e.bx1 < e.bx0)) {
+            // An insert at the depth a draw stops at, or one that draws nothing before it: what
+            // its block holds is left out, wherever it would lie (its box, measured at another
+            // depth, does not say).
+            LeaveOut(d_.blocks[size_t(d_.inserts[e.data].block)]);
+            return;
+        }
         const QRgb rgb = Resolve(e.color, layer, byBlock);
         const QRectF sb = DeviceBox(e.bx0, e.by0, e.bx1, e.by1, m);
         if (!Meets(sb))
@@ -1306,13 +1315,20 @@ private:
         Count(kTextWork + size_t(t.text.size()));
     }
 
+    // A block that this draw does not go into for its depth: what it holds is left out.
+    void LeaveOut(const Block& blk)
+    {
+        if (blk.draws)
+            stats_.incomplete = true;
+    }
+
     void InsertEntity(const Insert& ins, const QTransform& m, int layer, QRgb rgb, int depth)
     {
-        if (depth >= kMaxInsertDepth)
-            return;
         const Block& blk = d_.blocks[size_t(ins.block)];
-        if (blk.box.Empty())
+        if (depth >= kMaxInsertDepth || blk.box.Empty()) {
+            LeaveOut(blk);
             return;
+        }
         for (int r = 0; r < ins.rows && !stop_; ++r)
             for (int c = 0; c < ins.cols && !stop_; ++c) {
                 ++stats_.insertCells;
@@ -1398,6 +1414,7 @@ struct Drawing::Cache {
 void Drawing::Draw(QPainter& painter, const QRectF& target, const QColor& background) const
 {
     last_ = DrawStats();
+    last_.incomplete = DeepOnlyShown();
     if (extents_.Empty() || !(target.width() > 0) || !(target.height() > 0))
         return;
     // An extent lost beside the other one (below 1e-12 of it), or so small that the scale over

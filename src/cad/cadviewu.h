@@ -22,7 +22,8 @@ inline const QString kCadViewerFilter = QStringLiteral(
     "AutoCAD (*.dwg;*.dxf)|*.dwg;*.dxf|HPGL/2Image(*.plt;*.hgl;*.hg;*.hpg;*.plo;*.hp;*.hp1)|"
     "*.plt;*.hgl;*.hg;*.hpg;*.plo;*.hp;*.hp1|HPGL-2(*.hp;*.hpgl2;*.gl2;*.prn;*.spl)|*.hp;*.hpgl2;*.gl2;*.prn;*.spl");
 
-// What the status bar says while a paint stopped at the drawing's work budget.
+// What the status bar says while a paint stopped at the drawing's work budget or left out blocks
+// nested deeper than a draw goes.
 inline const QString kCadTooLargeText =
     QStringLiteral("도면이 너무 커서 전체를 그리지 못했습니다. 그릴 수 있는 부분만 표시합니다.");
 

@@ -2,7 +2,8 @@
 // entity kind (a bulge of 1 is a half circle, solids and hatches are filled, splines pass where
 // de Boor's algorithm puts them, texts sit by their alignment, MTEXT colours), hidden layers,
 // national grid coordinates kept to the millimetre, and the work budget of one draw (absurd
-// arc angles, blocks inserting themselves in arrays) with what the viewer says about it.
+// arc angles, blocks inserting themselves in arrays) and the depth of inserts, with what the
+// viewer says about them.
 #include <gtest/gtest.h>
 
 #include <QPainter>
@@ -988,7 +989,7 @@ TEST(CadPaint, AnEntityAloneIsDrawnInsideItsExtents)
 
 // A block that inserts itself once (no array, the same size each time) is copied as deep as the
 // insert depth allows and no deeper: without that cap nothing but the cell budget would stop it,
-// a hundred thousand nested copies deep.
+// a hundred thousand nested copies deep. The copies it leaves out are told as left out.
 TEST(CadPaint, ABlockInsertingItselfStopsAtTheDepthCap)
 {
     Drawing d;
@@ -1006,12 +1007,104 @@ TEST(CadPaint, ABlockInsertingItselfStopsAtTheDepthCap)
     d.Finish();
     const QImage img = Paint(d, 100, 400); // copies 10 pixels apart
     EXPECT_EQ(d.LastDraw().insertCells, size_t(cad::kMaxInsertDepth));
-    EXPECT_FALSE(d.LastDraw().incomplete);
+    EXPECT_TRUE(d.LastDraw().incomplete);
     // The copies a user sees: one line each, the deepest at y = kMaxInsertDepth - 1.
     const QPoint last = Px(d, 100, 400, 0.5, cad::kMaxInsertDepth - 1);
     EXPECT_TRUE(Inked(img, last.x(), last.y()));
     const QPoint beyond = Px(d, 100, 400, 0.5, cad::kMaxInsertDepth);
     EXPECT_FALSE(Inked(img, beyond.x(), beyond.y(), 2));
+}
+
+// Blocks nested deeper than a draw goes: what lies deeper is left out and the draw says so, as
+// one the budget stops does, while its layer is shown; the extents are those of what is drawn.
+// A chain of blocks each inserting the next (block k's line at y = k), inserted once by the
+// drawing: its picture is that of the lines it draws, laid in the drawing itself; a chain drawn
+// only beyond the depth makes an empty drawing that says so before it is ever drawn, and an
+// insert that draws nothing leaves no speck where it would be.
+TEST(CadPaint, WhatLiesDeeperThanADrawGoesIsLeftOutAndSaysSo)
+{
+    struct Case {
+        const char* what;
+        int blocks;         // in the chain
+        bool lineInEach;    // else in the deepest block only
+        bool emptyBelow;    // the deepest block inserts a block that inserts an empty one
+        bool hidden;        // the chain's insert is on a hidden layer
+        bool ownLine;       // the drawing has a line of its own, (-100, 100)-(100, 100), and a point (-100, -100)
+        int drawnTo;        // the deepest line drawn (0: none)
+        bool incomplete;
+    };
+    const int cap = cad::kMaxInsertDepth;
+    const Case cases[] = {
+        {"a line as deep as a draw goes", cap, false, false, false, false, cap, false},
+        {"a line one block deeper", cap + 1, false, false, false, false, 0, true},
+        {"a line in each of 20 nested blocks", 20, true, false, false, false, cap, true},
+        {"lines down to the depth over an empty block beyond it", cap, true, true, false, false, cap, false},
+        {"a line one block too deep on a hidden layer", cap + 1, false, false, true, false, 0, false},
+        {"a line one block too deep beside a line of the drawing's own", cap + 1, false, false, false, true, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Drawing nest, twin; // twin: the lines a draw shows, in the drawing itself
+        const int l = nest.AddLayer("0", 7), tl = twin.AddLayer("0", 7);
+        const int shown = nest.AddLayer("NEST", 7);
+        nest.layers[size_t(shown)].visible = !c.hidden;
+        twin.AddLayer("NEST", 7);
+        if (c.ownLine) {
+            for (Drawing* d : {&nest, &twin}) {
+                d->AddLine(d->entities, l, 256, -100, 100, 100, 100);
+                d->AddPoint(d->entities, l, 256, -100, -100);
+            }
+        }
+        std::vector<int> chain;
+        for (int k = 1; k <= c.blocks; ++k)
+            chain.push_back(nest.AddBlock(QString("B%1").arg(k)));
+        const int empty = nest.AddBlock("EMPTY"), emptier = nest.AddBlock("EMPTIER");
+        cad::Insert nothing;
+        nothing.block = emptier;
+        nest.AddInsert(nest.blocks[size_t(empty)].entities, l, 256, nothing);
+        for (int k = 1; k <= c.blocks; ++k) {
+            auto& into = nest.blocks[size_t(chain[size_t(k - 1)])].entities;
+            if (c.lineInEach || k == c.blocks)
+                nest.AddLine(into, l, 256, 0, k, 10, k);
+            cad::Insert next;
+            next.block = k < c.blocks ? chain[size_t(k)] : empty;
+            if (k < c.blocks || c.emptyBelow)
+                nest.AddInsert(into, l, 256, next);
+        }
+        cad::Insert top;
+        top.block = chain[0];
+        nest.AddInsert(nest.entities, shown, 256, top);
+        for (int k = 1; k <= c.drawnTo; ++k)
+            if (c.lineInEach || k == c.blocks)
+                twin.AddLine(twin.entities, tl, 256, 0, k, 10, k);
+        nest.Finish();
+        twin.Finish();
+
+        const cad::Box e = nest.Extents(), t = twin.Extents();
+        EXPECT_EQ(e.Empty(), t.Empty());
+        if (!e.Empty() && !t.Empty()) {
+            EXPECT_EQ(e.x0, t.x0);
+            EXPECT_EQ(e.y0, t.y0);
+            EXPECT_EQ(e.x1, t.x1);
+            EXPECT_EQ(e.y1, t.y1);
+        }
+        if (c.drawnTo == 0 && !c.ownLine) {
+            EXPECT_TRUE(e.Empty());
+        }
+        EXPECT_EQ(nest.LastDraw().incomplete, c.incomplete && c.drawnTo == 0) << "before a draw";
+        const QImage picture = Paint(nest, 100, 100); // 0.5 pixels a unit with the drawing's own line
+        EXPECT_EQ(nest.LastDraw().incomplete, c.incomplete);
+        EXPECT_TRUE(picture == Paint(twin, 100, 100)) << InkCount(picture) << " pixels inked";
+        // Printed (through the printer's painter) alike.
+        QImage paper(100, 100, QImage::Format_RGB32);
+        paper.fill(Qt::white);
+        {
+            QPainter p(&paper);
+            p.scale(1, 1.0000001); // not a picture of our own: the painter's own lines
+            nest.Draw(p, QRectF(0, 0, 100, 100), Qt::white);
+        }
+        EXPECT_EQ(nest.LastDraw().incomplete, c.incomplete) << "printed";
+    }
 }
 
 // A filled hatch of many loops goes to the device in batches of loops: each batch turns over the

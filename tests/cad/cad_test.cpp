@@ -487,24 +487,64 @@ TEST_F(CadViewer, OpensListsLayersAndShowsCoordinates)
 TEST_F(CadViewer, ADrawingTooLargeToDrawWholeSaysSoInTheStatusBar)
 {
     // A block inserting itself in an array: drawn as far as the budget goes. The drawing is
-    // square (its copies reach as far one way as the other): the box shows all of it.
-    w->OpenDrawing(QStringLiteral(RZ_SOURCE_DIR "/tests/cad/fixtures/self-insert-array.dxf"));
+    // square (its copies reach as far one way as the other): the box shows all of it. A line in
+    // the last of 17 blocks each inserting the next: deeper than a draw goes, an empty drawing
+    // (nothing to draw at the drawing's aspect) whose status bar says it was not drawn whole.
+    test::DxfWriter nest;
+    nest.G(0, "SECTION");
+    nest.G(2, "BLOCKS");
+    const int deepest = cad::kMaxInsertDepth + 1;
+    for (int k = 1; k <= deepest; ++k) {
+        nest.G(0, "BLOCK");
+        nest.G(2, "B" + QByteArray::number(k));
+        nest.G(10, 0.0);
+        nest.G(20, 0.0);
+        nest.G(0, k < deepest ? "INSERT" : "LINE");
+        nest.G(8, "0");
+        if (k < deepest)
+            nest.G(2, "B" + QByteArray::number(k + 1));
+        nest.G(10, 0.0);
+        nest.G(20, 0.0);
+        nest.G(11, 10.0);
+        nest.G(21, 5.0);
+        nest.G(0, "ENDBLK");
+    }
+    nest.G(0, "ENDSEC");
+    nest.G(0, "SECTION");
+    nest.G(2, "ENTITIES");
+    nest.G(0, "INSERT");
+    nest.G(8, "0");
+    nest.G(2, "B1");
+    nest.G(10, 0.0);
+    nest.G(20, 0.0);
+    nest.G(0, "ENDSEC");
+    nest.G(0, "EOF");
+    const QString deep = dir.filePath("deep.dxf");
+    ASSERT_TRUE(WriteFile(deep, nest.out));
+    struct Case {
+        QString path;
+        int leastInked; // pixels: what fits is drawn
+    };
     w->PaintBox1->resize(400, 400);
     QImage img(400, 400, QImage::Format_RGB32);
-    // Painted twice: the second paint is of the kept picture and still says so.
-    for (int pass = 0; pass < 2; ++pass) {
-        img.fill(Qt::black);
-        {
-            QPainter p(&img);
-            w->PaintBox1Paint(p);
+    for (const Case& c : {Case{QStringLiteral(RZ_SOURCE_DIR "/tests/cad/fixtures/self-insert-array.dxf"), 400},
+                          Case{deep, 0}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        w->OpenDrawing(c.path);
+        // Painted twice: the second paint is of the kept picture and still says so.
+        for (int pass = 0; pass < 2; ++pass) {
+            img.fill(Qt::black);
+            {
+                QPainter p(&img);
+                w->PaintBox1Paint(p);
+            }
+            EXPECT_EQ(w->StatusPanel2->text(), kCadTooLargeText) << pass;
+            const int inked = CountNot(img, qRgb(0, 0, 0));
+            if (c.leastInked > 0)
+                EXPECT_GT(inked, c.leastInked) << pass;
+            else
+                EXPECT_EQ(inked, 0) << pass;
         }
-        EXPECT_EQ(w->StatusPanel2->text(), kCadTooLargeText) << pass;
-        // What fits is drawn.
-        int inked = 0;
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x)
-                inked += img.pixel(x, y) != qRgb(0, 0, 0);
-        EXPECT_GT(inked, 400) << pass;
     }
     // A drawing within the budget clears it.
     w->OpenDrawing(dxf);
