@@ -1,8 +1,9 @@
 // Linetypes: the dash walker on paths given in code (where each dash, gap and dot falls along a
-// polyline whose pattern runs on across its vertices or starts again at each, a pattern below a
-// pixel as one line, the work of patterns of 10,000 dashes or of dashes of 1e-300), the painter
-// drawing them at any zoom within the work of a plain line, and the reader of the LTYPE table and
-// of each entity's linetype, hostile tables included.
+// polyline whose pattern runs on across its vertices or starts again at each, and after a stretch
+// it passes over at a scale, a pattern below a pixel as one line, the work of patterns of 10,000
+// dashes or of dashes of 1e-300), the painter drawing them at any zoom within the work of a plain
+// line and along a line from its start whichever way it runs, and the reader of the LTYPE table
+// and of each entity's linetype, hostile tables included.
 #include <gtest/gtest.h>
 
 #include <QPainter>
@@ -111,6 +112,75 @@ TEST(CadLinetype, DashesFallAlongThePathRunningOnOrStartingAgainAtEachVertex)
         SCOPED_TRACE("a view of x 25 .. 75 pixels");
         ExpectDrawn(Walk(dashGap, 1, {{0, 0}, {10, 0}}, true, QRectF(25, 0, 50, 200)),
                     {{{3, 0}, {5, 0}}, {{6, 0}, {7.5, 0}}}, {});
+    }
+}
+
+// The pattern after a stretch the walker passes over without laying it out (the part of a piece
+// before the view, a piece wholly off it, a piece the device squeezes below a pixel, the rest of a
+// piece whose dashes are finer than its pixels) goes on where the length along the path puts it
+// at the linetype's scale, not at scale 1. Each case's last piece, on the device (10 pixels a
+// unit along y = 0), draws the dashes listed.
+TEST(CadLinetype, ThePatternAfterASkippedStretchKeepsItsScale)
+{
+    struct Piece {
+        QPointF a, b; // in the entity's units
+        QPointF A, B; // on the device
+    };
+    struct Case {
+        const char* what;
+        std::vector<double> elements;
+        QRectF view;
+        std::vector<Piece> pieces;
+        std::vector<QLineF> last; // the last piece's dashes
+    };
+    // Dash 2, gap 1 at scale 2: dashes over [0, 4], [6, 10], [12, 16] along the path.
+    const std::vector<double> dashGap = {2, -1};
+    // 100 dashes and gaps of 1/1024, then dash 3 and the gap that ends the repeat at 6: at scale 2
+    // the fine part fills [0, 0.390625], the dash [0.390625, 6.390625].
+    std::vector<double> fineThenDash;
+    for (int i = 0; i < 100; ++i) {
+        fineThenDash.push_back(1.0 / 1024);
+        fineThenDash.push_back(-1.0 / 1024);
+    }
+    fineThenDash.push_back(3);
+    fineThenDash.push_back(-(6 - 3 - 200.0 / 1024));
+    const QRectF all(-1e6, -1e6, 2e6, 2e6);
+    const Case cases[] = {
+        {"the part of a piece before the view (x 25 .. 75 pixels)", dashGap, QRectF(25, -10, 50, 20),
+         {{{0, 0}, {10, 0}, {0, 0}, {100, 0}}},
+         {{25, 0, 40, 0}, {60, 0, 75, 0}}},
+        {"a piece wholly off the view (x from 51 pixels)", dashGap, QRectF(51, -10, 100, 20),
+         {{{0, 0}, {5, 0}, {0, 0}, {50, 0}}, {{5, 0}, {12, 0}, {50, 0}, {120, 0}}},
+         {{60, 0, 100, 0}}},
+        {"a piece squeezed below a pixel", dashGap, all,
+         {{{0, 0}, {0, 5}, {0, 0}, {0, 0.01}}, {{0, 5}, {10, 5}, {0, 0}, {100, 0}}},
+         {{10, 0, 50, 0}, {70, 0, 100, 0}}},
+        {"the rest of a piece finer than its pixels", fineThenDash, all,
+         {{{0, 0}, {0.390625, 0}, {0, 0}, {3.90625, 0}}, {{0.390625, 0}, {10, 0}, {3.90625, 0}, {100, 0}}},
+         {{3.90625, 0, 63.90625, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DashPattern pattern = MakeDashPattern(c.elements, 0);
+        DashWalker w(pattern, 2, 10, c.view);
+        ASSERT_FALSE(w.Continuous());
+        Recorder r;
+        for (size_t i = 0; i + 1 < c.pieces.size(); ++i)
+            w.Piece(c.pieces[i].a, c.pieces[i].b, c.pieces[i].A, c.pieces[i].B, r);
+        const size_t before = r.dashes.size();
+        const Piece& p = c.pieces.back();
+        w.Piece(p.a, p.b, p.A, p.B, r);
+        const std::vector<QLineF> last(r.dashes.begin() + qsizetype(before), r.dashes.end());
+        EXPECT_EQ(last.size(), c.last.size()) << Describe(r);
+        if (last.size() != c.last.size())
+            continue;
+        for (size_t i = 0; i < last.size(); ++i) {
+            EXPECT_NEAR(last[i].x1(), c.last[i].x1(), 1e-9) << i << ": " << Describe(r);
+            EXPECT_NEAR(last[i].x2(), c.last[i].x2(), 1e-9) << i << ": " << Describe(r);
+            EXPECT_EQ(last[i].y1(), 0) << i;
+            EXPECT_EQ(last[i].y2(), 0) << i;
+        }
+        EXPECT_TRUE(r.dots.empty());
     }
 }
 
