@@ -534,20 +534,18 @@ private:
 
 // ---- finishing a record -------------------------------------------------------------------
 
-// True when a and b are regular files (no link, nothing that blocks a read) and a holds the
-// bytes of b: all of them, or with prefix its first ones (a copy cut short).
-bool BytesAgree(const QString& a, const QString& b, bool prefix)
+// True when the regular files opened as a and b (-1: none) hold the same bytes, or with prefix
+// when a holds the first bytes of b (a copy cut short). Closes both.
+bool BytesAgree(int a, int b, bool prefix)
 {
     QFile fa, fb;
-    const int da = OpenRegularFile(a);
-    const int db = da < 0 ? -1 : OpenRegularFile(b);
-    const bool opened = db >= 0 && fa.open(da, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)
-        && fb.open(db, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    const bool opened = a >= 0 && b >= 0 && fa.open(a, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)
+        && fb.open(b, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     if (!opened) {
-        if (!fa.isOpen() && da >= 0)
-            ::close(da);
-        if (!fb.isOpen() && db >= 0)
-            ::close(db);
+        if (!fa.isOpen() && a >= 0)
+            ::close(a);
+        if (!fb.isOpen() && b >= 0)
+            ::close(b);
         return false;
     }
     if (prefix ? fa.size() > fb.size() : fa.size() != fb.size())
@@ -560,24 +558,46 @@ bool BytesAgree(const QString& a, const QString& b, bool prefix)
     return true;
 }
 
+// True when a and b are regular files (no link, nothing that blocks a read) of equal bytes.
 bool SameBytes(const QString& a, const QString& b)
 {
-    return BytesAgree(a, b, false);
+    return BytesAgree(OpenRegularFile(a), OpenRegularFile(b), false);
 }
 
-// The hidden copy that a move across file systems ended on the way left beside `place` (the
-// program makes ".<name>.rzcopy" beside a target: in the store on the way in, beside the
-// source on the way back). It is the program's own, and goes, when the whole file still stands
-// at the move's other place (`whole`, at the recorded size) and the copy holds nothing but its
-// first bytes. Returns a copy that stays ("" when none does).
-QString ClearLeftCopy(const QString& place, const QString& whole, qint64 size)
+// The folder a place of a record lies in as it resolves, opened without links; the place has
+// passed Use(), so it lies in one of the kind's folders.
+TFolderHandle FolderOfPlace(const QString& place)
+{
+    const QString resolved = ResolvedPath(QFileInfo(place).path());
+    return resolved.isEmpty() ? TFolderHandle() : OpenFolderWithoutLinks(resolved);
+}
+
+// The hidden copy that a move across file systems ended on the way left beside `place`, in its
+// folder held (the program makes ".<name>.rzcopy" beside a target: in the store on the way in,
+// beside the source on the way back). It is the program's own, and goes, when the whole file
+// still stands at the move's other place (`whole`, at the recorded size) and the copy holds
+// nothing but its first bytes. Returns a copy that stays ("" when none does).
+QString ClearLeftCopy(const TFolderHandle& folder, const QString& place, const QString& whole, qint64 size)
 {
     const QString copy = MoveCopyName(place);
-    if (!AnythingAt(copy))
-        return QString();
-    if (FileSizeOf(whole) == size && BytesAgree(copy, whole, true) && QFile::remove(copy))
+    const QString name = QFileInfo(copy).fileName();
+    if (!AnythingIn(folder, name))
+        return AnythingAt(copy) && !folder.ok() ? copy : QString();
+    if (FileSizeOf(whole) == size && BytesAgree(OpenRegularFileIn(folder, name), OpenRegularFile(whole), true)
+        && DeleteFileIn(folder, name))
         return QString();
     return copy;
+}
+
+QString ClearLeftCopy(const QString& place, const QString& whole, qint64 size)
+{
+    return ClearLeftCopy(FolderOfPlace(place), place, whole, size);
+}
+
+std::function<void(const QString&)>& ReturnCheckedHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
 }
 
 // Name number n (from 2) of a file in the restore folder: "a.jpg", "a_2.jpg", "a_3.jpg", ...
@@ -602,21 +622,38 @@ struct Settled {
     QStringList copies = {}; // hidden copies of an interrupted move that could not be accounted for
 };
 
-// Moves `file` into the restore folder under the first free form of `name`; "" when it stayed.
-QString IntoRestoreFolder(const QString& file, const QString& name, const QString& restoreFolder)
+// Moves fromName of the folder from into the restore folder under the first free form of name;
+// "" when it stayed. The restore folder is resolved once, opened without links, and the file
+// moved into what was opened: a link put in its place meanwhile is not followed, and when its
+// path no longer leads to it the place returned is where it stands now.
+QString IntoRestoreFolder(const TFolderHandle& from, const QString& fromName, const QString& name,
+                          const QString& restoreFolder)
 {
-    if (restoreFolder.isEmpty() || !DirExists(restoreFolder))
+    if (restoreFolder.isEmpty())
         return QString();
+    const QString native = NativePath(restoreFolder);
+    const QString resolved = ResolvedPath(native);
+    const TFolderHandle into = resolved.isEmpty() ? TFolderHandle() : OpenFolderWithoutLinks(resolved);
+    if (!into.ok())
+        return QString();
+    if (ReturnCheckedHook())
+        ReturnCheckedHook()(native);
     for (int n = 1; n <= kRestoreNameAttempts; ++n) {
-        const QString place = JoinPath(NativePath(restoreFolder), RestoreCandidate(name, n));
-        if (QFileInfo::exists(place))
+        const QString candidate = RestoreCandidate(name, n);
+        if (AnythingIn(into, candidate))
             continue;
-        if (MoveFileNoReplace(file, place))
-            return place;
-        if (!QFileInfo::exists(file))
+        if (MoveFileNoReplaceAt(from, fromName, into, candidate))
+            return FolderStillAt(into, resolved) ? JoinPath(native, candidate)
+                                                 : JoinPath(FolderPathNow(into), candidate);
+        if (!AnythingIn(from, fromName))
             break;
     }
     return QString();
+}
+
+QString IntoRestoreFolder(const QString& file, const QString& name, const QString& restoreFolder)
+{
+    return IntoRestoreFolder(FolderOfPlace(file), QFileInfo(file).fileName(), name, restoreFolder);
 }
 
 // Why a move back to `source` failed, as the message tells it.
@@ -690,16 +727,18 @@ Settled Settle(const RecordMove& m, bool committed, const QString& restoreFolder
 // Why a scan cannot go back into the folder it was taken from when the settings do not name
 // that folder; "" when it can. Such a place is as good as its record: only the user's own
 // record in the user's own private folder is trusted with it, and only a real folder of the
-// user's takes a file (there now, reached through no link).
-QString ReturnRefused(const QString& from, bool recordOwn)
+// user's takes a file (there now, reached through no link). The folder is opened level by level
+// without links into `folder`, checked on what was opened, and the file goes into that.
+QString ReturnRefused(const QString& from, bool recordOwn, TFolderHandle& folder)
 {
     if (!recordOwn)
         return QStringLiteral("작업 기록이 이 사용자만 쓰는 파일이 아니어서");
-    const QString folder = QFileInfo(QDir::cleanPath(from)).path();
+    const QString path = QFileInfo(QDir::cleanPath(from)).path();
     struct stat st;
-    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)))
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)))
         return QStringLiteral("원래 폴더가 없어");
-    if (!S_ISDIR(st.st_mode) || QFileInfo(folder).canonicalFilePath() != folder)
+    folder = OpenFolderWithoutLinks(path);
+    if (!folder.ok() || ::fstat(folder.fd(), &st) != 0 || !S_ISDIR(st.st_mode))
         return QStringLiteral("원래 폴더가 링크를 거치는 곳이어서");
     if (st.st_uid != ::geteuid())
         return QStringLiteral("원래 폴더가 이 사용자의 폴더가 아니어서");
@@ -723,20 +762,40 @@ Settled SettleScan(const RecordMove& m, bool committed, const QString& restoreFo
     }
     if (const Leaving l = leaving(m.to); l != Leaving::Free)
         return NotLeaving(l, m);
-    QString why = ReturnRefused(m.from, recordOwn);
+    TFolderHandle back;
+    QString why = ReturnRefused(m.from, recordOwn, back);
     // The copy a move back left beside the scan goes only where the scan itself may go back.
-    const QString copy = why.isEmpty() ? ClearLeftCopy(m.from, m.to, m.size) : AnythingAt(backCopy) ? backCopy : QString();
+    const QString copy = why.isEmpty() ? ClearLeftCopy(back, m.from, m.to, m.size) : AnythingAt(backCopy) ? backCopy : QString();
     if (!copy.isEmpty())
         copies << copy;
+    const QString name = QFileInfo(m.from).fileName();
+    const TFolderHandle store = FolderOfPlace(m.to);
+    const QString storeName = QFileInfo(m.to).fileName();
     if (why.isEmpty()) {
         // A move across file systems ended between placing its copy and deleting the source.
-        if (FileSizeOf(m.from) == m.size && SameBytes(m.from, m.to) && QFile::remove(m.to))
+        int source = OpenRegularFileIn(back, name);
+        struct stat st;
+        if (source >= 0 && (::fstat(source, &st) != 0 || st.st_size != m.size)) {
+            ::close(source);
+            source = -1;
+        }
+        if (BytesAgree(source, OpenRegularFile(m.to), false) && QFile::remove(m.to))
             return {Settled::AtPlace, m.from, QString()};
-        if (MoveFileNoReplace(m.to, m.from))
-            return {Settled::AtPlace, m.from, QString()};
+        if (ReturnCheckedHook())
+            ReturnCheckedHook()(QFileInfo(m.from).path());
+        if (MoveFileNoReplaceAt(store, storeName, back, name)) {
+            if (FolderStillAt(back, QFileInfo(m.from).path()))
+                return {Settled::AtPlace, m.from, QString()};
+            // The folder was moved away after its check: the file is in it, wherever it went,
+            // and goes on into the restore folder.
+            const QString place = IntoRestoreFolder(back, name, name, restoreFolder);
+            if (!place.isEmpty())
+                return {Settled::Restored, place, m.from, QStringLiteral("원래 폴더가 그 사이에 옮겨져")};
+            return {Settled::Stayed, JoinPath(FolderPathNow(back), name), m.from};
+        }
         why = NotBackText(m.from);
     }
-    const QString place = IntoRestoreFolder(m.to, QFileInfo(m.from).fileName(), restoreFolder);
+    const QString place = IntoRestoreFolder(store, storeName, name, restoreFolder);
     if (!place.isEmpty())
         return {Settled::Restored, place, m.from, why};
     return {Settled::Stayed, m.to, m.from};
@@ -982,6 +1041,11 @@ void Finish(Connection& conn, const Record& r, Report& report, bool& keep, bool 
 void SetIntentRecordPlacingHook(std::function<void()> hook)
 {
     PlacingHook() = std::move(hook);
+}
+
+void SetReturnCheckedHook(std::function<void(const QString& folder)> hook)
+{
+    ReturnCheckedHook() = std::move(hook);
 }
 
 void SetStoreIntentPlace(TStoreIntentPlace place)

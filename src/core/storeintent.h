@@ -143,6 +143,11 @@ inline const QString kRecoveryListName = QStringLiteral("recovery.txt");
 // process there. Empty in the program.
 void SetIntentRecordPlacingHook(std::function<void()> hook);
 
+// Called when the start has opened and checked the folder it puts a file back into (a scan's
+// own folder, or the restore folder), just before the move; tests put a link in the folder's
+// place there. Empty in the program.
+void SetReturnCheckedHook(std::function<void(const QString& folder)> hook);
+
 // One live record, written by TStoreUnit.
 class TIntentRecord {
 public:

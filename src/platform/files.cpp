@@ -192,25 +192,7 @@ std::function<void(const QString&)>& ResolvedHook()
     return hook;
 }
 
-// A folder opened for the names in it.
-class OpenFolder {
-public:
-    OpenFolder() = default;
-    explicit OpenFolder(int fd) : fd_(fd) {}
-    ~OpenFolder()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    OpenFolder(const OpenFolder&) = delete;
-    OpenFolder& operator=(const OpenFolder&) = delete;
-    OpenFolder(OpenFolder&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-    int fd() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
+using OpenFolder = TFolderHandle;
 
 QString folderOf(const QString& native)
 {
@@ -269,6 +251,8 @@ int openSourceAt(int dir, const QByteArray& name, const QString& native, const Q
         return -1;
     if (!S_ISLNK(st.st_mode))
         return openRegularAt(dir, name, false);
+    if (native.isEmpty())
+        return -1; // a name in a held folder: a link is never read through
     if (root.isEmpty())
         return openRegularAt(dir, name, true);
     const QString target = ResolvedPath(native);
@@ -279,6 +263,9 @@ int openSourceAt(int dir, const QByteArray& name, const QString& native, const Q
         return -1;
     return openRegularAt(targetDir.fd(), QFile::encodeName(target.mid(target.lastIndexOf(QLatin1Char('/')) + 1)), false);
 }
+
+bool moveAt(const OpenFolder& srcDir, const QByteArray& srcName, const QString& src, const QString& srcRoot,
+            const OpenFolder& dstDir, const QByteArray& dstName);
 
 bool moveNoReplace(const QString& from, const QString& fromRoot, const QString& to, const QString& toRoot)
 {
@@ -292,6 +279,14 @@ bool moveNoReplace(const QString& from, const QString& fromRoot, const QString& 
         return false;
     const QByteArray srcName = QFile::encodeName(src.mid(src.lastIndexOf(QLatin1Char('/')) + 1));
     const QByteArray dstName = QFile::encodeName(dst.mid(dst.lastIndexOf(QLatin1Char('/')) + 1));
+    return moveAt(srcDir, srcName, src, fromRoot.isEmpty() ? QString() : NativePath(fromRoot), dstDir, dstName);
+}
+
+// The move between names in opened folders. src (native) and srcRoot tell where a source that
+// is a link may be read across file systems; without src it is not.
+bool moveAt(const OpenFolder& srcDir, const QByteArray& srcName, const QString& src, const QString& srcRoot,
+            const OpenFolder& dstDir, const QByteArray& dstName)
+{
     if (!existsAt(srcDir.fd(), srcName))
         return false;
     const int err = renameNoReplace(srcDir.fd(), srcName, dstDir.fd(), dstName);
@@ -301,8 +296,8 @@ bool moveNoReplace(const QString& from, const QString& fromRoot, const QString& 
         return false;
 
     // Across file systems: a whole, flushed copy gets the target's name before the source goes.
-    const QByteArray tmp = QFile::encodeName(ExtractFileName(MoveCopyName(dst)));
-    const int in = openSourceAt(srcDir.fd(), srcName, src, fromRoot.isEmpty() ? QString() : NativePath(fromRoot));
+    const QByteArray tmp = QByteArrayLiteral(".") + dstName + QByteArrayLiteral(".rzcopy"); // MoveCopyName
+    const int in = openSourceAt(srcDir.fd(), srcName, src, srcRoot);
     if (in < 0)
         return false;
     const bool copied = copyToNewFileAt(in, dstDir.fd(), tmp, true);
@@ -351,6 +346,72 @@ bool MoveFileNoReplaceBelow(const QString& from, const QString& fromRoot, const 
 void SetMoveResolvedHook(std::function<void(const QString& folder)> hook)
 {
     ResolvedHook() = std::move(hook);
+}
+
+TFolderHandle::~TFolderHandle()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+TFolderHandle& TFolderHandle::operator=(TFolderHandle&& o) noexcept
+{
+    if (this != &o) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = std::exchange(o.fd_, -1);
+    }
+    return *this;
+}
+
+TFolderHandle OpenFolderWithoutLinks(const QString& folder)
+{
+    if (!QDir::isAbsolutePath(folder))
+        return TFolderHandle();
+    return openWithoutLinks(QDir::cleanPath(folder));
+}
+
+bool FolderStillAt(const TFolderHandle& held, const QString& folder)
+{
+    const TFolderHandle now = OpenFolderWithoutLinks(folder);
+    struct stat a, b;
+    return held.ok() && now.ok() && ::fstat(held.fd(), &a) == 0 && ::fstat(now.fd(), &b) == 0 && a.st_dev == b.st_dev
+        && a.st_ino == b.st_ino;
+}
+
+QString FolderPathNow(const TFolderHandle& held)
+{
+    if (!held.ok())
+        return QString();
+    const QFileInfo link(QStringLiteral("/proc/self/fd/%1").arg(held.fd()));
+    return link.symLinkTarget();
+}
+
+bool MoveFileNoReplaceAt(const TFolderHandle& from, const QString& fromName, const TFolderHandle& to,
+                         const QString& toName)
+{
+    if (!from.ok() || !to.ok() || fromName.isEmpty() || toName.isEmpty() || fromName.contains(QLatin1Char('/'))
+        || toName.contains(QLatin1Char('/')))
+        return false;
+    return moveAt(from, QFile::encodeName(fromName), QString(), QString(), to, QFile::encodeName(toName));
+}
+
+bool AnythingIn(const TFolderHandle& folder, const QString& name)
+{
+    return folder.ok() && !name.isEmpty() && existsAt(folder.fd(), QFile::encodeName(name));
+}
+
+int OpenRegularFileIn(const TFolderHandle& folder, const QString& name)
+{
+    return folder.ok() && !name.isEmpty() && !name.contains(QLatin1Char('/'))
+        ? openRegularAt(folder.fd(), QFile::encodeName(name), false)
+        : -1;
+}
+
+bool DeleteFileIn(const TFolderHandle& folder, const QString& name)
+{
+    return folder.ok() && !name.isEmpty() && !name.contains(QLatin1Char('/'))
+        && ::unlinkat(folder.fd(), QFile::encodeName(name).constData(), 0) == 0;
 }
 
 QString MoveCopyName(const QString& to)

@@ -27,6 +27,42 @@ bool MoveFileNoReplaceBelow(const QString& from, const QString& fromRoot, const 
 // Called with each folder MoveFileNoReplaceBelow has resolved, before it opens it (tests put a
 // link in its way there); empty in the program.
 void SetMoveResolvedHook(std::function<void(const QString& folder)> hook);
+// A folder opened for the names in it (O_PATH), closed with the object.
+class TFolderHandle {
+public:
+    TFolderHandle() = default;
+    explicit TFolderHandle(int fd) : fd_(fd) {}
+    ~TFolderHandle();
+    TFolderHandle(const TFolderHandle&) = delete;
+    TFolderHandle& operator=(const TFolderHandle&) = delete;
+    TFolderHandle(TFolderHandle&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+    TFolderHandle& operator=(TFolderHandle&& o) noexcept;
+    int fd() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+// A folder (absolute, native) opened level by level from "/" following no link: a level that is
+// a link, or no folder, leaves the handle not ok. The checks of a folder and the moves into it
+// act on the handle, so a move lands in the folder that was checked wherever its path leads
+// later.
+TFolderHandle OpenFolderWithoutLinks(const QString& folder);
+// True when folder, opened again without links, is still the folder held.
+bool FolderStillAt(const TFolderHandle& held, const QString& folder);
+// Where the folder held stands now (the system's own name of it; "" when it cannot tell).
+QString FolderPathNow(const TFolderHandle& held);
+// Moves name fromName of folder from to toName of folder to, as MoveFileNoReplace moves (never
+// replacing; across file systems a flushed hidden copy made in `to` is put in place before the
+// source goes). A source that is a link is moved as the link, never read through.
+bool MoveFileNoReplaceAt(const TFolderHandle& from, const QString& fromName, const TFolderHandle& to,
+                         const QString& toName);
+// True when anything (a link too) stands at name in the folder held.
+bool AnythingIn(const TFolderHandle& folder, const QString& name);
+// OpenRegularFile() for name in the folder held (no link followed).
+int OpenRegularFileIn(const TFolderHandle& folder, const QString& name);
+// Removes name (no folder; a link as itself) from the folder held.
+bool DeleteFileIn(const TFolderHandle& folder, const QString& name);
 // The hidden copy of a move across file systems to `to` (native): ".<name>.rzcopy" beside it.
 QString MoveCopyName(const QString& to);
 // Points of a move across file systems: the first part of the copy is written (the rest not

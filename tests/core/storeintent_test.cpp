@@ -64,6 +64,7 @@ public: // the cases of a table reach the folders and helpers
     {
         SetStoreIntentPlace({});
         SetIntentRecordPlacingHook({});
+        SetReturnCheckedHook({});
         SetStoreHooks(nullptr);
         SetStoreSleep({});
     }
@@ -628,6 +629,65 @@ TEST_P(IntentTest, ScansGoBackToTheFolderTheClerkTookThemFrom)
         for (const auto& [file, bytes] : c.after)
             EXPECT_EQ(Read(root + file), bytes.isEmpty() ? QByteArray("<none>") : bytes) << file.toStdString();
         EXPECT_EQ(Records().size(), c.recordStays ? 1 : 0);
+    }
+}
+
+// The folder a file goes back into - a scan's own folder, the restore folder - is checked and
+// moved into as one opened folder: swapped for a link to a folder outside between the check and
+// the move, it carries nothing outside, and the box says where the file is.
+TEST_P(IntentTest, AFolderSwappedForALinkAfterItsCheckLeadsNowhereElse)
+{
+    struct Case {
+        const char* what;
+        QString swapped;                       // the folder swapped, relative
+        std::map<QString, QByteArray> before;  // relative file -> bytes, besides the scan in the store
+        std::map<QString, QByteArray> after;   // relative file -> bytes ("" absent)
+        QString says;                          // a line of the box ("@" the test folder)
+    };
+    const std::vector<Case> cases = {
+        {"the scan's own folder: the scan goes on into the restore folder", "new", {},
+         {{"new.real/p1.jpg", ""}, {"restore/p1.jpg", "1"}, {"store/b/p1.jpg", ""}},
+         "  @restore/p1.jpg (원래 폴더가 그 사이에 옮겨져 복구 폴더로 옮겼습니다: @new/p1.jpg)"},
+        {"the restore folder: the scan is in the folder that was checked", "restore", {{"new/p1.jpg", "X"}},
+         {{"new/p1.jpg", "X"}, {"restore.real/p1.jpg", "1"}, {"store/b/p1.jpg", ""}},
+         "  @restore.real/p1.jpg (원래 위치에 다른 파일이 있어 복구 폴더로 옮겼습니다: @new/p1.jpg)"},
+    };
+    const QString root = dir.path() + "/";
+    const auto at = [&root](QString text) { return text.replace("@", root); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(intents).removeRecursively();
+        for (const QString& d : {store, scans, restore, root + "new", root + "outside"}) {
+            QFile::remove(d);
+            QDir(d).removeRecursively();
+            QDir().mkpath(d);
+        }
+        for (const QString& d : {root + "new.real", root + "restore.real"})
+            QDir(d).removeRecursively();
+        Make(store + "/b/p1.jpg", "1");
+        for (const auto& [file, bytes] : c.before)
+            Make(root + file, bytes);
+        Plant("card", {{root + "new/p1.jpg", store + "/b/p1.jpg"}});
+        ASSERT_EQ(::chmod(QFile::encodeName(intents + "/" + Records().front()).constData(), 0600), 0);
+        bool swapped = false;
+        SetReturnCheckedHook([&](const QString& folder) {
+            const QString path = root + c.swapped;
+            if (QDir::cleanPath(folder) != path || std::exchange(swapped, true))
+                return;
+            ASSERT_TRUE(QDir().rename(path, path + ".real"));
+            ASSERT_TRUE(QFile::link(root + "outside", path));
+        });
+
+        const QString text = RecoverStoreActions(module->QuorDB);
+        SetReturnCheckedHook({});
+        EXPECT_TRUE(swapped);
+        EXPECT_TRUE(QDir(root + "outside").isEmpty()) << QDir(root + "outside").entryList().join(' ').toStdString();
+        EXPECT_TRUE(text.split('\n').contains(at(c.says))) << at(c.says).toStdString() << "\n" << text.toStdString();
+        EXPECT_FALSE(text.contains("파일을 원래 위치로 되돌렸습니다")) << text.toStdString();
+        for (const auto& [file, bytes] : c.after)
+            EXPECT_EQ(Read(root + file), bytes.isEmpty() ? QByteArray("<none>") : bytes) << file.toStdString();
+        EXPECT_TRUE(Records().isEmpty());
+        QFile::remove(root + c.swapped);
     }
 }
 
