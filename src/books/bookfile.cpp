@@ -6,6 +6,7 @@
 #include "common/c8lib.h"
 #include "core/imagestore.h"
 #include "core/module.h"
+#include "core/scansource.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -686,11 +687,15 @@ int RegisterBook(TBookKind kind, const QString& saveDir, TBookRow book, int memb
     const TBookKindInfo& k = BookKindInfo(kind);
     CheckZoneLevel(kind, zone);
     const TRowHolds holds = PageHolds(kind);
+    QStringList sources;
+    for (const TBookScan& scan : scans)
+        sources << scan.folder + scan.name;
+    CheckScanSources(sources);
     // A scanning folder inside the store lists stored pages: moving one would leave its row
     // naming a file that is gone.
-    for (const TBookScan& scan : scans)
-        if (StoredFileHeld(saveDir, scan.folder + scan.name, holds))
-            throw Error(StoredSourceText(scan.folder + scan.name));
+    for (const QString& source : sources)
+        if (StoredFileHeld(saveDir, source, holds))
+            throw Error(StoredSourceText(source));
     const QString token = NewRegCode();
     const QDateTime at = Now();
     book.regcode = token;
@@ -763,6 +768,7 @@ TBookPage AddBookPage(TBookKind kind, const QString& saveDir, int xcode, int pos
                       const QString& source, int kindCode)
 {
     const TBookKindInfo& k = BookKindInfo(kind);
+    CheckScanSources({source});
     if (!FileExists(NativePath(source)))
         throw Error(MoveFailedText(source, saveDir));
     const TRowHolds holds = PageHolds(kind);

@@ -17,6 +17,7 @@
 #include "common/c8lib.h"
 #include "common/lotentry.h"
 #include "core/mainstate.h"
+#include "core/scansource.h"
 #include "core/settings.h"
 #include "platform/clock.h"
 #include "platform/cp949.h"
@@ -402,7 +403,11 @@ void TBookInsert::ShellListView1Click()
     const QString name = ShellListView1->currentItem()->text();
     if (IsImageFileName(kind_, name)) {
         imgname->setText(name);
-        showFile(pathname->text() + name);
+        // A scan that cannot be registered is not shown: the viewer would read another file.
+        if (ScanSourcesRefusedText({pathname->text() + name}).isEmpty())
+            showFile(pathname->text() + name);
+        else
+            ImgView->ClearImage();
     } else {
         imgname->clear();
         ImgView->ClearImage();
@@ -425,10 +430,17 @@ void TBookInsert::suiButton3Click()
         dialogs().Message(QStringLiteral("등록이 이미 준비중입니다! 신규로 시작하십시오."));
         return;
     }
+    const QStringList files = ListedFiles();
+    // A book is its folder's scans in order: a folder with a scan that cannot be registered is
+    // not listed at all (the box names the files), rather than registered with a page missing.
+    QStringList sources;
+    for (const QString& f : files)
+        if (IsImageFileName(kind_, f))
+            sources << pathname->text() + f;
+    CheckScanSources(sources);
     suiButton3->setEnabled(false);
     suiProgressBar1->setValue(0);
     FBusy = true;
-    const QStringList files = ListedFiles();
     const bool selectEach = kind_ == TBookKind::Hz;
     for (int i = 0; i < files.size(); ++i) {
         if (IsImageFileName(kind_, files[i])) {

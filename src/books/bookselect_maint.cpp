@@ -20,6 +20,7 @@
 #include "common/lotentry.h"
 #include "core/mainstate.h"
 #include "core/module.h"
+#include "core/scansource.h"
 #include "core/settings.h"
 #include "platform/cp949.h"
 #include "platform/dialogs.h"
@@ -198,6 +199,7 @@ void TBookSelect::suiButton13Click()
         QStringLiteral("All (*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp"));
     if (file.isEmpty())
         return;
+    CheckScanSources({file});
     const QFileInfo info(file);
     pathname->setText(info.absolutePath() + QLatin1Char('/'));
     imgname->setText(info.fileName());

@@ -16,6 +16,7 @@
 
 #include "core/mainstate.h"
 #include "core/module.h"
+#include "core/scansource.h"
 #include "core/settings.h"
 #include "common/c8lib.h"
 #include "common/lotentry.h"
@@ -175,7 +176,7 @@ Tcard_insert::Tcard_insert(QWidget* parent) : TCardWindow(&card_insert, parent)
 
 void Tcard_insert::SetFolder(const QString& folder)
 {
-    QDir dir(NativePath(folder));
+    QDir dir(folder);
     folder_ = QDir::cleanPath(dir.absolutePath());
     DirectoryLabel->setText(folder_);
 
@@ -198,7 +199,8 @@ void Tcard_insert::SetFolder(const QString& folder)
         const QString letter = QString(QLatin1Char(l)) + QLatin1Char(':');
         const QString mapped = DriveTable::instance().FolderOf(letter);
         if (!mapped.isEmpty())
-            DriveComboBox1->addItem(letter.toLower() + QStringLiteral(" [") + mapped + QLatin1Char(']'), mapped);
+            DriveComboBox1->addItem(letter.toLower() + QStringLiteral(" [") + mapped + QLatin1Char(']'),
+                                    NativePath(mapped));
     }
     // The drive shown is the one the folder lies on (the longest drive folder holding it).
     int drive = 0;
@@ -260,7 +262,7 @@ void Tcard_insert::FormCreate()
     const IniFile ini = Settings();
     FOpenDir = ReadOpenDir(ini, kKindCard);
     FSaveDir = ReadSaveDir(ini, kKindCard);
-    SetFolder(DirExists(FOpenDir) ? FOpenDir : QStringLiteral("c:\\"));
+    SetFolder(NativePath(DirExists(FOpenDir) ? FOpenDir : QStringLiteral("c:\\")));
     yjusogrid->SetColWidth(cXcode, 0);
     yjusogrid->SetColWidth(cGubun, 0);
     ResetCardInput();
@@ -314,7 +316,13 @@ void Tcard_insert::FileListBox1Click()
     }
     pathname->setText(folder_.endsWith(QLatin1Char('/')) ? folder_ : folder_ + QLatin1Char('/'));
     imgname->setText(FileListBox1->item(row)->text());
-    LoadScan(pathname->text() + imgname->text());
+    // A scan that cannot be registered is not shown either: the viewer would read another file.
+    // 추가 says why.
+    const QString source = pathname->text() + imgname->text();
+    if (ScanSourcesRefusedText({source}).isEmpty())
+        LoadScan(source);
+    else
+        ImgView->ClearImage();
     FileListBox1->setFocus();
 }
 

@@ -67,7 +67,8 @@ public:
 
     TDocumentViewer* ImgView;
 
-    // The scanning folder (native path) and its lists.
+    // The scanning folder (native path) and its lists. A folder picked from the folder list is
+    // a listed name joined to its folder: it is taken as it is, never converted.
     QString CurrentFolder() const { return folder_; }
     void SetFolder(const QString& folder);
     // The user opens another folder (drive box or folder list): no scan of it is picked yet,

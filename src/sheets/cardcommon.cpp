@@ -10,6 +10,7 @@
 #include <QShowEvent>
 
 #include "core/module.h"
+#include "core/scansource.h"
 #include "common/c8lib.h"
 #include "common/lotentry.h"
 #include "platform/cp949.h"
@@ -94,6 +95,8 @@ TCardCheck CheckCardAddition(bool scanPicked, const TCardEntry& e, const QString
 {
     if (!scanPicked)
         return {QStringLiteral("등록할 서류를 선택하십시오!"), TCardField::FileList};
+    if (const QString refused = ScanSourcesRefusedText({source}); !refused.isEmpty())
+        return {refused, TCardField::FileList};
     if (e.village.isEmpty() || e.juso1.isEmpty())
         return {QStringLiteral("등록할 주소를 입력하십시오!"), TCardField::Town};
     TCardCheck c = CheckBuilding(e, QStringLiteral("집합건물 등록이 아닙니다! 확인하십시오."),

@@ -42,8 +42,9 @@ struct TCardEntry {
     QString juso3;     // building or list name
 };
 
-// 추가: a scan is picked, village and main number, building-name rules, scan not listed yet,
-// digits of the numbers; the first failing check in that order.
+// 추가: a scan is picked and can be registered (ScanSourcesRefusedText), village and main
+// number, building-name rules, scan not listed yet, digits of the numbers; the first failing
+// check in that order.
 TCardCheck CheckCardAddition(bool scanPicked, const TCardEntry& entry, const QString& source,
                              const QStringList& listedSources);
 // 수정: village, level-3 name and main number, building-name rules, digits of the numbers.

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "core/module.h"
+#include "core/scansource.h"
 #include "core/settings.h"
 #include "common/c8lib.h"
 #include "platform/clock.h"
@@ -334,6 +335,7 @@ TCardFace RegisterCardScan(const QString& saveDir, const TCardScan& scan, Query&
     face.frck = scan.faceText == kFaceFront ? 0 : 1;
     face.path = CardRegisterFolder(scan.xcode, scan.gubun);
 
+    CheckScanSources({scan.source});
     if (!FileExists(scan.source))
         throw Error(QStringLiteral("등록할 파일을 찾을 수 없습니다! 확인하십시오.\n%1")
                         .arg(NativePath(scan.source)));

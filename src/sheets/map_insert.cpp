@@ -16,6 +16,7 @@
 #include "common/lotentry.h"
 #include "core/mainstate.h"
 #include "core/module.h"
+#include "core/scansource.h"
 #include "core/settings.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -311,6 +312,7 @@ void TMapInsert::suiButton7Click()
     const QString file = PickFile();
     if (file.isEmpty())
         return;
+    CheckScanSources({file});
     // The fields name the front only once it has loaded: a file that failed is never
     // registered by a later 등록.
     if (!LoadWithBar(file, zoom, 50)) {
@@ -344,6 +346,7 @@ void TMapInsert::suiButton11Click()
     const QString file = PickFile();
     if (file.isEmpty())
         return;
+    CheckScanSources({file});
     // A marker is placed on the front only: a pending one is dropped before another picture
     // is shown.
     if (lots->FMarkerPending)

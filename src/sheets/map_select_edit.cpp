@@ -19,6 +19,7 @@
 #include "common/lotentry.h"
 #include "core/mainstate.h"
 #include "core/module.h"
+#include "core/scansource.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/grid.h"
@@ -469,6 +470,7 @@ void TMapSelect::suiButton11Click()
     if (file.isEmpty())
         return;
     lastDialogFile_ = file;
+    CheckScanSources({file});
     if (FMarkerPending)
         ImgView->CancelTool();
     QString error;

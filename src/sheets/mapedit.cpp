@@ -4,6 +4,7 @@
 
 #include "core/imagestore.h"
 #include "core/module.h"
+#include "core/scansource.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
@@ -487,6 +488,7 @@ QString AddMapAttachmentFile(const TMapKindInfo& k, const QString& saveDir, cons
     if (kind < 0 || kind > 2)
         throw Error(QStringLiteral("첨부 서류 종류를 선택하십시오!"));
     const TRowHolds holds = [&k, &exe](const QString& f, const QString& n) { return MapRowNamesFile(exe, k, f, n); };
+    CheckScanSources({source});
     if (!FileExists(source))
         throw Error(QStringLiteral("등록할 파일을 찾을 수 없습니다! 확인하십시오.\n%1").arg(NativePath(source)));
     if (StoredFileHeld(saveDir, source, holds))

@@ -7,6 +7,7 @@
 
 #include "common/c8lib.h"
 #include "core/module.h"
+#include "core/scansource.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -422,6 +423,7 @@ TMapRegistered RegisterMapSheet(const TMapKindInfo& k, const QString& saveDir,
     QStringList sources{r.frontSource};
     for (const auto& a : r.attachments)
         sources << a.source;
+    CheckScanSources(sources);
     for (const QString& source : sources) {
         if (!FileExists(source))
             throw Error(QStringLiteral("등록할 파일을 찾을 수 없습니다! 확인하십시오.\n%1").arg(NativePath(source)));

@@ -12,8 +12,9 @@
 #include "core/module.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
-#include "support/testdb.h"
+#include "support/backslashscans.h"
 #include "support/outsidefile.h"
+#include "support/testdb.h"
 
 using namespace rz;
 using namespace rz::test;
@@ -215,6 +216,44 @@ TEST_P(BookRegister, FailedMoveLeavesNoRowAndEveryScanInPlace)
     EXPECT_EQ(progress, std::vector<int>({0, 20, 40, 60, 80, 100}));
     EXPECT_EQ(a.Count("select count(*) from c_idnbook"), 1);
     EXPECT_EQ(a.Count(QString("select count(*) from c_idnfile where xcode = %1").arg(xcode)), 5);
+}
+
+// A listed name holding a backslash, as a page of a new book or a page added to a book, is
+// refused before anything is written or moved.
+TEST_P(BookRegister, AScanNameWithABackslashIsRefusedBeforeAnythingMoves)
+{
+    BookArchive a(GetParam());
+    const int x = a.Register(TBookKind::Idn, {"p1.jpg"});
+    const BackslashScans scans(a.scanDir);
+    a.MakeScan("good.jpg");
+    const QStringList stored = FilesBelow(a.storeDir);
+    TBookRow book;
+    book.sdate = "2006";
+    book.bname = "x";
+    for (const QString& name : scans.names) {
+        const QString path = a.scanDir + name;
+        const struct {
+            const char* what;
+            std::function<void()> act;
+        } actions[] = {
+            {"book", [&] { RegisterBook(TBookKind::Idn, a.saveDir(), book, 1, {{a.scanDir, "good.jpg"}, {a.scanDir, name}}); }},
+            {"page add", [&] { AddBookPage(TBookKind::Idn, a.saveDir(), x, 1, path, 0); }},
+        };
+        for (const auto& act : actions) {
+            SCOPED_TRACE(act.what + (" " + name.toStdString()));
+            try {
+                act.act();
+                ADD_FAILURE() << "registered";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.message(), NameRefusedText({path}));
+            }
+        }
+    }
+    EXPECT_TRUE(scans.Untouched());
+    EXPECT_TRUE(QFile::exists(a.scanDir + "good.jpg"));
+    EXPECT_EQ(FilesBelow(a.storeDir), stored);
+    EXPECT_EQ(a.Rows("select xcode from c_idnbook"), QStringList({QString::number(x)}));
+    EXPECT_EQ(a.Rows("select fcode, name from c_idnfile"), QStringList({"1|1_001.jpg"}));
 }
 
 TEST_P(BookRegister, ReadBackOfTwoRowsFailsWithTheToken)

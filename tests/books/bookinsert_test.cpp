@@ -13,7 +13,9 @@
 #include "books/bookinsert.h"
 #include "platform/grid.h"
 #include "platform/ini.h"
+#include "support/backslashscans.h"
 #include "support/testdb.h"
+#include "viewer/documentviewer.h"
 
 using namespace rz;
 using namespace rz::test;
@@ -97,6 +99,40 @@ TEST_P(BookInsertWindow, AddsTheFolderAndRegistersOneBook)
     EXPECT_EQ(w->f_bname->text(), " 결의 ");
     EXPECT_FALSE(w->suiButton3->isEnabled());
     EXPECT_EQ(w->ListedFiles(), QStringList({"b.Jpg"}));
+}
+
+// A book is its folder's scans in order: a folder holding a scan whose name holds a backslash
+// is not listed for registration at all (rather than registered with a page missing), and the
+// box names each such scan. Picked alone, such a scan is not shown.
+TEST_P(BookInsertWindow, AFolderWithAScanNameHoldingABackslashIsNotAdded)
+{
+    for (TBookKind kind : {TBookKind::Idn, TBookKind::Hz, TBookKind::Tjb, TBookKind::Bb}) {
+        SCOPED_TRACE(int(kind));
+        BookArchive a(GetParam());
+        const BackslashScans scans(a.scanDir);
+        a.MakeScan("a.jpg");
+        InsertWindow iw(a, kind);
+        TBookInsert* w = iw.w;
+        ASSERT_EQ(w->ListedFiles(), QStringList({"a.jpg", scans.names[0], scans.names[1]}));
+        for (int row : {1, 2}) {
+            w->ShellListView1->setCurrentRow(0);
+            w->ShellListView1Click();
+            ASSERT_FALSE(w->ImgView->IsEmpty());
+            w->ShellListView1->setCurrentRow(row);
+            w->ShellListView1Click();
+            EXPECT_EQ(w->imgname->text(), scans.names[row - 1]);
+            EXPECT_TRUE(w->ImgView->IsEmpty());
+        }
+        a.dialogs.messages.clear();
+        EXPECT_FALSE(Guard([&] { w->suiButton3Click(); }));
+        EXPECT_EQ(a.dialogs.messages, QStringList{NameRefusedText(scans.paths)});
+        EXPECT_EQ(w->fgrid->DataRowCount(), 0);
+        EXPECT_TRUE(w->suiButton3->isEnabled());
+        EXPECT_TRUE(scans.Untouched());
+        EXPECT_TRUE(QFile::exists(a.scanDir + "a.jpg"));
+        EXPECT_EQ(FilesBelow(a.storeDir), QStringList());
+        EXPECT_EQ(a.Count("select count(*) from " + BookKindInfo(kind).bookTable), 0);
+    }
 }
 
 TEST_P(BookInsertWindow, EmptyPageListAndCancelRows)

@@ -25,6 +25,7 @@
 #include "common/lotentry.h"
 #include "core/module.h"
 #include "platform/grid.h"
+#include "support/backslashscans.h"
 #include "support/gridcheck.h"
 #include "support/testdb.h"
 #include "viewer/documentviewer.h"
@@ -446,6 +447,35 @@ TEST_P(BookSelectWindow, PageAddWithNoPageChosenGoesAfterTheLast)
     EXPECT_EQ(a.dialogs.questions.last(), QStringLiteral("선택한 서류를1 번으로 추가하겠습니까?"));
     EXPECT_EQ(a.Rows(QString("select fcode from c_idnfile where xcode = %1 order by fcode").arg(x)),
               QStringList({"1", "2", "3", "4", "5"}));
+}
+
+// A picked page whose name holds a backslash is refused before it is shown or offered to 추가:
+// the book keeps its pages and the store its files.
+TEST_P(BookSelectWindow, APageNameWithABackslashIsNotTaken)
+{
+    for (TBookKind kind : {TBookKind::Idn, TBookKind::Hz, TBookKind::Tjb, TBookKind::Bb}) {
+        SCOPED_TRACE(int(kind));
+        BookArchive a(GetParam());
+        const int x = a.Register(kind, {"1.jpg", "2.jpg"});
+        const BackslashScans scans(a.scanDir);
+        const QStringList stored = FilesBelow(a.storeDir);
+        SelectWindow sw(a, kind);
+        TBookSelect* w = sw.w;
+        sw.Open(x);
+        ASSERT_EQ(w->fgrid->DataRowCount(), 2);
+        for (const QString& path : scans.paths) {
+            SCOPED_TRACE(path.toStdString());
+            a.dialogs.fileAnswers = {path};
+            EXPECT_FALSE(Guard([&] { w->suiButton13Click(); }));
+            EXPECT_EQ(LastMessage(a), NameRefusedText({path}));
+            EXPECT_TRUE(w->imgname->text().isEmpty());
+            w->suiButton12Click();
+            EXPECT_EQ(LastMessage(a), QStringLiteral("추가할 서류를 선택하십시오!"));
+        }
+        EXPECT_TRUE(scans.Untouched());
+        EXPECT_EQ(FilesBelow(a.storeDir), stored);
+        EXPECT_EQ(a.Count(QString("select count(*) from %1").arg(BookKindInfo(kind).fileTable)), 2);
+    }
 }
 
 TEST_P(BookSelectWindow, PageAddOutAndBookOut)

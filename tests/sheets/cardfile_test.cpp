@@ -10,6 +10,7 @@
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "sheets/cardfile.h"
+#include "support/backslashscans.h"
 #include "support/outsidefile.h"
 
 namespace rz {
@@ -214,6 +215,26 @@ TEST_P(CardRegister, AStoredFaceIsNotRegisteredAgain)
     TCardScan loose{Store(a, "scan\\loose.jpg"), "31101", 111, "3", "", "", "앞면"};
     RegisterCardScan(a.saveDirSetting(), loose, a.mod->ExeQuery);
     EXPECT_EQ(a.CountRows(), 2);
+}
+
+// A listed name holding a backslash is one name: the store's calls would read it as a path
+// (one of them leading out of the scanning folder), so it is refused before anything moves.
+TEST_P(CardRegister, AScanNameWithABackslashIsRefusedBeforeAnythingMoves)
+{
+    CardArchive a(GetParam());
+    const test::BackslashScans scans(a.scanDir);
+    for (const QString& path : scans.paths) {
+        SCOPED_TRACE(path.toStdString());
+        try {
+            RegisterCardScan(a.saveDirSetting(), {path, "31101", 111, "1", "", "", "앞면"}, a.mod->ExeQuery);
+            ADD_FAILURE() << "registered";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), test::NameRefusedText({path}));
+        }
+    }
+    EXPECT_TRUE(scans.Untouched());
+    EXPECT_EQ(test::FilesBelow(a.storeDir), QStringList());
+    EXPECT_EQ(a.CountRows(), 0);
 }
 
 class CardModify : public test::EngineTest {

@@ -27,6 +27,7 @@
 #include "sheets/card_insert.h"
 #include "sheets/card_select.h"
 #include "sheets/card_view.h"
+#include "support/backslashscans.h"
 #include "support/outsidefile.h"
 #include "viewer/documentviewer.h"
 #include "viewer/printer.h"
@@ -334,6 +335,52 @@ TEST_P(CardInsertWindow, AnotherFolderPicksNoScanUntilOneIsClicked)
     w->FileListBox1->setCurrentRow(0);
     EXPECT_EQ(w->imgname->text(), "b01.jpg");
     EXPECT_FALSE(w->ImgView->IsEmpty());
+}
+
+// A listed name holding a backslash is one name of the scanning folder: it is not shown (the
+// viewer would read another file, one of them outside the folder) and 추가 says why it cannot
+// be registered. A folder of such a name is opened as it is and its scans are refused alike.
+TEST_P(CardInsertWindow, AScanNameWithABackslashIsNeitherShownNorAdded)
+{
+    const test::BackslashScans scans(a.scanDir);
+    w->FolderChosen(a.scanDir);
+    w->juso5->setText("12");
+    for (const QString& name : scans.names) {
+        SCOPED_TRACE(name.toStdString());
+        w->FileListBox1->setCurrentRow(0);
+        ASSERT_FALSE(w->ImgView->IsEmpty());
+        const QList<QListWidgetItem*> found = w->FileListBox1->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        w->FileListBox1->setCurrentItem(found[0]);
+        EXPECT_EQ(w->imgname->text(), name);
+        EXPECT_TRUE(w->ImgView->IsEmpty());
+        a.dialogs.messages.clear();
+        Add();
+        EXPECT_EQ(a.dialogs.messages, QStringList{test::NameRefusedText({scans.folder + name})});
+        EXPECT_EQ(w->yjusogrid->DataRowCount(), 0);
+    }
+
+    // "sub\in" beside a real "sub/in": the folder listed is the one opened.
+    QDir().mkpath(a.scanDir + "/sub\\in");
+    QDir().mkpath(a.scanDir + "/sub/in");
+    a.MakeScan("sub\\in/p.jpg");
+    a.MakeScan("sub/in/q.jpg");
+    w->FolderChosen(a.scanDir);
+    const QList<QListWidgetItem*> sub = w->DirectoryListBox1->findItems("sub\\in", Qt::MatchExactly);
+    ASSERT_EQ(sub.size(), 1);
+    w->FolderChosen(sub[0]->data(Qt::UserRole).toString());
+    EXPECT_EQ(w->CurrentFolder(), a.scanDir + "/sub\\in");
+    ASSERT_EQ(w->FileListBox1->count(), 1);
+    EXPECT_EQ(w->FileListBox1->item(0)->text(), "p.jpg");
+    w->FileListBox1->setCurrentRow(0);
+    EXPECT_TRUE(w->ImgView->IsEmpty());
+    Add();
+    EXPECT_EQ(Last(), test::FolderRefusedText(a.scanDir + "/sub\\in/"));
+    EXPECT_EQ(w->yjusogrid->DataRowCount(), 0);
+
+    EXPECT_TRUE(scans.Untouched());
+    EXPECT_EQ(test::FilesBelow(a.storeDir), QStringList());
+    EXPECT_EQ(CountRows(a), 0);
 }
 
 // ---- modification window ---------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "mapfixture.h"
 #include "platform/errors.h"
 #include "sheets/mapedit.h"
+#include "support/backslashscans.h"
 #include "support/outsidefile.h"
 
 namespace rz {
@@ -269,6 +270,53 @@ TEST_P(MapEdit, NextAttachmentNumberAndKindChange)
     TMapAttachment first = list.front();
     ChangeMapAttachmentKind(a.mod->ExeQuery, k, first, 2);
     EXPECT_THROW(ChangeMapAttachmentKind(a.mod->ExeQuery, k, first, 1), Error);   // kind 0 is gone
+}
+
+// A listed name holding a backslash, as a sheet's front, its attachment or an attachment added
+// later, is refused before anything moves: the store and the tables stay as they were.
+TEST_P(MapEdit, AScanNameWithABackslashIsRefusedBeforeAnythingMoves)
+{
+    MapArchive& a = *arch;
+    const TMapKindInfo& k = MapKindInfo(TMapKind::Ck);
+    const TSheetInfo s = Register(TMapKind::Ck, "2019", {Lot("31101", 0, "1", "")}, {0});
+    const test::BackslashScans scans(a.scanDir);
+    const QString good = a.MakeScan("good.jpg");
+    const QStringList stored = test::FilesBelow(a.storeDir);
+    const auto sheet = [&](const QString& front, const QString& attachment) {
+        TMapRegistration r;
+        r.sheet.xdate = "2020";
+        r.frontSource = front;
+        r.lots = {Lot("31101", 0, "2", "")};
+        r.attachments = {{0, attachment}};
+        RegisterMapSheet(k, MapArchive::saveDirSetting(), r, a.mod->ExeQuery);
+    };
+    for (const QString& path : scans.paths) {
+        const struct {
+            const char* what;
+            std::function<void()> act;
+        } actions[] = {
+            {"front", [&] { sheet(path, good); }},
+            {"attachment of a new sheet", [&] { sheet(good, path); }},
+            {"attachment added", [&] {
+                 AddMapAttachmentFile(k, MapArchive::saveDirSetting(), s, 1, path, 12, a.mod->ExeQuery);
+             }},
+        };
+        for (const auto& act : actions) {
+            SCOPED_TRACE(act.what + (" " + path.toStdString()));
+            try {
+                act.act();
+                ADD_FAILURE() << "registered";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.message(), test::NameRefusedText({path}));
+            }
+        }
+    }
+    EXPECT_TRUE(scans.Untouched());
+    EXPECT_TRUE(QFileInfo::exists(good));
+    EXPECT_EQ(test::FilesBelow(a.storeDir), stored);
+    EXPECT_EQ(a.Count("c_ckfile"), 1);
+    EXPECT_EQ(a.Count("c_ckjuso"), 1);
+    EXPECT_EQ(a.Count("c_ckextfile"), 1);
 }
 
 // Removal: every file to the restore folder (a taken "re_" name gets "_2"), then every row gone;

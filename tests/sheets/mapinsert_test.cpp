@@ -22,6 +22,7 @@
 #include "sheets/map_insert.h"
 #include "sheets/mapwidgets.h"
 #include "sheets/maplots.h"
+#include "support/backslashscans.h"
 #include "support/gridcheck.h"
 #include "viewer/documentviewer.h"
 
@@ -406,6 +407,43 @@ TEST_P(MapInsertWindow, FailedLoadsAreNotKept)
     EXPECT_EQ(Last(), kMsgMapLoadFailed);
     EXPECT_FALSE(w->suiButton15->isEnabled());
     EXPECT_TRUE(w->pathname2->text().isEmpty());
+}
+
+// A picked file whose name holds a backslash is taken neither as the front nor as an attachment:
+// the box says why before it is shown, and nothing reaches the store.
+TEST_P(MapInsertWindow, AScanNameWithABackslashIsNotTaken)
+{
+    MapArchive& a = *arch;
+    const test::BackslashScans scans(a.scanDir);
+    const QString front = a.MakeScan("front.jpg", 300, 200);
+    for (TMapKind kind : {TMapKind::Ck, TMapKind::Zi}) {
+        Open(kind);
+        for (const QString& path : scans.paths) {
+            SCOPED_TRACE(std::to_string(int(kind)) + " " + path.toStdString());
+            EXPECT_FALSE(Guard([&] { ChooseFront(path); }));
+            EXPECT_EQ(Last(), test::NameRefusedText({path}));
+            EXPECT_FALSE(w->FrontChosen());
+            EXPECT_TRUE(w->ImgView->IsEmpty());
+        }
+        if (w->kind.hasAttachments) {
+            ChooseFront(front);
+            AddLot("31101", "1", "");
+            for (const QString& path : scans.paths) {
+                SCOPED_TRACE(path.toStdString());
+                a.dialogs.fileAnswers.push_back(path);
+                EXPECT_FALSE(Guard([&] { w->suiButton11Click(); }));
+                EXPECT_EQ(Last(), test::NameRefusedText({path}));
+                EXPECT_FALSE(w->suiButton15->isEnabled());
+                EXPECT_TRUE(w->pathname2->text().isEmpty());
+                EXPECT_FALSE(w->FShowingAttachment);
+            }
+        }
+        delete w;
+        w = nullptr;
+    }
+    EXPECT_TRUE(scans.Untouched());
+    EXPECT_EQ(test::FilesBelow(a.storeDir), QStringList());
+    EXPECT_EQ(a.Count("c_ckfile") + a.Count("c_ckextfile") + a.Count("c_zifile"), 0);
 }
 
 // Cancelling a marked lot strikes its label; cancelling while a marker is pending only drops it.

@@ -19,6 +19,7 @@
 #include "sheets/map_select.h"
 #include "sheets/mapwidgets.h"
 #include "sheets/maplots.h"
+#include "support/backslashscans.h"
 #include "support/gridcheck.h"
 #include "support/outsidefile.h"
 #include "viewer/documentviewer.h"
@@ -225,6 +226,31 @@ TEST_P(MapSelectWindow, LotPage)
     w->suiButton10Click();
     EXPECT_EQ(Last(), "한개 이상의 지번은 존재해야 합니다! 복구를 선택하여 다시 입력하십시오.");
     EXPECT_EQ(a.Count("c_wdjuso"), 1);
+}
+
+// A picked attachment whose name holds a backslash is refused before it is shown or offered to
+// 추가; the sheet's files and rows stay as they were.
+TEST_P(MapSelectWindow, AnAttachmentNameWithABackslashIsNotTaken)
+{
+    MapArchive& a = *arch;
+    Register(TMapKind::Ck, "2013", {Lot("31101", "9", "", 40, 50)}, {0});
+    const test::BackslashScans scans(a.scanDir);
+    const QStringList stored = test::FilesBelow(a.storeDir);
+    Open(TMapKind::Ck);
+    SearchLot("31101", "9", "");
+    ASSERT_TRUE(w->Loaded());
+    for (const QString& path : scans.paths) {
+        SCOPED_TRACE(path.toStdString());
+        a.dialogs.fileAnswers.push_back(path);
+        EXPECT_FALSE(Guard([&] { w->suiButton11Click(); }));
+        EXPECT_EQ(Last(), test::NameRefusedText({path}));
+        EXPECT_FALSE(w->suiButton12->isEnabled());
+        EXPECT_TRUE(w->pathname2->text().isEmpty());
+        EXPECT_FALSE(w->FShowingAttachment);
+    }
+    EXPECT_TRUE(scans.Untouched());
+    EXPECT_EQ(test::FilesBelow(a.storeDir), stored);
+    EXPECT_EQ(a.Count("c_ckextfile"), 1);
 }
 
 // Attachments: the next one takes k = rows + 2; removing the bundle takes every file from the
