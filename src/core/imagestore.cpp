@@ -453,6 +453,10 @@ void TStoreUnit::CommitWith(const TStoreReread& reread, const TStoreKey* key)
         if (Hooks() && Hooks()->afterCommit)
             Hooks()->afterCommit();
         Step(TStoreStep::Committed, 1);
+        // Once the record says so, what other clients do to the rows later cannot make the
+        // next start take this action for one that was not saved.
+        record_.MarkCommitted();
+        Step(TStoreStep::Marked, 1);
         state_ = State::Committed;
         record_.Drop();
         return;

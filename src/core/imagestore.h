@@ -119,9 +119,10 @@ inline constexpr int kStoreNamePauseMs = 1;
 void SetStoreSleep(std::function<void(int ms)> sleep);
 
 // Steps of a unit, numbered from 1 per kind: the record begun, a move made, a statement
-// executed, the commit done (the record not yet removed), a file moved back by the undo, the
-// key written into the record (the commit not yet sent).
-enum class TStoreStep { Recorded, Moved, Executed, Committed, Undone, Keyed };
+// executed, the commit done (the record not yet told so), a file moved back by the undo, the
+// key written into the record (the commit not yet sent), the record told that the commit was
+// done (not yet removed).
+enum class TStoreStep { Recorded, Moved, Executed, Committed, Undone, Keyed, Marked };
 
 // Points where tests inject another client or a fault; every hook is empty in the program.
 struct TStoreHooks {

@@ -32,6 +32,8 @@ namespace rz {
 namespace {
 
 const QString kRecordSuffix = QStringLiteral(".intent");
+// A record no start can finish is renamed to its name with this after it: recovery passes over it.
+const QString kSetAsideSuffix = QStringLiteral(".set-aside");
 constexpr int kRecordVersion = 1;
 // Names tried in the restore folder before a file is left where it is.
 constexpr int kRestoreNameAttempts = 1000;
@@ -267,43 +269,79 @@ struct Record {
     std::vector<RecordMove> moves;
     bool hasKey = false;
     TStoreKey key;
+    bool committed = false; // the unit wrote that its commit was done
+    bool damaged = false;   // a whole line that is none the unit writes: the rest is not read
 };
+
+bool PlainPairs(const TKeyPairs& pairs)
+{
+    return std::all_of(pairs.begin(), pairs.end(), [](const auto& pair) { return PlainName(pair.first); });
+}
 
 Record Parse(const QByteArray& data)
 {
     Record r;
-    // Only whole lines count: a line cut short announced an act that never began.
+    // Only whole lines count: a line cut short announced an act that never began. A record is
+    // put in place with its header whole, so one without it is damaged too.
     const qsizetype end = data.lastIndexOf('\n');
-    if (end < 0)
+    if (end < 0) {
+        r.damaged = true;
         return r;
-    for (const QByteArray& line : data.left(end).split('\n')) {
-        QJsonParseError err;
-        const QJsonDocument doc = QJsonDocument::fromJson(line, &err);
-        if (err.error != QJsonParseError::NoError || !doc.isObject())
-            break;
-        const QJsonObject o = doc.object();
+    }
+    // Each line as the unit writes it, in its order: the header, the moves (each failed one
+    // noted after it), the key, the note that the commit was done.
+    const auto read = [&r](const QJsonObject& o) {
         if (o.contains(QStringLiteral("record"))) {
+            if (r.header)
+                return false;
             r.header = true;
             r.section = o.value(QStringLiteral("section")).toString();
             r.title = o.value(QStringLiteral("title")).toString();
-        } else if (o.contains(QStringLiteral("move"))) {
+            return true;
+        }
+        if (!r.header)
+            return false;
+        if (o.contains(QStringLiteral("move"))) {
             const QJsonArray m = o.value(QStringLiteral("move")).toArray();
             RecordMove move;
             move.from = m.at(0).toString();
             move.to = m.at(1).toString();
             move.size = o.value(QStringLiteral("size")).toInteger(-1);
             r.moves.push_back(move);
-        } else if (o.contains(QStringLiteral("failed"))) {
+            return !r.hasKey && !move.from.isEmpty() && !move.to.isEmpty() && move.size >= 0;
+        }
+        if (o.contains(QStringLiteral("failed"))) {
             const int i = o.value(QStringLiteral("failed")).toInt(-1);
-            if (i >= 0 && i < int(r.moves.size()))
-                r.moves[size_t(i)].failed = true;
-        } else if (o.contains(QStringLiteral("key"))) {
+            if (r.hasKey || i < 0 || i >= int(r.moves.size()))
+                return false;
+            r.moves[size_t(i)].failed = true;
+            return true;
+        }
+        if (o.contains(QStringLiteral("key"))) {
+            if (r.hasKey)
+                return false;
             const QJsonObject k = o.value(QStringLiteral("key")).toObject();
             r.key.table = k.value(QStringLiteral("table")).toString();
             r.key.where = PairsFromJson(k.value(QStringLiteral("where")));
             r.key.undone = PairsFromJson(k.value(QStringLiteral("undone")));
             r.key.committedWhenFound = k.value(QStringLiteral("found")).toBool(true);
             r.hasKey = true;
+            return PlainName(r.key.table) && !r.key.where.empty() && PlainPairs(r.key.where) && PlainPairs(r.key.undone);
+        }
+        if (o.contains(QStringLiteral("committed"))) {
+            if (!r.hasKey || r.committed)
+                return false;
+            r.committed = true;
+            return true;
+        }
+        return false;
+    };
+    for (const QByteArray& line : data.left(end).split('\n')) {
+        QJsonParseError err;
+        const QJsonDocument doc = QJsonDocument::fromJson(line, &err);
+        if (err.error != QJsonParseError::NoError || !doc.isObject() || !read(doc.object())) {
+            r.damaged = true;
+            break;
         }
     }
     return r;
@@ -465,6 +503,8 @@ public:
         Add(line, false);
     }
     void File(const QString& line) { Add(line, true); }
+    // A line of the last heading that names no file.
+    void Note(const QString& line) { Add(line, false); }
 
     QString Finish()
     {
@@ -614,8 +654,12 @@ QString RestoreCandidate(const QString& name, int n)
 struct Settled {
     // Restored: not committed, in the restore folder as it could not go back; TwoFiles:
     // committed, the file in place and another of its size at the source; Left: not committed,
-    // the file left in the store as another of its size stands at the source.
-    enum Kind { AtPlace, Restored, TwoFiles, Left, Stayed, Missing, Refused, Held, Unchecked } kind = AtPlace;
+    // the file left in the store as another of its size stands at the source; Unmoved: not
+    // committed, found at its source (its move was never made, or the unit's undo ended it);
+    // MovedOn: committed, and a later action of another client moved it from its place (no
+    // row names that place any more).
+    enum Kind { AtPlace, Restored, TwoFiles, Left, Stayed, Missing, Refused, Held, Unchecked, Unmoved, MovedOn } kind =
+        AtPlace;
     QString place;  // where the file is now
     QString other;  // the place it could not go to / the second file
     QString why = {}; // Restored: why it could not go back ("원래 폴더가 없어")
@@ -695,7 +739,7 @@ Settled SettleFile(const RecordMove& m, bool committed, const QString& restoreFo
         return committed ? Settled{Settled::TwoFiles, target, other} : Settled{Settled::Left, other, target};
     }
     if (atTarget)
-        return {Settled::AtPlace, target, QString()};
+        return {committed ? Settled::AtPlace : Settled::Unmoved, target, QString()};
     if (!atOther)
         return {Settled::Missing, target, other};
     if (const Leaving l = leaving(other); l != Leaving::Free)
@@ -757,7 +801,7 @@ Settled SettleScan(const RecordMove& m, bool committed, const QString& restoreFo
     if (!inStore) {
         if (AnythingAt(backCopy))
             copies << backCopy;
-        return FileSizeOf(m.from) == m.size ? Settled{Settled::AtPlace, m.from, QString()}
+        return FileSizeOf(m.from) == m.size ? Settled{Settled::Unmoved, m.from, QString()}
                                              : Settled{Settled::Missing, m.from, m.to};
     }
     if (const Leaving l = leaving(m.to); l != Leaving::Free)
@@ -841,6 +885,10 @@ QString Describe(const Settled& s)
         return QStringLiteral("  %1 (옮기지 못했습니다: %2)").arg(s.place, s.other);
     case Settled::Missing:
         return QStringLiteral("  파일을 찾을 수 없습니다: %1 (다음 시작 때 다시 확인합니다)").arg(s.place);
+    case Settled::Unmoved:
+        return QStringLiteral("  %1 (원래 위치에 그대로 있습니다)").arg(s.place);
+    case Settled::MovedOn:
+        return QStringLiteral("  %1 (저장된 뒤 다른 작업이 옮겼습니다)").arg(s.place);
     case Settled::Held:
         return RefusedLine(s.other, s.place, QStringLiteral("옮길 파일이 이 종류의 행이 가리키는 저장 파일입니다. "
                                                             "기록을 남겨 둡니다"));
@@ -890,50 +938,73 @@ Verdict Judge(Connection& conn, const TStoreKey& key)
     return Verdict::Unknown;
 }
 
-// Finishes one record into the report. keep is set when the record must stay for the next
-// start.
-void Finish(Connection& conn, const Record& r, Report& report, bool& keep, bool recordOwn)
+// What becomes of a record once the start has told what it found.
+enum class Disposition {
+    Remove,   // finished
+    Keep,     // a later start may finish it (a file not found, a database that did not answer)
+    SetAside  // no start can: put under a name recovery passes over, where the clerk reads it
+};
+
+// Where each moved file of a record is now, for a record whose files recovery leaves alone.
+void Whereabouts(const Record& r, const std::vector<size_t>& moved, Report& report)
 {
-    keep = false;
+    for (size_t i : moved) {
+        const RecordMove& m = r.moves[i];
+        report.File(QFileInfo::exists(m.to)       ? QStringLiteral("  ") + m.to
+                        : QFileInfo::exists(m.from) ? QStringLiteral("  ") + m.from
+                                                    : QStringLiteral("  옮긴 위치에도 원래 위치에도 없습니다: %1").arg(m.to));
+    }
+}
+
+// Whether an action whose key's row is gone was committed all the same, its rows changed by
+// another client since. An action into the store that was not committed leaves each file at its
+// place in the store (no row names it, so no other client moves it) or at its source; so when
+// every move came from outside the store, no file is at its source and one is at neither place
+// - in a store folder that is there (not a share left unmounted), named by no row - the commit
+// was done and a later action moved that file on.
+bool MovedOnAfterCommit(const Record& r, const std::vector<size_t>& moved, Resolver& resolver,
+                        const OwnedFolders& owned, const std::function<bool(const QString&)>& unnamedInStore)
+{
+    if (!r.hasKey || !r.key.committedWhenFound || !r.key.undone.empty())
+        return false;
+    bool movedOn = false;
+    for (size_t i : moved) {
+        const RecordMove& m = r.moves[i];
+        const QString from = resolver.Resolve(m.from);
+        if (from.isEmpty() || Inside(from, owned.stores) || FileSizeOf(m.from) == m.size)
+            return false;
+        if (FileSizeOf(m.to) == m.size)
+            continue;
+        if (!DirExists(QFileInfo(m.to).path()) || !unnamedInStore(m.to))
+            return false;
+        movedOn = true;
+    }
+    return movedOn;
+}
+
+// Finishes one record into the report.
+Disposition Finish(Connection& conn, const Record& r, Report& report, bool recordOwn)
+{
     std::vector<size_t> moved;
     for (size_t i = 0; i < r.moves.size(); ++i)
         if (!r.moves[i].failed && r.moves[i].size >= 0)
             moved.push_back(i);
-    if (moved.empty())
-        return;
     const QString title = r.title.isEmpty() ? QStringLiteral("저장 작업") : r.title;
-
-    Verdict verdict = Verdict::NotCommitted;
-    QString unknown;
-    if (r.hasKey) {
-        try {
-            verdict = Judge(conn, r.key);
-            if (verdict == Verdict::Unknown)
-                unknown = QStringLiteral(": 다른 사용자가 그 뒤에 자료를 바꾸어 저장 여부를 알 수 없습니다. 파일을 "
-                                         "옮기지 않고 기록을 남겨 둡니다. 파일 위치:");
-            else if (verdict == Verdict::Unjudged)
-                unknown = QStringLiteral(": 이전 버전이 남긴 기록이어서 저장 여부를 알 수 없습니다. 파일을 옮기지 않고 "
-                                         "기록을 남겨 둡니다. 파일 위치:");
-        } catch (const std::exception&) {
-            unknown = QStringLiteral(": 저장 여부를 확인할 수 없습니다. 다음 시작 때 다시 확인합니다. 파일 위치:");
-        }
+    if (r.damaged) {
+        // Nothing is moved on the word of a record that cannot be read to its end.
+        report.Heading(title + QStringLiteral(": 작업 기록이 잘렸거나 손상되어 끝까지 읽을 수 없습니다. 파일을 옮기지 "
+                                              "않았습니다.")
+                       + (moved.empty() ? QString() : QStringLiteral(" 읽은 부분의 파일 위치:")));
+        Whereabouts(r, moved, report);
+        return Disposition::SetAside;
     }
-    if (!unknown.isEmpty()) {
-        keep = true;
-        report.Heading(title + unknown);
-        for (size_t i : moved) {
-            const RecordMove& m = r.moves[i];
-            report.File(QFileInfo::exists(m.to)     ? QStringLiteral("  ") + m.to
-                            : QFileInfo::exists(m.from) ? QStringLiteral("  ") + m.from
-                                                        : QStringLiteral("  옮긴 위치에도 원래 위치에도 없습니다: %1").arg(m.to));
-        }
-        return;
-    }
-    const bool committed = verdict == Verdict::Committed;
+    if (moved.empty())
+        return Disposition::Remove;
 
     Resolver resolver;
     const OwnedFolders owned = Owned(resolver, r.section);
-    // The kind's rows, asked on this connection only when a file would leave the store.
+    // The kind's rows, asked on this connection only when a file would leave the store or a
+    // committed file is not at its place.
     std::optional<TRowHolds> holds;
     const TLeaving leaving = [&](const QString& place) {
         const QString path = resolver.Resolve(place);
@@ -953,14 +1024,49 @@ void Finish(Connection& conn, const Record& r, Report& report, bool& keep, bool 
         }
         return Leaving::Free;
     };
+    const auto unnamedInStore = [&](const QString& place) {
+        const QString path = resolver.Resolve(place);
+        return !path.isEmpty() && Inside(path, owned.stores) && leaving(place) == Leaving::Free;
+    };
+
+    Verdict verdict = Verdict::NotCommitted;
+    QString unknown;
+    Disposition unsettled = Disposition::SetAside;
+    if (r.committed) {
+        verdict = Verdict::Committed;
+    } else if (r.hasKey) {
+        try {
+            verdict = Judge(conn, r.key);
+            if (verdict == Verdict::NotCommitted && MovedOnAfterCommit(r, moved, resolver, owned, unnamedInStore))
+                verdict = Verdict::Committed;
+            if (verdict == Verdict::Unknown)
+                unknown = QStringLiteral(": 다른 사용자가 그 뒤에 자료를 바꾸어 저장 여부를 알 수 없습니다. 파일을 "
+                                         "옮기지 않았습니다. 파일 위치:");
+            else if (verdict == Verdict::Unjudged)
+                unknown = QStringLiteral(": 이전 버전이 남긴 기록이어서 저장 여부를 알 수 없습니다. 파일을 옮기지 "
+                                         "않았습니다. 파일 위치:");
+        } catch (const std::exception&) {
+            unknown = QStringLiteral(": 저장 여부를 확인할 수 없습니다. 다음 시작 때 다시 확인합니다. 파일 위치:");
+            unsettled = Disposition::Keep;
+        }
+    }
+    if (!unknown.isEmpty()) {
+        report.Heading(title + unknown);
+        Whereabouts(r, moved, report);
+        return unsettled;
+    }
+    const bool committed = verdict == Verdict::Committed;
+
     // Every line is settled before the heading is written, so that the heading tells what was
     // done, not what was meant to be done.
+    bool keep = false;
     std::vector<Settled> settled;
     settled.reserve(moved.size());
     const auto settle = [&](size_t i) {
         const RecordMove& m = r.moves[i];
         Settled s;
-        switch (Use(resolver, owned, m.from, m.to)) {
+        const LineUse use = Use(resolver, owned, m.from, m.to);
+        switch (use) {
         case LineUse::Owned:
             s = Settle(m, committed, owned.restore, leaving);
             break;
@@ -971,6 +1077,13 @@ void Finish(Connection& conn, const Record& r, Report& report, bool& keep, bool 
             s = {Settled::Refused, m.to, m.from};
             break;
         }
+        // A committed file at neither place whose place no row names any more was moved on by a
+        // later action of another client: it is not missing.
+        if (committed
+            && (s.kind == Settled::Missing
+                || (use == LineUse::IntoStore && s.kind == Settled::Refused && FileSizeOf(m.from) != m.size))
+            && unnamedInStore(m.to))
+            s = {Settled::MovedOn, m.to, QString(), QString(), s.copies};
         if (s.kind == Settled::Missing || s.kind == Settled::Refused || s.kind == Settled::Held
             || s.kind == Settled::Unchecked)
             keep = true;
@@ -999,21 +1112,27 @@ void Finish(Connection& conn, const Record& r, Report& report, bool& keep, bool 
     const qsizetype stayed = count({Settled::Stayed});
     QString heading;
     if (committed) {
-        heading = keep     ? QStringLiteral(": 저장된 작업입니다. 마치지 못한 파일이 있어 기록을 남겨 둡니다.")
-            : stayed != 0 ? QStringLiteral(": 저장된 작업입니다. 옮기지 못한 파일이 있습니다.")
-                          : QStringLiteral(": 저장된 작업입니다. 파일은 저장된 위치에 있습니다.");
+        heading = keep                            ? QStringLiteral(": 저장된 작업입니다. 마치지 못한 파일이 있어 기록을 남겨 둡니다.")
+            : stayed != 0                         ? QStringLiteral(": 저장된 작업입니다. 옮기지 못한 파일이 있습니다.")
+            : count({Settled::MovedOn}) != 0      ? QStringLiteral(": 저장된 작업입니다. 저장된 뒤 다른 작업이 옮긴 파일이 있습니다.")
+                                                  : QStringLiteral(": 저장된 작업입니다. 파일은 저장된 위치에 있습니다.");
     } else {
         // Each way a file went, as it went: back where the clerk took it from, into the restore
-        // folder, left in the store.
+        // folder, left in the store; a file found at its source was not moved at all.
         const qsizetype back = count({Settled::AtPlace});
+        const qsizetype unmoved = count({Settled::Unmoved});
         const qsizetype restored = count({Settled::Restored});
         const qsizetype left = count({Settled::Left});
         heading = QStringLiteral(": 저장되지 않은 작업입니다.");
         if (back == qsizetype(settled.size())) {
             heading += QStringLiteral(" 파일을 원래 위치로 되돌렸습니다.");
+        } else if (unmoved == qsizetype(settled.size())) {
+            heading += QStringLiteral(" 파일은 원래 위치에 있습니다.");
         } else {
             if (back != 0)
                 heading += QStringLiteral(" 파일 %1개를 원래 위치로 되돌렸습니다.").arg(back);
+            if (unmoved != 0)
+                heading += QStringLiteral(" 파일 %1개는 원래 위치에 그대로 있습니다.").arg(unmoved);
             if (restored != 0)
                 heading += QStringLiteral(" 원래 위치로 되돌릴 수 없는 파일 %1개는 복구 폴더로 옮겼습니다.").arg(restored);
             if (left != 0)
@@ -1032,6 +1151,7 @@ void Finish(Connection& conn, const Record& r, Report& report, bool& keep, bool 
         for (const QString& copy : s.copies)
             report.File(CopyLeftLine(copy));
     }
+    return keep ? Disposition::Keep : Disposition::Remove;
 }
 
 } // namespace
@@ -1123,22 +1243,33 @@ QString RecoverStoreActions(Connection& conn)
         if (fd < 0)
             continue;
         // A record another instance of the program holds is a live action, not a left-over; one
-        // removed while we waited for it is finished.
+        // removed or set aside while we waited for it is finished.
         struct stat st;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || !StillAt(fd, path)) {
             ::close(fd);
             continue;
         }
         const Record record = Parse(ReadAll(fd));
-        bool keep = false;
         // Only a record of the user's that no other account can write (as records are made) is
         // trusted with a folder to put a scan back into that the settings do not name; the
         // folder was open once in an earlier build.
         const bool recordOwn = st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
-        Finish(conn, record, report, keep, recordOwn);
-        if (!keep) {
+        switch (Finish(conn, record, report, recordOwn)) {
+        case Disposition::Remove:
             ::unlink(native.constData());
             SyncFolder(folder);
+            break;
+        case Disposition::Keep:
+            break;
+        case Disposition::SetAside: {
+            // Told once: the clerk still reads it there, and no start shows it again.
+            const QString aside = path + kSetAsideSuffix;
+            if (RenameNoReplace(path, aside) && SyncFolder(folder))
+                report.Note(QStringLiteral("  작업 기록은 다음 시작부터 보이지 않도록 따로 두었습니다: %1").arg(aside));
+            else
+                report.Note(QStringLiteral("  작업 기록을 따로 두지 못해 다음 시작 때 다시 보입니다: %1").arg(path));
+            break;
+        }
         }
         ::close(fd);
     }
@@ -1230,6 +1361,17 @@ void TIntentRecord::SetKey(const TStoreKey& key)
     if (!key.undone.empty())
         k.insert(QStringLiteral("undone"), PairsToJson(key.undone));
     Append(QJsonDocument(QJsonObject{{QStringLiteral("key"), k}}).toJson(QJsonDocument::Compact));
+}
+
+void TIntentRecord::MarkCommitted()
+{
+    if (fd_ < 0)
+        return;
+    try {
+        Append(QJsonDocument(QJsonObject{{QStringLiteral("committed"), true}}).toJson(QJsonDocument::Compact));
+    } catch (const std::exception&) {
+        // Without the note the start asks the key's rows, as before it.
+    }
 }
 
 void TIntentRecord::Append(const QByteArray& line)

@@ -10,18 +10,25 @@
 //   * each move (source, target, the file's size) before it is made, and a note when a move
 //     failed (the file then stayed at its source);
 //   * the key it will re-read - a row of a table given by column values, and whether a
-//     committed action leaves that row there or takes it away - before the commit.
+//     committed action leaves that row there or takes it away - before the commit;
+//   * a note that the commit was done, right after it.
 // The record is removed once the unit has committed or undone everything. A record without a
-// key was never committed. The process holds a lock on each live record, so a second instance
+// key was never committed; one with the note was, whatever other clients did to its rows since. The process holds a lock on each live record, so a second instance
 // of the program never takes it for one left behind.
 //
 // RecoverStoreActions(), run at start before the login, finishes every record left behind. It
-// re-reads the key: committed -> every file stays where the rows name it (a file still at its
-// source is moved on); not committed -> every file goes back to its source, last move first,
-// or, when another file lies there now, into the kind's restore folder under a free name; a
-// key the database's rows cannot decide (changed by another client since) keeps the record
-// and moves nothing. A
-// file is known by its place and its size. Nothing is deleted but what an interrupted move
+// takes the note, else re-reads the key: committed -> every file stays where the rows name it
+// (a file still at its source is moved on; one that a later action of another client moved
+// from its place, which no row names any more, is not missing); not committed -> every file
+// goes back to its source, last move first, or, when another file lies there now, into the
+// kind's restore folder under a free name. An action into the store whose key's row is gone
+// was committed all the same when a file of it is at neither place: not committed, each file
+// would be at its place in the store (which no row names, so no other client moves it) or back
+// at its source.
+// A key the database's rows can never decide (changed by another client since), and a record
+// that cannot be read to its end, move nothing: the message says where each file is, once,
+// and the record is set aside under a name recovery passes over, where the clerk still reads
+// it. A file is known by its place and its size. Nothing is deleted but what an interrupted move
 // across file systems left: its hidden copy, or a second copy equal byte for byte. A record
 // whose key cannot be read, or one of whose files is in neither place (a share not mounted),
 // stays for the next start.
@@ -167,6 +174,9 @@ public:
     void MoveFailed(int index);
     // Adds the key before the commit; raises Error when not durable.
     void SetKey(const TStoreKey& key);
+    // Notes that the commit was done, so that the start needs no rows to know it (after the
+    // key; a note that cannot be written leaves the key's rows to tell).
+    void MarkCommitted();
     // Removes the record (everything committed or undone).
     void Drop();
     // Closes the record and leaves it for the next start.

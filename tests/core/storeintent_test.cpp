@@ -152,8 +152,13 @@ TEST_P(IntentTest, UnitKeepsItsRecordFromTheFirstMoveToTheEnd)
     };
     hooks.beforeCommit = [&] { seen << QString("before commit:%1").arg(Records().size()); };
     SetStoreHooks(&hooks);
-    QByteArray atCommit;
+    QByteArray atCommit, atMarked;
     hooks.afterCommit = [&] { atCommit = RecordText(); };
+    hooks.step = [&, record = hooks.step](TStoreStep step, int n) {
+        record(step, n);
+        if (step == TStoreStep::Marked)
+            atMarked = RecordText();
+    };
     {
         MakeStoreFolder(store + "/", "f\\");
         TStoreUnit unit(module->QuorDB, {"card", "토지대장 등록"});
@@ -170,7 +175,10 @@ TEST_P(IntentTest, UnitKeepsItsRecordFromTheFirstMoveToTheEnd)
     }
     EXPECT_TRUE(atCommit.contains("\"key\":{\"found\":true,\"table\":\"c_cardfile\",\"where\":[[\"path\",\"f\\\\\"],[\"name\",\"a.jpg\"]]}"))
         << atCommit.toStdString();
-    EXPECT_EQ(seen, QStringList({"0.1:1", "1.1:1", "2.1:1", "before commit:1", "5.1:1", "3.1:1"}));
+    EXPECT_FALSE(atCommit.contains("\"committed\""));
+    EXPECT_TRUE(atMarked.startsWith(atCommit) && atMarked.mid(atCommit.size()) == "{\"committed\":true}\n")
+        << atMarked.toStdString();
+    EXPECT_EQ(seen, QStringList({"0.1:1", "1.1:1", "2.1:1", "before commit:1", "5.1:1", "3.1:1", "6.1:1"}));
     EXPECT_TRUE(Records().isEmpty());
     EXPECT_EQ(Read(store + "/f/a.jpg"), "scan-a");
 
@@ -245,7 +253,8 @@ TEST_P(IntentTest, StartFinishesEveryRecordLeftBehind)
     struct Case {
         const char* what;
         std::vector<Move> moves;
-        int key;                           // 0 none, 1 row there, 2 row gone, 3 unreadable
+        int key;                           // 0 none, 1 row there, 2 row gone, 3 unreadable,
+                                           // 4 row gone after the commit was noted
         bool deletes = false;              // committedWhenFound false
         std::function<void(IntentTest&)> before;   // more files, a torn line, ...
         std::map<QString, QByteArray> after;       // file -> bytes ("" absent); relative
@@ -256,7 +265,14 @@ TEST_P(IntentTest, StartFinishesEveryRecordLeftBehind)
         {"moved, never committed: back", {{"scan/a.jpg", "store/a.jpg", true}}, 0, false, {},
          {{"scan/a.jpg", "A"}, {"store/a.jpg", ""}}, false, "저장되지 않은 작업입니다"},
         {"announced, not moved: stays", {{"scan/a.jpg", "store/a.jpg", false}}, 0, false, {},
-         {{"scan/a.jpg", "A"}, {"store/a.jpg", ""}}, false, "scan/a.jpg"},
+         {{"scan/a.jpg", "A"}, {"store/a.jpg", ""}}, false, "scan/a.jpg (원래 위치에 그대로 있습니다)"},
+        {"one moved, one announced and not moved: each counted as it went",
+         {{"scan/a.jpg", "store/a.jpg", true}, {"scan/b.jpg", "store/b.jpg", false}}, 0, false,
+         [](IntentTest& t) { t.Make(t.scans + "/b.jpg", "B"); },
+         {{"scan/a.jpg", "A"}, {"scan/b.jpg", "B"}, {"store/a.jpg", ""}, {"store/b.jpg", ""}}, false,
+         "저장되지 않은 작업입니다. 파일 1개를 원래 위치로 되돌렸습니다. 파일 1개는 원래 위치에 그대로 있습니다.\n"},
+        {"the commit noted, its row changed since: saved", {{"scan/a.jpg", "store/a.jpg", true}}, 4, false, {},
+         {{"scan/a.jpg", ""}, {"store/a.jpg", "A"}}, false, "저장된 작업입니다. 파일은 저장된 위치에 있습니다."},
         {"committed: stays in the store", {{"scan/a.jpg", "store/a.jpg", true}}, 1, false, {},
          {{"scan/a.jpg", ""}, {"store/a.jpg", "A"}}, false, "저장된 작업입니다"},
         {"committed, file still at its source: moved on", {{"scan/a.jpg", "store/a.jpg", false}}, 1, false, {},
@@ -320,7 +336,7 @@ TEST_P(IntentTest, StartFinishesEveryRecordLeftBehind)
         QDir().mkpath(store + "/b");
         if (!c.moves.empty())
             Make(root + c.moves.front().from, "A");
-        if (c.key == 1 || c.key == 2)
+        if (c.key == 1 || c.key == 2 || c.key == 4)
             Insert("", "a.jpg");
         const int xbun = Xbun("a.jpg");
         {
@@ -338,9 +354,11 @@ TEST_P(IntentTest, StartFinishesEveryRecordLeftBehind)
                 record.SetKey({"no_such_table", {{"name", "a.jpg"}}});
             else if (c.key != 0)
                 record.SetKey({"c_cardfile", {{"xbun", xbun}, {"name", "a.jpg"}}, !c.deletes});
+            if (c.key == 4)
+                record.MarkCommitted();
             // Closed without removal: the process ended here.
         }
-        if (c.key == 2)
+        if (c.key == 2 || c.key == 4)
             db.Exec("delete from c_cardfile");
         if (c.before)
             c.before(*this);
@@ -356,6 +374,52 @@ TEST_P(IntentTest, StartFinishesEveryRecordLeftBehind)
         for (const auto& [file, bytes] : c.after)
             EXPECT_EQ(Read(root + file), bytes.isEmpty() ? QByteArray("<none>") : bytes) << file.toStdString();
         EXPECT_EQ(Records().size(), c.recordStays ? 1 : 0);
+    }
+}
+
+// A record that cannot be read to its end (cut before its header is whole, a line that is none
+// the unit writes, lines out of their order) moves nothing: the box says so with where the
+// files it names are, and the record is set aside under a name the next start passes over,
+// where the clerk still reads it.
+TEST_P(IntentTest, ARecordThatCannotBeReadIsSetAsideAndNamed)
+{
+    const QByteArray header = "{\"record\":1,\"section\":\"card\",\"title\":\"토지대장 등록\"}\n";
+    const QByteArray move =
+        QString("{\"move\":[\"%1\",\"%2\"],\"size\":1}\n").arg(scans + "/a.jpg", store + "/a.jpg").toUtf8();
+    const QByteArray key = "{\"key\":{\"table\":\"c_cardfile\",\"where\":[[\"name\",\"a.jpg\"]],\"found\":true}}\n";
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool namesFile; // a move was read before the damage
+    };
+    const Case cases[] = {
+        {"empty", "", false},
+        {"cut inside its header", header.left(20), false},
+        {"a damaged line between the move and the key", header + move + "{\"mo\x01\n" + key, true},
+        {"a line of no kind", header + move + "{\"what\":1}\n", true},
+        {"a move before the header", move + header, false},
+        {"a key without a table", header + move + "{\"key\":{\"where\":[[\"name\",\"a.jpg\"]]}}\n", true},
+        {"the commit noted without a key", header + move + "{\"committed\":true}\n", true},
+    };
+    const QString record = intents + "/0000000000001-1-1.intent";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(intents).removeRecursively();
+        QFile::remove(scans + "/a.jpg");
+        Make(store + "/a.jpg", "A");
+        Make(record, c.bytes);
+
+        const QString text = RecoverStoreActions(module->QuorDB);
+        EXPECT_TRUE(text.contains(": 작업 기록이 잘렸거나 손상되어 끝까지 읽을 수 없습니다. 파일을 옮기지 않았습니다."))
+            << text.toStdString();
+        EXPECT_EQ(text.contains("\n  " + store + "/a.jpg\n"), c.namesFile) << text.toStdString();
+        EXPECT_TRUE(text.endsWith("\n  작업 기록은 다음 시작부터 보이지 않도록 따로 두었습니다: " + record + ".set-aside"))
+            << text.toStdString();
+        EXPECT_EQ(Read(record + ".set-aside"), c.bytes);
+        EXPECT_TRUE(Records().isEmpty());
+        EXPECT_EQ(Read(store + "/a.jpg"), "A");
+        EXPECT_EQ(Read(scans + "/a.jpg"), "<none>");
+        EXPECT_EQ(RecoverStoreActions(module->QuorDB), "");
     }
 }
 
@@ -715,7 +779,8 @@ TEST_P(IntentTest, HiddenCopiesGoOnlyWhereTheWholeFileStillStands)
     const std::vector<Case> cases = {
         {"cut on the way in, the scan whole at its source", "scan/a.jpg",
          {{"scan/a.jpg", "ABC"}, {"store/.a.jpg.rzcopy", "AB"}},
-         {{"scan/a.jpg", "ABC"}, {"store/.a.jpg.rzcopy", ""}, {"store/a.jpg", ""}}, {"  @scan/a.jpg"}},
+         {{"scan/a.jpg", "ABC"}, {"store/.a.jpg.rzcopy", ""}, {"store/a.jpg", ""}},
+         {"  @scan/a.jpg (원래 위치에 그대로 있습니다)"}},
         {"cut on the way back, the scan whole in the store", "scan/a.jpg",
          {{"store/a.jpg", "ABC"}, {"scan/.a.jpg.rzcopy", "A"}},
          {{"scan/a.jpg", "ABC"}, {"scan/.a.jpg.rzcopy", ""}, {"store/a.jpg", ""}}, {"  @scan/a.jpg"}},

@@ -2,11 +2,12 @@
 // as the client (StoreCrashClient.Client, which does nothing unless the environment names its
 // work): it starts one store action - a card, a map sheet with two attachments, a book of three
 // pages, into the store or out to the restore folder - and ends itself with SIGKILL at one
-// step (after the record, after each move, after each statement, after the commit, during the
-// undo of a failed action, and inside a move across file systems). The test then runs what the
-// next start runs and checks the archive: every row names an existing file, every stored file
-// has exactly one row, every scan's bytes are in exactly one place, no record is left; an
-// action killed before its commit left everything as it was, one killed after it is complete.
+// step (after the record, after each move, after each statement, after the commit, after the
+// record notes the commit, during the undo of a failed action, and inside a move across file
+// systems). The test then runs what the next start runs and checks the archive: every row
+// names an existing file, every stored file has exactly one row, every scan's bytes are in
+// exactly one place, no record is left; an action killed before its commit left everything as
+// it was, one killed after it is complete.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -255,7 +256,7 @@ TEST(StoreCrashClient, Client)
     static const std::map<QString, TStoreStep> steps = {
         {"recorded", TStoreStep::Recorded}, {"moved", TStoreStep::Moved},
         {"executed", TStoreStep::Executed}, {"committed", TStoreStep::Committed},
-        {"undone", TStoreStep::Undone}, {"keyed", TStoreStep::Keyed}};
+        {"undone", TStoreStep::Undone}, {"keyed", TStoreStep::Keyed}, {"marked", TStoreStep::Marked}};
     TStoreHooks hooks;
     if (steps.count(step)) {
         const TStoreStep at = steps.at(step);
@@ -380,6 +381,7 @@ std::vector<Kill> KillsOf(Action a)
     for (int i = 1; i <= info.statements; ++i)
         kills.push_back({"executed", i});
     kills.push_back({"committed"});
+    kills.push_back({"marked"});
     for (int i = 1; i <= info.moves; ++i)
         kills.push_back({"undone", i, true});
     return kills;
@@ -507,7 +509,7 @@ protected:
         ExpectArchiveWhole(action, root, scans, contents, text);
         const std::map<QString, QByteArray> after = snapshot();
 
-        const bool committed = kill.step == "committed";
+        const bool committed = kill.step == "committed" || kill.step == "marked";
         if (committed) {
             // Complete: the scans in the store (a registration) or out of it (a removal).
             EXPECT_EQ(FilesUnder(Info(action).removal ? StoreRoot(root) : scans), QStringList());
@@ -549,31 +551,36 @@ TEST_P(StoreCrash, MapSheetRemoval) { RunAll(Action::MapRemove); }
 TEST_P(StoreCrash, BookRegistration) { RunAll(Action::BookRegister); }
 TEST_P(StoreCrash, BookTakeOut) { RunAll(Action::BookTakeOut); }
 
-// Two clients: the first is ended at a step of its action (with the key in its record, or
-// after its commit), then the second changes the same book, card or sheet, and only then does
-// the first start again. The start judges the first action by what no other client changes (a
-// page's book and file, not its number; an attachment's sheet and file, not its kind), and
-// where the rows cannot tell it keeps the record and moves nothing.
+// Two clients: the first is ended at a step of its action (with the key in its record, after
+// its commit, or after its record noted the commit), then the second changes the same book,
+// card or sheet, and only then does the first start again. The start judges the first action
+// by what no other client changes (a page's book and file, not its number; an attachment's
+// sheet and file, not its kind) and by what its commit left: a saved action is told saved
+// whatever the second did to its rows and files since, and a file the second moved on is not
+// missing. Where nothing can tell (a move within the store ended between its commit and the
+// note, moved again since), the box says where each file is, once: the record is set aside.
+// A second start shows nothing.
 TEST_P(StoreCrash, AnotherClientsChangeDoesNotMisleadTheStart)
 {
     struct Case {
-        const char* what;
-        Action archive;   // what the archive holds first
-        QString first;    // the first client's work, ended at kill
+        QString what;
+        Action archive;   // the kind; the archive holds one first unless the first client registers it
+        QString first;    // the first client's work, ended at kill ("": the registration itself)
         Kill kill;
         QString second;   // the second client's work, to its end ("" none)
         QString heading;  // the start's heading of the first action, after its title
-        bool recordStays;
+        bool setAside;    // no start can tell: the record is set aside
     };
     const QString back = ": 저장되지 않은 작업입니다. 파일을 원래 위치로 되돌렸습니다.";
-    const QString unknown = ": 다른 사용자가 그 뒤에 자료를 바꾸어 저장 여부를 알 수 없습니다. 파일을 옮기지 않고 기록을 "
-                            "남겨 둡니다. 파일 위치:";
-    const std::vector<Case> cases = {
+    const QString unknown = ": 다른 사용자가 그 뒤에 자료를 바꾸어 저장 여부를 알 수 없습니다. 파일을 옮기지 않았습니다. "
+                            "파일 위치:";
+    const QString saved = ": 저장된 작업입니다. 파일은 저장된 위치에 있습니다.";
+    const QString movedOn = ": 저장된 작업입니다. 저장된 뒤 다른 작업이 옮긴 파일이 있습니다.";
+    std::vector<Case> cases = {
         {"a page taken out, ended at its key; another client takes out an earlier page", Action::BookRegister,
          "page-out 3", {"keyed"}, "page-out 1", back, false},
         {"a page added, ended after its commit; another client adds a page before it", Action::BookRegister,
-         "page-add 4 new.jpg", {"committed"}, "page-add 1 other.jpg",
-         ": 저장된 작업입니다. 파일은 저장된 위치에 있습니다.", false},
+         "page-add 4 new.jpg", {"committed"}, "page-add 1 other.jpg", saved, false},
         {"an attachment taken out, ended at its key; another client changes its kind", Action::MapRegister,
          "attach-out", {"keyed"}, "attach-kind 1", back, false},
         {"a card face moved, ended at its key", Action::CardRegister, "card-modify 112", {"keyed"}, "", back, false},
@@ -587,9 +594,25 @@ TEST_P(StoreCrash, AnotherClientsChangeDoesNotMisleadTheStart)
          Action::MapRegister, "attach-year 2022", {"committed"}, "attach-year 2021", unknown, true},
         {"a card face moved, ended after its commit; another client moves it again", Action::CardRegister,
          "card-modify 112", {"committed"}, "card-modify 113", unknown, true},
+        {"a card face moved, ended after its commit was noted; another client moves it again", Action::CardRegister,
+         "card-modify 112", {"marked"}, "card-modify 113", movedOn, false},
+        {"a sheet moved to another year, ended after its commit was noted; another client moves it again",
+         Action::MapRegister, "attach-year 2022", {"marked"}, "attach-year 2021", movedOn, false},
     };
+    // A registration or a page add, ended just after its commit (before and after the note),
+    // whose rows another client then changed.
+    for (const QString& step : {"committed", "marked"}) {
+        const auto add = [&](const QString& what, Action archive, const QString& first, const QString& second) {
+            cases.push_back({what + ", ended at " + step, archive, first, {step}, second, movedOn, false});
+        };
+        add("a card registered; another client moves the card", Action::CardRegister, "", "card-modify 112");
+        add("a sheet registered; another client moves it to another year", Action::MapRegister, "", "attach-year 2022");
+        add("a sheet registered; another client takes an attachment out", Action::MapRegister, "", "attach-out");
+        add("a book registered; another client moves it to another year", Action::BookRegister, "", "page-year 2007");
+        add("a page added; another client takes it out", Action::BookRegister, "page-add 4 new.jpg", "page-out 4");
+    }
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.what.toStdString());
         test::TestDb db(GetParam());
         QTemporaryDir dir, scanDir;
         const QString root = dir.path(), scans = scanDir.path();
@@ -603,25 +626,40 @@ TEST_P(StoreCrash, AnotherClientsChangeDoesNotMisleadTheStart)
             f.write(bytes);
             contents.insert(bytes);
         }
-        UseIntentFolder(root, scans);
-        Register(c.archive, root, scans);
-        SetStoreIntentPlace({});
+        if (!c.first.isEmpty()) {
+            UseIntentFolder(root, scans);
+            Register(c.archive, root, scans);
+            SetStoreIntentPlace({});
+        }
 
         ASSERT_NO_FATAL_FAILURE(RunClient(db, root, scans, c.archive, c.kill, c.first));
         if (!c.second.isEmpty()) {
             ASSERT_NO_FATAL_FAILURE(RunClient(db, root, scans, c.archive, {""}, c.second));
         }
 
-        // The first client starts again.
+        // The first client starts again, and once more.
         UseIntentFolder(root, scans);
         const QString text = RecoverStoreActions(module->QuorDB);
+        const QString again = RecoverStoreActions(module->QuorDB);
         SetStoreIntentPlace({});
         const QString heading = text.section('\n', 2, 2);
         EXPECT_EQ(heading.mid(heading.indexOf(QLatin1Char(':'))).toStdString(), c.heading.toStdString()) << text.toStdString();
-        EXPECT_EQ(QDir(IntentFolder(root)).entryList({"*.intent"}, QDir::Files).size(), c.recordStays ? 1 : 0);
-        if (c.recordStays) {
-            // The other client moved the files on: the box says they are at neither place.
+        EXPECT_EQ(again, "");
+        EXPECT_TRUE(QDir(IntentFolder(root)).entryList({"*.intent"}, QDir::Files).isEmpty());
+        const QStringList aside = QDir(IntentFolder(root)).entryList({"*.set-aside"}, QDir::Files);
+        EXPECT_EQ(aside.size(), c.setAside ? 1 : 0);
+        if (c.setAside) {
+            // The other client moved the files on: the box says they are at neither place, and
+            // where the record is kept.
             EXPECT_TRUE(text.contains("\n  옮긴 위치에도 원래 위치에도 없습니다: " + StoreRoot(root))) << text.toStdString();
+            EXPECT_TRUE(!aside.isEmpty()
+                        && text.endsWith("\n  작업 기록은 다음 시작부터 보이지 않도록 따로 두었습니다: " + IntentFolder(root)
+                                         + "/" + aside.front()))
+                << text.toStdString();
+        }
+        if (c.heading == movedOn) {
+            EXPECT_TRUE(text.contains(" (저장된 뒤 다른 작업이 옮겼습니다)")) << text.toStdString();
+            EXPECT_FALSE(text.contains("파일을 찾을 수 없습니다")) << text.toStdString();
         }
         ExpectArchiveWhole(c.archive, root, scans, contents, text);
     }
@@ -630,7 +668,7 @@ TEST_P(StoreCrash, AnotherClientsChangeDoesNotMisleadTheStart)
 // A record the previous version wrote keyed a page by its number too. Its key is asked without
 // the number (another client's take-out renumbered the book since): the page's row is still
 // there, so the take-out was not committed and the page goes back. A key of nothing but the
-// number cannot be judged: the record stays and nothing moves.
+// number cannot be judged: nothing moves, and the record is set aside once told.
 TEST_P(StoreCrash, RecordsOfThePreviousVersionAreAskedWithoutPageNumbers)
 {
     for (const bool numberOnly : {false, true}) {
@@ -669,10 +707,12 @@ TEST_P(StoreCrash, RecordsOfThePreviousVersionAreAskedWithoutPageNumbers)
         UseIntentFolder(root, scans);
         const QString text = RecoverStoreActions(module->QuorDB);
         SetStoreIntentPlace({});
-        EXPECT_EQ(QDir(IntentFolder(root)).entryList({"*.intent"}, QDir::Files).size(), numberOnly ? 1 : 0);
+        EXPECT_TRUE(QDir(IntentFolder(root)).entryList({"*.intent"}, QDir::Files).isEmpty());
+        EXPECT_EQ(QDir(IntentFolder(root)).entryList({"*.set-aside"}, QDir::Files).size(), numberOnly ? 1 : 0);
         if (numberOnly) {
-            EXPECT_TRUE(text.contains(": 이전 버전이 남긴 기록이어서 저장 여부를 알 수 없습니다. 파일을 옮기지 않고 기록을 "
-                                      "남겨 둡니다. 파일 위치:\n  " + out))
+            EXPECT_TRUE(text.contains(": 이전 버전이 남긴 기록이어서 저장 여부를 알 수 없습니다. 파일을 옮기지 "
+                                      "않았습니다. 파일 위치:\n  " + out + "\n  작업 기록은 다음 시작부터 보이지 않도록 "
+                                      "따로 두었습니다: " + IntentFolder(root) + "/"))
                 << text.toStdString();
             EXPECT_TRUE(QFileInfo::exists(out));
             continue;
