@@ -207,15 +207,7 @@ TExportCuts WriteWorkbookInto(const StringGrid& grid, int fd, const QString& pat
     } catch (const Error&) {
         WriteFailed(path);
     }
-    QFile in(staged);
-    if (!in.open(QIODevice::ReadOnly))
-        WriteFailed(path);
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 16);
-        if (chunk.isEmpty() || !WriteWholeTo(fd, chunk))
-            WriteFailed(path);
-    }
-    if (::fsync(fd) != 0 || !StillAt(fd, path))
+    if (!CopyWholeTo(staged, fd, path))
         WriteFailed(path);
     return cuts;
 }

@@ -560,4 +560,28 @@ bool OwnPrivateFolder(const QString& folder)
         && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
 }
 
+bool CopyWholeTo(const QString& from, int fd, const QString& path)
+{
+    if (from.isEmpty() || fd < 0)
+        return false;
+    const int src = ::open(nativeBytes(from).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (src < 0)
+        return false;
+    struct stat st;
+    bool ok = ::fstat(src, &st) == 0 && S_ISREG(st.st_mode);
+    char buffer[1 << 16];
+    while (ok) {
+        const ssize_t n = ::read(src, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = writeAll(fd, buffer, static_cast<size_t>(n));
+    }
+    ::close(src);
+    return ok && ::fsync(fd) == 0 && StillAt(fd, path);
+}
+
 } // namespace rz

@@ -116,5 +116,10 @@ int OpenFolderNoFollow(const QString& folder);
 // True when folder is this user's own private folder: a folder (not a link: lstat), owned by
 // the user, mode 0700.
 bool OwnPrivateFolder(const QString& folder);
+// Copies the whole of `from` (a regular file the program wrote in a private folder of its own,
+// for a writer that names its file) into fd (a file it made at `path` and holds), flushes it to
+// the disk and checks that path still holds that file (StillAt): the bytes go through the
+// descriptor, never through what another put at the name. False when any of that fails.
+bool CopyWholeTo(const QString& from, int fd, const QString& path);
 
 } // namespace rz

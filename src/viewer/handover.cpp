@@ -2,6 +2,9 @@
 
 #include <QFile>
 
+#include <unistd.h>
+#include <utility>
+
 #include "core/module.h"
 #include "common/c8lib.h"
 #include "platform/cp949.h"
@@ -93,17 +96,56 @@ QByteArray AutoCadScript(const QStringList& lines)
     return out;
 }
 
-void WriteHandoverFile(const QString& windowsPath, const QByteArray& data)
+namespace {
+
+std::function<void(const QString&)>& ClearedHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+// Clears the name for a hand-over file; returns its native path.
+QString ClearHandoverName(const QString& windowsPath)
 {
     const QString native = NativePath(windowsPath);
     QFile::remove(native);
-    QFile f(native);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size()
-        || !f.flush()) {
-        f.close();
-        throw Error(QStringLiteral("Unable to write to %1").arg(windowsPath));
+    if (ClearedHook())
+        ClearedHook()(native);
+    return native;
+}
+
+} // namespace
+
+void SetHandoverClearedHook(std::function<void(const QString& nativePath)> hook)
+{
+    ClearedHook() = std::move(hook);
+}
+
+bool RemakeHandoverFile(const QString& windowsPath, const std::function<bool(QIODevice& file)>& write)
+{
+    const QString native = ClearHandoverName(windowsPath);
+    const int fd = CreateNewFile(native);
+    if (fd < 0)
+        return false;
+    bool ok = false;
+    {
+        QFile f;
+        ok = f.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle) && write(f) && f.flush();
     }
-    f.close();
+    if (!ok && StillAt(fd, native))
+        QFile::remove(native);
+    return ::close(fd) == 0 && ok;
+}
+
+bool RemakeHandoverCopy(const QString& from, const QString& windowsPath)
+{
+    return CopyFileTo(from, ClearHandoverName(windowsPath), true);
+}
+
+void WriteHandoverFile(const QString& windowsPath, const QByteArray& data)
+{
+    if (!RemakeHandoverFile(windowsPath, [&data](QIODevice& f) { return f.write(data) == data.size(); }))
+        throw Error(QStringLiteral("Unable to write to %1").arg(windowsPath));
 }
 
 } // namespace rz

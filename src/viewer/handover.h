@@ -9,6 +9,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class QIODevice;
 
 namespace rz {
 
@@ -56,7 +59,18 @@ QString AutoCadOpenLine(const QString& drawingPath);
 // The script: every line ends with CR LF; code page 949.
 QByteArray AutoCadScript(const QStringList& lines);
 
-// Writes a hand-over file afresh (the old file is deleted first). Throws rz::Error
+// A hand-over file is made afresh: what stands at its name is removed (a link as the link), the
+// file is created new there (never through a link put there meanwhile: the name is then
+// refused) and written through the descriptor it got. False when it cannot be made or written
+// (a part written is removed again).
+bool RemakeHandoverFile(const QString& windowsPath, const std::function<bool(QIODevice& file)>& write);
+// The same with a copy of the file `from`.
+bool RemakeHandoverCopy(const QString& from, const QString& windowsPath);
+// Called when a hand-over file's name was cleared and before the file is made there (tests put
+// a link there); empty in the program.
+void SetHandoverClearedHook(std::function<void(const QString& nativePath)> hook);
+
+// Writes a hand-over file afresh (RemakeHandoverFile). Throws rz::Error
 // ("Unable to write to <path>") when it cannot be written.
 void WriteHandoverFile(const QString& windowsPath, const QByteArray& data);
 

@@ -1,6 +1,7 @@
 #include "viewer/printer.h"
 
 #include "platform/dialogs.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 
 #include <QDir>
@@ -8,9 +9,12 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace rz {
 
@@ -31,7 +35,18 @@ void setPrinters(PrinterService* service) { g_installed = service; }
 // ---- CUPS ----
 
 CupsPrinterService::CupsPrinterService() = default;
-CupsPrinterService::~CupsPrinterService() { releaseRunFiles(); }
+
+CupsPrinterService::~CupsPrinterService()
+{
+    finishJob(false);
+    releaseRunFiles();
+}
+
+QString CupsPrinterService::shownFile(const QPrinter& printer) const
+{
+    const QString file = printer.outputFileName();
+    return !staged_.isEmpty() && file == staged_ ? assigned_ : file;
+}
 
 QPrinter& CupsPrinterService::Printer()
 {
@@ -42,7 +57,7 @@ QPrinter& CupsPrinterService::Printer()
         && (printer_->printerState() == QPrinter::Active || printer_->printerState() == QPrinter::Error)) {
         const QString name = printer_->printerName();
         const QPrinter::OutputFormat format = printer_->outputFormat();
-        const QString file = printer_->outputFileName();
+        const QString file = shownFile(*printer_);
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
         if (format == QPrinter::PdfFormat) {
             printer_->setOutputFormat(QPrinter::PdfFormat);
@@ -60,8 +75,10 @@ QPrinter& CupsPrinterService::Printer()
 
 void CupsPrinterService::BeginRun()
 {
-    if (runDepth_++ == 0)
+    if (runDepth_++ == 0) {
+        finishJob(false);
         releaseRunFiles();
+    }
 }
 
 void CupsPrinterService::releaseFile(const QString& file)
@@ -70,10 +87,12 @@ void CupsPrinterService::releaseFile(const QString& file)
     if (it == reserved_.end())
         return;
     // A name whose job printed nothing (a preview closed, a job that could not start) is given
-    // back; anything else standing there now is not the program's to remove.
-    if (StillAt(*it, file) && QFileInfo(file).size() == 0)
+    // back while it still holds the empty file made for it; anything else standing there now
+    // is not the program's to remove.
+    struct stat st;
+    if (!it->written && StillAt(it->fd, file) && ::fstat(it->fd, &st) == 0 && st.st_size == 0)
         QFile::remove(file);
-    ::close(*it);
+    ::close(it->fd);
     reserved_.erase(it);
 }
 
@@ -88,14 +107,16 @@ TPrintRunFiles CupsPrinterService::EndRun()
 {
     if (runDepth_ == 0 || --runDepth_ > 0)
         return {};
+    finishJob(false);
     TPrintRunFiles r;
     r.chosen = chosen_;
     for (const QString& f : std::as_const(runFiles_))
-        if (QFileInfo(f).size() > 0) // a job left unprinted (a preview closed) wrote nothing
+        if (reserved_.value(f).written) // a job left unprinted (a preview closed) wrote nothing
             r.written << f;
+    r.failed = std::exchange(failed_, {});
     releaseRunFiles();
     // The next run starts at the user's file again (unless the user chose another meanwhile).
-    if (printer_ && !chosen_.isEmpty() && printer_->outputFileName() == assigned_) {
+    if (printer_ && !chosen_.isEmpty() && shownFile(*printer_) == assigned_) {
         printer_->setOutputFileName(chosen_);
         assigned_ = chosen_;
     }
@@ -112,19 +133,25 @@ QString CupsPrinterService::RunJobFile(const QString& first, int n)
     return base + QStringLiteral("-%1").arg(n + 1) + (suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix);
 }
 
-void CupsPrinterService::BeginJob()
+void CupsPrinterService::BeginJob() { beginJob(false); }
+
+void CupsPrinterService::BeginPreviewJob() { beginJob(true); }
+
+void CupsPrinterService::beginJob(bool preview)
 {
+    finishJob(false); // a job painted without EndJob
     // Printing to a file: the job takes the first name beside the chosen file that neither
     // holds a file nor was given to a job of this run, so nothing is ever written over.
     {
         QPrinter& p = Printer();
-        const QString current = p.outputFileName();
+        const QString current = shownFile(p);
         if (runDepth_ == 0)
             releaseRunFiles(); // a job outside a run is a run of its own
         if (!current.isEmpty()) {
             if (current != assigned_)
                 chosen_ = current; // chosen by the user since the last job
-            assignFreeFile(p);
+            if (!assignFreeFile(p, !preview))
+                throw Error(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(QDir::tempPath())));
         }
     }
     // A printer newly chosen (or the first job) still has its driver's resolution: note it;
@@ -138,25 +165,35 @@ void CupsPrinterService::BeginJob()
     }
 }
 
-void CupsPrinterService::TakeJobFile(QPrinter& printer)
+bool CupsPrinterService::TakeJobFile(QPrinter& printer)
 {
-    const QString current = printer.outputFileName();
-    if (current.isEmpty() || current == assigned_)
-        return;
+    const QString current = shownFile(printer);
+    if (current.isEmpty())
+        return true;
+    if (current == assigned_) {
+        // The name the job was given: its pages go to its private file (already so after
+        // BeginJob).
+        if ((job_ == assigned_ && printer.outputFileName() == staged_) || !reserved_.contains(assigned_))
+            return true;
+        return stageJob(printer);
+    }
+    finishJob(false); // nothing was painted for the name first given
     runFiles_.removeAll(assigned_); // the name the job was given is not written
     releaseFile(assigned_);
     chosen_ = current;
-    assignFreeFile(printer);
+    return assignFreeFile(printer, true);
 }
 
-void CupsPrinterService::assignFreeFile(QPrinter& printer)
+bool CupsPrinterService::EndJob() { return finishJob(true); }
+
+bool CupsPrinterService::assignFreeFile(QPrinter& printer, bool stage)
 {
     // A name is free only when nothing at all stands there (a link to nothing is not followed
-    // and counts as taken); it is taken by creating the file there, so that no link put in
-    // later is printed through and no other program takes the same name meanwhile. A name that
-    // cannot be created for another reason (no such folder, a file where a folder should be, no
-    // right to write) is given to the job as it is: the print then fails as it would have, and
-    // no further name could be made either.
+    // and counts as taken); it is taken by creating the file there, so that no other program
+    // takes the same name meanwhile, and held, so that the job's bytes go into that very file.
+    // A name that cannot be created for another reason (no such folder, a file where a folder
+    // should be, no right to write) is given to the job as it is: the print then fails as it
+    // would have, and no further name could be made either.
     QString file;
     for (int n = 0;; ++n) {
         file = RunJobFile(chosen_, n);
@@ -164,7 +201,7 @@ void CupsPrinterService::assignFreeFile(QPrinter& printer)
             continue;
         const int fd = CreateNewFile(file);
         if (fd >= 0) {
-            reserved_.insert(file, fd);
+            reserved_.insert(file, TReserved{fd, false});
             break;
         }
         if (errno != EEXIST)
@@ -173,6 +210,50 @@ void CupsPrinterService::assignFreeFile(QPrinter& printer)
     printer.setOutputFileName(file);
     assigned_ = file;
     runFiles_ << file;
+    return !stage || !reserved_.contains(file) || stageJob(printer);
+}
+
+bool CupsPrinterService::stageJob(QPrinter& printer)
+{
+    finishJob(false);
+    // The printer names its file and opens it by that name: it writes into a new private
+    // folder (0700) of the job's own, never at the user's name.
+    QTemporaryDir made(QDir(QDir::tempPath()).filePath(QStringLiteral("revozod-print-XXXXXX")));
+    if (!made.isValid())
+        return false;
+    made.setAutoRemove(false);
+    // The same file name (and so the same suffix) as the job's: the printer takes its output
+    // format from it as from the name the user chose.
+    staged_ = QDir(made.path()).filePath(QFileInfo(assigned_).fileName());
+    printer.setOutputFileName(staged_);
+    job_ = assigned_;
+    return true;
+}
+
+bool CupsPrinterService::finishJob(bool told)
+{
+    if (job_.isEmpty())
+        return true;
+    const QString name = std::exchange(job_, QString());
+    // (A printer stuck after a job that could not start keeps the private name until Printer()
+    // replaces it; shownFile() reads it as the job's name meanwhile.)
+    if (printer_ && !printer_->paintingActive() && printer_->printerState() != QPrinter::Active
+        && printer_->outputFileName() == staged_)
+        printer_->setOutputFileName(name);
+    bool ok = true;
+    const auto it = reserved_.find(name);
+    if (it != reserved_.end() && QFileInfo(staged_).size() > 0) { // else nothing was printed
+        ok = CopyWholeTo(staged_, it->fd, name);
+        if (ok)
+            it->written = true;
+        else if (StillAt(it->fd, name))
+            QFile::remove(name); // the file made for the job, with part of it: given back
+    }
+    QFile::remove(staged_);
+    QDir().rmdir(QFileInfo(staged_).path());
+    if (!ok && !told)
+        failed_ << name;
+    return ok;
 }
 
 QStringList CupsPrinterService::DefaultPrinterCommand(const QString& name)
@@ -205,13 +286,22 @@ TPrintRun::TPrintRun() { printers().BeginRun(); }
 TPrintRun::~TPrintRun()
 {
     const TPrintRunFiles files = printers().EndRun();
-    if (!files.Tell())
-        return;
     try {
-        dialogs().Message(PrintRunFilesMessage(files));
+        if (!files.failed.isEmpty())
+            dialogs().Message(PrintRunFailedMessage(files));
+        if (files.Tell())
+            dialogs().Message(PrintRunFilesMessage(files));
     } catch (...) {
         // a destructor never throws; the files are written either way
     }
+}
+
+QString PrintRunFailedMessage(const TPrintRunFiles& files)
+{
+    QStringList lines;
+    for (const QString& f : files.failed)
+        lines << QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(f));
+    return lines.join(QStringLiteral("\n"));
 }
 
 QString PrintRunFilesMessage(const TPrintRunFiles& files)
@@ -255,7 +345,11 @@ void SpyPrinterService::BeginJob()
     jobs.append(file);
 }
 
-void SpyPrinterService::TakeJobFile(QPrinter& printer) { taken.append(printer.outputFileName()); }
+bool SpyPrinterService::TakeJobFile(QPrinter& printer)
+{
+    taken.append(printer.outputFileName());
+    return true;
+}
 
 bool SpyPrinterService::SetDefaultPrinter(const QString& name)
 {

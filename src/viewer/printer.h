@@ -5,6 +5,9 @@
 // user's default printer; the printer set-up dialog of "프린터 변경" changes it and makes the
 // chosen printer the user's default printer for every program, through CUPS
 // (`lpoptions -d <name>`, run with an argument list, never a shell line).
+// Printing to a file, a job never writes through the name the user's file has: its name is
+// taken by creating the file there new and holding it open, the printer writes into a file of
+// the program's own private folder, and the bytes are then copied through the descriptor held.
 // Tests install SpyPrinterService, which sends each print job to a new PDF file and records
 // the default-printer changes.
 #include <QHash>
@@ -23,6 +26,10 @@ namespace rz {
 struct TPrintRunFiles {
     QString chosen;
     QStringList written;
+    // Files whose job printed but could not be put there (the name no longer holds the file
+    // made for it, or it could not be written), found at the end of the run: the run tells the
+    // user. A job ended by EndJob is told by its caller instead.
+    QStringList failed = {};
     // The user is told when the run wrote more than one file, or its one file is not the
     // chosen one (a file of that name was there already).
     bool Tell() const { return written.size() > 1 || (written.size() == 1 && written.first() != chosen); }
@@ -33,14 +40,24 @@ public:
     virtual ~PrinterService() = default;
     // The program's printer object: prints and previews go to it.
     virtual QPrinter& Printer() = 0;
-    // Called before each print job (or preview) sent to Printer(): the desktop service gives
-    // the printer back the driver's own resolution (a layout asks for another one only when
-    // its print quality is set); the spy points the job at a new file.
+    // Called before each print job sent to Printer(), its pages painted right after: the
+    // desktop service gives the printer back the driver's own resolution (a layout asks for
+    // another one only when its print quality is set) and, printing to a file, points the
+    // printer at the job's private file; the spy points the job at a new file.
     virtual void BeginJob() {}
+    // The same before a preview: the printer shows the job's file (the preview's print dialog
+    // shows it) until TakeJobFile.
+    virtual void BeginPreviewJob() { BeginJob(); }
     // Called when the job's pages are about to be painted on `printer` after a print dialog of
     // the job's own (the preview's) may have given it another file: a file chosen there is
-    // taken as one chosen at set-up is.
-    virtual void TakeJobFile(QPrinter& printer) { (void)printer; }
+    // taken as one chosen at set-up is. False when the pages cannot be printed for the file
+    // (no private folder for them): the caller does not print them.
+    virtual bool TakeJobFile(QPrinter& printer) { (void)printer; return true; }
+    // Called after the job's pages were painted: printing to a file, the job's bytes are put
+    // in its file. False when they could not be (the name no longer holds the file made for
+    // it, or it could not be written): the job failed. A job not ended so is ended with its
+    // run (or the next job).
+    virtual bool EndJob() { return true; }
     // Makes the named printer the user's default printer; false when it could not be set.
     virtual bool SetDefaultPrinter(const QString& name) = 0;
     // A print run: the jobs of one user action (a front and its back, a range of pages, one
@@ -51,7 +68,8 @@ public:
 };
 
 // Scoped print run on the program's printer object. When the run's jobs went to several
-// files, or to another file than the one chosen, the user is told which, at the end of the run.
+// files, or to another file than the one chosen, the user is told which, at the end of the run;
+// and which files could not be written for jobs their callers did not end (EndJob).
 class TPrintRun {
 public:
     TPrintRun();
@@ -60,6 +78,8 @@ public:
     TPrintRun& operator=(const TPrintRun&) = delete;
 };
 
+// The message naming the files whose jobs could not be put there ("Unable to write to <file>").
+QString PrintRunFailedMessage(const TPrintRunFiles& files);
 // The message naming the files a run printed to: several files, or another file than the
 // one chosen because that one was there already.
 QString PrintRunFilesMessage(const TPrintRunFiles& files);
@@ -74,7 +94,9 @@ public:
     ~CupsPrinterService() override;
     QPrinter& Printer() override;
     void BeginJob() override;
-    void TakeJobFile(QPrinter& printer) override;
+    void BeginPreviewJob() override;
+    bool TakeJobFile(QPrinter& printer) override;
+    bool EndJob() override;
     bool SetDefaultPrinter(const QString& name) override;
     void BeginRun() override;
     TPrintRunFiles EndRun() override;
@@ -87,9 +109,18 @@ public:
     static QString RunJobFile(const QString& first, int n);
 
 private:
+    void beginJob(bool preview);
     // Gives the job the first name beside chosen_ where nothing stands (not even a link) and
-    // that was not given to a job of this run, created there new.
-    void assignFreeFile(QPrinter& printer);
+    // that was not given to a job of this run, created there new; with `stage` the printer is
+    // then pointed at the job's private file (false when there is none).
+    bool assignFreeFile(QPrinter& printer, bool stage);
+    // Points the printer at a new file in the private folder for the job named assigned_.
+    bool stageJob(QPrinter& printer);
+    // Puts the staged job's bytes in its file and shows its name again. `told`: the caller
+    // tells a failure; else the run does.
+    bool finishJob(bool told);
+    // The file the printer shows: its private file is shown as the job's name.
+    QString shownFile(const QPrinter& printer) const;
     // Gives back a name taken for a job that printed nothing, and forgets the run's names.
     void releaseFile(const QString& file);
     void releaseRunFiles();
@@ -102,7 +133,14 @@ private:
     QString chosen_;            // the file the user chose (printer set-up, preview)
     QString assigned_;          // the name the last job was given
     QStringList runFiles_;      // names given to the run's jobs, in order
-    QHash<QString, int> reserved_; // the files created for them, held open
+    struct TReserved {
+        int fd = -1;            // the file created at the name, held open
+        bool written = false;   // a job's bytes were put in it
+    };
+    QHash<QString, TReserved> reserved_;
+    QString staged_;            // the file in a private folder the printer was last pointed at
+    QString job_;               // the name whose job prints into staged_, until it is finished
+    QStringList failed_;        // jobs the run tells as failed
 };
 
 // Test spy: every job goes to "<folder>/job-<n>.pdf" (PDF format); with `fault` set the
@@ -113,7 +151,7 @@ public:
     ~SpyPrinterService() override;
     QPrinter& Printer() override;
     void BeginJob() override;
-    void TakeJobFile(QPrinter& printer) override;
+    bool TakeJobFile(QPrinter& printer) override;
     bool SetDefaultPrinter(const QString& name) override;
 
     QString folder;

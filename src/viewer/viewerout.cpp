@@ -23,6 +23,7 @@
 #include "platform/paths.h"
 #include "viewer/docx.h"
 #include "viewer/documentviewer.h"
+#include "viewer/handover.h"
 #include "viewer/print_layouts.h"
 #include "viewer/printer.h"
 
@@ -225,28 +226,17 @@ QString TViewerOutput::StagingFile()
 
 bool TViewerOutput::WriteStaging(const QImage& picture)
 {
-    const QString native = NativePath(StagingFile());
-    QFile::remove(native);
-    if (QFileInfo::exists(native) || picture.isNull())
-        return false;
-    if (!picture.convertToFormat(QImage::Format_RGB32).save(native, "BMP")) {
-        QFile::remove(native);
+    if (picture.isNull()) {
+        QFile::remove(NativePath(StagingFile()));
         return false;
     }
-    return true;
+    const QImage bitmap = picture.convertToFormat(QImage::Format_RGB32);
+    return RemakeHandoverFile(StagingFile(), [&bitmap](QIODevice& f) { return bitmap.save(&f, "BMP"); });
 }
 
 bool TViewerOutput::CopyToStaging(const QString& file)
 {
-    const QString native = NativePath(StagingFile());
-    QFile::remove(native);
-    if (QFileInfo::exists(native))
-        return false;
-    if (!CopyFileTo(file, StagingFile(), false)) {
-        QFile::remove(native);
-        return false;
-    }
-    return true;
+    return RemakeHandoverCopy(file, StagingFile());
 }
 
 bool TViewerOutput::viewerEmpty() const { return !host_.Viewer || host_.Viewer->IsEmpty(); }
@@ -300,7 +290,9 @@ bool TViewerOutput::SendToPrinter(const TQuickRep& layout)
 {
     const TPrintRun run; // one job, unless the caller's run holds more
     printers().BeginJob();
-    return layout.Print(printers().Printer());
+    const bool printed = layout.Print(printers().Printer());
+    // A print to a file is done when its bytes are in the file.
+    return printers().EndJob() && printed;
 }
 
 // ---- Screen capture ----
@@ -375,16 +367,19 @@ void TViewerOutput::CapturePrintClick()
     bool fault = false;
     bool printed = false;
     const TPrintRun run;
-    printers().BeginJob();
+    printers().BeginPreviewJob();
     QPrinter& printer = printers().Printer();
     layout.SetupPrinter(printer);
     dialogs().PrintPreview(&printer, [&](QPrinter* p) {
         const bool preview = p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Picture;
-        if (!preview)
-            printers().TakeJobFile(*p); // a file chosen in the preview's print dialog
-        const bool ok = layout.Print(*p);
-        if (preview)
+        if (preview) {
+            layout.Print(*p);
             return;
+        }
+        // A file chosen in the preview's print dialog is taken; the pages then go to the file.
+        bool ok = printers().TakeJobFile(*p);
+        ok = ok && layout.Print(*p);
+        ok = printers().EndJob() && ok;
         printed = printed || ok;
         fault = fault || !ok;
     });

@@ -200,9 +200,10 @@ public:
     // ---- Shared pieces ----
     // FAppDir + "Tools\imgtemp.bmp".
     static QString StagingFile();
-    // Writes a picture to the staging file afresh; false (nothing left behind) on failure.
+    // Writes a picture to the staging file afresh, made new as a hand-over file is
+    // (RemakeHandoverFile); false (nothing left behind) on failure.
     static bool WriteStaging(const QImage& picture);
-    // Copies a file over the staging file afresh; false on failure.
+    // Copies a file to the staging file afresh, the same way; false on failure.
     static bool CopyToStaging(const QString& file);
     // Stored file of a list row: SaveDir + folder column + file column (Windows form); raises
     // when the row's place leaves the store.

@@ -38,7 +38,7 @@ void TViewerOutput::SendToMicroStation()
 
     for (const QString& f : {kHandoverJgw, kHandoverKeyin, kHandoverMvba})
         QFile::remove(NativePath(f));
-    if (!CopyFileTo(JoinPath(main->FAppDir, QStringLiteral("Lib\\QuorLink01.mvba")), kHandoverMvba, false))
+    if (!RemakeHandoverCopy(JoinPath(main->FAppDir, QStringLiteral("Lib\\QuorLink01.mvba")), kHandoverMvba))
         throw Error(QStringLiteral("Unable to write to %1").arg(kHandoverMvba));
     WriteHandoverFile(kHandoverKeyin, MicroStationKeyins());
 
@@ -51,8 +51,7 @@ void TViewerOutput::SendToMicroStation()
         return;
     }
     // The picture is copied afresh: a failed copy never hands over the previous map.
-    QFile::remove(NativePath(kHandoverJpg));
-    if (!CopyFileTo(shown.file, kHandoverJpg, false)) {
+    if (!RemakeHandoverCopy(shown.file, kHandoverJpg)) {
         dialogs().Message(kStagingFailedMessage);
         return;
     }

@@ -2,6 +2,7 @@
 #include "output_fixture.h"
 
 #include "platform/errors.h"
+#include "support/outsidefile.h"
 #include "viewer/handover.h"
 
 using namespace rz;
@@ -164,6 +165,73 @@ TEST_P(Handover, MicroStationFiles)
     out.SendToMicroStation();
     EXPECT_EQ(dlg.messages.last(), QStringLiteral("측량결과도를 찾을 수 없습니다! 담당자에게 문의하십시오."));
     EXPECT_EQ(spyLauncher.calls.size(), 1);
+}
+
+// A hand-over file is made new at its name: a link put there after the old file was removed
+// (another's, to a file of theirs) is never written through; the hand-over fails with its
+// message and the program is not started.
+TEST_P(Handover, ALinkAtAHandoverNameIsNotWrittenThrough)
+{
+    addZiRow(7, 4, "191234.5", "445678.25");
+    const QString map = StorePicture("ck\\", "m1.jpg", TwoColourPicture(60, 40));
+    {
+        QFile f(appDir + "Lib/QuorLink01.mvba");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("macro");
+    }
+    ini().WriteString("public", "msurl", "C:\\Bentley\\ustation.exe");
+    const OutsideFile victim(cdrive);
+    QString linkAt;
+    SetHandoverClearedHook([&](const QString& native) {
+        if (native == NativePath(linkAt))
+            QFile::link(victim.path, native);
+    });
+    struct Case {
+        const char* what;
+        QString name;           // the hand-over file
+        bool microStation;      // else AutoCAD
+        QString message;        // what the user is told
+    };
+    const Case cases[] = {
+        {"AutoCAD script", kHandoverScript, false, "Unable to write to " + kHandoverScript},
+        {"MicroStation macro project", kHandoverMvba, true, "Unable to write to " + kHandoverMvba},
+        {"MicroStation key-ins", kHandoverKeyin, true, "Unable to write to " + kHandoverKeyin},
+        {"MicroStation picture", kHandoverJpg, true, kStagingFailedMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TViewerOutputHost h = MakeHost(c.microStation ? TOutputWindow::CkView : TOutputWindow::ZiView,
+                                       c.microStation ? 8 : 6);
+        h.CadUrl = "/opt/acad";
+        TViewerOutput out(h);
+        if (c.microStation)
+            grid->AddRow({"1", "a", "b", "c", "d", "e", "ck\\", "m1.jpg"});
+        else
+            grid->AddRow({"12", "x", "y", "7", "41110\\", "s12.jpg"});
+        grid->SetRow(1);
+        viewer->SetBitmap(TwoColourPicture(60, 40));
+        linkAt = c.name;
+        dlg.messages.clear();
+        spyLauncher.calls.clear();
+        Guard([&] { c.microStation ? out.SendToMicroStation() : out.SendToAutoCad(); });
+        EXPECT_TRUE(victim.Untouched());
+        EXPECT_TRUE(QFileInfo(NativePath(c.name)).isSymLink());
+        EXPECT_EQ(dlg.messages, QStringList{c.message});
+        EXPECT_TRUE(spyLauncher.calls.isEmpty());
+        QFile::remove(NativePath(c.name));
+    }
+
+    // The picture staged for the prints and Word: written or copied, the same.
+    linkAt = TViewerOutput::StagingFile();
+    EXPECT_FALSE(TViewerOutput::WriteStaging(TwoColourPicture(20, 20)));
+    EXPECT_FALSE(TViewerOutput::CopyToStaging(map));
+    EXPECT_TRUE(victim.Untouched());
+
+    // Nothing put there: each file is made.
+    linkAt.clear();
+    EXPECT_TRUE(TViewerOutput::WriteStaging(TwoColourPicture(20, 20)));
+    EXPECT_EQ(QImage(NativePath(TViewerOutput::StagingFile())).size(), QSize(20, 20));
+    SetHandoverClearedHook({});
 }
 
 RZ_INSTANTIATE_ENGINES(Handover);

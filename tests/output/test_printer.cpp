@@ -8,7 +8,19 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "output_fixture.h"
 #include "platform/dialogs.h"
+#include "support/outsidefile.h"
 #include "viewer/printer.h"
 
 namespace rz {
@@ -139,6 +151,223 @@ TEST_F(CupsToFile, RunToFileNeverWritesOverAFile)
 
 }
 
+namespace {
+
+// Keeps a print that opens a FIFO from hanging the test: when the print has not come back
+// after a long while, the FIFO's reading end is opened (and kept open, read, until the print
+// is back), so that a writer blocked on it goes on and the test fails instead of waiting for
+// ever.
+class FifoGuard {
+public:
+    explicit FifoGuard(const QString& fifo) : path_(QFile::encodeName(fifo)), thread_([this] { run(); }) {}
+    ~FifoGuard() { Back(); }
+    // The print came back.
+    void Back()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_);
+            back_ = true;
+        }
+        cv_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    bool steppedIn = false; // the print had to be let go
+    qint64 bytes = 0;       // what was written into the FIFO
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        if (cv_.wait_for(lock, std::chrono::seconds(30), [this] { return back_; }))
+            return;
+        steppedIn = true;
+        const int fd = ::open(path_.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        while (!back_) {
+            lock.unlock();
+            pollfd p{fd, POLLIN, 0};
+            ::poll(&p, 1, 100);
+            char buffer[4096];
+            ssize_t n;
+            while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+                bytes += n;
+            lock.lock();
+        }
+        ::close(fd);
+    }
+    QByteArray path_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool back_ = false;
+    std::thread thread_;
+};
+
+QByteArray Bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The name taken for a job is written only through the file made there: whatever is put at
+// the name after it was taken (a link, a FIFO, another file) is neither written through nor
+// waited on, and the job fails (EndJob, or the run's message for a job its caller did not end).
+// Nothing put there: the job's PDF is at the name.
+TEST_F(CupsToFile, APrintWritesOnlyIntoTheFileItMade)
+{
+    enum class Put { Nothing, Link, Fifo, OtherFile };
+    struct Case {
+        const char* what;
+        Put put;
+        bool preview;   // the job began as a preview's and took its file when printed
+        bool endedJob;  // the caller ended the job (else the run did)
+    };
+    const Case cases[] = {
+        {"nothing put there", Put::Nothing, false, true},
+        {"nothing put there, a preview's job", Put::Nothing, true, true},
+        {"a link to another file", Put::Link, false, true},
+        {"a link to another file, a preview's job", Put::Link, true, true},
+        {"a link, the job ended by its run", Put::Link, false, false},
+        {"a FIFO", Put::Fifo, false, true},
+        {"a FIFO, a preview's job", Put::Fifo, true, false},
+        {"another file", Put::OtherFile, false, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = dir.filePath(QStringLiteral("case%1").arg(++n));
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/print")));
+        const QString name = folder + QStringLiteral("/print/copy.pdf");
+        const test::OutsideFile victim(folder + QStringLiteral("/print"));
+        const QString other = folder + QStringLiteral("/other.pdf");
+        service.Printer().setOutputFileName(name);
+        dlg.messages.clear();
+        std::unique_ptr<FifoGuard> guard;
+        bool ended = true;
+        {
+            const TPrintRun run;
+            if (c.preview)
+                service.BeginPreviewJob();
+            else
+                service.BeginJob();
+            ASSERT_TRUE(QFileInfo(name).isFile()) << "the name is taken at the job's start";
+            if (c.preview) {
+                EXPECT_EQ(service.Printer().outputFileName(), name) << "the preview shows the job's file";
+            }
+            switch (c.put) {
+            case Put::Nothing:
+                break;
+            case Put::Link:
+                ASSERT_TRUE(QFile::remove(name));
+                ASSERT_TRUE(QFile::link(victim.path, name));
+                break;
+            case Put::Fifo:
+                ASSERT_TRUE(QFile::remove(name));
+                ASSERT_EQ(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+                guard = std::make_unique<FifoGuard>(name);
+                break;
+            case Put::OtherFile: {
+                QFile f(other);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write("another's");
+                f.close();
+                ASSERT_TRUE(QFile::remove(name));
+                ASSERT_TRUE(QFile::rename(other, name));
+                break;
+            }
+            }
+            QPrinter& p = service.Printer();
+            if (c.preview) {
+                ASSERT_TRUE(service.TakeJobFile(p));
+            }
+            QPainter painter;
+            ASSERT_TRUE(painter.begin(&p));
+            painter.drawText(100, 100, QStringLiteral("copy"));
+            ASSERT_TRUE(painter.end());
+            if (c.endedJob)
+                ended = service.EndJob();
+        }
+        if (guard) {
+            guard->Back();
+            EXPECT_FALSE(guard->steppedIn) << "the print waited on the FIFO";
+            EXPECT_EQ(guard->bytes, 0);
+        }
+        EXPECT_TRUE(victim.Untouched());
+        EXPECT_EQ(service.Printer().outputFileName(), name) << "the next print starts at the chosen name";
+        const QString failed = QStringLiteral("Unable to write to ") + name;
+        if (c.put == Put::Nothing) {
+            EXPECT_TRUE(ended);
+            EXPECT_TRUE(Bytes(name).startsWith("%PDF-"));
+            EXPECT_EQ(test::PdfPageCount(name), 1);
+            EXPECT_TRUE(dlg.messages.isEmpty());
+            continue;
+        }
+        if (c.endedJob) {
+            EXPECT_FALSE(ended);
+            EXPECT_TRUE(dlg.messages.isEmpty()) << "the caller tells the failure";
+        } else {
+            EXPECT_EQ(dlg.messages, QStringList{failed});
+        }
+        if (c.put == Put::Link) {
+            EXPECT_TRUE(QFileInfo(name).isSymLink());
+        } else if (c.put == Put::OtherFile) {
+            EXPECT_EQ(Bytes(name), QByteArray("another's"));
+        }
+    }
+}
+
+// At the end of a run a name taken for a job that printed nothing is given back only while it
+// holds the empty file made for it: another file put there (even an empty one, or a link) is
+// left alone.
+TEST_F(CupsToFile, AnUnusedNameIsGivenBackOnlyWhileItHoldsTheFileMadeForIt)
+{
+    enum class Put { Nothing, EmptyFile, Link };
+    struct Case {
+        const char* what;
+        Put put;
+    };
+    const Case cases[] = {
+        {"the file made for it", Put::Nothing},
+        {"another empty file", Put::EmptyFile},
+        {"a link to an empty file", Put::Link},
+    };
+    const QString empty = dir.filePath(QStringLiteral("empty.pdf"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile(empty).open(QIODevice::WriteOnly);
+        {
+            const TPrintRun run;
+            service.BeginPreviewJob(); // the preview is closed without printing
+            ASSERT_TRUE(QFileInfo(chosen).isFile());
+            if (c.put == Put::EmptyFile) {
+                const QString other = dir.filePath(QStringLiteral("other.pdf"));
+                QFile(other).open(QIODevice::WriteOnly);
+                ASSERT_TRUE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(chosen).constData()) == 0);
+            } else if (c.put == Put::Link) {
+                ASSERT_TRUE(QFile::remove(chosen));
+                ASSERT_TRUE(QFile::link(empty, chosen));
+            }
+        }
+        EXPECT_TRUE(dlg.messages.isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(empty));
+        switch (c.put) {
+        case Put::Nothing:
+            EXPECT_FALSE(QFileInfo::exists(chosen)) << "the name is given back";
+            break;
+        case Put::EmptyFile:
+            EXPECT_TRUE(QFileInfo(chosen).isFile()) << "another's file is not the program's to remove";
+            break;
+        case Put::Link:
+            EXPECT_TRUE(QFileInfo(chosen).isSymLink()) << "another's link is not the program's to remove";
+            break;
+        }
+        QFile::remove(chosen);
+    }
+}
+
 // A file chosen in the preview's own print dialog, between the job's start and its print, is
 // taken as a file chosen at set-up: a file that is there is not written over, and the user is
 // told where the print went; a name left as the job was given it stays.
@@ -153,7 +382,7 @@ TEST_F(CupsToFile, AFileChosenInThePreviewIsNotWrittenOver)
     QPrinter& p = service.Printer();
     auto print = [&](const QString& inDialog) {
         const TPrintRun run;
-        service.BeginJob();
+        service.BeginPreviewJob();
         if (!inDialog.isEmpty())
             p.setOutputFileName(inDialog); // what the preview's print dialog gave the printer
         service.TakeJobFile(p);

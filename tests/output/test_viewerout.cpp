@@ -867,6 +867,49 @@ TEST_P(HzRange, PrintsToAFileNeverWriteOverAnEarlierRun)
     setPrinters(spyPrinter.get());
 }
 
+// A page whose file's name is taken by a link after the print took it (a co-worker's link to
+// a file of theirs) is not printed through the link: the page fails with the printer's
+// message and gets no print-log row; the other pages of the range print and are logged.
+TEST_P(HzRange, APageWhoseFileNameWasSwappedFailsUnlogged)
+{
+    // The printer service of the desktop, with a link put at the second job's name as soon
+    // as the job has taken it.
+    struct Swapping : CupsPrinterService {
+        QString victim, second;
+        int jobs = 0;
+        void BeginJob() override
+        {
+            CupsPrinterService::BeginJob();
+            if (++jobs == 2) {
+                QFile::remove(second);
+                QFile::link(victim, second);
+            }
+        }
+    } cups;
+    const OutsideFile victim(dir.filePath("print"));
+    const QString chosen = dir.filePath("hz_range.pdf");
+    const QString second = dir.filePath("hz_range-2.pdf"), third = dir.filePath("hz_range-3.pdf");
+    cups.victim = victim.path;
+    cups.second = second;
+    setPrinters(&cups);
+    cups.Printer().setOutputFormat(QPrinter::PdfFormat);
+    cups.Printer().setOutputFileName(chosen);
+
+    psel->setChecked(true);
+    pn1->setText("1");
+    pn2->setText("3");
+    out->PrintPageClick();
+    setPrinters(spyPrinter.get());
+    EXPECT_TRUE(victim.Untouched());
+    EXPECT_TRUE(QFileInfo(second).isSymLink());
+    EXPECT_EQ(PdfPageCount(chosen), 1);
+    EXPECT_EQ(PdfPageCount(third), 1);
+    ASSERT_EQ(dlg.messages.size(), 2);
+    EXPECT_EQ(dlg.messages[0], kPrinterFaultMessage);
+    EXPECT_EQ(dlg.messages[1], PrintRunFilesMessage({chosen, {chosen, third}}));
+    EXPECT_EQ(CountRows("c_prnlog"), 2);
+}
+
 TEST_P(ViewerOut, PrintLogLotColumns)
 {
     struct Case { TLotSearch lot; QString zipcode; int san, juso1, juso2; };
