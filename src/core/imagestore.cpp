@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <memory>
+#include <optional>
 
 #include "core/module.h"
 #include "platform/errors.h"
@@ -180,8 +181,12 @@ bool PlaceResolvesBelow(const QString& root, const QString& path)
 {
     // A folder of the store that is a link, or a stored name that is one, leads wherever the
     // link points: the place counts where the file calls will end, every link followed.
-    const QString resolvedRoot = ResolvedPath(root);
-    const QString resolved = ResolvedPath(path);
+    // Outside an action, root and path share the levels they have in common.
+    std::optional<TPlaceChecks> own;
+    if (!TPlaceChecks::Current())
+        own.emplace();
+    const QString resolvedRoot = ResolvedPlace(root);
+    const QString resolved = ResolvedPlace(path);
     return !resolvedRoot.isEmpty() && !resolved.isEmpty() && !PathBelow(resolved, resolvedRoot).isEmpty();
 }
 
@@ -218,23 +223,31 @@ void MakeStoreFolder(const QString& root, const QString& folder)
 {
     if (!StoreFolderInside(folder))
         throw Error(StoreFolderRefusedText(folder));
+    std::optional<TPlaceChecks> own;
+    if (!TPlaceChecks::Current())
+        own.emplace();
+    TPlaceChecks& checks = *TPlaceChecks::Current();
     const QStringList levels = folder.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
     QString sofar;
     for (const QString& level : levels) {
         sofar += level + QLatin1Char('\\');
         const QString native = StoreFile(root, sofar);
+        // A level this action has made sure of is not checked again for every page.
+        if (checks.KnownFolder(native))
+            continue;
         // A level that is a link out of the store would have the next level made, and the
         // scans put, outside it.
         if (!PlaceResolvesBelow(root, native))
             throw Error(StoreFolderRefusedText(folder));
-        if (DirExists(native))
-            continue;
-        // One level only: a store root that is missing (an unmounted share, a moved folder)
-        // is never made anew on the local disk, where the scans would be hidden from every
-        // other client and from this one once the share is back.
-        QDir().mkdir(native);
-        if (!DirExists(native))
-            throw Error(QStringLiteral("Unable to create directory %1").arg(native));
+        if (!DirExists(native)) {
+            // One level only: a store root that is missing (an unmounted share, a moved
+            // folder) is never made anew on the local disk, where the scans would be hidden
+            // from every other client and from this one once the share is back.
+            QDir().mkdir(native);
+            if (!DirExists(native))
+                throw Error(QStringLiteral("Unable to create directory %1").arg(native));
+        }
+        checks.AddKnownFolder(native);
     }
 }
 
@@ -515,6 +528,9 @@ QString TStoreUnit::Places() const
 QString TStoreUnit::Undo()
 {
     state_ = State::Undone;
+    // Every place is checked afresh: a folder swapped for a link since it was opened keeps the
+    // file where the move left it.
+    checks_.Forget();
     conn_.Rollback();
     QString text;
     int back = 0;

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "core/storeintent.h"
 
 namespace rz {
@@ -207,6 +208,8 @@ private:
     std::vector<MoveMade> moves_;
     TIntentRecord record_;
     int execs_ = 0;
+    // The action's places: the root and each folder resolved and opened once.
+    TPlaceChecks checks_;
 };
 
 // The text of an exception as the user sees it.

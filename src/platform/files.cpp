@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
 #include <utility>
 
 #include <cerrno>
@@ -194,14 +195,35 @@ std::function<void(const QString&)>& ResolvedHook()
 
 using OpenFolder = TFolderHandle;
 
+// A folder opened for a move: its own descriptor, or one the current checks keep.
+class HeldFolder {
+public:
+    HeldFolder() = default;
+    explicit HeldFolder(int fd, bool own = true) : fd_(fd), own_(own) {}
+    ~HeldFolder()
+    {
+        if (own_ && fd_ >= 0)
+            ::close(fd_);
+    }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    HeldFolder(HeldFolder&& o) noexcept : fd_(std::exchange(o.fd_, -1)), own_(o.own_) {}
+    int fd() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+    bool own_ = true;
+};
+
 QString folderOf(const QString& native)
 {
     const qsizetype slash = native.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : native.left(slash);
 }
 
-// Opens a resolved folder (absolute, no link on the way when it was resolved) level by level
-// from "/", following no link: a level that became a link since is refused, not followed.
+// Opens a folder (absolute, clean) level by level from "/", following no link: a level that is
+// a link is refused, not followed.
 OpenFolder openWithoutLinks(const QString& resolved)
 {
     int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -222,23 +244,24 @@ OpenFolder openWithoutLinks(const QString& resolved)
 }
 
 // The folder that `native` lies in, opened: with a root, as it resolves (every link followed)
-// and only when that lies below the resolved root or is the root, opened without links; without
-// a root, as the path names it.
-OpenFolder openFolderOf(const QString& native, const QString& root)
+// and only when that lies below the resolved root or is the root, opened without links by the
+// current checks; without a root, as the path names it.
+HeldFolder openFolderOf(const QString& native, const QString& root)
 {
     const QString folder = folderOf(native);
     if (root.isEmpty())
-        return OpenFolder(::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    const QString resolvedRoot = ResolvedPath(root);
-    const QString resolved = ResolvedPath(folder);
+        return HeldFolder(::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    TPlaceChecks& checks = *TPlaceChecks::Current();
+    const QString resolvedRoot = checks.Resolved(root);
+    const QString resolved = checks.Resolved(folder);
     if (resolvedRoot.isEmpty() || resolved.isEmpty())
-        return OpenFolder();
+        return HeldFolder();
     const QString prefix = resolvedRoot.endsWith(QLatin1Char('/')) ? resolvedRoot : resolvedRoot + QLatin1Char('/');
     if (resolved != resolvedRoot && !resolved.startsWith(prefix))
-        return OpenFolder();
-    if (ResolvedHook())
+        return HeldFolder();
+    if (ResolvedHook() && !checks.IsOpen(resolved))
         ResolvedHook()(resolved);
-    return openWithoutLinks(resolved);
+    return HeldFolder(checks.OpenedFolder(resolved), false);
 }
 
 // The file at name in dir opened for reading. A name that is a link is followed only with a
@@ -255,17 +278,17 @@ int openSourceAt(int dir, const QByteArray& name, const QString& native, const Q
         return -1; // a name in a held folder: a link is never read through
     if (root.isEmpty())
         return openRegularAt(dir, name, true);
-    const QString target = ResolvedPath(native);
+    const QString target = ResolvedPlace(native);
     if (target.isEmpty())
         return -1;
-    const OpenFolder targetDir = openFolderOf(target, root);
+    const HeldFolder targetDir = openFolderOf(target, root);
     if (!targetDir.ok())
         return -1;
     return openRegularAt(targetDir.fd(), QFile::encodeName(target.mid(target.lastIndexOf(QLatin1Char('/')) + 1)), false);
 }
 
-bool moveAt(const OpenFolder& srcDir, const QByteArray& srcName, const QString& src, const QString& srcRoot,
-            const OpenFolder& dstDir, const QByteArray& dstName);
+bool moveAt(int srcDir, const QByteArray& srcName, const QString& src, const QString& srcRoot, int dstDir,
+            const QByteArray& dstName);
 
 bool moveNoReplace(const QString& from, const QString& fromRoot, const QString& to, const QString& toRoot)
 {
@@ -273,52 +296,56 @@ bool moveNoReplace(const QString& from, const QString& fromRoot, const QString& 
         return false;
     const QString src = QDir::cleanPath(NativePath(from));
     const QString dst = QDir::cleanPath(NativePath(to));
-    const OpenFolder srcDir = openFolderOf(src, fromRoot.isEmpty() ? QString() : NativePath(fromRoot));
-    const OpenFolder dstDir = openFolderOf(dst, toRoot.isEmpty() ? QString() : NativePath(toRoot));
+    // Outside an action, checks of this move's own: the roots and folders resolved once.
+    std::optional<TPlaceChecks> own;
+    if (!TPlaceChecks::Current())
+        own.emplace();
+    const HeldFolder srcDir = openFolderOf(src, fromRoot.isEmpty() ? QString() : NativePath(fromRoot));
+    const HeldFolder dstDir = openFolderOf(dst, toRoot.isEmpty() ? QString() : NativePath(toRoot));
     if (!srcDir.ok() || !dstDir.ok())
         return false;
     const QByteArray srcName = QFile::encodeName(src.mid(src.lastIndexOf(QLatin1Char('/')) + 1));
     const QByteArray dstName = QFile::encodeName(dst.mid(dst.lastIndexOf(QLatin1Char('/')) + 1));
-    return moveAt(srcDir, srcName, src, fromRoot.isEmpty() ? QString() : NativePath(fromRoot), dstDir, dstName);
+    return moveAt(srcDir.fd(), srcName, src, fromRoot.isEmpty() ? QString() : NativePath(fromRoot), dstDir.fd(), dstName);
 }
 
 // The move between names in opened folders. src (native) and srcRoot tell where a source that
 // is a link may be read across file systems; without src it is not.
-bool moveAt(const OpenFolder& srcDir, const QByteArray& srcName, const QString& src, const QString& srcRoot,
-            const OpenFolder& dstDir, const QByteArray& dstName)
+bool moveAt(int srcDir, const QByteArray& srcName, const QString& src, const QString& srcRoot, int dstDir,
+            const QByteArray& dstName)
 {
-    if (!existsAt(srcDir.fd(), srcName))
+    if (!existsAt(srcDir, srcName))
         return false;
-    const int err = renameNoReplace(srcDir.fd(), srcName, dstDir.fd(), dstName);
+    const int err = renameNoReplace(srcDir, srcName, dstDir, dstName);
     if (err == 0)
         return true;
-    if (err != EXDEV || existsAt(dstDir.fd(), dstName))
+    if (err != EXDEV || existsAt(dstDir, dstName))
         return false;
 
     // Across file systems: a whole, flushed copy gets the target's name before the source goes.
     const QByteArray tmp = QByteArrayLiteral(".") + dstName + QByteArrayLiteral(".rzcopy"); // MoveCopyName
-    const int in = openSourceAt(srcDir.fd(), srcName, src, srcRoot);
+    const int in = openSourceAt(srcDir, srcName, src, srcRoot);
     if (in < 0)
         return false;
-    const bool copied = copyToNewFileAt(in, dstDir.fd(), tmp, true);
+    const bool copied = copyToNewFileAt(in, dstDir, tmp, true);
     ::close(in);
     if (!copied)
         return false;
     if (MoveCopyHook())
         MoveCopyHook()(TMoveCopyStep::Copied);
-    if (renameNoReplace(dstDir.fd(), tmp, dstDir.fd(), dstName) != 0) {
-        ::unlinkat(dstDir.fd(), tmp.constData(), 0);
+    if (renameNoReplace(dstDir, tmp, dstDir, dstName) != 0) {
+        ::unlinkat(dstDir, tmp.constData(), 0);
         return false;
     }
-    syncFolderAt(dstDir.fd());
+    syncFolderAt(dstDir);
     if (MoveCopyHook())
         MoveCopyHook()(TMoveCopyStep::Placed);
     // When the source cannot be deleted the copy is removed again, so the file exists only once.
-    if (::unlinkat(srcDir.fd(), srcName.constData(), 0) != 0) {
-        ::unlinkat(dstDir.fd(), dstName.constData(), 0);
+    if (::unlinkat(srcDir, srcName.constData(), 0) != 0) {
+        ::unlinkat(dstDir, dstName.constData(), 0);
         return false;
     }
-    syncFolderAt(srcDir.fd());
+    syncFolderAt(srcDir);
     return true;
 }
 
@@ -393,7 +420,7 @@ bool MoveFileNoReplaceAt(const TFolderHandle& from, const QString& fromName, con
     if (!from.ok() || !to.ok() || fromName.isEmpty() || toName.isEmpty() || fromName.contains(QLatin1Char('/'))
         || toName.contains(QLatin1Char('/')))
         return false;
-    return moveAt(from, QFile::encodeName(fromName), QString(), QString(), to, QFile::encodeName(toName));
+    return moveAt(from.fd(), QFile::encodeName(fromName), QString(), QString(), to.fd(), QFile::encodeName(toName));
 }
 
 bool AnythingIn(const TFolderHandle& folder, const QString& name)
@@ -412,6 +439,111 @@ bool DeleteFileIn(const TFolderHandle& folder, const QString& name)
 {
     return folder.ok() && !name.isEmpty() && !name.contains(QLatin1Char('/'))
         && ::unlinkat(folder.fd(), QFile::encodeName(name).constData(), 0) == 0;
+}
+
+namespace {
+
+thread_local TPlaceChecks* currentChecks = nullptr;
+
+QString absoluteClean(const QString& path)
+{
+    const QString native = NativePath(path);
+    return QDir::cleanPath(native.startsWith(QLatin1Char('/')) ? native : QDir::current().absoluteFilePath(native));
+}
+
+QString joined(const QString& folder, const QString& name)
+{
+    return folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+TPlaceChecks::TPlaceChecks() : before_(currentChecks)
+{
+    currentChecks = this;
+}
+
+TPlaceChecks::~TPlaceChecks()
+{
+    Forget();
+    currentChecks = before_;
+}
+
+TPlaceChecks* TPlaceChecks::Current()
+{
+    return currentChecks;
+}
+
+void TPlaceChecks::Forget()
+{
+    for (const int fd : std::as_const(opened_))
+        ::close(fd);
+    opened_.clear();
+    resolved_.clear();
+    folders_.clear();
+}
+
+QString TPlaceChecks::Resolved(const QString& path)
+{
+    return path.isEmpty() ? QString() : ResolvedClean(absoluteClean(path));
+}
+
+QString TPlaceChecks::ResolvedClean(const QString& clean)
+{
+    if (clean == QLatin1String("/"))
+        return clean;
+    const auto known = resolved_.constFind(clean);
+    if (known != resolved_.constEnd())
+        return *known;
+    const QString folder = ResolvedClean(folderOf(clean));
+    if (folder.isEmpty())
+        return QString();
+    const QString name = clean.mid(clean.lastIndexOf(QLatin1Char('/')) + 1);
+    struct stat st;
+    if (::lstat(QFile::encodeName(clean).constData(), &st) != 0)
+        // Missing (or below a file): the level above decides where it would be made.
+        return errno == ENOENT || errno == ENOTDIR ? joined(folder, name) : QString();
+    if (S_ISLNK(st.st_mode))
+        return ResolvedPath(clean);
+    const QString resolved = joined(folder, name);
+    // Only a folder is kept: a name's file comes and goes with the action's moves.
+    if (S_ISDIR(st.st_mode))
+        resolved_.insert(clean, resolved);
+    return resolved;
+}
+
+bool TPlaceChecks::IsOpen(const QString& resolved) const
+{
+    return opened_.contains(resolved);
+}
+
+int TPlaceChecks::OpenedFolder(const QString& resolved)
+{
+    if (!resolved.startsWith(QLatin1Char('/')))
+        return -1;
+    const auto known = opened_.constFind(resolved);
+    if (known != opened_.constEnd())
+        return *known;
+    int fd = -1;
+    if (resolved == QLatin1String("/")) {
+        fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    } else {
+        // Each level opened in the one above, following no link: a level that became a link
+        // since it was resolved is refused, not followed.
+        const int above = OpenedFolder(folderOf(resolved));
+        if (above >= 0)
+            fd = ::openat(above, QFile::encodeName(resolved.mid(resolved.lastIndexOf(QLatin1Char('/')) + 1)).constData(),
+                          O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (fd >= 0)
+        opened_.insert(resolved, fd);
+    return fd;
+}
+
+QString ResolvedPlace(const QString& path)
+{
+    TPlaceChecks* checks = TPlaceChecks::Current();
+    return checks ? checks->Resolved(path) : ResolvedPath(path);
 }
 
 QString MoveCopyName(const QString& to)

@@ -2,6 +2,8 @@
 // File operations with the platform's semantics. All paths may be Windows-form or native;
 // they go through NativePath(). None of them ever replaces an existing file, and each reports
 // failure to its caller.
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -63,6 +65,45 @@ bool AnythingIn(const TFolderHandle& folder, const QString& name);
 int OpenRegularFileIn(const TFolderHandle& folder, const QString& name);
 // Removes name (no folder; a link as itself) from the folder held.
 bool DeleteFileIn(const TFolderHandle& folder, const QString& name);
+
+// The places one action has checked, while it lives the thread's current one (see
+// ResolvedPlace): each folder is resolved once (an lstat per level, below the nearest folder
+// already resolved) and opened once (without links, from the nearest folder already opened),
+// and MoveFileNoReplaceBelow moves on the folders it opened. A store root and the folder of a
+// book's pages are then checked once per action instead of once per file: on a network share
+// each call is a round trip. A link put in after a folder was opened is not followed; one put in
+// before it was opened makes its opening fail. Forget() lets the next use check afresh (an undo
+// trusts nothing it saw before).
+class TPlaceChecks {
+public:
+    TPlaceChecks();
+    ~TPlaceChecks(); // closes what it opened; the checks before it are the current ones again
+    TPlaceChecks(const TPlaceChecks&) = delete;
+    TPlaceChecks& operator=(const TPlaceChecks&) = delete;
+
+    static TPlaceChecks* Current();
+    // ResolvedPath(path), the folders on the way remembered.
+    QString Resolved(const QString& path);
+    // The folder `resolved` (as Resolved gave it) opened level by level without following a
+    // link (O_PATH), kept until Forget(); -1 when a level is missing, not a folder or a link.
+    int OpenedFolder(const QString& resolved);
+    bool IsOpen(const QString& resolved) const;
+    // True when this action has found (or made) the native folder path; MakeStoreFolder
+    // remembers each level it has made sure of.
+    bool KnownFolder(const QString& native) const { return folders_.contains(native); }
+    void AddKnownFolder(const QString& native) { folders_.insert(native); }
+    void Forget();
+
+private:
+    QString ResolvedClean(const QString& clean);
+
+    QHash<QString, QString> resolved_; // native folder (absolute, clean) -> resolved
+    QHash<QString, int> opened_;       // resolved folder -> descriptor
+    QSet<QString> folders_;
+    TPlaceChecks* before_;
+};
+// ResolvedPath(path) through the current TPlaceChecks, or as ResolvedPath when none.
+QString ResolvedPlace(const QString& path);
 // The hidden copy of a move across file systems to `to` (native): ".<name>.rzcopy" beside it.
 QString MoveCopyName(const QString& to);
 // Points of a move across file systems: the first part of the copy is written (the rest not

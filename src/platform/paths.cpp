@@ -210,7 +210,8 @@ QString ResolvedPath(const QString& path)
 {
     if (path.isEmpty())
         return QString();
-    QString level = QDir::cleanPath(QDir::current().absoluteFilePath(NativePath(path)));
+    const QString native = NativePath(path);
+    QString level = QDir::cleanPath(native.startsWith(QLatin1Char('/')) ? native : QDir::current().absoluteFilePath(native));
     QString below;
     for (;;) {
         const QByteArray bytes = QFile::encodeName(level);
