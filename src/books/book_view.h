@@ -161,6 +161,8 @@ private:
     void fillMatches(const std::vector<QStringList>& rows);
     void showMatchPanel(bool open);
     void arrow(bool up);
+    // Loads the page of FPageRow into the view at its kind's zoom.
+    void loadPage(bool bb);
     TBbEntryFilter entryFilter() const;
     int pageIndex(TBookSearchPage page) const;
 

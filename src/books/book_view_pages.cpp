@@ -143,6 +143,20 @@ void TBookView::fgridClick()
         }
         CheckBox1->setChecked(false);
     }
+    try {
+        loadPage(bb);
+    } catch (...) {
+        // Nothing of the page shown before stays beside the row chosen.
+        ImgView->ClearImage();
+        throw;
+    }
+    ImgView->viewport()->update();
+    if (!bb)
+        fgrid->setFocus();
+}
+
+void TBookView::loadPage(bool bb)
+{
     const QString kindName = fgrid->Cell(cfg_.kindCol, FPageRow);
     const QString file = StoredFilePath(FSavedir, fgrid->Cell(cfg_.folderCol, FPageRow), fgrid->Cell(cfg_.fileCol, FPageRow));
     TViewScales scales;
@@ -165,9 +179,6 @@ void TBookView::fgridClick()
     } else {
         ImgView->LoadImage(file, ImgView->Config().WaitRule, item);
     }
-    ImgView->viewport()->update();
-    if (!bb)
-        fgrid->setFocus();
 }
 
 // ---- printing -------------------------------------------------------------------------------------

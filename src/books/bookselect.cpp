@@ -883,35 +883,30 @@ QString TBookSelect::CurrentKindName() const
 
 void TBookSelect::showPagePicture(const TBookPage& page, const QString& kindName)
 {
-    const QString file = page.StoredFile(FSavedir);
     const bool convert = (kind_ == TBookKind::Idn && (kindName == QStringLiteral("지적측량성과도") || kindName == QStringLiteral("기타도면")))
         || (kind_ == TBookKind::Bb && kindName == QStringLiteral("기타도면"));
-    if (convert) {
-        QString jpg;
-        try {
+    try {
+        const QString file = page.StoredFile(FSavedir);
+        if (convert) {
             ImgView->TryLoadImage(ImgView->WaitPictureFile().isEmpty() ? QString() : NativePath(ImgView->WaitPictureFile()),
                                   TWaitRule::Never, ImgView->Config().Item100, nullptr);
             ImgView->viewport()->repaint();
             QImage shown;
-            jpg = ConvertDrawingForDisplay(file, main ? main->FAppDir : QString(), &shown);
+            ConvertDrawingForDisplay(file, main ? main->FAppDir : QString(), &shown);
             const int zoom = kind_ == TBookKind::Bb ? ImgView->Config().Item100 : IdnScale();
             // The display copy as decoded for it (the same picture "Lib\TifTem.jpg" holds).
             ImgView->SetBitmap(std::move(shown));
             ImgView->SetZoomItem(zoom);
-        } catch (...) {
-            // Never the previous page's picture as this page.
-            ImgView->ClearImage();
-            throw;
-        }
-    } else {
-        const TWaitRule wait = kind_ == TBookKind::Tjb ? TWaitRule::Never : TWaitRule::Over1MiB;
-        const int zoom = kind_ == TBookKind::Hz ? (main ? main->FCardScale : 5) : IdnScale();
-        try {
+        } else {
+            const TWaitRule wait = kind_ == TBookKind::Tjb ? TWaitRule::Never : TWaitRule::Over1MiB;
+            const int zoom = kind_ == TBookKind::Hz ? (main ? main->FCardScale : 5) : IdnScale();
             ImgView->LoadImage(file, wait, zoom);
-        } catch (...) {
-            ImgView->ClearImage();
-            throw;
         }
+    } catch (...) {
+        // Never the previous page's picture as this page, whether this page's place was refused
+        // or its file could not be read.
+        ImgView->ClearImage();
+        throw;
     }
     if (kind_ == TBookKind::Idn || kind_ == TBookKind::Tjb)
         ImgView->CenterOnImagePoint(ImgView->ImageSize().width() / 2, 1);

@@ -186,15 +186,24 @@ void TImageLayer::ClearLayer() { ImgView->ClearImage(); }
 
 void TImageLayer::LoadDocument(const QString& file, bool wait, int waitProgress, int zoomItem, QProgressBar* bar)
 {
-    if (wait) {
-        ImgView->LoadBitmapFile(ImgView->WaitPictureFile());
-        SetZoomItem(kLayerItem100);
-        ImgView->viewport()->repaint();
-        StepBar(bar, 0, waitProgress);
+    bool waitShown = false;
+    try {
+        if (wait) {
+            ImgView->LoadBitmapFile(ImgView->WaitPictureFile());
+            waitShown = true;
+            SetZoomItem(kLayerItem100);
+            ImgView->viewport()->repaint();
+            StepBar(bar, 0, waitProgress);
+        }
+        if (!QFileInfo::exists(NativePath(file)))
+            throw Error(QStringLiteral("파일을 찾을 수 없습니다: %1").arg(file));
+        ImgView->LoadBitmapFile(file);
+    } catch (...) {
+        // The wait picture stays; without it the layer shows nothing of the document before.
+        if (!waitShown)
+            ClearLayer();
+        throw;
     }
-    if (!QFileInfo::exists(NativePath(file)))
-        throw Error(QStringLiteral("파일을 찾을 수 없습니다: %1").arg(file));
-    ImgView->LoadBitmapFile(file);
     SetZoomItem(zoomItem);
 }
 

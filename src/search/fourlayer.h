@@ -77,7 +77,8 @@ public:
     void FitWidth();
     // Loads a stored document: the wait picture first when asked (at 100 %, the progress bar
     // stepped to waitProgress), then the file, then the zoom item. Raises the loader's error;
-    // a file that does not exist raises its name.
+    // a file that does not exist raises its name. After a failure the layer shows the wait
+    // picture, or nothing when none was asked for.
     void LoadDocument(const QString& file, bool wait, int waitProgress, int zoomItem, QProgressBar* bar);
     // "파일열기": the picture chosen in the dialog, with the wait picture and the progress bar;
     // any failure gives the one message of this tool.

@@ -475,7 +475,7 @@ void TMapSearchTab::OpenAttachment()
     const int row = attachGrid->Row();
     if (row < 1 || attachGrid->Cell(0, row).isEmpty() || !w_.FPagesReady)
         return;
-    w_.ShowAttachmentImage(w_.StoredFileOf(info_.tab, Grid->Cell(6, Grid->Row()) + attachGrid->Cell(1, row)));
+    w_.ShowAttachmentImage(info_.tab, Grid->Cell(6, Grid->Row()) + attachGrid->Cell(1, row));
 }
 
 // ---- card tab ---------------------------------------------------------------------------------------

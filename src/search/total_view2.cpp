@@ -351,16 +351,27 @@ void Ttotal_view2::LoadSelectedDocument()
     if (row < 1 || g->Cell(0, row).isEmpty() || FTargetLayer == 2)
         return;
     const TTotalTabInfo& info = t->Info();
-    const QString file = StoredFileOf(info.tab, (info.folderCol >= 0 ? g->Cell(info.folderCol, row) : QString())
-                                                    + g->Cell(info.fileCol, row));
+    TImageLayer* layer = ImageLayer(FTargetLayer);
+    if (!layer)
+        return;
+    const QString file = layerFile(layer, info.tab, (info.folderCol >= 0 ? g->Cell(info.folderCol, row) : QString())
+                                                        + g->Cell(info.fileCol, row));
     int zoom = kLayerItem100;
     if (main)
         zoom = info.zoom == TTotalZoom::Card ? main->FCardScale : info.zoom == TTotalZoom::Ck ? main->FCkScale
                                                                                              : main->FIdnScale;
-    TImageLayer* layer = ImageLayer(FTargetLayer);
-    if (!layer)
-        return;
     layer->LoadDocument(file, info.waitPicture, info.waitProgress, zoom, ingbar);
+}
+
+QString Ttotal_view2::layerFile(TImageLayer* layer, TTotalTab tab, const QString& relative) const
+{
+    try {
+        return StoredFileOf(tab, relative);
+    } catch (...) {
+        // A row whose place is refused leaves nothing of the document the layer showed before.
+        layer->ClearLayer();
+        throw;
+    }
 }
 
 void Ttotal_view2::LoadIntoLayer(int n)
@@ -369,10 +380,11 @@ void Ttotal_view2::LoadIntoLayer(int n)
     LoadSelectedDocument();
 }
 
-void Ttotal_view2::ShowAttachmentImage(const QString& file)
+void Ttotal_view2::ShowAttachmentImage(TTotalTab tab, const QString& relative)
 {
     const int n = TargetLayerForMap(LayerEmpty(1), LayerEmpty(3), LayerEmpty(4));
     TImageLayer* layer = ImageLayer(n);
+    const QString file = layerFile(layer, tab, relative);
     ingbar->show();
     layer->LoadDocument(file, true, 60, main ? main->FCardScale : kLayerItem100, ingbar);
     ingbar->setValue(100);
@@ -388,15 +400,19 @@ void Ttotal_view2::ygridDblClick()
     ingbar->show();
     StringGrid* x = ck()->Grid;
     const QString name = y->Cell(1, row);
-    const QString file = StoredFileOf(TTotalTab::Ck, x->Cell(6, x->Row()) + name);
+    const QString relative = x->Cell(6, x->Row()) + name;
     switch (AttachmentKindOf(name)) {
-    case TAttachmentKind::Drawing:
+    case TAttachmentKind::Drawing: {
+        // The drawing shown before goes even when this one's place is refused.
         layers->Layer2->Clear();
+        const QString file = StoredFileOf(TTotalTab::Ck, relative);
         if (!QFileInfo::exists(NativePath(file)))
             throw Error(QStringLiteral("파일을 찾을 수 없습니다: %1").arg(file));
         layers->Layer2->OpenAttachment(NativePath(file));
         break;
-    case TAttachmentKind::Hybrid:
+    }
+    case TAttachmentKind::Hybrid: {
+        const QString file = StoredFileOf(TTotalTab::Ck, relative);
         if (!dialogs().Question(kVpQuestion))
             return;
         if (FVpUrl.isEmpty()) {
@@ -408,8 +424,9 @@ void Ttotal_view2::ygridDblClick()
         // The program and the file as two arguments: a file name is never read as a command.
         launcher().StartProgram(FVpUrl, {NativePath(file)});
         break;
+    }
     case TAttachmentKind::Image:
-        ShowAttachmentImage(file);
+        ShowAttachmentImage(TTotalTab::Ck, relative);
         break;
     }
 }

@@ -223,8 +223,9 @@ public:
     void LoadIntoLayer(int n);
     // The survey-result map's back side and attachments (ygrid).
     void ygridDblClick();
-    // An attachment image into the first empty of layers 1, 3, 4 (FTargetLayer unchanged).
-    void ShowAttachmentImage(const QString& file);
+    // An attachment image (its folder and name relative to the tab's store) into the first
+    // empty of layers 1, 3, 4 (FTargetLayer unchanged).
+    void ShowAttachmentImage(TTotalTab tab, const QString& relative);
     // Hands a lot (positions of town and village, numbers) to another page and searches.
     void HandLot(TLotEntry* from, TTotalTab to);
     // Layer 1's lot markers of a lot grid.
@@ -255,6 +256,8 @@ private:
     void buildLayers();
     void buildToolbox();
     void attachGridMenu(StringGrid* g);
+    // StoredFileOf for a load into the layer; a refused place empties the layer first.
+    QString layerFile(TImageLayer* layer, TTotalTab tab, const QString& relative) const;
     TViewerOutput* output_ = nullptr;
     TViewerLayer* overlay_ = nullptr;
     QImage overlayPicture_;

@@ -160,14 +160,24 @@ void Tcard_select::ygridClick()
     const TCardFace* face = FaceAt(FGridRow);
     if (!face || ygrid->Cell(0, FGridRow).isEmpty() || !FResultsReady)
         return;
-    ImgView->LoadImage(StoredFilePath(FSaveDir, ygrid->Cell(5, FGridRow)), TWaitRule::Never,
-                       main ? main->FCardScale : 5);
+    LoadFace(FGridRow, main ? main->FCardScale : 5);
     // The edit side shows the face's classification; the lists of another branch are
     // refilled, so that 수정 keeps the face's own classification unless the user changes it.
     edit->ShowClassification(ygrid->Cell(0, FGridRow), ygrid->Cell(1, FGridRow), ygrid->Cell(2, FGridRow));
     rejuso8->setText(ygrid->Cell(4, FGridRow));
     SetFRckIndex(ygrid->Cell(3, FGridRow) == kFaceFront ? 0 : 1);
     FLoadedXbun = face->xbun;
+}
+
+void Tcard_select::FaceLost()
+{
+    // The edit side keeps nothing of the face loaded before: 수정 has no face to write over
+    // until a row is loaded.
+    FLoadedXbun = 0;
+    for (QComboBox* level : {rejuso3, rejuso4, rejuso5})
+        level->setCurrentIndex(-1);
+    rejuso8->clear();
+    SetFRckIndex(0);
 }
 
 // ---- 수정 ------------------------------------------------------------------------------------

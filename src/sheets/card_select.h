@@ -55,6 +55,7 @@ public:
 protected:
     void ClearResults() override;
     void BeforeSearch() override;
+    void FaceLost() override;
 
 };
 

@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include "core/mainstate.h"
-#include "core/imagestore.h"
 #include "core/settings.h"
 #include "common/lotentry.h"
 #include "platform/dialogs.h"
@@ -169,6 +168,11 @@ void Tcard_view::ClearResults()
     FShownRow = -1;
 }
 
+void Tcard_view::FaceLost()
+{
+    FShownRow = -1;
+}
+
 void Tcard_view::AfterSearch(int count)
 {
     if (count == 1) {
@@ -185,7 +189,7 @@ void Tcard_view::ygridDblClick()
         return;
     const QString name2 = ygrid->Cell(1, FGridRow);
     const int zoom = name2 == kGubun2Card ? FVScale : 4;
-    ImgView->LoadImage(StoredFilePath(FSaveDir, ygrid->Cell(5, FGridRow)), TWaitRule::Never, zoom);
+    LoadFace(FGridRow, zoom);
     FShownRow = FGridRow;
     if (name2 == kGubun2Book)
         ImgView->CenterOnImagePoint(ImgView->ImageSize().width() / 2, 1);

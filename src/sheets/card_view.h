@@ -55,6 +55,7 @@ public:
 protected:
     void ClearResults() override;
     void AfterSearch(int count) override;
+    void FaceLost() override;
 
 private:
     std::unique_ptr<TViewerOutput> output_;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "core/imagestore.h"
 #include "core/module.h"
 #include "common/c8lib.h"
 #include "common/lotentry.h"
@@ -156,6 +157,17 @@ QStringList TCardSearchWindow::ResultCells(const TCardFace& f) const
     if (kind_ == Kind::Select)
         cells << QString::number(f.xbun);
     return cells;
+}
+
+void TCardSearchWindow::LoadFace(int row, int zoomItem)
+{
+    try {
+        ImgView->LoadImage(StoredFilePath(FSaveDir, ygrid->Cell(5, row)), TWaitRule::Never, zoomItem);
+    } catch (...) {
+        ImgView->ClearImage();
+        FaceLost();
+        throw;
+    }
 }
 
 void TCardSearchWindow::ygridSelectCell(int, int row, bool&)

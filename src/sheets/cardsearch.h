@@ -74,6 +74,11 @@ protected:
     // The query of search and arrows: TempQuery (modification) or TempQuery2 (view).
     Query& SearchQuery() const;
     void FocusSearchField(int field);
+    // Shows the face of a result row at a zoom item. A face that cannot be shown (its place
+    // refused, its file unreadable) leaves none: the view is emptied and FaceLost runs before
+    // the error goes on, so nothing of the face shown before stays beside the row chosen.
+    void LoadFace(int row, int zoomItem);
+    virtual void FaceLost() {}
 
     Kind kind_;
 

@@ -532,17 +532,22 @@ void TMapSelect::StepLot(bool up)
 
 // ---- loading a sheet --------------------------------------------------------------------------
 
-bool TMapSelect::LoadWithBar(const QString& file, int zoomItem)
+void TMapSelect::LoadWithBar(const QString& folder, const QString& name, int zoomItem)
 {
-    viewerPanel.ImgBar->show();
-    viewerPanel.ImgBar->setValue(30);
-    QString error;
-    const bool ok = ImgView->TryLoadImage(file, TWaitRule::Always, zoomItem, &error);
-    viewerPanel.ImgBar->setValue(100);
-    viewerPanel.ImgBar->hide();
-    if (!ok)
-        throw Error(error);
-    return ok;
+    try {
+        const QString file = MapStoredFile(FSaveDir, folder, name);
+        viewerPanel.ImgBar->show();
+        viewerPanel.ImgBar->setValue(30);
+        QString error;
+        const bool ok = ImgView->TryLoadImage(file, TWaitRule::Always, zoomItem, &error);
+        viewerPanel.ImgBar->setValue(100);
+        viewerPanel.ImgBar->hide();
+        if (!ok)
+            throw Error(error);
+    } catch (...) {
+        ImgView->ClearImage();
+        throw;
+    }
 }
 
 void TMapSelect::xgridClick()
@@ -559,7 +564,7 @@ void TMapSelect::xgridClick()
     }
     const TSheetInfo s = ReadMapSheetRow(q, kind);
     q.Close();
-    LoadWithBar(MapStoredFile(FSaveDir, s.path, s.name), kKeepZoomItem);
+    LoadWithBar(s.path, s.name, kKeepZoomItem);
     loaded_ = s;
     sheet->ShowSheet(s);
     LoadMapLots();
@@ -583,7 +588,7 @@ void TMapSelect::ShowFront()
 {
     if (!Loaded())
         return;
-    LoadWithBar(MapStoredFile(FSaveDir, loaded_.path, loaded_.name), kKeepZoomItem);
+    LoadWithBar(loaded_.path, loaded_.name, kKeepZoomItem);
     FShowingAttachment = false;
 }
 

@@ -144,7 +144,10 @@ private:
     TMapLot EditedLot() const;
     // 마커 and 수정 checks; false after the message.
     bool EditChecks();
-    bool LoadWithBar(const QString& file, int zoomItem);
+    // Shows a stored file of the loaded sheet (front or attachment) with the progress bar. One
+    // that cannot be shown (its place refused, its file unreadable) leaves the view empty, so
+    // nothing of the picture shown before stays beside the row chosen, and the error goes on.
+    void LoadWithBar(const QString& folder, const QString& name, int zoomItem);
 
     TSheetInfo loaded_;
     std::vector<TMapLot> lots_;

@@ -451,8 +451,10 @@ void TMapSelect::ygridClick()
     const TMapAttachment& a = attachments_[FAttachRow - 1];
     kindbox->setCurrentIndex(a.kind);
     const int remembered = ImgView->ZoomItem();
-    LoadWithBar(MapStoredFile(FSaveDir, loaded_.path, a.name), AttachmentZoom(a.kind, remembered));
+    // The front is not shown after this, even when the attachment cannot be: a lot click
+    // brings it back.
     FShowingAttachment = true;
+    LoadWithBar(loaded_.path, a.name, AttachmentZoom(a.kind, remembered));
 }
 
 void TMapSelect::suiButton11Click()

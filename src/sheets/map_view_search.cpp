@@ -208,8 +208,9 @@ void TMapViewWindow::openRow(int row)
     const int xbun = xgrid->Cell(cols.xbun, row).toInt();
     const QString folder = xgrid->Cell(cols.path, row);
     const QString name = xgrid->Cell(cols.name, row);
-    const QString file = MapStoredFile(FSaveDir, folder, name);
 
+    // The sheet shown before goes first: one whose place is refused or whose file cannot be
+    // read leaves nothing of another sheet beside the row chosen.
     ResetForm();
     Query& q = module->TempQuery;
     if (OpenMapSheet(q, k_, xbun))
@@ -218,6 +219,7 @@ void TMapViewWindow::openRow(int row)
 
     {
         ProgressScope progress(suiProgressBar1);
+        const QString file = MapStoredFile(FSaveDir, folder, name);
         ImgView->LoadImage(file, TWaitRule::Always, kKeepZoomItem);
         suiProgressBar1->setValue(30);
 
@@ -314,14 +316,22 @@ void TMapViewWindow::ygridClick()
     if (!ygrid || ygrid->Cell(0, FAttachRow).isEmpty() || !FAttachmentsReady || FOpened.row < 0)
         return;
     const QString kindText = ygrid->Cell(0, FAttachRow);
-    const QString file = MapStoredFile(FSaveDir, FOpened.folder, ygrid->Cell(1, FAttachRow));
     const bool back = kindText == MapAttachmentKindText(0);
-    {
+    // The front is not shown after this, even when the attachment cannot be: a lot click
+    // brings it back.
+    FShowingAttachment = true;
+    QString file;
+    try {
+        file = MapStoredFile(FSaveDir, FOpened.folder, ygrid->Cell(1, FAttachRow));
         ProgressScope progress(suiProgressBar1);
         ImgView->LoadImage(file, TWaitRule::Always, back ? kKeepZoomItem : (main ? main->FCardScale : 5));
         suiProgressBar1->setValue(100);
+    } catch (...) {
+        // Nothing of the picture shown before stays beside the attachment chosen.
+        ImgView->ClearImage();
+        FShownDpi = 0;
+        throw;
     }
-    FShowingAttachment = true;
     // Measuring on the attachment takes its own resolution; FImageDpi stays the front's.
     FShownDpi = GetImageDpi(file, ImgView->ImageSize().width());
 }

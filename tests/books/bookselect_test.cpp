@@ -27,6 +27,7 @@
 #include "platform/grid.h"
 #include "support/backslashscans.h"
 #include "support/gridcheck.h"
+#include "support/outsidefile.h"
 #include "support/testdb.h"
 #include "viewer/documentviewer.h"
 
@@ -1045,4 +1046,32 @@ TEST_P(BookSelectWindow, DrawingPageIsShownFromItsDisplayCopy)
     EXPECT_FALSE(bw.w->ImgView->IsEmpty());
     EXPECT_TRUE(QFile::exists(a.appDir + "Lib/TifTem.bmp"));
     EXPECT_EQ(QImage(a.appDir + "Lib/TifTem.bmp").size(), bw.w->ImgView->Bitmap().size());
+}
+
+// A page whose place is refused (a name climbing out of the store, a folder that is a link out
+// of it) shows no picture: nothing of the page shown before stays beside the page chosen.
+TEST_P(BookSelectWindow, APageWhosePlaceIsRefusedShowsNothingOfThePageBefore)
+{
+    BookArchive a(GetParam());
+    const int x = a.Register(TBookKind::Idn, {"1.jpg", "2.jpg"});
+    const OutsideFile victim(a.storeDir);
+    const QString folder = LoadBookPages(TBookKind::Idn, module->TempQuery, x)[1].path;
+    const std::vector<LinkedPlace> links = MakeLinksOut(a.storeDir, folder, victim);
+    const LinkedPlace places[] = {{"climbing name", folder, "..\\..\\..\\outside\\victim.jpg"}, links[0]};
+    SelectWindow sw(a, TBookKind::Idn);
+    TBookSelect* w = sw.w;
+    for (const LinkedPlace& place : places) {
+        SCOPED_TRACE(place.what);
+        a.db->Exec(QString("update c_idnfile set path = '%1', name = '%2' where xcode = %3 and fcode = 2")
+                       .arg(place.folder, place.name)
+                       .arg(x));
+        sw.Open(x);
+        w->fgrid->SetRow(1);
+        ASSERT_FALSE(w->ImgView->IsEmpty());
+        a.dialogs.messages.clear();
+        w->fgrid->SetRow(2);
+        EXPECT_EQ(a.dialogs.messages, QStringList{kPlaceRefused + place.folder + place.name});
+        EXPECT_TRUE(w->ImgView->IsEmpty());
+    }
+    EXPECT_TRUE(victim.Untouched());
 }

@@ -493,8 +493,9 @@ TEST_P(BookViewWindow, PageStepDropsTheMarkersOfThePageBefore)
 }
 
 // A page whose row leads out of the store (by its name's text, or through a link the store
-// holds: its folder, a deeper level, its name, a name leading nowhere) is not shown: the window
-// names the row's place and keeps the page it showed, and the file outside is not read.
+// holds: its folder, a deeper level, its name, a name leading nowhere), or whose file is no
+// picture, is not shown: the window names the row's place (or the loader's error), the file
+// outside is not read, and nothing of the page shown before stays for the outputs to print.
 TEST_P(BookViewWindow, APageLeadingOutOfTheStoreIsNotShown)
 {
     const test::OutsideFile victim(a.storeDir);
@@ -505,6 +506,10 @@ TEST_P(BookViewWindow, APageLeadingOutOfTheStoreIsNotShown)
         std::vector<test::LinkedPlace> places{{"climbing name", folder, "..\\..\\..\\outside\\victim.jpg"}};
         for (const test::LinkedPlace& l : test::MakeLinksOut(a.storeDir, folder, victim))
             places.push_back(l);
+        QFile junk(a.storeDir + "/" + QString(folder).replace('\\', '/') + "junk.jpg");
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly) && junk.write("no picture") == 10);
+        junk.close();
+        places.push_back({"no picture", folder, "junk.jpg"});
         for (const test::LinkedPlace& place : places) {
             SCOPED_TRACE(k.code.toStdString() + " " + place.what);
             Query q(module->QuorDB);
@@ -517,12 +522,17 @@ TEST_P(BookViewWindow, APageLeadingOutOfTheStoreIsNotShown)
             ShowFirstPageOf2006(kind);
             ASSERT_EQ(w->CurrentBook(), b);
             ASSERT_FALSE(w->ImgView->IsEmpty());
-            const QSize shown = w->ImgView->ImageSize();
-            ASSERT_NE(shown, QSize(30, 20));   // the file outside
+            ASSERT_NE(w->ImgView->ImageSize(), QSize(30, 20));   // the file outside
             a.dialogs.messages.clear();
             w->fgrid->SetRow(2);
-            EXPECT_EQ(a.dialogs.messages, QStringList{test::kPlaceRefused + place.folder + place.name});
-            EXPECT_EQ(w->ImgView->ImageSize(), shown);   // the page shown before, not the file outside
+            ASSERT_EQ(a.dialogs.messages.size(), 1);
+            if (place.name != "junk.jpg") {
+                EXPECT_EQ(a.dialogs.messages[0], test::kPlaceRefused + place.folder + place.name);
+            }
+            EXPECT_TRUE(w->ImgView->IsEmpty()) << "nothing of the page shown before";
+            w->suiButton13->click();   // 출력
+            w->suiButton7->click();    // 화면 캡쳐 출력
+            EXPECT_TRUE(spy->jobs.empty());
             delete w;
             w = nullptr;
         }

@@ -750,6 +750,91 @@ TEST_P(TotalWindow, AStoredFileReachedThroughALinkOutOfTheStoreIsNotUsed)
     EXPECT_TRUE(outside.open(QIODevice::ReadOnly) && outside.readAll() == victim.data);
 }
 
+// A row that cannot be shown leaves nothing of the document its layer showed before: a place
+// refused empties the layer, a file that is no picture leaves the wait picture where the kind
+// shows one and nothing where it shows none; the other layers keep their documents. An
+// attachment refused empties its layer too, and a drawing refused leaves no drawing open.
+TEST_P(TotalWindow, ARowThatCannotBeShownLeavesNothingOfTheDocumentBefore)
+{
+    const test::OutsideFile victim(store);
+    ASSERT_TRUE(test::WriteFile(store + "ck/2003/junk.jpg", "no picture"));
+    ASSERT_TRUE(test::WriteFile(store + "card/junk.jpg", "no picture"));
+    struct Case {
+        const char* what;
+        TTotalTab tab;
+        QString folder, name;
+        int layer;      // where it goes: layers 1, 3 and 4 all hold the row shown before
+        QSize after;    // the layer's picture after the failure
+    };
+    const Case cases[] = {
+        {"map, place refused", TTotalTab::Ck, "..\\outside\\", "victim.jpg", 1, QSize()},
+        {"map, no picture", TTotalTab::Ck, "ck\\2003\\", "junk.jpg", 1, QSize(40, 30)},   // the wait picture
+        {"card face, place refused", TTotalTab::Card, "..\\outside\\", "victim.jpg", 4, QSize()},
+        {"card face, no picture", TTotalTab::Card, "card\\", "junk.jpg", 4, QSize()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool map = c.tab == TTotalTab::Ck;
+        const auto place = [&](const QString& folder, const QString& name) {
+            db.Exec(map ? QString("update c_ckfile set path = '%1', name = '%2' where xbun = 1").arg(folder, name)
+                        : QString("update c_cardfile set path = '%1', name = '%2'").arg(folder, name));
+        };
+        TTotalTabBase* page = map ? static_cast<TTotalTabBase*>(w->ck()) : w->card();
+        QPushButton* search = map ? w->ck()->searchButton : w->card()->searchButton;
+        place(map ? "ck\\2003\\" : "card\\", map ? "m1.jpg" : "f.jpg");
+        for (int n : {1, 3, 4})
+            w->layers->ImageLayer(n)->ClearLayer();
+        w->sel->setCurrentIndex(int(c.tab));
+        EnterLot(map ? w->ck()->lot : w->card()->lot, "10", "1");
+        search->click();
+        ASSERT_EQ(page->Grid->DataRowCount(), map ? 2 : 1);   // the map of 2003 lists last, chosen
+        ASSERT_EQ(page->Grid->Cell(map ? 7 : 5, page->Grid->Row()), map ? "m1.jpg" : "card\\f.jpg");
+        for (int i = 0; i < 3; ++i)
+            page->Grid->onDblClick();
+        for (int n : {1, 3, 4})
+            ASSERT_FALSE(w->LayerEmpty(n)) << n;
+
+        place(c.folder, c.name);
+        search->click();
+        dlg.messages.clear();
+        page->Grid->onDblClick();
+        ASSERT_EQ(dlg.messages.size(), 1);
+        if (c.name == "victim.jpg") {
+            EXPECT_EQ(dlg.messages[0], test::kPlaceRefused + c.folder + c.name);
+        }
+        EXPECT_EQ(w->FTargetLayer, c.layer);
+        EXPECT_EQ(w->layers->ImageLayer(c.layer)->ImgView->ImageSize(), c.after);
+        for (int n : {1, 3, 4})
+            EXPECT_EQ(w->LayerEmpty(n), n == c.layer && c.after.isEmpty()) << n;
+    }
+
+    // Attachments of the map: the back side into layer 1 (every image layer is full), the
+    // drawing onto the CAD layer.
+    db.Exec("update c_ckfile set path = 'ck\\2003\\', name = 'm1.jpg' where xbun = 1");
+    w->sel->setCurrentIndex(int(TTotalTab::Ck));
+    TMapSearchTab* ck = w->ck();
+    ck->searchButton->click();
+    ck->Grid->onDblClick();
+    ASSERT_FALSE(w->LayerEmpty(1));
+    ck->attachGrid->SetRow(2);   // plan.dxf
+    ck->attachGrid->onDblClick();
+    ASSERT_TRUE(w->layers->Layer2->cad.HasDrawing());
+    db.Exec("update c_ckextfile set name = '..\\..\\outside\\' || name where kind in (0, 1)");
+    ck->Grid->onDblClick();
+    ASSERT_EQ(ck->attachGrid->Cell(1, 1), "..\\..\\outside\\back.jpg");
+    dlg.messages.clear();
+    ck->attachGrid->SetRow(1);
+    ck->attachGrid->onDblClick();
+    ck->attachGrid->SetRow(2);
+    ck->attachGrid->onDblClick();
+    EXPECT_EQ(dlg.messages, QStringList({test::kPlaceRefused + "ck\\2003\\..\\..\\outside\\back.jpg",
+                                         test::kPlaceRefused + "ck\\2003\\..\\..\\outside\\plan.dxf"}));
+    EXPECT_TRUE(w->LayerEmpty(1));
+    EXPECT_FALSE(w->LayerEmpty(3));
+    EXPECT_FALSE(w->layers->Layer2->cad.HasDrawing());
+    EXPECT_TRUE(victim.Untouched());
+}
+
 TEST_P(TotalWindow, ClosingWritesTheMarkerBoxes)
 {
     w->zi()->marked->setChecked(false);

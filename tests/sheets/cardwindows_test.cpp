@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
@@ -560,6 +561,85 @@ TEST_P(CardSelectWindow, ModifyOfAFaceWhosePlaceIsRefusedSaysWhere)
     EXPECT_TRUE(victim.Untouched());
 }
 
+// A face that cannot be shown (its place refused by its text or through a link out of the
+// store, or a stored file that is no picture) leaves nothing of the face loaded before: the
+// view is empty, the edit side holds none of its values, 수정 writes over neither face, and
+// 복구 acts on the row chosen, never on the face shown before.
+TEST_P(CardSelectWindow, AFaceThatCannotBeShownLeavesNothingOfTheFaceBefore)
+{
+    const test::OutsideFile victim(a.storeDir);
+    const std::vector<test::LinkedPlace> out = test::MakeLinksOut(a.storeDir, "31101\\111\\", victim);
+    const QByteArray junk = "no picture";
+    QFile file(a.storeDir + "/31101/111/junk.jpg");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(junk) == junk.size());
+    file.close();
+    // The face loaded first: a back side with a list name on lot 55.
+    QImage shown(60, 40, QImage::Format_RGB32);
+    shown.fill(Qt::yellow);
+    ASSERT_TRUE(shown.save(a.storeDir + "/31101/111/a.jpg", "JPG"));
+    const int loaded = a.AddRow({0, "31101", 111, "55", "", "가동", 1, "31101\\111\\", "a.jpg"});
+
+    struct Case { const char* what; QString folder, name; bool refused; };
+    const Case cases[] = {
+        {"climbing folder", "..\\outside\\", "victim.jpg", true},
+        {out[0].what, out[0].folder, out[0].name, true},
+        {"no picture", "31101\\111\\", "junk.jpg", false},   // last: 복구 takes it away
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int chosen = a.AddRow({0, "31101", 112, "55", "", "", 0, c.folder, c.name});
+        w->xjuso3->setText("55");
+        w->suiButton18Click();
+        ASSERT_EQ(w->ygrid->DataRowCount(), 2);   // the chosen face (gubun 112) lists last
+        w->ygrid->SetRow(1);
+        ASSERT_FALSE(w->ImgView->IsEmpty());
+        ASSERT_EQ(w->rejuso8->text(), "가동");
+        ASSERT_TRUE(w->FRckBack->isChecked());
+
+        a.dialogs.messages.clear();
+        w->ygrid->SetRow(2);
+        ASSERT_EQ(a.dialogs.messages.size(), 1);
+        const QString refused = test::kPlaceRefused + c.folder + c.name;
+        if (c.refused) {
+            EXPECT_EQ(a.dialogs.messages[0], refused);
+        }
+        EXPECT_TRUE(w->ImgView->IsEmpty());
+        EXPECT_EQ(QStringList({w->rejuso3->currentText(), w->rejuso4->currentText(), w->rejuso5->currentText(),
+                               w->rejuso8->text()}),
+                  QStringList({"", "", "", ""}));
+        EXPECT_TRUE(w->FRckFront->isChecked());
+
+        w->rejuso6->setText("56");
+        a.dialogs.messages.clear();
+        a.dialogs.questions.clear();
+        w->suiButton2->click();   // 수정
+        EXPECT_EQ(a.dialogs.messages, QStringList{c.refused ? refused : QStringLiteral("수정할 항목을 입력하십시오!")});
+        EXPECT_TRUE(a.dialogs.questions.isEmpty());
+        EXPECT_EQ(CountRows(a, "juso1 = '55'"), 2);
+
+        a.dialogs.messages.clear();
+        w->suiButton26->click();   // 복구, answered yes
+        const QStringList restored = QDir(a.restoreDir).entryList(QDir::Files);
+        if (c.refused) {
+            EXPECT_EQ(a.dialogs.messages, QStringList{refused});
+            EXPECT_TRUE(restored.isEmpty());
+            Query del(a.mod->QuorDB);
+            del.AddLine(QStringLiteral("delete from c_cardfile where xbun = %1").arg(chosen));
+            del.ExecSQL();
+        } else {
+            ASSERT_EQ(restored.size(), 1);
+            QFile back(QDir(a.restoreDir).filePath(restored[0]));
+            EXPECT_TRUE(back.open(QIODevice::ReadOnly) && back.readAll() == junk);
+            EXPECT_EQ(CountRows(a, QStringLiteral("xbun = %1").arg(chosen)), 0);
+        }
+        EXPECT_EQ(CountRows(a, QStringLiteral("xbun = %1 and juso1 = '55' and path = '31101\\111\\' and name = 'a.jpg'")
+                                   .arg(loaded)),
+                  1);
+        EXPECT_TRUE(QFileInfo(a.storeDir + "/31101/111/a.jpg").isFile());
+    }
+    EXPECT_TRUE(victim.Untouched());
+}
+
 class CardViewWindow : public test::EngineTest {
 protected:
     CardArchive a{GetParam()};
@@ -676,6 +756,57 @@ TEST_P(CardViewWindow, AFaceLeadingOutOfTheStoreIsNotOpened)
     w.ygrid->onDblClick();
     EXPECT_EQ(a.dialogs.messages, refused);
     EXPECT_TRUE(w.ImgView->IsEmpty());
+    EXPECT_TRUE(victim.Untouched());
+}
+
+// A face that cannot be opened (its place refused by its text or through a link out of the
+// store, or a stored file that is no picture) after another was shown leaves none shown: the
+// view is empty, and neither 출력 nor the capture print prints the face shown before.
+TEST_P(CardViewWindow, AFaceThatCannotBeOpenedLeavesNoneShown)
+{
+    const test::OutsideFile victim(a.storeDir);
+    const std::vector<test::LinkedPlace> out = test::MakeLinksOut(a.storeDir, "31101\\111\\", victim);
+    QFile junk(a.storeDir + "/31101/111/junk.jpg");
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly) && junk.write("no picture") == 10);
+    junk.close();
+    Tcard_view w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.show();
+    struct Case { const char* what; QString folder, name; bool refused; };
+    const Case cases[] = {
+        {"climbing folder", "..\\outside\\", "victim.jpg", true},
+        {out[0].what, out[0].folder, out[0].name, true},
+        {"no picture", "31101\\111\\", "junk.jpg", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A closed card of lot 7: it lists after the three faces of the fixture.
+        a.AddRow({0, "31101", 114, "7", "", "", 0, c.folder, c.name});
+        w.xjuso3->setText("7");
+        w.suiButton18Click();
+        ASSERT_EQ(w.ygrid->DataRowCount(), 4);
+        w.ygrid->SetRow(1);
+        w.ygrid->onDblClick();
+        ASSERT_FALSE(w.ImgView->IsEmpty());
+
+        a.dialogs.messages.clear();
+        w.ygrid->SetRow(4);
+        w.ygrid->onDblClick();
+        ASSERT_EQ(a.dialogs.messages.size(), 1);
+        if (c.refused) {
+            EXPECT_EQ(a.dialogs.messages[0], test::kPlaceRefused + c.folder + c.name);
+        }
+        EXPECT_TRUE(w.ImgView->IsEmpty());
+        EXPECT_EQ(w.FShownRow, -1);
+
+        w.oneck->setChecked(true);
+        w.suiButton13->click();   // 출력
+        w.suiButton7->click();    // 화면 캡쳐 출력
+        EXPECT_TRUE(spy->jobs.empty());
+        Query del(a.mod->QuorDB);
+        del.AddLine("delete from c_cardfile where gubun = 114");
+        del.ExecSQL();
+    }
     EXPECT_TRUE(victim.Untouched());
 }
 

@@ -158,6 +158,60 @@ TEST_P(MapSelectWindow, ASheetReachedThroughALinkOutOfTheStoreIsNotLoaded)
     EXPECT_TRUE(victim.Untouched());
 }
 
+// A row that cannot be shown after another was leaves nothing of the one before: an attachment
+// whose place is refused empties the view (a lot click brings the front back) and the
+// attachment's 복구 acts on that attachment; a sheet whose place is refused unloads the sheet
+// before (view, lots, attachments), so the sheet's 수정 and 복구 act on none.
+TEST_P(MapSelectWindow, ARowThatCannotBeShownLeavesNothingOfTheRowBefore)
+{
+    MapArchive& a = *arch;
+    const test::OutsideFile victim(a.storeDir);
+    const int shown = Register(TMapKind::Ck, "2010", {Lot("31101", "12", "", 40, 50)}, {0, 2});
+    const int gone = Register(TMapKind::Ck, "2011", {Lot("31101", "12", "", 10, 10)});
+    const QString climbing = "..\\..\\outside\\victim.jpg";
+    a.Exec(QString("update c_ckextfile set name = '%1' where xbun = %2 and kind = 2").arg(climbing).arg(shown));
+    a.Exec(QString("update c_ckfile set path = '..\\outside\\', name = 'victim.jpg' where xbun = %1").arg(gone));
+    Open(TMapKind::Ck);
+    SearchLot("31101", "12", "");
+    ASSERT_EQ(w->xgrid->DataRowCount(), 2);
+    ASSERT_EQ(w->xgrid->Cell(5, 1), QString::number(shown));
+    w->xgrid->SetRow(1);
+    ASSERT_TRUE(w->Loaded());
+    ASSERT_EQ(w->ImgView->ImageSize(), QSize(400, 300));
+    ASSERT_EQ(w->ygrid->Cell(1, 2), climbing);
+
+    a.dialogs.messages.clear();
+    w->ygrid->SetRow(2);
+    EXPECT_EQ(a.dialogs.messages, QStringList{test::kPlaceRefused + "2010\\" + climbing});
+    EXPECT_TRUE(w->ImgView->IsEmpty());
+    w->zgrid->onClick();   // the lot row shown
+    EXPECT_EQ(w->ImgView->ImageSize(), QSize(400, 300)) << "a lot click shows the front again";
+    w->ygrid->SetRow(1);
+    ASSERT_EQ(w->ImgView->ImageSize(), QSize(200, 100));
+    w->ygrid->SetRow(2);
+    EXPECT_TRUE(w->ImgView->IsEmpty()) << "the back side shown before is gone";
+    a.dialogs.messages.clear();
+    w->suiButton2->click();   // 복구 of the attachment chosen, answered yes
+    EXPECT_EQ(a.dialogs.messages, QStringList{test::kPlaceRefused + "2010\\" + climbing});
+    EXPECT_EQ(a.Count("c_ckextfile"), 2);
+    EXPECT_TRUE(QDir(a.restoreDir).entryList(QDir::Files).isEmpty());
+
+    a.dialogs.messages.clear();
+    w->xgrid->SetRow(2);
+    EXPECT_EQ(a.dialogs.messages, QStringList{test::kPlaceRefused + "..\\outside\\victim.jpg"});
+    EXPECT_FALSE(w->Loaded());
+    EXPECT_TRUE(w->ImgView->IsEmpty());
+    EXPECT_EQ(w->zgrid->DataRowCount() + w->ygrid->DataRowCount(), 0);
+    const int asked = a.dialogs.questions.size();
+    w->sheet->mdate->setText("2009");
+    w->suiButton15->click();   // 수정 of the sheet data
+    w->suiButton26->click();   // 복구 of the bundle
+    EXPECT_EQ(a.dialogs.questions.size(), asked);
+    EXPECT_EQ(QDir(a.Stored("2010")).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(a.Count("c_ckfile"), 2);
+    EXPECT_TRUE(victim.Untouched());
+}
+
 // 마커 then 적용 adds a lot; 적용 runs the checks again; no marker on an attachment; a lot is
 // changed by its stored values; the last lot cannot be deleted.
 TEST_P(MapSelectWindow, LotPage)

@@ -27,6 +27,7 @@
 #include "platform/launcher.h"
 #include "platform/paths.h"
 #include "sheets/map_view.h"
+#include "support/outsidefile.h"
 #include "viewer/documentviewer.h"
 #include "viewer/handover.h"
 #include "viewer/viewerout.h"
@@ -167,6 +168,14 @@ protected:
     }
 
     QString LastMessage() { return A().dialogs.messages.isEmpty() ? QString() : A().dialogs.messages.last(); }
+
+    // The MicroStation program in the settings and the hand-over macro in the program folder.
+    bool OfferMicroStation()
+    {
+        IniFile(A().state.FIniPath).WriteString("public", "msurl", "C:\\ms\\ustation.exe");
+        QFile mvba(A().appDir + "/Lib/QuorLink01.mvba");
+        return mvba.open(QIODevice::WriteOnly) && mvba.write("macro") == 5;
+    }
 };
 
 // ---- search, year range, shortcut -----------------------------------------------------------
@@ -371,6 +380,54 @@ TEST_P(MapViewTest, AttachmentsAndTheLotClickBackToTheFront)
     EXPECT_EQ(w->zgrid->Row(), 2);
 }
 
+// A row that cannot be shown after another was leaves nothing of the one before: an attachment
+// whose place is refused empties the view (a lot click brings the front back); a sheet whose
+// place is refused opens nothing (view, lots and attachments empty), so the hand-over gives
+// away no sheet.
+TEST_P(MapViewTest, ARowThatCannotBeShownLeavesNothingOfTheRowBefore)
+{
+    const test::OutsideFile victim(A().storeDir);
+    const int shown = AddSheet(TMapKind::Ck, "2001", 4, {Lot("12", "", 10, 10)}, 300, QSize(400, 300), {{0, 0}, {1, 0}});
+    const int gone = AddSheet(TMapKind::Ck, "2002", 1, {Lot("12", "", 10, 10)}, 300, QSize(500, 300));
+    const QString climbing = "..\\..\\outside\\victim.jpg";
+    A().Exec(QString("update c_ckextfile set name = '%1' where xbun = %2 and kind = 1").arg(climbing).arg(shown));
+    A().Exec(QString("update c_ckfile set path = '..\\outside\\', name = 'victim.jpg' where xbun = %1").arg(gone));
+    ASSERT_TRUE(OfferMicroStation());
+
+    auto* w = Open<Tck_view>();
+    w->marked->setChecked(false);
+    EnterLot(w, "새별읍", "중앙리", "12", "");
+    w->suiButton18Click();
+    ASSERT_EQ(w->xgrid->DataRowCount(), 2);
+    const int shownRow = w->xgrid->Cell(5, 1) == QString::number(shown) ? 1 : 2;
+    w->xgrid->SetRow(shownRow);
+    w->xgrid->onDblClick();
+    ASSERT_EQ(w->ImgView->Bitmap().width(), 400);
+    ASSERT_EQ(w->ygrid->Cell(1, 2), climbing);
+
+    A().dialogs.messages.clear();
+    Click(w->ygrid, 2);
+    EXPECT_EQ(A().dialogs.messages, QStringList{test::kPlaceRefused + "2001\\" + climbing});
+    EXPECT_TRUE(w->ImgView->IsEmpty());
+    Click(w->zgrid, 1);
+    EXPECT_EQ(w->ImgView->Bitmap().width(), 400) << "a lot click shows the front again";
+    Click(w->ygrid, 1);
+    ASSERT_EQ(w->ImgView->Bitmap().width(), 300);
+    Click(w->ygrid, 2);
+    EXPECT_TRUE(w->ImgView->IsEmpty()) << "the back side shown before is gone";
+
+    A().dialogs.messages.clear();
+    w->xgrid->SetRow(3 - shownRow);
+    w->xgrid->onDblClick();
+    EXPECT_EQ(A().dialogs.messages, QStringList{test::kPlaceRefused + "..\\outside\\victim.jpg"});
+    EXPECT_TRUE(w->ImgView->IsEmpty());
+    EXPECT_EQ(w->FOpened.row, -1);
+    EXPECT_EQ(w->zgrid->DataRowCount() + w->ygrid->DataRowCount(), 0);
+    w->Output().SendToMicroStation();
+    EXPECT_TRUE(spy.calls.isEmpty());
+    EXPECT_TRUE(victim.Untouched());
+}
+
 // ---- arrows ---------------------------------------------------------------------------------
 
 TEST_P(MapViewTest, ArrowsStepThroughLotsAsNumbers)
@@ -549,11 +606,7 @@ TEST_P(MapViewTest, OutputsAndMeasuringWorkOnTheOpenedSheetNotTheSelectedRow)
 {
     AddSheet(TMapKind::Ck, "2001", 4, {Lot("12", "", 10, 10)}, 300, QSize(400, 300));
     AddSheet(TMapKind::Ck, "2002", 1, {Lot("12", "", 10, 10)}, 300, QSize(500, 300));
-    IniFile(A().state.FIniPath).WriteString("public", "msurl", "C:\\ms\\ustation.exe");
-    QFile mvba(A().appDir + "/Lib/QuorLink01.mvba");
-    ASSERT_TRUE(mvba.open(QIODevice::WriteOnly));
-    mvba.write("macro");
-    mvba.close();
+    ASSERT_TRUE(OfferMicroStation());
 
     auto* w = Open<Tck_view>();
     EnterLot(w, "새별읍", "중앙리", "12", "");
