@@ -35,7 +35,7 @@ const QString kRecordSuffix = QStringLiteral(".intent");
 // A record no start can finish is renamed to its name with this after it: recovery passes over it.
 const QString kSetAsideSuffix = QStringLiteral(".set-aside");
 constexpr int kRecordVersion = 1;
-// Names tried in the restore folder before a file is left where it is.
+// Names tried in the restore folder before a file is left where it is, and for a start's list.
 constexpr int kRestoreNameAttempts = 1000;
 
 TStoreIntentPlace& Place()
@@ -62,6 +62,12 @@ QHash<QString, QStringList>& ChangingColumns()
 }
 
 std::function<void()>& PlacingHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+std::function<void()>& ListHook()
 {
     static std::function<void()> hook;
     return hook;
@@ -480,6 +486,23 @@ LineUse Use(Resolver& resolver, const OwnedFolders& owned, const QString& from, 
 
 // ---- the message --------------------------------------------------------------------------
 
+QString RestoreCandidate(const QString& name, int n);
+
+// Removes the lists of earlier starts older than kRecoveryListDays: regular files of the lists'
+// names only (a link, a folder or anything else of such a name stays; nothing is followed).
+void RemoveOldLists(const QString& folder)
+{
+    const qint64 before = QDateTime::currentSecsSinceEpoch() - qint64(kRecoveryListDays) * 24 * 3600;
+    const QStringList names =
+        QDir(folder).entryList({kRecoveryListPrefix + QStringLiteral("*.txt")}, QDir::Files | QDir::System);
+    for (const QString& name : names) {
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+        struct stat st;
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_mtime < before)
+            ::unlink(path.constData());
+    }
+}
+
 // The message of a recovery: the first kShownLines lines, and the number of files of the rest,
 // whose whole list goes into a text file in the records' folder.
 class Report {
@@ -513,22 +536,23 @@ public:
         QString text = kRecoveredHead + shown_.join(QLatin1Char('\n'));
         if (!list_)
             return text;
-        const QString place = folder_ + QLatin1Char('/') + kRecoveryListName;
-        // Renamed over what stands at the list's name (the last list; a link there is replaced,
-        // never written through).
-        bool written = listOk_ && list_->flush() && ::fsync(listFd_) == 0
-            && ::rename(QFile::encodeName(listPath_).constData(), QFile::encodeName(place).constData()) == 0;
+        const bool whole = listOk_ && list_->flush() && ::fsync(listFd_) == 0;
         list_->close();
+        const QString place = whole ? PlaceList() : QString();
         if (listFd_ >= 0) {
-            if (!written)
+            if (place.isEmpty())
                 ::unlink(QFile::encodeName(listPath_).constData());
             ::close(listFd_);
             listFd_ = -1;
-            written = written && SyncFolder(folder_);
         }
+        const bool written = !place.isEmpty() && SyncFolder(folder_);
+        if (written)
+            RemoveOldLists(folder_);
         text += QLatin1String("\n\n");
         text += written ? QStringLiteral("그 밖의 파일 %1개는 전체 목록에 있습니다:\n%2").arg(restFiles_).arg(place)
-                        : QStringLiteral("그 밖의 파일 %1개의 목록을 쓸 수 없습니다:\n%2").arg(restFiles_).arg(place);
+                        : QStringLiteral("그 밖의 파일 %1개의 목록을 쓸 수 없습니다:\n%2").arg(restFiles_).arg(folder_);
+        if (written && ListHook())
+            ListHook()();
         return text;
     }
 
@@ -555,6 +579,22 @@ private:
         Write(line + QLatin1Char('\n'));
         if (file)
             ++restFiles_;
+    }
+    // Gives the whole list the first free name of the day's lists; "" when none took it. Another
+    // start's list (or a link) at a name is passed over, never replaced.
+    QString PlaceList() const
+    {
+        const QString name = kRecoveryListPrefix + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
+            + QStringLiteral(".txt");
+        for (int n = 1; n <= kRestoreNameAttempts; ++n) {
+            const QString place = folder_ + QLatin1Char('/') + RestoreCandidate(name, n);
+            if (RenameNoReplace(listPath_, place))
+                return place;
+            struct stat st;
+            if (::lstat(QFile::encodeName(place).constData(), &st) != 0)
+                break; // nothing stands there: the folder refused the name
+        }
+        return QString();
     }
     void Write(const QString& s)
     {
@@ -1166,6 +1206,11 @@ void SetIntentRecordPlacingHook(std::function<void()> hook)
 void SetReturnCheckedHook(std::function<void(const QString& folder)> hook)
 {
     ReturnCheckedHook() = std::move(hook);
+}
+
+void SetRecoveryListHook(std::function<void()> hook)
+{
+    ListHook() = std::move(hook);
 }
 
 void SetStoreIntentPlace(TStoreIntentPlace place)

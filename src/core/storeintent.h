@@ -47,8 +47,8 @@
 // user's alone (0700); never over a file. Where it cannot go back it goes from the store into
 // the restore folder, and the message says which. Nothing is ever taken from such a folder.
 // Any other line is not finished: the record stays and the message names the line. The
-// message shows at most kShownLines lines; a longer one is written whole into
-// kRecoveryListName in the records' folder, which the message names.
+// message shows at most kShownLines lines; a longer one is written whole into a list of this
+// start's own in the records' folder, which the message names.
 //
 // A record is made under a name recovery passes over, locked, and only then renamed into place:
 // no other instance sees a record it could take for one left behind; a start removes such a
@@ -142,9 +142,16 @@ QString RecoverStoreActions(Connection& conn);
 // two places of a deep share wraps to three in the box: twelve keep the box on a 768-pixel
 // screen with its button.
 inline constexpr int kShownLines = 12;
-// The whole list of a longer message, in the records' folder: written as a new file and
-// renamed over the last one (a link standing there is replaced, never written through).
-inline const QString kRecoveryListName = QStringLiteral("recovery.txt");
+// The whole list of a longer message, in the records' folder, one for each start (two clients
+// of one user may start together): written into a new hidden file, then given the first free
+// name of kRecoveryListPrefix + the day + ".txt", the same with "_2", "_3", ... (a name where
+// anything stands, a link too, is passed over, never replaced or written through). When a
+// list is written, the lists older than kRecoveryListDays go: regular files of such names only.
+inline const QString kRecoveryListPrefix = QStringLiteral("recovery-");
+inline constexpr int kRecoveryListDays = 30;
+// Called by RecoverStoreActions() when its list is in place, before it returns; tests hold a
+// start there. Empty in the program.
+void SetRecoveryListHook(std::function<void()> hook);
 
 // Called by Begin() when the record is made and locked but not yet in place; tests hold a
 // process there. Empty in the program.

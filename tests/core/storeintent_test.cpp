@@ -15,8 +15,10 @@
 #include <QThread>
 #include <QTemporaryDir>
 #include <map>
+#include <tuple>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -943,12 +945,17 @@ TEST_P(IntentTest, StoredFileStaysWhileNoRowCanBeAsked)
     EXPECT_TRUE(Records().isEmpty());
 }
 
+// The list a box names: the message's last line.
+QString ListOf(const QString& box)
+{
+    return box.section('\n', -1);
+}
+
 // A record of many files the start cannot finish: the box shows a screenful and the number of
 // the rest, the whole list is in a text file in the records' folder that the box names, and a
 // short message writes no such file.
 TEST_P(IntentTest, LongMessageGoesWholeIntoAFileTheBoxNames)
 {
-    const QString list = intents + "/" + kRecoveryListName;
     const auto plant = [this](int n) {
         std::vector<Planted> moves;
         for (int i = 0; i < n; ++i)
@@ -960,7 +967,7 @@ TEST_P(IntentTest, LongMessageGoesWholeIntoAFileTheBoxNames)
     EXPECT_TRUE(text.contains(scans + "/f0.jpg")) << text.toStdString();
     EXPECT_TRUE(text.contains(scans + QString("/f%1.jpg").arg(kShownLines - 2))) << text.toStdString();
     EXPECT_FALSE(text.contains("전체 목록")) << text.toStdString();
-    EXPECT_FALSE(QFile::exists(list));
+    EXPECT_EQ(QDir(intents).entryList({kRecoveryListPrefix + "*"}, QDir::AllEntries | QDir::System), QStringList());
 
     QDir(intents).removeRecursively();
     const int files = 200;
@@ -973,6 +980,8 @@ TEST_P(IntentTest, LongMessageGoesWholeIntoAFileTheBoxNames)
     EXPECT_TRUE(text.contains(scans + QString("/f%1.jpg ").arg(files - 1))) << text.toStdString();
     EXPECT_TRUE(text.contains(scans + QString("/f%1.jpg ").arg(firstShown))) << text.toStdString();
     EXPECT_FALSE(text.contains(scans + QString("/f%1.jpg ").arg(firstShown - 1))) << text.toStdString();
+    const QString list = ListOf(text);
+    EXPECT_TRUE(list.startsWith(intents + "/" + kRecoveryListPrefix)) << list.toStdString();
     EXPECT_TRUE(text.endsWith(QString("그 밖의 파일 %1개는 전체 목록에 있습니다:\n%2").arg(files - (kShownLines - 1)).arg(list)))
         << text.toStdString();
     const QByteArray whole = Read(list);
@@ -985,46 +994,166 @@ TEST_P(IntentTest, LongMessageGoesWholeIntoAFileTheBoxNames)
     EXPECT_EQ(Records().size(), 1); // the files are in neither place: the record stays
 }
 
-// A link standing at the list's name (to a file outside the records' folder, or to nothing) is
-// replaced by the list, never written through: the outside file keeps its bytes and its mode,
-// and nothing is made where the dangling link points.
-TEST_P(IntentTest, ListReplacesALinkAtItsName)
+// Links standing at the first names of the day's lists (to a file outside the records' folder,
+// to nothing) are passed over: the list takes the next free name, never writing through a
+// link; the outside file keeps its bytes and its mode, nothing is made where the dangling link
+// points, and no half-made list is left beside it.
+TEST_P(IntentTest, ListPassesOverALinkAtItsName)
 {
-    const QString list = intents + "/" + kRecoveryListName;
     const QString outside = dir.filePath("outside.txt");
-    for (const bool dangling : {false, true}) {
-        SCOPED_TRACE(dangling ? "a link to nothing" : "a link to a file outside");
-        QDir(intents).removeRecursively();
-        QFile::remove(outside);
-        std::vector<Planted> moves;
-        for (int i = 0; i < 2 * kShownLines; ++i)
-            moves.push_back({scans + QString("/f%1.jpg").arg(i), store + QString("/f%1.jpg").arg(i)});
-        Plant("card", moves);
-        if (!dangling) {
-            Make(outside, "outside");
-            ASSERT_EQ(::chmod(QFile::encodeName(outside).constData(), 0644), 0);
-        }
-        ASSERT_TRUE(QFile::link(outside, list));
+    const QString nowhere = dir.filePath("nowhere.txt");
+    Make(outside, "outside");
+    ASSERT_EQ(::chmod(QFile::encodeName(outside).constData(), 0644), 0);
+    std::vector<Planted> moves;
+    for (int i = 0; i < 2 * kShownLines; ++i)
+        moves.push_back({scans + QString("/f%1.jpg").arg(i), store + QString("/f%1.jpg").arg(i)});
+    Plant("card", moves);
+    // Today's and tomorrow's names, should the day end during the start.
+    QStringList links, lists;
+    for (const QDate day : {QDate::currentDate(), QDate::currentDate().addDays(1)}) {
+        const QString stem = intents + "/" + kRecoveryListPrefix + day.toString("yyyyMMdd");
+        ASSERT_TRUE(QFile::link(outside, stem + ".txt"));
+        ASSERT_TRUE(QFile::link(nowhere, stem + "_2.txt"));
+        links << stem + ".txt" << stem + "_2.txt";
+        lists << stem + "_3.txt";
+    }
 
-        const QString text = RecoverStoreActions(module->QuorDB);
-        EXPECT_TRUE(text.endsWith(QString("그 밖의 파일 %1개는 전체 목록에 있습니다:\n%2").arg(kShownLines + 1).arg(list)))
-            << text.toStdString();
-        struct stat st;
-        ASSERT_EQ(::lstat(QFile::encodeName(list).constData(), &st), 0);
-        EXPECT_TRUE(S_ISREG(st.st_mode));
-        EXPECT_EQ(st.st_mode & 0777, 0600u);
-        const QByteArray whole = Read(list);
-        EXPECT_TRUE(whole.startsWith("프로그램이 작업 도중에 끝나")) << whole.left(200).toStdString();
-        EXPECT_TRUE(whole.contains(QString("파일을 찾을 수 없습니다: %1/f0.jpg ").arg(scans).toUtf8()));
-        if (dangling) {
-            EXPECT_NE(::lstat(QFile::encodeName(outside).constData(), &st), 0);
-        } else {
-            EXPECT_EQ(Read(outside), "outside");
-            ASSERT_EQ(::stat(QFile::encodeName(outside).constData(), &st), 0);
-            EXPECT_EQ(st.st_mode & 0777, 0644u);
-        }
-        // No half-made list is left beside it.
-        EXPECT_EQ(QDir(intents).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+    const QString text = RecoverStoreActions(module->QuorDB);
+    const QString list = ListOf(text);
+    EXPECT_TRUE(lists.contains(list)) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QString("그 밖의 파일 %1개는 전체 목록에 있습니다:\n%2").arg(kShownLines + 1).arg(list)))
+        << text.toStdString();
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(list).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const QByteArray whole = Read(list);
+    EXPECT_TRUE(whole.startsWith("프로그램이 작업 도중에 끝나")) << whole.left(200).toStdString();
+    EXPECT_TRUE(whole.contains(QString("파일을 찾을 수 없습니다: %1/f0.jpg ").arg(scans).toUtf8()));
+    for (const QString& link : links) {
+        ASSERT_EQ(::lstat(QFile::encodeName(link).constData(), &st), 0) << link.toStdString();
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << link.toStdString();
+    }
+    EXPECT_NE(::lstat(QFile::encodeName(nowhere).constData(), &st), 0);
+    EXPECT_EQ(Read(outside), "outside");
+    ASSERT_EQ(::stat(QFile::encodeName(outside).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    // The record, the four links and the list.
+    EXPECT_EQ(QDir(intents).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 6);
+}
+
+// When a start writes a list, the lists of earlier starts older than kRecoveryListDays go:
+// only regular files of the lists' names. A newer list, a link of such a name and what it
+// points at, a folder of such a name and any other file stay.
+TEST_P(IntentTest, OldListsGoWhenANewOneIsWritten)
+{
+    QDir().mkpath(intents);
+    const auto age = [](const QString& path, int days) {
+        struct timespec times[2];
+        times[0].tv_sec = times[1].tv_sec = ::time(nullptr) - days * 24 * 3600;
+        times[0].tv_nsec = times[1].tv_nsec = 0;
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    const QString old = Make(intents + "/" + kRecoveryListPrefix + "20200101.txt", "old");
+    const QString oldToo = Make(intents + "/" + kRecoveryListPrefix + "20200101_2.txt", "old too");
+    const QString newer = Make(intents + "/" + kRecoveryListPrefix + "20200102.txt", "newer");
+    const QString outside = Make(dir.filePath("outside.txt"), "outside");
+    const QString link = intents + "/" + kRecoveryListPrefix + "20200103.txt";
+    ASSERT_TRUE(QFile::link(outside, link));
+    const QString folder = intents + "/" + kRecoveryListPrefix + "20200104.txt";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString other = Make(intents + "/notes.txt", "notes");
+    for (const QString& f : {old, oldToo, outside, link, folder, other})
+        age(f, kRecoveryListDays + 1);
+    age(newer, kRecoveryListDays - 1);
+
+    // A short message writes no list and removes nothing.
+    Plant("card", {{scans + "/f.jpg", store + "/f.jpg"}});
+    EXPECT_FALSE(RecoverStoreActions(module->QuorDB).contains("전체 목록"));
+    EXPECT_EQ(Read(old), "old");
+
+    QDir(intents).remove("0000000000001-1-1.intent");
+    std::vector<Planted> moves;
+    for (int i = 0; i < 2 * kShownLines; ++i)
+        moves.push_back({scans + QString("/f%1.jpg").arg(i), store + QString("/f%1.jpg").arg(i)});
+    Plant("card", moves);
+    const QString text = RecoverStoreActions(module->QuorDB);
+    EXPECT_TRUE(Read(ListOf(text)).startsWith("프로그램이 작업 도중에 끝나")) << text.toStdString();
+    struct stat st;
+    EXPECT_NE(::lstat(QFile::encodeName(old).constData(), &st), 0);
+    EXPECT_NE(::lstat(QFile::encodeName(oldToo).constData(), &st), 0);
+    EXPECT_EQ(Read(newer), "newer");
+    ASSERT_EQ(::lstat(QFile::encodeName(link).constData(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(Read(outside), "outside");
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(Read(other), "notes");
+}
+
+// A start held after it wrote its list (RZ_LIST_HELD names the test's folder) while the test
+// runs a second start; its box goes into box1.txt there.
+TEST(RecoveryListClient, HeldAfterItsList)
+{
+    const QString folder = qEnvironmentVariable("RZ_LIST_HELD");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only as the first start of IntentTest.TwoStartsAtOnceEachNameTheirOwnList";
+    SetStoreIntentPlace({folder + "/intent", [folder](const QString&) {
+                             return TStoreFolders{folder + "/store", folder + "/restore", {folder + "/scan"}};
+                         }});
+    SetRecoveryListHook([folder] {
+        QFile(folder + "/held").open(QIODevice::WriteOnly);
+        for (int i = 0; i < 6000 && !QFile::exists(folder + "/go"); ++i)
+            QThread::msleep(10);
+    });
+    Connection conn; // the records hold no key: no row is asked
+    const QString text = RecoverStoreActions(conn);
+    SetRecoveryListHook({});
+    QFile box(folder + "/box1.txt");
+    ASSERT_TRUE(box.open(QIODevice::WriteOnly));
+    box.write(text.toUtf8());
+}
+
+// Two clients of one user start together, each with more lines than its box shows: the first
+// start is held after writing its list while the second writes its own. Each box names a list
+// of its own that holds every line of that start and none of the other's.
+TEST_P(IntentTest, TwoStartsAtOnceEachNameTheirOwnList)
+{
+    const int n = 2 * kShownLines;
+    const auto plant = [&](const QString& letter, const QString& name) {
+        std::vector<Planted> moves;
+        for (int i = 0; i < n; ++i)
+            moves.push_back({Make(scans + QString("/%1%2.jpg").arg(letter).arg(i), "S"),
+                             store + QString("/%1%2.jpg").arg(letter).arg(i)});
+        Plant("card", moves, 0, name);
+    };
+    plant("a", "1");
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("RZ_LIST_HELD", dir.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    client.setProcessEnvironment(env);
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=RecoveryListClient.*"});
+    for (int i = 0; i < 6000 && !QFile::exists(dir.filePath("held")); ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(QFile::exists(dir.filePath("held"))) << client.readAll().toStdString();
+
+    plant("b", "2");
+    const QString second = RecoverStoreActions(module->QuorDB);
+    Make(dir.filePath("go"), "");
+    ASSERT_TRUE(client.waitForFinished(60000));
+    ASSERT_TRUE(client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0) << client.readAll().toStdString();
+    const QString first = QString::fromUtf8(Read(dir.filePath("box1.txt")));
+
+    EXPECT_NE(ListOf(first), ListOf(second));
+    for (const auto& [box, own, other] : {std::tuple{first, "a", "b"}, std::tuple{second, "b", "a"}}) {
+        SCOPED_TRACE(box.toStdString());
+        EXPECT_TRUE(box.contains("전체 목록에 있습니다:\n" + intents + "/"));
+        const QByteArray list = Read(ListOf(box));
+        for (int i = 0; i < n; ++i)
+            EXPECT_TRUE(list.contains(QString("  %1/%2%3.jpg (원래 위치에 그대로 있습니다)\n").arg(scans, own).arg(i).toUtf8()))
+                << own << i << "\n" << list.toStdString();
+        EXPECT_FALSE(list.contains(QString("%1/%2").arg(scans, other).toUtf8())) << list.toStdString();
     }
 }
 
