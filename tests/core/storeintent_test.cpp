@@ -124,6 +124,20 @@ public: // the cases of a table reach the folders and helpers
             f.write(QJsonDocument(QJsonObject{{"key", k}}).toJson(QJsonDocument::Compact) + "\n");
         }
     }
+    // Starts this program as a client (the test filter names, given this test's folder in the
+    // environment variable envName) and waits until the client says it is held.
+    void StartHeldClient(QProcess& client, const char* envName, const QString& filter)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(envName, dir.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        client.setProcessEnvironment(env);
+        client.setProcessChannelMode(QProcess::MergedChannels);
+        client.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + filter});
+        for (int i = 0; i < 6000 && !QFile::exists(dir.filePath("held")); ++i)
+            QThread::msleep(10);
+        ASSERT_TRUE(QFile::exists(dir.filePath("held"))) << client.readAll().toStdString();
+    }
     QString Folder(const QString& name)
     {
         Query q(module->QuorDB);
@@ -1128,15 +1142,7 @@ TEST_P(IntentTest, TwoStartsAtOnceEachNameTheirOwnList)
     };
     plant("a", "1");
     QProcess client;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("RZ_LIST_HELD", dir.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    client.setProcessEnvironment(env);
-    client.setProcessChannelMode(QProcess::MergedChannels);
-    client.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=RecoveryListClient.*"});
-    for (int i = 0; i < 6000 && !QFile::exists(dir.filePath("held")); ++i)
-        QThread::msleep(10);
-    ASSERT_TRUE(QFile::exists(dir.filePath("held"))) << client.readAll().toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartHeldClient(client, "RZ_LIST_HELD", "RecoveryListClient.*"));
 
     plant("b", "2");
     const QString second = RecoverStoreActions(module->QuorDB);
@@ -1333,15 +1339,7 @@ TEST_P(IntentTest, SecondInstanceNeverTakesARecordBeingMade)
 {
     Make(scans + "/a.jpg", "A");
     QProcess client;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("RZ_INTENT_HELD", dir.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    client.setProcessEnvironment(env);
-    client.setProcessChannelMode(QProcess::MergedChannels);
-    client.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=IntentRecordClient.*"});
-    for (int i = 0; i < 6000 && !QFile::exists(dir.filePath("held")); ++i)
-        QThread::msleep(10);
-    ASSERT_TRUE(QFile::exists(dir.filePath("held"))) << client.readAll().toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartHeldClient(client, "RZ_INTENT_HELD", "IntentRecordClient.*"));
 
     // A record's file that a kill at its making left (no process holds it), and a link of
     // such a name to a file outside.
