@@ -457,6 +457,19 @@ OwnedFolders Owned(Resolver& resolver, const QString& section)
     return owned;
 }
 
+// The kind's folder (resolved) that path lies below once resolved, the deepest where folders
+// nest; "" when none.
+QString OwnedRootOf(const OwnedFolders& owned, const QString& path)
+{
+    const QString resolved = ResolvedPath(path);
+    QString root;
+    for (const QStringList* folders : {&owned.stores, &owned.restores, &owned.scans})
+        for (const QString& folder : *folders)
+            if (folder.size() > root.size() && !resolved.isEmpty() && !PathBelow(resolved, folder).isEmpty())
+                root = folder;
+    return root;
+}
+
 // What recovery may do with one move of a record.
 enum class LineUse {
     Refused,   // a place outside the kind's folders, or a move the program never makes
@@ -762,7 +775,7 @@ Settled NotLeaving(Leaving leaving, const RecordMove& m)
 
 // Puts the file of one move where it belongs: `to` when the action was committed, else
 // `from` (or the restore folder when another file lies there).
-Settled SettleFile(const RecordMove& m, bool committed, const QString& restoreFolder, const TLeaving& leaving)
+Settled SettleFile(const RecordMove& m, bool committed, const OwnedFolders& owned, const TLeaving& leaving)
 {
     const QString target = committed ? m.to : m.from;
     const QString other = committed ? m.from : m.to;
@@ -784,11 +797,17 @@ Settled SettleFile(const RecordMove& m, bool committed, const QString& restoreFo
         return {Settled::Missing, target, other};
     if (const Leaving l = leaving(other); l != Leaving::Free)
         return NotLeaving(l, m);
-    if (MoveFileNoReplace(other, target))
+    // Each side is reached as it resolves below the kind's folder it lies in, through no link
+    // put in its way since it was checked; a side in none of them is not reached at all.
+    const QString otherRoot = OwnedRootOf(owned, other);
+    const QString targetRoot = OwnedRootOf(owned, target);
+    if (ReturnCheckedHook())
+        ReturnCheckedHook()(QFileInfo(target).path());
+    if (!otherRoot.isEmpty() && !targetRoot.isEmpty() && MoveFileNoReplaceBelow(other, otherRoot, target, targetRoot))
         return {Settled::AtPlace, target, QString()};
     if (!committed) {
         // The source is taken (or its folder is gone): the kind's restore folder, a free name.
-        const QString place = IntoRestoreFolder(other, QFileInfo(m.from).fileName(), restoreFolder);
+        const QString place = IntoRestoreFolder(other, QFileInfo(m.from).fileName(), owned.restore);
         if (!place.isEmpty())
             return {Settled::Restored, place, target, NotBackText(target)};
     }
@@ -797,13 +816,13 @@ Settled SettleFile(const RecordMove& m, bool committed, const QString& restoreFo
 
 // The same, after the hidden copies of a move across file systems ended on the way into the
 // store or back out of it.
-Settled Settle(const RecordMove& m, bool committed, const QString& restoreFolder, const TLeaving& leaving)
+Settled Settle(const RecordMove& m, bool committed, const OwnedFolders& owned, const TLeaving& leaving)
 {
     QStringList copies;
     for (const QString& copy : {ClearLeftCopy(m.to, m.from, m.size), ClearLeftCopy(m.from, m.to, m.size)})
         if (!copy.isEmpty())
             copies << copy;
-    Settled s = SettleFile(m, committed, restoreFolder, leaving);
+    Settled s = SettleFile(m, committed, owned, leaving);
     s.copies = copies;
     return s;
 }
@@ -1108,7 +1127,7 @@ Disposition Finish(Connection& conn, const Record& r, Report& report, bool recor
         const LineUse use = Use(resolver, owned, m.from, m.to);
         switch (use) {
         case LineUse::Owned:
-            s = Settle(m, committed, owned.restore, leaving);
+            s = Settle(m, committed, owned, leaving);
             break;
         case LineUse::IntoStore:
             s = SettleIntoStore(m, committed, owned.restore, leaving, recordOwn);

@@ -717,25 +717,30 @@ TEST_P(IntentTest, ScansGoBackToTheFolderTheClerkTookThemFrom)
     }
 }
 
-// The folder a file goes back into - a scan's own folder, the restore folder - is checked and
-// moved into as one opened folder: swapped for a link to a folder outside between the check and
-// the move, it carries nothing outside, and the box says where the file is.
+// The folder a file goes back into - a scan's own folder, the restore folder, a folder of the
+// scanning folder - is checked and moved into as one opened folder: swapped for a link to a
+// folder outside between the check and the move, it carries nothing outside, and the box says
+// where the file is.
 TEST_P(IntentTest, AFolderSwappedForALinkAfterItsCheckLeadsNowhereElse)
 {
     struct Case {
         const char* what;
+        QString from;                          // the scan's source, relative
         QString swapped;                       // the folder swapped, relative
         std::map<QString, QByteArray> before;  // relative file -> bytes, besides the scan in the store
         std::map<QString, QByteArray> after;   // relative file -> bytes ("" absent)
         QString says;                          // a line of the box ("@" the test folder)
     };
     const std::vector<Case> cases = {
-        {"the scan's own folder: the scan goes on into the restore folder", "new", {},
+        {"the scan's own folder: the scan goes on into the restore folder", "new/p1.jpg", "new", {},
          {{"new.real/p1.jpg", ""}, {"restore/p1.jpg", "1"}, {"store/b/p1.jpg", ""}},
          "  @restore/p1.jpg (원래 폴더가 그 사이에 옮겨져 복구 폴더로 옮겼습니다: @new/p1.jpg)"},
-        {"the restore folder: the scan is in the folder that was checked", "restore", {{"new/p1.jpg", "X"}},
+        {"the restore folder: the scan is in the folder that was checked", "new/p1.jpg", "restore", {{"new/p1.jpg", "X"}},
          {{"new/p1.jpg", "X"}, {"restore.real/p1.jpg", "1"}, {"store/b/p1.jpg", ""}},
          "  @restore.real/p1.jpg (원래 위치에 다른 파일이 있어 복구 폴더로 옮겼습니다: @new/p1.jpg)"},
+        {"a folder in the scanning folder: the move is refused, the scan goes into the restore folder", "scan/sub/p1.jpg",
+         "scan/sub", {}, {{"scan/sub.real/p1.jpg", ""}, {"restore/p1.jpg", "1"}, {"store/b/p1.jpg", ""}},
+         "  @restore/p1.jpg (원래 폴더로 옮기지 못해 복구 폴더로 옮겼습니다: @scan/sub/p1.jpg)"},
     };
     const QString root = dir.path() + "/";
     const auto at = [&root](QString text) { return text.replace("@", root); };
@@ -749,10 +754,11 @@ TEST_P(IntentTest, AFolderSwappedForALinkAfterItsCheckLeadsNowhereElse)
         }
         for (const QString& d : {root + "new.real", root + "restore.real"})
             QDir(d).removeRecursively();
+        QDir().mkpath(QFileInfo(root + c.from).path());
         Make(store + "/b/p1.jpg", "1");
         for (const auto& [file, bytes] : c.before)
             Make(root + file, bytes);
-        Plant("card", {{root + "new/p1.jpg", store + "/b/p1.jpg"}});
+        Plant("card", {{root + c.from, store + "/b/p1.jpg"}});
         ASSERT_EQ(::chmod(QFile::encodeName(intents + "/" + Records().front()).constData(), 0600), 0);
         bool swapped = false;
         SetReturnCheckedHook([&](const QString& folder) {
