@@ -239,15 +239,8 @@ TEST_P(BookRegister, AScanNameWithABackslashIsRefusedBeforeAnythingMoves)
             {"book", [&] { RegisterBook(TBookKind::Idn, a.saveDir(), book, 1, {{a.scanDir, "good.jpg"}, {a.scanDir, name}}); }},
             {"page add", [&] { AddBookPage(TBookKind::Idn, a.saveDir(), x, 1, path, 0); }},
         };
-        for (const auto& act : actions) {
-            SCOPED_TRACE(act.what + (" " + name.toStdString()));
-            try {
-                act.act();
-                ADD_FAILURE() << "registered";
-            } catch (const Error& e) {
-                EXPECT_EQ(e.message(), NameRefusedText({path}));
-            }
-        }
+        for (const auto& act : actions)
+            EXPECT_EQ(RefusalOf(act.act), NameRefusedText({path})) << act.what << " " << name.toStdString();
     }
     EXPECT_TRUE(scans.Untouched());
     EXPECT_TRUE(QFile::exists(a.scanDir + "good.jpg"));

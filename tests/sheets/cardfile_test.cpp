@@ -224,13 +224,10 @@ TEST_P(CardRegister, AScanNameWithABackslashIsRefusedBeforeAnythingMoves)
     CardArchive a(GetParam());
     const test::BackslashScans scans(a.scanDir);
     for (const QString& path : scans.paths) {
-        SCOPED_TRACE(path.toStdString());
-        try {
-            RegisterCardScan(a.saveDirSetting(), {path, "31101", 111, "1", "", "", "앞면"}, a.mod->ExeQuery);
-            ADD_FAILURE() << "registered";
-        } catch (const Error& e) {
-            EXPECT_EQ(e.message(), test::NameRefusedText({path}));
-        }
+        EXPECT_EQ(test::RefusalOf([&] {
+                      RegisterCardScan(a.saveDirSetting(), {path, "31101", 111, "1", "", "", "앞면"}, a.mod->ExeQuery);
+                  }),
+                  test::NameRefusedText({path}));
     }
     EXPECT_TRUE(scans.Untouched());
     EXPECT_EQ(test::FilesBelow(a.storeDir), QStringList());

@@ -301,15 +301,8 @@ TEST_P(MapEdit, AScanNameWithABackslashIsRefusedBeforeAnythingMoves)
                  AddMapAttachmentFile(k, MapArchive::saveDirSetting(), s, 1, path, 12, a.mod->ExeQuery);
              }},
         };
-        for (const auto& act : actions) {
-            SCOPED_TRACE(act.what + (" " + path.toStdString()));
-            try {
-                act.act();
-                ADD_FAILURE() << "registered";
-            } catch (const Error& e) {
-                EXPECT_EQ(e.message(), test::NameRefusedText({path}));
-            }
-        }
+        for (const auto& act : actions)
+            EXPECT_EQ(test::RefusalOf(act.act), test::NameRefusedText({path})) << act.what << " " << path.toStdString();
     }
     EXPECT_TRUE(scans.Untouched());
     EXPECT_TRUE(QFileInfo::exists(good));

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QImage>
 
+#include "platform/errors.h"
+
 namespace rz::test {
 
 BackslashScans::BackslashScans(const QString& scanDir)
@@ -49,6 +51,16 @@ QString FolderRefusedText(const QString& folder)
 {
     return QStringLiteral("등록할 파일의 폴더 이름에 '\\' 문자가 있어 등록할 수 없습니다! 폴더 이름을 바꾸십시오.\n")
         + folder;
+}
+
+QString RefusalOf(const std::function<void()>& act)
+{
+    try {
+        act();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return QString();
 }
 
 QStringList FilesBelow(const QString& folder)

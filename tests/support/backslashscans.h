@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "support/outsidefile.h"
 
@@ -26,6 +27,8 @@ struct BackslashScans {
 QString NameRefusedText(const QStringList& paths);
 // The message of a scan in a folder whose name holds one (folder with its trailing "/").
 QString FolderRefusedText(const QString& folder);
+// The message of the Error that act raises; "" when it raises none.
+QString RefusalOf(const std::function<void()>& act);
 // Every file below folder (native), at every level, relative to it, sorted.
 QStringList FilesBelow(const QString& folder);
 
