@@ -10,6 +10,7 @@
 #include <utility>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -456,6 +457,20 @@ QString joined(const QString& folder, const QString& name)
     return folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name;
 }
 
+// The place an open descriptor stands for, every link on the way followed, as the kernel
+// names it ("" when it cannot tell: no /proc, a folder removed since).
+QString placeOf(int fd)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char place[PATH_MAX];
+    const ssize_t n = ::readlink(link, place, sizeof place);
+    if (n <= 0 || n >= ssize_t(sizeof place) || place[0] != '/')
+        return QString();
+    const QString found = QFile::decodeName(QByteArray(place, int(n)));
+    return found.endsWith(QLatin1String(" (deleted)")) ? QString() : found;
+}
+
 } // namespace
 
 TPlaceChecks::TPlaceChecks() : before_(currentChecks)
@@ -495,6 +510,17 @@ QString TPlaceChecks::ResolvedClean(const QString& clean)
     const auto known = resolved_.constFind(clean);
     if (known != resolved_.constEnd())
         return *known;
+    // A folder that exists: opened (every link followed, as the file calls follow them) and
+    // named by the kernel, three calls however deep it lies.
+    const int fd = ::open(QFile::encodeName(clean).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        const QString place = placeOf(fd);
+        ::close(fd);
+        if (!place.isEmpty()) {
+            resolved_.insert(clean, place);
+            return place;
+        }
+    }
     const QString folder = ResolvedClean(folderOf(clean));
     if (folder.isEmpty())
         return QString();
@@ -517,6 +543,14 @@ bool TPlaceChecks::IsOpen(const QString& resolved) const
     return opened_.contains(resolved);
 }
 
+bool TPlaceChecks::HasOpenAbove(const QString& resolved) const
+{
+    for (QString above = folderOf(resolved); above != QLatin1String("/"); above = folderOf(above))
+        if (opened_.contains(above))
+            return true;
+    return false;
+}
+
 int TPlaceChecks::OpenedFolder(const QString& resolved)
 {
     if (!resolved.startsWith(QLatin1Char('/')))
@@ -527,7 +561,16 @@ int TPlaceChecks::OpenedFolder(const QString& resolved)
     int fd = -1;
     if (resolved == QLatin1String("/")) {
         fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    } else {
+    } else if (!HasOpenAbove(resolved)) {
+        // The first folder of an action: opened by its name and kept only when the kernel
+        // names it as resolved, so no link on the way led anywhere else.
+        fd = ::open(QFile::encodeName(resolved).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0 && placeOf(fd) != resolved) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    if (fd < 0 && resolved != QLatin1String("/")) {
         // Each level opened in the one above, following no link: a level that became a link
         // since it was resolved is refused, not followed.
         const int above = OpenedFolder(folderOf(resolved));

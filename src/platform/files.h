@@ -67,8 +67,10 @@ int OpenRegularFileIn(const TFolderHandle& folder, const QString& name);
 bool DeleteFileIn(const TFolderHandle& folder, const QString& name);
 
 // The places one action has checked, while it lives the thread's current one (see
-// ResolvedPlace): each folder is resolved once (an lstat per level, below the nearest folder
-// already resolved) and opened once (without links, from the nearest folder already opened),
+// ResolvedPlace): each folder is resolved once (opened and named by the kernel, or an lstat per
+// level below the nearest folder already resolved) and opened once (by its name, kept only when
+// the kernel names it as resolved, or level by level without links from the nearest folder
+// already opened),
 // and MoveFileNoReplaceBelow moves on the folders it opened. A store root and the folder of a
 // book's pages are then checked once per action instead of once per file: on a network share
 // each call is a round trip. A link put in after a folder was opened is not followed; one put in
@@ -96,6 +98,7 @@ public:
 
 private:
     QString ResolvedClean(const QString& clean);
+    bool HasOpenAbove(const QString& resolved) const;
 
     QHash<QString, QString> resolved_; // native folder (absolute, clean) -> resolved
     QHash<QString, int> opened_;       // resolved folder -> descriptor

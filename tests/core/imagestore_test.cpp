@@ -5,14 +5,21 @@
 // lost commit reply with the afterCommit hook.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <utility>
 
+#include <unistd.h>
+
 #include "core/imagestore.h"
 #include "core/module.h"
+#include "core/storeintent.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -605,6 +612,120 @@ TEST_P(StoreTest, ASiblingWhoseNameBeginsWithTheRootsIsNotBelowIt)
         EXPECT_EQ(Read(root + "2006/x.jpg"), "mine");
     }
     DriveTable::instance().Unmap("S:");
+}
+
+// ---- What the checks cost ----------------------------------------------------------------
+
+// A mark in the log of the calls: a look for a file that is not there.
+void CostMark(const QByteArray& text)
+{
+    ::access(text.constData(), F_OK);
+}
+
+// The client of StoreTest.AnActionChecksItsPlacesOnceNotForEveryFile, run under strace: in a
+// store at depth 0 and one twelve levels deeper, the plain no-replace move of 40 scans, then
+// actions storing 10 and 40 scans in one folder each, as a book's registration stores its pages
+// (each file: the folder made sure of, a free name, the move, its row), each between marks.
+TEST(StoreCostClient, MovesBetweenMarks)
+{
+    const QStringList given = qEnvironmentVariable("RZ_STORE_COST").split('|');
+    if (given.size() != 2)
+        GTEST_SKIP() << "runs only as the client of StoreTest.AnActionChecksItsPlacesOnceNotForEveryFile";
+    const test::Engine engine = given[0] == "Postgres" ? test::Engine::Postgres : test::Engine::Sqlite;
+    test::TestDb db{engine, false};
+    SetStoreIntentPlace({given[1] + "/intent", [](const QString&) { return TStoreFolders{}; }});
+    const TRowHolds holds = RowHoldsIn(module->FuncQuery, {"c_cardfile", "path", "name"});
+    for (const int depth : {0, 12}) {
+        QString root = given[1] + QString("/d%1").arg(depth);
+        for (int i = 0; i < depth; ++i)
+            root += QString("/l%1").arg(i);
+        root += "/store/";
+        const QString scans = given[1] + QString("/scan%1/").arg(depth);
+        QDir().mkpath(root + "plain");
+        QDir().mkpath(scans);
+        const auto make = [&](const QString& name) {
+            QFile f(scans + name);
+            f.open(QIODevice::WriteOnly);
+            f.write("scan");
+            return scans + name;
+        };
+        QStringList plain;
+        for (int i = 0; i < 40; ++i)
+            plain << make(QString("p%1.jpg").arg(i));
+        CostMark(QString("rz-cost-begin plain%1").arg(depth).toLatin1());
+        for (const QString& scan : plain)
+            ASSERT_TRUE(MoveFileNoReplace(scan, root + "plain/" + QFileInfo(scan).fileName()));
+        CostMark("rz-cost-end");
+        for (const int n : {10, 40}) {
+            QStringList files;
+            for (int i = 0; i < n; ++i)
+                files << make(QString("s%1_%2.jpg").arg(n).arg(i));
+            const QString folder = QString("%1\\%2\\").arg(2006 + depth).arg(n);
+            CostMark(QString("rz-cost-begin unit%1_%2").arg(depth).arg(n).toLatin1());
+            TStoreUnit unit(module->QuorDB, {"card", "토지대장 등록"});
+            for (const QString& scan : files) {
+                MakeStoreFolder(root, folder);
+                const QString name = unit.MoveToFreeName(scan, root, folder, QFileInfo(scan).fileName(),
+                                                         [](const QString& n) { return "x" + n; }, holds);
+                unit.Exec(module->ExeQuery, 1, [&](Query& q) {
+                    q.Close();
+                    q.Clear();
+                    q.AddLine("insert into c_cardfile(xcode, gubun, juso1, juso2, juso3, frck, path, name) ");
+                    q.AddLine(" values ('31101', 111, '1', '', '', 0, :aa, :bb)");
+                    q.Param("aa", folder);
+                    q.Param("bb", name);
+                    q.ExecSQL();
+                });
+            }
+            unit.Commit(TStoreKey{"c_cardfile", {{"path", folder}, {"name", QFileInfo(files.front()).fileName()}}});
+            CostMark("rz-cost-end");
+        }
+    }
+    SetStoreIntentPlace({});
+}
+
+// An action checks its store root and each folder once, not for every file it stores: the calls
+// that name a file or folder (each a round trip on a network share) per stored file stay within
+// a few plain no-replace moves' worth, and do not grow with the depth of the store.
+TEST_P(StoreTest, AnActionChecksItsPlacesOnceNotForEveryFile)
+{
+    const QString strace = QStandardPaths::findExecutable("strace");
+    if (strace.isEmpty())
+        GTEST_SKIP() << "no strace to count the calls with";
+    const QString log = dir.filePath("calls.log");
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("RZ_STORE_COST", QString(test::EngineName(GetParam())) + "|" + dir.filePath("cost"));
+    client.setProcessEnvironment(env);
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    // Calls that name a file or folder, of every thread (the database's own are on its descriptors).
+    client.start(strace, {"-f", "-qq", "-e", "trace=%file", "-e", "signal=none", "-o", log,
+                          QCoreApplication::applicationFilePath(), "--gtest_filter=StoreCostClient.*"});
+    ASSERT_TRUE(client.waitForFinished(120000));
+    const QByteArray out = client.readAll();
+    ASSERT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QMap<QString, double> calls;
+    QString label;
+    while (!f.atEnd()) {
+        const QByteArray line = f.readLine();
+        const int begin = line.indexOf("rz-cost-begin ");
+        if (begin >= 0)
+            label = QString::fromLatin1(line.mid(begin + 14)).section('"', 0, 0);
+        else if (line.contains("rz-cost-end"))
+            label.clear();
+        else if (!label.isEmpty() && !line.contains("resumed>"))
+            calls[label] += 1;
+    }
+    const double plain = calls.value("plain0") / 40;
+    ASSERT_GT(plain, 0) << "no calls between the marks";
+    for (const int depth : {0, 12}) {
+        SCOPED_TRACE(depth);
+        const double perFile = (calls.value(QString("unit%1_40").arg(depth)) - calls.value(QString("unit%1_10").arg(depth))) / 30;
+        EXPECT_LE(perFile, 4 * plain) << "plain move: " << plain;
+        EXPECT_LE(perFile, 1.5 * (calls.value("unit0_40") - calls.value("unit0_10")) / 30) << "deeper store";
+    }
 }
 
 RZ_INSTANTIATE_ENGINES(StoreTest);
