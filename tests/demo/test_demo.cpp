@@ -704,24 +704,27 @@ TEST_P(DemoSample, EverySearchWindowFindsTheSampleInItsOpeningState)
         QApplication::processEvents();
         struct TabCase {
             rz::TTotalTab tab;
+            const char* caption; // the tab as the README names it
             rz::TTotalTabBase* page;
             rz::TLotEntry* lot;
             QAbstractButton* search;
             QStringList row; // the first row shown, its leading columns
         };
         const TabCase tabs[] = {
-            {rz::TTotalTab::Ck, w.ck(), w.ck()->lot, w.ck()->searchButton, {"2010", "분할측량", "1/600"}},
-            {rz::TTotalTab::Wd, w.wd(), w.wd()->lot, w.wd()->searchButton, {"1975", "분할측량", "1/500"}},
-            {rz::TTotalTab::Zi, w.zi(), w.zi()->lot, w.zi()->searchButton, {"2", "1/6000"}} /* the 임야도 of 산 12 */,
-            {rz::TTotalTab::Card, w.card(), w.card()->lot, w.card()->searchButton, {"토지", "카드", "토지대장", "앞면"}},
-            {rz::TTotalTab::Idn, w.idn(), w.idn()->lot, w.idn()->searchButton, {"2006", "토지이동결의서 (분할)", "분할", "신청서"}},
-            {rz::TTotalTab::Hz, w.hz(), w.hz()->lot, w.hz()->searchButton, {"1998", "19981231", "중앙지구", "환지계획서"}},
+            {rz::TTotalTab::Ck, "지적측량결과도", w.ck(), w.ck()->lot, w.ck()->searchButton, {"2010", "분할측량", "1/600"}},
+            {rz::TTotalTab::Wd, "세부측량원도", w.wd(), w.wd()->lot, w.wd()->searchButton, {"1975", "분할측량", "1/500"}},
+            {rz::TTotalTab::Zi, "지적(임야)도", w.zi(), w.zi()->lot, w.zi()->searchButton, {"2", "1/6000"}} /* the 임야도 of 산 12 */,
+            {rz::TTotalTab::Card, "토지대장", w.card(), w.card()->lot, w.card()->searchButton, {"토지", "카드", "토지대장", "앞면"}},
+            {rz::TTotalTab::Idn, "이동결의서", w.idn(), w.idn()->lot, w.idn()->searchButton, {"2006", "토지이동결의서 (분할)", "분할", "신청서"}},
+            {rz::TTotalTab::Hz, "환지계획서", w.hz(), w.hz()->lot, w.hz()->searchButton, {"1998", "19981231", "중앙지구", "환지계획서"}},
         };
+        EXPECT_EQ(w.sel->tabText(int(rz::TTotalTab::Bb)), "비법인등록대장");
         EXPECT_TRUE(w.zi()->lot->san->isChecked()) << "the 지적(임야)도 tab opens on 산";
         EXPECT_TRUE(w.idn()->side0->isChecked());
         EXPECT_TRUE(w.hz()->side0->isChecked()) << "the 환지 tab opens on 종전";
         for (const TabCase& c : tabs) {
             SCOPED_TRACE(c.page->Info().caption.toStdString());
+            EXPECT_EQ(w.sel->tabText(int(c.tab)), QString::fromUtf8(c.caption));
             w.sel->setCurrentIndex(int(c.tab));
             typeLot(c.lot);
             c.search->click();
@@ -745,16 +748,18 @@ TEST_P(DemoSample, EverySearchWindowFindsTheSampleInItsOpeningState)
         rz::Tzi_view zi;
         struct ViewCase {
             rz::TMapViewWindow* w;
+            const char* caption;
             QStringList row;
         };
         const ViewCase views[] = {
-            {&ck, {"2010", "분할측량", "1/600"}},
-            {&wd, {"1975", "분할측량", "1/500"}},
-            {&zi, {"2", "1/6000"}},
+            {&ck, "측량결과도 조회", {"2010", "분할측량", "1/600"}},
+            {&wd, "세부측량원도 조회", {"1975", "분할측량", "1/500"}},
+            {&zi, "지적(임야)도 조회", {"2", "1/6000"}},
         };
         EXPECT_TRUE(zi.san->isChecked()) << "the 지적(임야)도 opens on 산";
         for (const ViewCase& c : views) {
             SCOPED_TRACE(c.w->windowTitle().toStdString());
+            EXPECT_EQ(c.w->windowTitle(), QString::fromUtf8(c.caption));
             c.w->show();
             QApplication::processEvents();
             typeLot(c.w->lot);
@@ -763,6 +768,7 @@ TEST_P(DemoSample, EverySearchWindowFindsTheSampleInItsOpeningState)
             EXPECT_EQ(firstRow(c.w->xgrid, int(c.row.size())), c.row);
         }
         rz::Tcard_view card;
+        EXPECT_EQ(card.windowTitle(), "토지대장 조회");
         card.show();
         QApplication::processEvents();
         typeLot(card.lot);
@@ -773,7 +779,7 @@ TEST_P(DemoSample, EverySearchWindowFindsTheSampleInItsOpeningState)
     }
 
     // The book view windows: 이동결의서 and 특조법 open on the lot search, 환지 on the year (typed
-    // 1998), 비법인 on the register name (typed 중앙리 마을회).
+    // 1998), 비법인 on the register name (typed 중앙리 마을회), each on the tab the README names.
     {
         rz::Tidn_view idn;
         rz::Ttjb_view tjb;
@@ -781,20 +787,26 @@ TEST_P(DemoSample, EverySearchWindowFindsTheSampleInItsOpeningState)
         rz::Tbb_view bb;
         struct BookCase {
             rz::TBookView* w;
+            const char* caption;
+            const char* tab;    // the search page it opens on
             std::function<void()> type;
             int from; // the first column compared
             QStringList row;
         };
         const BookCase books[] = {
-            {&idn, [&] { typeLot(idn.lot); }, 3, {"2006", "2006-001", "토지이동결의서 (분할)"}},
-            {&tjb, [&] { typeLot(tjb.lot); }, 0, {"20080315", "2008-015", "1"}},
-            {&hz, [&] { hz.f_sdate->setText(QStringLiteral("1998")); }, 3, {"1998", "1998-12-31", "중앙지구"}},
-            {&bb, [&] { bb.f_pname->setText(QStringLiteral("중앙리 마을회")); }, 0, {"2008", "2008-001", "중앙리 마을회 등록"}},
+            {&idn, "이동결의서 조회", "지번검색", [&] { typeLot(idn.lot); }, 3, {"2006", "2006-001", "토지이동결의서 (분할)"}},
+            {&tjb, "특별조치법보증서류 조회", "지번검색", [&] { typeLot(tjb.lot); }, 0, {"20080315", "2008-015", "1"}},
+            {&hz, "환지계획서 조회", "대장검색", [&] { hz.f_sdate->setText(QStringLiteral("1998")); }, 3,
+             {"1998", "1998-12-31", "중앙지구"}},
+            {&bb, "비법인등록대장 조회", "문서 속성", [&] { bb.f_pname->setText(QStringLiteral("중앙리 마을회")); }, 0,
+             {"2008", "2008-001", "중앙리 마을회 등록"}},
         };
         for (const BookCase& c : books) {
             SCOPED_TRACE(c.w->windowTitle().toStdString());
+            EXPECT_EQ(c.w->windowTitle(), QString::fromUtf8(c.caption));
             c.w->show();
             QApplication::processEvents();
+            EXPECT_EQ(c.w->f_sel->tabText(c.w->f_sel->currentIndex()), QString::fromUtf8(c.tab));
             c.type();
             c.w->suiButton18->click();
             ASSERT_GE(c.w->xgrid->DataRowCount(), 1);
