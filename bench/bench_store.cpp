@@ -15,7 +15,7 @@
 // The store root lies --depth levels below the temporary folder (0 unless told): a check that
 // walks from "/" costs more the deeper the store.
 // Usage: bench_store [--pg postgresql://user@host:port/maintenance-db] [--pages N] [--runs N]
-//                    [--depth N] [--no-instructions]
+//                    [--depth N] [--no-instructions] [--only book|takeout|cards|sheets]
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -329,7 +329,7 @@ std::vector<double> Instructions(const QString& scenario, const QString& engine,
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QString child, engine = QStringLiteral("SQLite");
+    QString child, engine = QStringLiteral("SQLite"), only;
     bool instructions = RZ_HAVE_CALLGRIND;
     for (int i = 1; i < argc; ++i)
         if (!std::strcmp(argv[i], "--no-instructions"))
@@ -343,6 +343,8 @@ int main(int argc, char** argv)
             child = QString::fromLatin1(value);
         else if (!std::strcmp(name, "--engine"))
             engine = QString::fromLatin1(value);
+        else if (!std::strcmp(name, "--only"))
+            only = QString::fromLatin1(value);
     });
     if (pg == QLatin1String("-"))
         pg.clear();
@@ -375,6 +377,8 @@ int main(int argc, char** argv)
         std::printf("  %-46s %14s %16s\n", "", "system calls", "instructions");
         double base = 0;
         for (const Row& r : rows) {
+            if (!only.isEmpty() && only != QLatin1String(r.scenario) && std::strcmp(r.scenario, "plain"))
+                continue;
             const double calls = Median(SystemCalls(QLatin1String(r.scenario), QLatin1String(e), pg, tmp.path())) / r.files;
             const double ir = instructions
                 ? Median(Instructions(QLatin1String(r.scenario), QLatin1String(e), pg, tmp.filePath(QStringLiteral("cg")))) / r.files

@@ -510,9 +510,11 @@ QString TPlaceChecks::ResolvedClean(const QString& clean)
     const auto known = resolved_.constFind(clean);
     if (known != resolved_.constEnd())
         return *known;
-    // A folder that exists: opened (every link followed, as the file calls follow them) and
-    // named by the kernel, three calls however deep it lies.
-    const int fd = ::open(QFile::encodeName(clean).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    // A folder that exists, in a folder not resolved yet: opened (every link followed, as the
+    // file calls follow them) and named by the kernel, three calls however deep it lies.
+    const int fd = resolved_.contains(folderOf(clean))
+        ? -1
+        : ::open(QFile::encodeName(clean).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         const QString place = placeOf(fd);
         ::close(fd);

@@ -67,11 +67,10 @@ int OpenRegularFileIn(const TFolderHandle& folder, const QString& name);
 bool DeleteFileIn(const TFolderHandle& folder, const QString& name);
 
 // The places one action has checked, while it lives the thread's current one (see
-// ResolvedPlace): each folder is resolved once (opened and named by the kernel, or an lstat per
-// level below the nearest folder already resolved) and opened once (by its name, kept only when
-// the kernel names it as resolved, or level by level without links from the nearest folder
-// already opened),
-// and MoveFileNoReplaceBelow moves on the folders it opened. A store root and the folder of a
+// ResolvedPlace): each folder is resolved once (opened and named by the system, or an lstat
+// below a folder already resolved) and opened once (by its name, kept only where the system
+// names it as resolved, or without links from the nearest folder already opened), and
+// MoveFileNoReplaceBelow moves on the folders it opened. A store root and the folder of a
 // book's pages are then checked once per action instead of once per file: on a network share
 // each call is a round trip. A link put in after a folder was opened is not followed; one put in
 // before it was opened makes its opening fail. Forget() lets the next use check afresh (an undo
@@ -86,8 +85,8 @@ public:
     static TPlaceChecks* Current();
     // ResolvedPath(path), the folders on the way remembered.
     QString Resolved(const QString& path);
-    // The folder `resolved` (as Resolved gave it) opened level by level without following a
-    // link (O_PATH), kept until Forget(); -1 when a level is missing, not a folder or a link.
+    // The folder `resolved` (as Resolved gave it) opened (O_PATH) so that no link leads
+    // elsewhere, kept until Forget(); -1 when a level is missing, not a folder or a link.
     int OpenedFolder(const QString& resolved);
     bool IsOpen(const QString& resolved) const;
     // True when this action has found (or made) the native folder path; MakeStoreFolder

@@ -7,6 +7,7 @@
 #include "core/scansource.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace rz {
@@ -330,7 +331,9 @@ TSheetInfo SaveMapSheet(const TMapKindInfo& k, const QString& saveDir, const TSh
 
     // A new year: every file of the bundle moves into the new year folder under a fresh name.
     const std::vector<TMapAttachment> attachments = ReadMapAttachments(exe, k, loaded.xbun);
-    // Every file's place is checked before anything is made or moved.
+    // Every file's place is checked before anything is made or moved; the root and the
+    // sheet's folder once for all of its files.
+    const TPlaceChecks checks;
     QStringList sources{MapStoredFile(saveDir, loaded.path, loaded.name)};
     for (const TMapAttachment& a : attachments)
         sources << MapStoredFile(saveDir, loaded.path, a.name);

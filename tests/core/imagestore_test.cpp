@@ -29,6 +29,18 @@
 namespace rz {
 namespace {
 
+// A card row naming folder (path) and name.
+void InsertCard(Query& q, const QString& path, const QString& name)
+{
+    q.Close();
+    q.Clear();
+    q.AddLine("insert into c_cardfile(xcode, gubun, juso1, juso2, juso3, frck, path, name) ");
+    q.AddLine(" values ('31101', 111, '1', '', '', 0, :aa, :bb)");
+    q.Param("aa", path);
+    q.Param("bb", name);
+    q.ExecSQL();
+}
+
 class StoreTest : public test::EngineTest {
 protected:
     test::TestDb db{GetParam(), false};
@@ -75,16 +87,7 @@ protected:
         q.Open();
         return q.AsInteger("n");
     }
-    static void Insert(Query& q, const QString& path, const QString& name)
-    {
-        q.Close();
-        q.Clear();
-        q.AddLine("insert into c_cardfile(xcode, gubun, juso1, juso2, juso3, frck, path, name) ");
-        q.AddLine(" values ('31101', 111, '1', '', '', 0, :aa, :bb)");
-        q.Param("aa", path);
-        q.Param("bb", name);
-        q.ExecSQL();
-    }
+    static void Insert(Query& q, const QString& path, const QString& name) { InsertCard(q, path, name); }
     TRowHolds Holds() { return RowHoldsIn(module->FuncQuery, {"c_cardfile", "path", "name"}); }
     // The key of the card row named name.
     static TStoreKey NameKey(const QString& name) { return {"c_cardfile", {{"name", name}}}; }
@@ -667,15 +670,7 @@ TEST(StoreCostClient, MovesBetweenMarks)
                 MakeStoreFolder(root, folder);
                 const QString name = unit.MoveToFreeName(scan, root, folder, QFileInfo(scan).fileName(),
                                                          [](const QString& n) { return "x" + n; }, holds);
-                unit.Exec(module->ExeQuery, 1, [&](Query& q) {
-                    q.Close();
-                    q.Clear();
-                    q.AddLine("insert into c_cardfile(xcode, gubun, juso1, juso2, juso3, frck, path, name) ");
-                    q.AddLine(" values ('31101', 111, '1', '', '', 0, :aa, :bb)");
-                    q.Param("aa", folder);
-                    q.Param("bb", name);
-                    q.ExecSQL();
-                });
+                unit.Exec(module->ExeQuery, 1, [&](Query& q) { InsertCard(q, folder, name); });
             }
             unit.Commit(TStoreKey{"c_cardfile", {{"path", folder}, {"name", QFileInfo(files.front()).fileName()}}});
             CostMark("rz-cost-end");
