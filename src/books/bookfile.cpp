@@ -692,10 +692,13 @@ int RegisterBook(TBookKind kind, const QString& saveDir, TBookRow book, int memb
         sources << scan.folder + scan.name;
     CheckScanSources(sources);
     // A scanning folder inside the store lists stored pages: moving one would leave its row
-    // naming a file that is gone.
-    for (const QString& source : sources)
-        if (StoredFileHeld(saveDir, source, holds))
-            throw Error(StoredSourceText(source));
+    // naming a file that is gone. The root and the scanning folder are resolved once.
+    {
+        const TPlaceChecks checks;
+        for (const QString& source : sources)
+            if (StoredFileHeld(saveDir, source, holds))
+                throw Error(StoredSourceText(source));
+    }
     const QString token = NewRegCode();
     const QDateTime at = Now();
     book.regcode = token;

@@ -253,9 +253,15 @@ void MakeStoreFolder(const QString& root, const QString& folder)
 
 bool StoreRelative(const QString& root, const QString& file, QString& folder, QString& name)
 {
-    const QString rootPath = QFileInfo(NativePath(root)).canonicalFilePath();
-    const QString filePath = QFileInfo(NativePath(file)).canonicalFilePath();
-    return !rootPath.isEmpty() && !filePath.isEmpty() && StoreRelativeOf(rootPath, filePath, folder, name);
+    // Both as they resolve, every link followed (the root and a scanning folder once per action
+    // or list); a file that is not there is no stored file.
+    std::optional<TPlaceChecks> own;
+    if (!TPlaceChecks::Current())
+        own.emplace();
+    const QString rootPath = ResolvedPlace(root);
+    const QString filePath = ResolvedPlace(file);
+    return !rootPath.isEmpty() && !filePath.isEmpty() && QFileInfo::exists(filePath)
+        && StoreRelativeOf(rootPath, filePath, folder, name);
 }
 
 QString PathBelow(const QString& path, const QString& root)
