@@ -13,7 +13,7 @@ PKGS=(
   libsodium-dev libzip-dev libxlsxwriter-dev
   googletest libgtest-dev libgmock-dev
   fonts-nanum fonts-dejavu-core fontconfig poppler-utils cups-client xdg-utils sqlite3
-  xvfb xauth qt6-translations-l10n
+  xvfb xauth qt6-translations-l10n strace
   postgresql
 )
 export DEBIAN_FRONTEND=noninteractive

@@ -698,6 +698,9 @@ TEST_P(StoreTest, AnActionChecksItsPlacesOnceNotForEveryFile)
                           QCoreApplication::applicationFilePath(), "--gtest_filter=StoreCostClient.*"});
     ASSERT_TRUE(client.waitForFinished(120000));
     const QByteArray out = client.readAll();
+    // A machine that forbids tracing (a container without ptrace) cannot count: that is no fault.
+    if (out.contains("ptrace") && !out.contains("[  PASSED  ]"))
+        GTEST_SKIP() << "strace cannot trace here: " << out.left(200).toStdString();
     ASSERT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
     QFile f(log);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
