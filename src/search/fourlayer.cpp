@@ -186,11 +186,9 @@ void TImageLayer::ClearLayer() { ImgView->ClearImage(); }
 
 void TImageLayer::LoadDocument(const QString& file, bool wait, int waitProgress, int zoomItem, QProgressBar* bar)
 {
-    bool waitShown = false;
     try {
         if (wait) {
             ImgView->LoadBitmapFile(ImgView->WaitPictureFile());
-            waitShown = true;
             SetZoomItem(kLayerItem100);
             ImgView->viewport()->repaint();
             StepBar(bar, 0, waitProgress);
@@ -199,12 +197,19 @@ void TImageLayer::LoadDocument(const QString& file, bool wait, int waitProgress,
             throw Error(QStringLiteral("파일을 찾을 수 없습니다: %1").arg(file));
         ImgView->LoadBitmapFile(file);
     } catch (...) {
-        // The wait picture stays; without it the layer shows nothing of the document before.
-        if (!waitShown)
-            ClearLayer();
+        DropLoad(bar);
         throw;
     }
     SetZoomItem(zoomItem);
+}
+
+void TImageLayer::DropLoad(QProgressBar* bar)
+{
+    // Neither the document shown before nor the wait picture stays: the layer says nothing is
+    // loading, and as an empty layer it takes the next document its rule sends to it.
+    ClearLayer();
+    if (bar)
+        bar->setValue(0);
 }
 
 void TImageLayer::OpenFileClick(QProgressBar* bar)
@@ -226,6 +231,7 @@ void TImageLayer::OpenFileClick(QProgressBar* bar)
         StepBar(bar, 30, 100);
         SetZoomItem(kLayerItem100);
     } catch (const std::exception&) {
+        DropLoad(bar);
         dialogs().Message(kOpenLayerFileMessage);
     }
 }

@@ -77,9 +77,12 @@ public:
     void FitWidth();
     // Loads a stored document: the wait picture first when asked (at 100 %, the progress bar
     // stepped to waitProgress), then the file, then the zoom item. Raises the loader's error;
-    // a file that does not exist raises its name. After a failure the layer shows the wait
-    // picture, or nothing when none was asked for.
+    // a file that does not exist raises its name. After a failure the layer is dropped
+    // (DropLoad).
     void LoadDocument(const QString& file, bool wait, int waitProgress, int zoomItem, QProgressBar* bar);
+    // What a load that failed leaves: the layer empty (no wait picture, nothing of the document
+    // before) and the progress bar at rest (0).
+    void DropLoad(QProgressBar* bar);
     // "파일열기": the picture chosen in the dialog, with the wait picture and the progress bar;
     // any failure gives the one message of this tool.
     void OpenFileClick(QProgressBar* bar);

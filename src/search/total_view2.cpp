@@ -369,7 +369,7 @@ QString Ttotal_view2::layerFile(TImageLayer* layer, TTotalTab tab, const QString
         return StoredFileOf(tab, relative);
     } catch (...) {
         // A row whose place is refused leaves nothing of the document the layer showed before.
-        layer->ClearLayer();
+        layer->DropLoad(ingbar);
         throw;
     }
 }

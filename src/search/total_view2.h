@@ -256,7 +256,7 @@ private:
     void buildLayers();
     void buildToolbox();
     void attachGridMenu(StringGrid* g);
-    // StoredFileOf for a load into the layer; a refused place empties the layer first.
+    // StoredFileOf for a load into the layer; a refused place drops the layer's load first.
     QString layerFile(TImageLayer* layer, TTotalTab tab, const QString& relative) const;
     TViewerOutput* output_ = nullptr;
     TViewerLayer* overlay_ = nullptr;

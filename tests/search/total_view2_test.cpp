@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -20,6 +21,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "cad/cadfixture.h"
@@ -751,8 +753,8 @@ TEST_P(TotalWindow, AStoredFileReachedThroughALinkOutOfTheStoreIsNotUsed)
 }
 
 // A row that cannot be shown leaves nothing of the document its layer showed before: a place
-// refused empties the layer, a file that is no picture leaves the wait picture where the kind
-// shows one and nothing where it shows none; the other layers keep their documents. An
+// refused or a file that is no picture empties the layer (the wait picture of a map too); the
+// other layers keep their documents. An
 // attachment refused empties its layer too, and a drawing refused leaves no drawing open.
 TEST_P(TotalWindow, ARowThatCannotBeShownLeavesNothingOfTheDocumentBefore)
 {
@@ -768,7 +770,7 @@ TEST_P(TotalWindow, ARowThatCannotBeShownLeavesNothingOfTheDocumentBefore)
     };
     const Case cases[] = {
         {"map, place refused", TTotalTab::Ck, "..\\outside\\", "victim.jpg", 1, QSize()},
-        {"map, no picture", TTotalTab::Ck, "ck\\2003\\", "junk.jpg", 1, QSize(40, 30)},   // the wait picture
+        {"map, no picture", TTotalTab::Ck, "ck\\2003\\", "junk.jpg", 1, QSize()},   // no wait picture either
         {"card face, place refused", TTotalTab::Card, "..\\outside\\", "victim.jpg", 4, QSize()},
         {"card face, no picture", TTotalTab::Card, "card\\", "junk.jpg", 4, QSize()},
     };
@@ -1051,6 +1053,72 @@ TEST_P(TotalWindow, TheSurveySearchReadsTheYearsAsTheyShow)
     QTest::keyClick(ck->searchButton, Qt::Key_Return); // Enter on the button the chain ends on searches
     ASSERT_EQ(ck->Grid->DataRowCount(), 1) << "2002 to 2005: the map of 2001 is left out";
     EXPECT_EQ(ck->Grid->Cell(0, 1), "2003");
+}
+
+// A load that fails leaves its layer free and says nothing is loading: whatever was going into
+// layer 3 (a map or a back side, both behind the wait picture, a card face, a picture opened by
+// 파일열기) and could not be read, the layer holds no picture, the progress bar is as at rest,
+// and the next card face goes into that layer, not past it into layer 4.
+TEST_P(TotalWindow, ALoadThatFailsLeavesItsLayerFreeAndTheBarAtRest)
+{
+    const int restValue = w->ingbar->value();
+    const bool restShown = w->ingbar->isVisible();
+    ASSERT_EQ(restValue, 0);
+    for (const char* junk : {"ck/2001/m2.jpg", "ck/2003/back.jpg", "card/junk.jpg", "junk.jpg"})
+        ASSERT_TRUE(test::WriteFile(store + junk, "no picture"));
+    db.Exec("insert into c_cardfile (xcode, gubun, juso1, juso2, juso3, frck, path, name) values "
+            "('31101', 112, '10', '1', '', 1, 'card\\', 'junk.jpg')");
+    TMapSearchTab* ck = w->ck();
+    TCardSearchTab* card = w->card();
+    const auto searchCards = [&] {
+        w->sel->setCurrentIndex(int(TTotalTab::Card));
+        EnterLot(card->lot, "10", "1");
+        card->searchButton->click();
+        ASSERT_EQ(card->Grid->DataRowCount(), 2);
+        ASSERT_EQ(card->Grid->Cell(5, 1), "card\\f.jpg");
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> fail;   // sends an unreadable picture into layer 3
+        QString message;              // the message when it is the tool's own
+    };
+    const Case cases[] = {
+        {"map (the map of 2001)", [&] { ck->Grid->SetRow(1); ck->Grid->onDblClick(); }, {}},
+        {"back side", [&] { ck->attachGrid->SetRow(1); ck->attachGrid->onDblClick(); }, {}},
+        {"card face", [&] { searchCards(); card->Grid->SetRow(2); card->Grid->onDblClick(); }, {}},
+        {"파일열기", [&] { dlg.fileAnswers.push_back(store + "junk.jpg"); w->layers->Layer3->OpenAction->trigger(); },
+         QStringLiteral("올바른 파일포맷이 아니거나 파일을 찾을 수 없습니다!")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int n : {1, 3, 4})
+            w->layers->ImageLayer(n)->ClearLayer();
+        // The map of 2003 (listed last, chosen) in layer 1.
+        w->sel->setCurrentIndex(int(TTotalTab::Ck));
+        EnterLot(ck->lot, "10", "1");
+        ck->searchButton->click();
+        ck->Grid->onDblClick();
+        ASSERT_EQ(w->layers->Layer1->ImgView->ImageSize(), QSize(300, 200));
+        ASSERT_EQ(w->ingbar->value(), 100);
+
+        dlg.messages.clear();
+        c.fail();
+        ASSERT_EQ(dlg.messages.size(), 1);
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(dlg.messages[0], c.message);
+        }
+        EXPECT_EQ(w->layers->Layer3->ImgView->ImageSize(), QSize()) << "no wait picture, no document";
+        EXPECT_EQ(w->ingbar->value(), restValue);
+        EXPECT_EQ(w->ingbar->isVisible(), restShown);
+        EXPECT_EQ(w->layers->Layer1->ImgView->ImageSize(), QSize(300, 200));
+
+        searchCards();
+        card->Grid->SetRow(1);
+        card->Grid->onDblClick();
+        EXPECT_EQ(w->FTargetLayer, 3);
+        EXPECT_EQ(w->layers->Layer3->ImgView->ImageSize(), QSize(120, 160));
+        EXPECT_TRUE(w->LayerEmpty(4));
+    }
 }
 
 RZ_INSTANTIATE_ENGINES(TotalWindow);
