@@ -171,13 +171,18 @@ void Tcard_select::ygridClick()
 
 void Tcard_select::FaceLost()
 {
-    // The edit side keeps nothing of the face loaded before: 수정 has no face to write over
-    // until a row is loaded.
+    // The edit side keeps nothing of the face loaded before, its side neither: 수정 has no
+    // face to write over until a row is loaded.
     FLoadedXbun = 0;
     for (QComboBox* level : {rejuso3, rejuso4, rejuso5})
         level->setCurrentIndex(-1);
     rejuso8->clear();
-    SetFRckIndex(0);
+    // The two radios exclude each other: one unchecks only with the exclusion off.
+    for (QRadioButton* side : {FRckFront, FRckBack}) {
+        side->setAutoExclusive(false);
+        side->setChecked(false);
+        side->setAutoExclusive(true);
+    }
 }
 
 // ---- 수정 ------------------------------------------------------------------------------------
@@ -189,8 +194,8 @@ void Tcard_select::suiButton2Click()
         return;
     // A face whose place is refused could not be loaded either: that is what the user is told.
     StoredFilePath(FSaveDir, ygrid->Cell(5, FGridRow));
-    // A face that was never loaded would get the emptied panel (no building name, front,
-    // the classification last shown) written over its own values.
+    // A face that was never loaded, or whose load failed, would get the edit side's values
+    // written over its own: emptied or typed by hand, and no side chosen taken as the front.
     const TCardCheck check = face->xbun != FLoadedXbun
         ? TCardCheck{QStringLiteral("수정할 항목을 입력하십시오!"), TCardField::Town}
         : CheckCardEdit(edit->Entry());

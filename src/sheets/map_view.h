@@ -185,7 +185,8 @@ private:
     void arrow(bool higher);
     // Opens the sheet of a result row (xgridDblClick opens the selected one).
     void openRow(int row);
-    void setResultCaption(int count);
+    // The result panel's caption with the count of the rows listed.
+    void setResultCaption();
     // Burns the selected lot's stored marker into the shown image.
     void burnSelectedLotMarker();
     // Shows the measurement's rows in arrgrid.

@@ -123,18 +123,19 @@ void TMapViewWindow::runSearch(const TMapSearch& s, bool allowShortcut)
     }
     FResultsReady = true;
     FLastSearch = s;
+    // Counted before the one sheet opens: a sheet that cannot be shown stays listed.
+    setResultCaption();
 
     if (found.size() == 1) {
         xgrid->SetRow(1);
         xgridDblClick();
     }
-    setResultCaption(int(found.size()));
     ImgView->ScaleCombo()->setFocus();
 }
 
-void TMapViewWindow::setResultCaption(int count)
+void TMapViewWindow::setResultCaption()
 {
-    resultPanel->setTitle(QStringLiteral("검색된 %1 (%2건)").arg(k_.title).arg(count));
+    resultPanel->setTitle(QStringLiteral("검색된 %1 (%2건)").arg(k_.title).arg(xgrid->DataRowCount()));
 }
 
 void TMapViewWindow::SuiArrowButton1Click() { arrow(true); }
@@ -163,7 +164,7 @@ void TMapViewWindow::ResetSearch()
     FResultRow = 1;
     FLastSearch.reset();
     ResetForm();
-    setResultCaption(0);
+    setResultCaption();
 }
 
 void TMapViewWindow::ResetForm()

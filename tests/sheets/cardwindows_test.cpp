@@ -607,7 +607,7 @@ TEST_P(CardSelectWindow, AFaceThatCannotBeShownLeavesNothingOfTheFaceBefore)
         EXPECT_EQ(QStringList({w->rejuso3->currentText(), w->rejuso4->currentText(), w->rejuso5->currentText(),
                                w->rejuso8->text()}),
                   QStringList({"", "", "", ""}));
-        EXPECT_TRUE(w->FRckFront->isChecked());
+        EXPECT_FALSE(w->FRckFront->isChecked() || w->FRckBack->isChecked()) << "no side chosen";
 
         w->rejuso6->setText("56");
         a.dialogs.messages.clear();
@@ -638,6 +638,48 @@ TEST_P(CardSelectWindow, AFaceThatCannotBeShownLeavesNothingOfTheFaceBefore)
         EXPECT_TRUE(QFileInfo(a.storeDir + "/31101/111/a.jpg").isFile());
     }
     EXPECT_TRUE(victim.Untouched());
+}
+
+// A back side that cannot be shown after a front was loaded leaves no side chosen, as it leaves
+// the other fields of the edit side empty; 수정 then refuses with the edit side's message even
+// with the fields chosen again by hand, and the row keeps its side (no front is written for it).
+TEST_P(CardSelectWindow, ABackThatCannotBeShownLeavesNoSideChosenAndNoFrontWritten)
+{
+    QFile junk(a.storeDir + "/31101/111/junk.jpg");
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly) && junk.write("no picture") == 10);
+    junk.close();
+    const int back = a.AddRow({0, "31101", 113, "9", "", "가동", 1, "31101\\111\\", "junk.jpg"});
+    w->xjuso3->setText("9");
+    w->suiButton18Click();
+    ASSERT_EQ(w->ygrid->DataRowCount(), 3);   // gubun 111 front and back, then the list's back (113)
+    ASSERT_EQ(w->ygrid->Cell(3, 3), "뒷면");
+    w->ygrid->SetRow(1);
+    ASSERT_FALSE(w->ImgView->IsEmpty());
+    ASSERT_TRUE(w->FRckFront->isChecked());
+
+    a.dialogs.messages.clear();
+    w->ygrid->SetRow(3);
+    ASSERT_EQ(a.dialogs.messages.size(), 1);
+    EXPECT_TRUE(w->ImgView->IsEmpty());
+    EXPECT_FALSE(w->FRckFront->isChecked()) << "the front of the face before stays chosen";
+    EXPECT_FALSE(w->FRckBack->isChecked());
+    EXPECT_EQ(w->rejuso8->text(), "");
+
+    // The row's classification and list name given again: nothing but the side is missing.
+    Choose(w->rejuso3, w->ygrid->Cell(0, 3));
+    w->rejuso3Change();
+    Choose(w->rejuso4, w->ygrid->Cell(1, 3));
+    w->rejuso4Change();
+    Choose(w->rejuso5, w->ygrid->Cell(2, 3));
+    w->rejuso8->setText("가동");
+    ASSERT_EQ(w->rejuso6->text(), "9");
+    a.dialogs.messages.clear();
+    a.dialogs.questions.clear();
+    w->suiButton2->click();   // 수정
+    EXPECT_EQ(a.dialogs.messages, QStringList{"수정할 항목을 입력하십시오!"});
+    EXPECT_TRUE(a.dialogs.questions.isEmpty());
+    EXPECT_EQ(CountRows(a, QStringLiteral("xbun = %1 and frck = 1 and gubun = 113 and name = 'junk.jpg'").arg(back)), 1);
+    EXPECT_EQ(CountRows(a, "frck = 0"), 3) << "the fronts of the fixture only";
 }
 
 class CardViewWindow : public test::EngineTest {

@@ -428,6 +428,61 @@ TEST_P(MapViewTest, ARowThatCannotBeShownLeavesNothingOfTheRowBefore)
     EXPECT_TRUE(victim.Untouched());
 }
 
+// The one sheet a search finds opens at once; when it cannot be shown (its place refused, its
+// file no picture) its row stays listed and chosen, and the heading counts it: the heading tells
+// the rows listed, in the view of every map kind.
+TEST_P(MapViewTest, TheHeadingCountsTheRowsListedWhenTheOneSheetCannotBeShown)
+{
+    const test::OutsideFile victim(A().storeDir);
+    struct Case {
+        TMapKind kind;
+        const char* heading;
+    };
+    const Case kinds[] = {
+        {TMapKind::Ck, "검색된 측량결과도 (1건)"},
+        {TMapKind::Wd, "검색된 세부측량원도 (1건)"},
+        {TMapKind::Zi, "검색된 지적(임야)도 (1건)"},
+    };
+    int number = 20;
+    for (const Case& c : kinds) {
+        for (const bool refused : {true, false}) {
+            SCOPED_TRACE(std::string(c.heading) + (refused ? ", place refused" : ", no picture"));
+            const TMapKindInfo& k = MapKindInfo(c.kind);
+            const QString main = QString::number(number++);
+            const int xbun = AddSheet(c.kind, "2010", 4, {Lot(main, c.kind == TMapKind::Zi ? "0" : "", 10, 10)});
+            if (refused) {
+                A().Exec(QString("update %1 set %2 = '..\\outside\\', %3 = 'victim.jpg' where xbun = %4")
+                             .arg(k.fileTable, k.pathColumn, k.nameColumn)
+                             .arg(xbun));
+            } else {
+                Query q(A().mod->QuorDB);
+                q.AddLine(QString("select %1, %2 from %3 where xbun = %4")
+                              .arg(k.pathColumn, k.nameColumn, k.fileTable)
+                              .arg(xbun));
+                q.Open();
+                QFile junk(A().Stored(q.AsString(k.pathColumn) + q.AsString(k.nameColumn)));
+                ASSERT_TRUE(junk.open(QIODevice::WriteOnly | QIODevice::Truncate) && junk.write("no picture") == 10);
+            }
+            TMapViewWindow* w = c.kind == TMapKind::Ck   ? static_cast<TMapViewWindow*>(Open<Tck_view>())
+                              : c.kind == TMapKind::Wd ? static_cast<TMapViewWindow*>(Open<Twd_view>())
+                                                       : static_cast<TMapViewWindow*>(Open<Tzi_view>());
+            EnterLot(w, "새별읍", "중앙리", main, "");
+            A().dialogs.messages.clear();
+            w->suiButton18->click();
+            ASSERT_EQ(A().dialogs.messages.size(), 1);
+            if (refused) {
+                EXPECT_EQ(A().dialogs.messages[0], test::kPlaceRefused + "..\\outside\\victim.jpg");
+            }
+            EXPECT_TRUE(w->ImgView->IsEmpty());
+            ASSERT_EQ(w->xgrid->DataRowCount(), 1);
+            EXPECT_EQ(w->xgrid->Cell(MapResultColumnsOf(k).xbun, 1), QString::number(xbun));
+            EXPECT_EQ(w->xgrid->Row(), 1) << "the row stays chosen";
+            EXPECT_EQ(w->resultPanel->title(), QString::fromUtf8(c.heading));
+        }
+    }
+    EXPECT_TRUE(victim.Untouched());
+}
+
 // ---- arrows ---------------------------------------------------------------------------------
 
 TEST_P(MapViewTest, ArrowsStepThroughLotsAsNumbers)
