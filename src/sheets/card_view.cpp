@@ -230,17 +230,40 @@ void Tcard_view::suiButton13Click()
 
     if (plan.plainFromFirst && CheckBox1->isChecked())
         CheckBox1->setChecked(false);
-    const TPrintRun run;
-    for (size_t i = 0; i < plan.rows.size(); ++i) {
-        const int row = plan.rows[i] + 1;
-        if (i > 0 && CheckBox1->isChecked())
-            CheckBox1->setChecked(false);
-        if (row != FGridRow) {
-            ygrid->SetRow(row);
-            FGridRow = row;
+    // Whether the face the selection ends on could be read for the print.
+    bool lastRead = true;
+    try {
+        const TViewerOutput::TRowsPrint print(*output_, int(plan.rows.size()));
+        for (size_t i = 0; i < plan.rows.size(); ++i) {
+            const int row = plan.rows[i] + 1;
+            if (i > 0 && CheckBox1->isChecked())
+                CheckBox1->setChecked(false);
+            if (row != FGridRow) {
+                ygrid->SetRow(row);
+                FGridRow = row;
+            }
+            lastRead = output_->PrintCertifiedCopy(row, settings);
         }
-        output_->PrintCertifiedCopy(row, settings);
+    } catch (...) {
+        // A print an error ended leaves nothing shown beside a selection it moved.
+        if (FGridRow != FShownRow)
+            ShowSelectedFace(false);
+        throw;
     }
+    // The view shows the face the selection ended on, or none when that face could not be
+    // read, so that the captures and the next print never take the face shown before for it.
+    if (FGridRow != FShownRow)
+        ShowSelectedFace(lastRead);
+}
+
+void Tcard_view::ShowSelectedFace(bool readable)
+{
+    if (readable) {
+        ygridDblClick();
+        return;
+    }
+    ImgView->ClearImage();
+    FaceLost();
 }
 
 // ---- 비율저장 -----------------------------------------------------------------------------------

@@ -1,7 +1,9 @@
 #pragma once
 // Tcard_view "토지대장 조회": finds the faces of one lot, shows a face at its zoom, and prints
 // certified copies of a face with its other side or of a whole 공유지연명부 bundle through the
-// output block; capture, Word and printer-change buttons.
+// output block (a face that cannot be read is passed over and named when the print ends, and
+// the view then shows the face the selection ended on, or none); capture, Word and
+// printer-change buttons.
 #include <memory>
 
 #include "sheets/cardsearch.h"
@@ -58,6 +60,9 @@ protected:
     void FaceLost() override;
 
 private:
+    // After a print moved the selection: the selected face is opened, or with `readable`
+    // false (its picture could not be read for the print) the view is emptied.
+    void ShowSelectedFace(bool readable);
     std::unique_ptr<TViewerOutput> output_;
 };
 

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <exception>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -281,19 +282,50 @@ bool CupsPrinterService::SetDefaultPrinter(const QString& name)
 
 // ---- Print runs ----
 
-TPrintRun::TPrintRun() { printers().BeginRun(); }
+namespace {
+// The pages the outermost run could not read; the runs nested in it (one per job) add to it.
+int g_runDepth = 0;
+QList<TPrintRunUnread> g_unread;
+} // namespace
+
+TPrintRun::TPrintRun() : exceptions_(std::uncaught_exceptions())
+{
+    if (g_runDepth++ == 0)
+        g_unread.clear();
+    printers().BeginRun();
+}
+
+void TPrintRun::Unread(const QString& what, const QString& why)
+{
+    if (g_runDepth > 0)
+        g_unread.append({what, why});
+}
 
 TPrintRun::~TPrintRun()
 {
     const TPrintRunFiles files = printers().EndRun();
+    const QList<TPrintRunUnread> unread = --g_runDepth == 0 ? std::exchange(g_unread, {}) : QList<TPrintRunUnread>();
+    const bool ended = std::uncaught_exceptions() > exceptions_;
     try {
+        // What was not printed is told before anything is said of what was written.
+        if (!unread.isEmpty())
+            dialogs().Message(PrintRunUnreadMessage(unread));
         if (!files.failed.isEmpty())
             dialogs().Message(PrintRunFailedMessage(files));
         if (files.Tell())
-            dialogs().Message(PrintRunFilesMessage(files));
+            dialogs().Message(PrintRunFilesMessage(files, int(unread.size()), ended));
     } catch (...) {
         // a destructor never throws; the files are written either way
     }
+}
+
+QString PrintRunUnreadMessage(const QList<TPrintRunUnread>& unread)
+{
+    QStringList lines{QStringLiteral("다음 %1건은 읽을 수 없어 인쇄하지 못했습니다. 인쇄가 완전하지 않습니다.")
+                          .arg(unread.size())};
+    for (const TPrintRunUnread& u : unread)
+        lines << QStringLiteral("%1: %2").arg(u.what, u.why);
+    return lines.join(QStringLiteral("\n"));
 }
 
 QString PrintRunFailedMessage(const TPrintRunFiles& files)
@@ -304,7 +336,7 @@ QString PrintRunFailedMessage(const TPrintRunFiles& files)
     return lines.join(QStringLiteral("\n"));
 }
 
-QString PrintRunFilesMessage(const TPrintRunFiles& files)
+QString PrintRunFilesMessage(const TPrintRunFiles& files, int unread, bool ended)
 {
     QStringList lines;
     if (!files.written.isEmpty() && files.written.first() != files.chosen)
@@ -316,6 +348,10 @@ QString PrintRunFilesMessage(const TPrintRunFiles& files)
         lines << QStringLiteral("인쇄 작업은 다음 파일에 저장되었습니다.");
     for (const QString& f : files.written)
         lines << QDir::toNativeSeparators(f);
+    if (unread > 0)
+        lines << QStringLiteral("인쇄가 완전하지 않습니다: %1건은 읽을 수 없어 인쇄하지 못했습니다.").arg(unread);
+    else if (ended)
+        lines << QStringLiteral("인쇄가 완전하지 않습니다: 인쇄가 도중에 끝났습니다.");
     return lines.join(QStringLiteral("\n"));
 }
 

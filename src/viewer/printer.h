@@ -67,22 +67,40 @@ public:
     virtual TPrintRunFiles EndRun() { return {}; }
 };
 
+// A page a run passed over because its picture could not be read: the page as its list names
+// it, and the reader's text.
+struct TPrintRunUnread {
+    QString what;
+    QString why;
+};
+
 // Scoped print run on the program's printer object. When the run's jobs went to several
 // files, or to another file than the one chosen, the user is told which, at the end of the run;
 // and which files could not be written for jobs their callers did not end (EndJob).
+// A print over several pages notes each page it could not read (Unread) and goes on: the run
+// names them first, so that the user knows the print is incomplete before any box names the
+// files written, and that box says so too (as it does after a run an error ended).
 class TPrintRun {
 public:
     TPrintRun();
     ~TPrintRun();
     TPrintRun(const TPrintRun&) = delete;
     TPrintRun& operator=(const TPrintRun&) = delete;
+    // Notes a page of the outermost run that was not printed because it could not be read.
+    static void Unread(const QString& what, const QString& why);
+
+private:
+    int exceptions_;    // exceptions in flight when the run began: more at its end ended it
 };
 
+// The message naming the pages a run could not read, each with the reader's text.
+QString PrintRunUnreadMessage(const QList<TPrintRunUnread>& unread);
 // The message naming the files whose jobs could not be put there ("Unable to write to <file>").
 QString PrintRunFailedMessage(const TPrintRunFiles& files);
 // The message naming the files a run printed to: several files, or another file than the
-// one chosen because that one was there already.
-QString PrintRunFilesMessage(const TPrintRunFiles& files);
+// one chosen because that one was there already. A run that passed over pages (`unread`) or
+// that an error ended (`ended`) says the print is incomplete.
+QString PrintRunFilesMessage(const TPrintRunFiles& files, int unread = 0, bool ended = false);
 
 PrinterService& printers();
 void setPrinters(PrinterService* service); // not owned; nullptr restores the CUPS service

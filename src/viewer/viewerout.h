@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "viewer/print_log.h"
+#include "viewer/printer.h"
 
 class QCheckBox;
 class QComboBox;
@@ -170,11 +171,35 @@ public:
     void PrintPageClick();          // replotting-plan view: certified copies, page range
     bool PrintPage(int row, const TPrintSettings& s);
 
+    // ---- Prints over several rows ----
+    // A print over several rows (the card view's faces, the replotting-plan view's range of
+    // pages) is one print run. While it lasts, PrintCertifiedCopy passes over a row whose
+    // picture cannot be read (its place refused, its file no picture): the run notes it by
+    // RowName and tells it when it ends, before any box naming the files written, and the
+    // print goes on with the next row. A print of one row ends with the reader's error, as
+    // any single print does.
+    class TRowsPrint {
+    public:
+        TRowsPrint(TViewerOutput& out, int rows);
+        ~TRowsPrint();
+        TRowsPrint(const TRowsPrint&) = delete;
+        TRowsPrint& operator=(const TRowsPrint&) = delete;
+
+    private:
+        TViewerOutput& out_;
+        bool several_;
+        TPrintRun run_;
+    };
+    // A row as its list shows it: the card face's three classification names and its side,
+    // a page's number and kind.
+    QString RowName(int row) const;
+
     // ---- Certified copies ----
     TCertSettings ReadCertSettings() const;
     // Prints the certified copy of a row of the list (card view: the face row of ygrid).
     // True when the page printed. Card view: a printer fault raises rz::Error; replotting-
-    // plan view: the fault message, and a print-log row only for a printed page.
+    // plan view: the fault message, and a print-log row only for a printed page. A picture
+    // that cannot be read raises its error, or inside a TRowsPrint is noted and gives false.
     bool PrintCertifiedCopy(int row, const TCertSettings& s);
 
     // ---- Maps ----
@@ -243,6 +268,7 @@ private:
     bool printPicturePage(const QImage& picture, bool stretch, int quality, bool color);
 
     TViewerOutputHost host_;
+    int rowsPrints_ = 0;    // TRowsPrint over several rows in progress
 };
 
 } // namespace rz

@@ -94,7 +94,7 @@ void TViewerOutput::PrintPageClick()
     }
     const TCertSettings s = ReadCertSettings();
     if (range) {
-        const TPrintRun run;
+        const TRowsPrint print(*this, last - first + 1);
         for (int r = first; r <= last; ++r) {
             PrintCertifiedCopy(r, s);
             if (host_.suiProgressBar1)
@@ -103,6 +103,34 @@ void TViewerOutput::PrintPageClick()
     } else {
         PrintCertifiedCopy(currentRow(), s);
     }
+}
+
+// ---- Prints over several rows ----
+
+TViewerOutput::TRowsPrint::TRowsPrint(TViewerOutput& out, int rows) : out_(out), several_(rows > 1)
+{
+    if (several_)
+        ++out_.rowsPrints_;
+}
+
+TViewerOutput::TRowsPrint::~TRowsPrint()
+{
+    if (several_)
+        --out_.rowsPrints_;
+}
+
+QString TViewerOutput::RowName(int row) const
+{
+    if (!host_.List)
+        return QString();
+    if (host_.Window == TOutputWindow::CardView) { // 구분1, 구분2, 구분3 and 앞면 or 뒷면
+        QStringList cells;
+        for (int c = 0; c <= 3; ++c)
+            if (!host_.List->Cell(c, row).isEmpty())
+                cells << host_.List->Cell(c, row);
+        return cells.join(QLatin1Char(' '));
+    }
+    return QStringLiteral("순번 %1 %2").arg(host_.List->Cell(0, row), KindName(row)).trimmed();
 }
 
 // ---- Certified copies ----
@@ -133,7 +161,16 @@ bool TViewerOutput::PrintCertifiedCopy(int row, const TCertSettings& s)
 {
     const bool card = host_.Window == TOutputWindow::CardView;
     // The card view prints the edited view as it is; the replotting-plan view stages it.
-    const QImage picture = pagePicture(row, !card);
+    QImage picture;
+    try {
+        picture = pagePicture(row, !card);
+    } catch (const Error& e) {
+        if (rowsPrints_ == 0)
+            throw;
+        // The rows after it are still printed; the run says which one was not.
+        TPrintRun::Unread(RowName(row), e.message());
+        return false;
+    }
     if (picture.isNull())
         return false;
 

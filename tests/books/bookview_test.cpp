@@ -29,6 +29,7 @@
 #include "platform/paths.h"
 #include "support/testdb.h"
 #include "support/outsidefile.h"
+#include "support/printtofile.h"
 #include "viewer/documentviewer.h"
 #include "viewer/printer.h"
 
@@ -72,18 +73,6 @@ void TypeInto(QWidget* w, const QString& text)
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(w, &release);
     }
-}
-
-// Pages of a printed PDF file (pdfinfo).
-int PdfPages(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {pdf});
-    p.waitForFinished(30000);
-    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
-        if (line.startsWith(QStringLiteral("Pages:")))
-            return line.mid(6).trimmed().toInt();
-    return 0;
 }
 
 QStringList Cells(const std::vector<QStringList>& rows)
@@ -564,7 +553,7 @@ TEST_P(BookViewWindow, RangeCertifiedCopiesLogEachPrintedPageWithItsOwnKind)
     w->FormKeyDown(Qt::Key_F9);
     ASSERT_EQ(spy->jobs.size(), 3);
     for (const QString& job : spy->jobs)
-        EXPECT_EQ(PdfPages(job), 1) << job.toStdString();
+        EXPECT_EQ(test::PdfPageCount(job), 1) << job.toStdString();
     const QString lot = QStringLiteral("|31101|0|55|0|300|");
     EXPECT_EQ(a.Rows("select xcode, xkind, zipcode, san, juso1, juso2, fee, pnote from c_prnlog"),
               QStringList({QString::number(b) + "|2" + lot, QString::number(b) + "|4" + lot,
@@ -708,7 +697,7 @@ TEST_P(BookViewWindow, ARegisteredBookEndToEnd)
     EXPECT_EQ(w->ImgView->ZoomItem(), a.state.FCkScale + 1);
     w->FormKeyDown(Qt::Key_F9);
     ASSERT_EQ(spy->jobs.size(), 1);
-    EXPECT_EQ(PdfPages(spy->jobs[0]), 1);
+    EXPECT_EQ(test::PdfPageCount(spy->jobs[0]), 1);
     EXPECT_EQ(a.Count("select count(*) from c_prnlog"), 0);   // page prints keep no log
 }
 

@@ -26,6 +26,7 @@
 #include "platform/ini.h"
 #include "platform/launcher.h"
 #include "platform/paths.h"
+#include "support/printtofile.h"
 #include "support/testdb.h"
 #include "viewer/documentviewer.h"
 #include "viewer/printer.h"
@@ -81,18 +82,6 @@ inline QStringList PdfFonts(const QString& pdf)
         if (!lines[i].trimmed().isEmpty())
             names << lines[i].section(' ', 0, 0);
     return names;
-}
-
-inline int PdfPageCount(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {pdf});
-    p.waitForFinished(30000);
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    for (const QString& line : out.split('\n'))
-        if (line.startsWith(QStringLiteral("Pages:")))
-            return line.mid(6).trimmed().toInt();
-    return 0;
 }
 
 // Runs on both engines: TEST_P(...) and RZ_INSTANTIATE_ENGINES(Fixture).

@@ -20,6 +20,7 @@
 
 #include "output_fixture.h"
 #include "platform/dialogs.h"
+#include "platform/errors.h"
 #include "support/outsidefile.h"
 #include "viewer/printer.h"
 
@@ -149,6 +150,33 @@ TEST_F(CupsToFile, RunToFileNeverWritesOverAFile)
     EXPECT_GT(QFileInfo(fresh).size(), 0);
     EXPECT_EQ(dlg.messages.size(), 2);
 
+}
+
+// A run an error ended (a printer fault after the first of two faces) says, in the box naming
+// the file it wrote, that the print is incomplete, before the error's own box.
+TEST_F(CupsToFile, ARunAnErrorEndedSaysThePrintIsIncomplete)
+{
+    QFile taken(chosen);
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly) && taken.write("the user's own") > 0);
+    taken.close();
+    const QString fault = QStringLiteral("출력할 프린터 상태가 올바르지 않습니다!");
+    EXPECT_FALSE(Guard([&] {
+        const TPrintRun run;
+        service.BeginJob();
+        QPainter painter;
+        ASSERT_TRUE(painter.begin(&service.Printer()));
+        painter.drawText(100, 100, QStringLiteral("앞면"));
+        ASSERT_TRUE(painter.end());
+        throw Error(fault);
+    }));
+    const QString second = CupsPrinterService::RunJobFile(chosen, 1);
+    EXPECT_GT(QFileInfo(second).size(), 0);
+    EXPECT_EQ(dlg.messages, QStringList({QDir::toNativeSeparators(chosen)
+                                             + QStringLiteral(" 파일이 이미 있으므로 덮어쓰지 않았습니다.\n"
+                                                              "인쇄 작업은 다음 파일에 저장되었습니다.\n")
+                                             + QDir::toNativeSeparators(second)
+                                             + QStringLiteral("\n인쇄가 완전하지 않습니다: 인쇄가 도중에 끝났습니다."),
+                                         fault}));
 }
 
 namespace {

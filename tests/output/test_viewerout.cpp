@@ -910,6 +910,55 @@ TEST_P(HzRange, APageWhoseFileNameWasSwappedFailsUnlogged)
     EXPECT_EQ(CountRows("c_prnlog"), 2);
 }
 
+// A range with a page whose file is no picture: the other pages print and are logged, the page
+// is named with the reader's text before the box naming the files (which says the print is
+// incomplete), and printing to the printer it is named all the same. A range of that one page
+// ends in the reader's error, as a single print does.
+TEST_P(HzRange, AnUnreadablePageIsNamedBeforeTheFilesAndTheOthersPrint)
+{
+    QFile junk(NativePath(store + "hz\\p3.jpg"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly | QIODevice::Truncate) && junk.write(QByteArray("no picture, only words ").repeated(10)) > 0);
+    junk.close();
+    const QString why = QStringLiteral("\"%1\": 그림 파일 형식이 아닙니다.").arg(NativePath(out->StoredFile(3)));
+    const QString unread = QStringLiteral("다음 1건은 읽을 수 없어 인쇄하지 못했습니다. 인쇄가 완전하지 않습니다.\n순번 3 환지명세서: ") + why;
+    psel->setChecked(true);
+    pn1->setText("2");
+    pn2->setText("5");
+    for (const bool toFile : {true, false}) {
+        SCOPED_TRACE(toFile ? "to a PDF file" : "to the printer");
+        dlg.messages.clear();
+        const int jobsBefore = int(spyPrinter->jobs.size());
+        const int logBefore = CountRows("c_prnlog");
+        std::unique_ptr<PrintToFile> pdf;
+        if (toFile)
+            pdf = std::make_unique<PrintToFile>(false);
+        out->PrintPageClick();
+        EXPECT_EQ(CountRows("c_prnlog") - logBefore, 3);
+        EXPECT_EQ(bar->value(), 100);
+        if (toFile) {
+            ASSERT_EQ(dlg.messages.size(), 2);
+            EXPECT_EQ(dlg.messages[0], unread);
+            EXPECT_EQ(dlg.messages[1], QStringLiteral("인쇄 작업 3건은 다음 파일에 나누어 저장되었습니다.\n") + pdf->Shown(0) + "\n"
+                                           + pdf->Shown(1) + "\n" + pdf->Shown(2)
+                                           + QStringLiteral("\n인쇄가 완전하지 않습니다: 1건은 읽을 수 없어 인쇄하지 못했습니다."));
+            for (int n = 0; n < 3; ++n)
+                EXPECT_EQ(PdfPageCount(pdf->File(n)), 1) << n;
+            EXPECT_FALSE(QFile::exists(pdf->File(3)));
+        } else {
+            EXPECT_EQ(dlg.messages, QStringList{unread});
+            EXPECT_EQ(int(spyPrinter->jobs.size()) - jobsBefore, 3);
+        }
+    }
+
+    dlg.messages.clear();
+    pn1->setText("3");
+    pn2->setText("3");
+    const int jobsBefore = int(spyPrinter->jobs.size());
+    EXPECT_FALSE(Guard([&] { out->PrintPageClick(); }));
+    EXPECT_EQ(dlg.messages, QStringList{why});
+    EXPECT_EQ(int(spyPrinter->jobs.size()), jobsBefore);
+}
+
 TEST_P(ViewerOut, PrintLogLotColumns)
 {
     struct Case { TLotSearch lot; QString zipcode; int san, juso1, juso2; };

@@ -29,6 +29,7 @@
 #include "sheets/card_select.h"
 #include "sheets/card_view.h"
 #include "support/backslashscans.h"
+#include "support/colourshare.h"
 #include "support/outsidefile.h"
 #include "viewer/documentviewer.h"
 #include "viewer/printer.h"
@@ -922,19 +923,9 @@ double ColourShare(const QString& pdf, const QString& dir, QColor colour)
     p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"),
                                           QStringLiteral("-singlefile"), pdf, prefix});
     p.waitForFinished(30000);
-    QImage img(prefix + ".png");
-    if (img.isNull())
-        return 0;
-    qint64 hits = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) {
-            const QColor c = img.pixelColor(x, y);
-            if (std::abs(c.red() - colour.red()) < 60 && std::abs(c.green() - colour.green()) < 60
-                && std::abs(c.blue() - colour.blue()) < 60)
-                ++hits;
-        }
+    const double share = test::ColourShare(QImage(prefix + ".png"), colour);
     QFile::remove(prefix + ".png");
-    return double(hits) / (img.width() * img.height());
+    return share;
 }
 
 class CardRoad : public test::EngineTest {};
