@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <optional>
 #include <utility>
 
 #include <unistd.h>
@@ -367,6 +368,29 @@ TEST_P(StoreTest, StoreRelativeAndFolders)
     EXPECT_FALSE(QDir(missingRoot).exists());
 }
 
+// A scan listed in a scanning folder inside the store whose file is gone by the time the question
+// is asked is no stored file, though a row still names its place: alone, and within a list's
+// checks (the root and the scanning folder resolved once).
+TEST_P(StoreTest, AScanInTheStoreWhoseFileIsGoneIsNoStoredFile)
+{
+    MakeFile(root + "31101/111/kept.jpg");
+    const QString gone = MakeFile(root + "31101/111/gone.jpg");
+    Insert(exe, "31101\\111\\", "kept.jpg");
+    Insert(exe, "31101\\111\\", "gone.jpg");
+    EXPECT_TRUE(StoredFileHeld(root, gone, Holds())); // while it is there
+    ASSERT_TRUE(QFile::remove(gone));
+    for (const bool listed : {false, true}) {
+        SCOPED_TRACE(listed ? "within a list's checks" : "alone");
+        std::optional<TPlaceChecks> checks;
+        if (listed)
+            checks.emplace();
+        EXPECT_TRUE(StoredFileHeld(root, root + "31101/111/kept.jpg", Holds()));
+        EXPECT_FALSE(StoredFileHeld(root, gone, Holds()));
+        QString folder, name;
+        EXPECT_FALSE(StoreRelative(root, gone, folder, name));
+    }
+}
+
 // A row's folder and name resolve under the root only when they stay inside it, on a drive
 // letter as on a native root; anything else is refused with the row's place.
 TEST(StoredFilePath, AcceptsPlacesInsideTheRootAndRefusesTheRest)
@@ -391,6 +415,8 @@ TEST(StoredFilePath, AcceptsPlacesInsideTheRootAndRefusesTheRest)
         {"S:\\", "2006\\", "../../outside/victim.jpg", false},
         {"S:\\", "2006\\", "C:victim.jpg", false},
         {"S:\\", "2006\\", "sub\\x.jpg", false},   // inside, but a name is one level
+        {"S:\\", "2006\\", "sub/x.jpg", false},    // ... with either separator
+        {"S:\\", "", "2006/x.jpg", false},
         {"S:\\", "2006\\", "..", false},
         {"S:\\", "2006\\111\\", "..", false},  // the folder above lies inside: only the name refuses it
         {"S:\\", "2006\\111\\", ".. ", false},

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTemporaryDir>
@@ -933,6 +934,39 @@ TEST_P(IntentTest, AFifoBlocksNeitherTheStartNorTheUnit)
     EXPECT_EQ(text, "");
 }
 
+// The unit's Move given a FIFO (a scan's name that a FIFO took after it was listed) refuses it
+// with its message before it begins its record: at no point is a record, a line or a hidden
+// record file written; nothing moves, and the FIFO stays where it was.
+TEST_P(IntentTest, MoveRefusesAFifoBeforeItsRecordLine)
+{
+    const QString fifo = scans + "/f.jpg";
+    ASSERT_TRUE(test::MakeFifo(fifo));
+    const auto held = [this] {
+        return QDir(intents).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).join(' ');
+    };
+    QStringList seen; // what the unit came to, and what the records' folder held then
+    TStoreHooks hooks;
+    hooks.step = [&](TStoreStep step, int n) { seen << QString("step %1.%2: %3").arg(int(step)).arg(n).arg(held()); };
+    hooks.beforeMove = [&](const QString& from, const QString& to) { seen << from + " -> " + to + ": " + held(); };
+    SetStoreHooks(&hooks);
+    QString error;
+    test::ReturnsWithoutBlocking("a FIFO given to Move", {fifo}, [&] {
+        try {
+            TStoreUnit unit(module->QuorDB, {"card", "토지대장 등록"});
+            unit.Move(fifo, store + "/f.jpg", QString(), store + "/");
+        } catch (const Error& e) {
+            error = e.message();
+        }
+    });
+    SetStoreHooks(nullptr);
+    EXPECT_EQ(error.toStdString(), ("옮길 파일이 일반 파일이 아닙니다! 확인하십시오.\n" + fifo).toStdString());
+    EXPECT_EQ(seen.join('\n').toStdString(), "");
+    EXPECT_EQ(held().toStdString(), "");
+    EXPECT_TRUE(QDir(store).isEmpty());
+    struct stat st;
+    EXPECT_TRUE(::lstat(QFile::encodeName(fifo).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+}
+
 // A file that would leave a place in the store while the database cannot say whether a row
 // names it stays, and so does its record, until a start that can tell.
 TEST_P(IntentTest, StoredFileStaysWhileNoRowCanBeAsked)
@@ -1012,6 +1046,33 @@ TEST_P(IntentTest, LongMessageGoesWholeIntoAFileTheBoxNames)
     ASSERT_EQ(::stat(QFile::encodeName(list).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(Records().size(), 1); // the files are in neither place: the record stays
+}
+
+// "그 밖의 파일 N개" of a message longer than its box counts the files of the lines left to the
+// list, not the headings of later records nor the blank lines between them: four records of
+// five files each, in neither place, show the first record and part of the second in the box.
+TEST_P(IntentTest, TheRestOfALongMessageCountsFilesOnly)
+{
+    constexpr int kRecords = 4, kFiles = 5;
+    for (int r = 0; r < kRecords; ++r) {
+        std::vector<Planted> moves;
+        for (int i = 0; i < kFiles; ++i)
+            moves.push_back({scans + QString("/r%1f%2.jpg").arg(r).arg(i), store + QString("/r%1f%2.jpg").arg(r).arg(i)});
+        Plant("card", moves, 0, QString::number(r + 1));
+    }
+    const QString text = RecoverStoreActions(module->QuorDB);
+    const qsizetype rest = text.indexOf("\n\n그 밖의 파일 ");
+    ASSERT_GT(rest, 0) << text.toStdString();
+    const QStringList box = text.left(rest).split('\n');
+    const int shown = int(box.filter(QRegularExpression("^  파일을 찾을 수 없습니다: ")).size());
+    // The head, a blank line, then kShownLines lines: headings among them.
+    ASSERT_EQ(box.size(), 2 + kShownLines) << text.toStdString();
+    ASSERT_GT(shown, 0) << text.toStdString();
+    ASSERT_LT(shown, kShownLines - 1) << text.toStdString();
+    const QString list = ListOf(text);
+    EXPECT_EQ(text.mid(rest + 2).toStdString(),
+              QString("그 밖의 파일 %1개는 전체 목록에 있습니다:\n%2").arg(kRecords * kFiles - shown).arg(list).toStdString());
+    EXPECT_EQ(QString::fromUtf8(Read(list)).count("\n  파일을 찾을 수 없습니다: "), kRecords * kFiles);
 }
 
 // Links standing at the first names of the day's lists (to a file outside the records' folder,

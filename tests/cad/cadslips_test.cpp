@@ -1,0 +1,166 @@
+// Inserts and fills where one misplaced step would go unseen on the usual drawings: the extents
+// of nested inserts whose transforms do not commute, a block scaled up into the view from a box
+// that lies outside it, a by-block linetype after a dashed insert, and the holes of a printed
+// hatch of many batches.
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <cmath>
+
+#include "cad/caddrawing.h"
+#include "cad/caddxf.h"
+#include "cad/cadlinetype.h"
+#include "cadfixture.h"
+
+namespace rz {
+namespace {
+
+using cad::Drawing;
+
+constexpr QRgb kPaper = qRgb(255, 255, 255);
+
+// The drawing painted into target on a white picture of w x h: on a screen (a picture of our
+// own), or printed (through the painter's own lines, as a printer draws it).
+QImage Paint(const Drawing& d, int w, int h, const QRectF& target, bool printed)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(kPaper);
+    QPainter p(&img);
+    if (printed)
+        p.scale(1, 1.0000001);
+    d.Draw(p, target, Qt::white);
+    return img;
+}
+
+bool Inked(const QImage& img, int x, int y)
+{
+    return (img.pixel(x, y) | 0xFF000000u) != kPaper;
+}
+
+cad::Insert InsertOf(int block, const QTransform& m)
+{
+    cad::Insert ins;
+    ins.block = block;
+    ins.m = m;
+    return ins;
+}
+
+// Block INNER holds the line (0,0)-(1,1); block OUTER inserts it at (3,0) stretched twice along
+// x; the drawing inserts OUTER at (10,20) turned a quarter. The line's ends, inner transform
+// first: (3,0)-(5,1) in OUTER, then (10,23)-(9,25). Turned first and stretched after, the box
+// would be (8,23)-(10,24).
+TEST(CadSlips, NestedInsertsMeasureTheOuterTransformAfterTheInner)
+{
+    Drawing d;
+    const int layer = d.AddLayer("0", 7);
+    const int inner = d.AddBlock("INNER");
+    d.AddLine(d.blocks[size_t(inner)].entities, layer, 256, 0, 0, 1, 1);
+    const int outer = d.AddBlock("OUTER");
+    d.AddInsert(d.blocks[size_t(outer)].entities, layer, 256,
+                InsertOf(inner, QTransform::fromScale(2, 1) * QTransform::fromTranslate(3, 0)));
+    d.AddInsert(d.entities, layer, 256, InsertOf(outer, QTransform().rotate(90) * QTransform::fromTranslate(10, 20)));
+    d.Finish();
+    const cad::Box e = d.Extents();
+    EXPECT_NEAR(e.x0, 9, 1e-9);
+    EXPECT_NEAR(e.y0, 23, 1e-9);
+    EXPECT_NEAR(e.x1, 10, 1e-9);
+    EXPECT_NEAR(e.y1, 25, 1e-9);
+}
+
+// A block of the line (1,1)-(2,2) inserted at scale 40: the line (40,40)-(80,80). The view shows
+// (60..70, 60..70) at ten pixels a unit, which the block's own box at (1,1)-(2,2) lies far
+// outside (on a screen, outside the kept tiles of the view too): the line is drawn where it
+// crosses the view, on a screen and printed.
+TEST(CadSlips, AScaledUpBlockReachingIntoTheViewIsDrawn)
+{
+    Drawing d;
+    const int layer = d.AddLayer("0", 7);
+    d.AddPoint(d.entities, layer, 256, 0, 0);
+    d.AddPoint(d.entities, layer, 256, 100, 100);
+    const int b = d.AddBlock("B");
+    d.AddLine(d.blocks[size_t(b)].entities, layer, 256, 1, 1, 2, 2);
+    d.AddInsert(d.entities, layer, 256, InsertOf(b, QTransform::fromScale(40, 40)));
+    d.Finish();
+    // x at -600 + 10x, y at 700 - 10y.
+    const QRectF zoomed(-600, -300, 1000, 1000);
+    for (const bool printed : {false, true}) {
+        SCOPED_TRACE(printed ? "printed" : "on a screen");
+        const QImage img = Paint(d, 100, 100, zoomed, printed);
+        for (const double at : {61.0, 65.0, 69.0}) {
+            const int x = int(-600 + 10 * at), y = int(700 - 10 * at);
+            EXPECT_TRUE(Inked(img, x, y) || Inked(img, x, y - 1) || Inked(img, x + 1, y)) << at;
+        }
+        EXPECT_FALSE(Inked(img, 50, 80)); // (65, 62): off the line
+    }
+}
+
+// Block DASHED_PART holds a by-block line; block A inserts it with a dashed linetype (dash 5,
+// gap 5) and then holds a by-block line of its own; the drawing inserts A continuous, then
+// holds a by-block line. The part's line is dashed; the lines after the dashed insert are drawn
+// with the linetype of their own level (continuous): their gaps are inked.
+TEST(CadSlips, AByBlockLineAfterADashedInsertTakesItsOwnLevelsLinetype)
+{
+    Drawing d;
+    const int layer = d.AddLayer("0", 7);
+    const int dashed = d.AddLinetype("DASHED", cad::MakeDashPattern({5, -5}, 0));
+    const uint16_t byBlock = d.LineStyleOf(cad::kByBlock, 1);
+    d.AddPoint(d.entities, layer, 256, 0, -10);
+    d.AddPoint(d.entities, layer, 256, 100, 30);
+    const int part = d.AddBlock("DASHED_PART");
+    d.AddLine(d.blocks[size_t(part)].entities, layer, 256, 0, 20, 100, 20);
+    d.blocks[size_t(part)].entities.back().style = byBlock;
+    const int a = d.AddBlock("A");
+    d.AddInsert(d.blocks[size_t(a)].entities, layer, 256, InsertOf(part, QTransform()));
+    d.blocks[size_t(a)].entities.back().style = d.LineStyleOf(dashed, 1);
+    d.AddLine(d.blocks[size_t(a)].entities, layer, 256, 0, 0, 100, 0);
+    d.blocks[size_t(a)].entities.back().style = byBlock;
+    d.AddInsert(d.entities, layer, 256, InsertOf(a, QTransform()));
+    d.AddLine(d.entities, layer, 256, 0, -5, 100, -5);
+    d.entities.back().style = byBlock;
+    d.Finish();
+    // Ten pixels a unit: x at 10x, y at 10 (30 - y).
+    const auto inked = [](const QImage& img, double x, double y) {
+        const int px = int(10 * x), py = int(10 * (30 - y));
+        return Inked(img, px, py) || Inked(img, px, py - 1) || Inked(img, px, py + 1);
+    };
+    for (const bool printed : {false, true}) {
+        SCOPED_TRACE(printed ? "printed" : "on a screen");
+        const QImage img = Paint(d, 1000, 400, QRectF(0, 0, 1000, 400), printed);
+        EXPECT_TRUE(inked(img, 2.5, 20));  // the part's dash
+        EXPECT_FALSE(inked(img, 7.5, 20)); // the part's gap
+        for (const double x : {2.5, 7.5, 12.5, 17.5}) {
+            EXPECT_TRUE(inked(img, x, 0)) << "A's line at " << x;
+            EXPECT_TRUE(inked(img, x, -5)) << "the drawing's line at " << x;
+        }
+    }
+}
+
+// A printed solid hatch of 160 x 160 squares, each with its hole, all the squares first in the
+// file and then all the holes: a printer column holds more loops than one batch, so the holes of
+// a column come batches after their squares. Every hole stays paper white and every square is
+// filled, as on a screen.
+TEST(CadSlips, APrintedHatchOfManyBatchesKeepsItsHolesEmpty)
+{
+    const int side = 160;
+    Drawing d;
+    QString error;
+    ASSERT_TRUE(cad::ReadDxfData(test::SquaresWithHoles(side), d, error)) << error.toStdString();
+    const int w = 1600; // ten pixels a cell
+    const QImage img = Paint(d, w, w, QRectF(0, 0, w, w), true);
+    const cad::Box e = d.Extents();
+    const auto px = [&](double x, double y) {
+        return QPoint(int(std::floor((x - e.x0) / (e.x1 - e.x0) * w)), int(std::floor((e.y1 - y) / (e.y1 - e.y0) * w)));
+    };
+    int holesFilled = 0, squaresEmpty = 0;
+    for (int i = 0; i < side * side; ++i) {
+        const double x = i % side, y = i / side;
+        const QPoint hole = px(x + 0.5, y + 0.5), square = px(x + 0.25, y + 0.5);
+        holesFilled += Inked(img, hole.x(), hole.y());
+        squaresEmpty += !Inked(img, square.x(), square.y());
+    }
+    EXPECT_EQ(holesFilled, 0);
+    EXPECT_EQ(squaresEmpty, 0);
+}
+
+} // namespace
+} // namespace rz
