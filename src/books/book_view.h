@@ -158,6 +158,8 @@ private:
     void focusPageField(TBookSearchPage page);
     bool checkSearch(TBookSearchPage page);
     void fillBooks(const std::vector<TBookHit>& hits);
+    // The headings of the book and page lists with the counts of the rows listed.
+    void setListHeadings();
     void fillMatches(const std::vector<QStringList>& rows);
     void showMatchPanel(bool open);
     void arrow(bool up);

@@ -34,6 +34,12 @@ void TBookView::ClearResults()
     FBookRow = FPageRow = FMatchRow = 1;
 }
 
+void TBookView::setListHeadings()
+{
+    bookPanel->setTitle(QStringLiteral("검색된 대장 : %1건").arg(xgrid->DataRowCount()));
+    pagePanel->setTitle(QStringLiteral("검색된 서류 : %1건").arg(fgrid->DataRowCount()));
+}
+
 // ---- opening a book -----------------------------------------------------------------------------
 
 void TBookView::xgridClick()
@@ -48,6 +54,8 @@ void TBookView::xgridClick()
     FPagesListed = false;
     fgrid->ClearRows();
     FPageRow = 1;
+    // The pages of the book before are no longer counted, even when this book's cannot be read.
+    setListHeadings();
     // The view never shows a page of a book other than the one listed.
     ImgView->ClearLayers();
     ImgView->ClearImage();
@@ -72,6 +80,8 @@ void TBookView::xgridClick()
         pn1->setText(QStringLiteral("1"));
         pn2->setText(QString::number(n));
     }
+    // Counted before a page is shown: one that cannot be stays listed under the count.
+    setListHeadings();
     // No page is current yet: whichever page is chosen next (page 1 too) is shown.
     fgrid->SetRow(fgrid->RowCount() - 1);
 
@@ -87,7 +97,6 @@ void TBookView::xgridClick()
     } else if (n > 0) {
         fgrid->SetRow(1);
     }
-    pagePanel->setTitle(QStringLiteral("검색된 서류 : %1건").arg(fgrid->RowCount() - 2));
     if (cfg_.kind == TBookKind::Bb)
         ImgView->ImgViewClick();
 }

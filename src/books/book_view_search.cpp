@@ -173,6 +173,9 @@ void TBookView::fillBooks(const std::vector<TBookHit>& hits)
         suiProgressBar1->setValue((i + 1) * 100 / n);
     }
     FBooksListed = true;
+    // Counted before a book opens: a book or page that cannot be shown, or an error on the way,
+    // leaves the rows listed under their own count, never under the search's before.
+    setListHeadings();
     switch (cfg_.kind) {
     case TBookKind::Tjb:
         // The first book is opened at once, however many were found.
@@ -194,7 +197,6 @@ void TBookView::fillBooks(const std::vector<TBookHit>& hits)
         }
         break;
     }
-    bookPanel->setTitle(QStringLiteral("검색된 대장 : %1건").arg(xgrid->RowCount() - 2));
     ImgView->ImgViewClick();
 }
 

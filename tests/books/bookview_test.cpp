@@ -721,3 +721,146 @@ TEST_P(BookViewWindow, SpecialActSearchOpensTheFirstBookOfSeveral)
     EXPECT_FALSE(w->ImgView->IsEmpty());
     EXPECT_EQ(w->ImgView->ZoomItem(), a.state.FCardScale);
 }
+
+namespace {
+
+// Dialogs that note the headings of the book and page lists as each box comes up: what the
+// window shows behind the box.
+struct HeadingsAtEachBox : ScriptedDialogs {
+    std::function<QString()> headings;
+    QStringList seen;
+    void Message(const QString& text) override
+    {
+        seen << headings();
+        ScriptedDialogs::Message(text);
+    }
+};
+
+// Installs `d` as the dialogs of the program while it lives; the fixture's come back after.
+struct DialogsScope {
+    DialogsScope(Dialogs* d, Dialogs* back) : back_(back) { setDialogs(d); }
+    ~DialogsScope() { setDialogs(back_); }
+    Dialogs* back_;
+};
+
+} // namespace
+
+// The headings of the book and page lists count the rows listed, in the window of every kind:
+// a search that lists one book whose first page cannot be shown (its place refused, its file
+// no picture) counts that book and its pages before the box about the page comes up, and they
+// stay listed and chosen with the view empty; a search that lists several books and opens none
+// counts no pages; a database error while a book opens leaves its row counted and the emptied
+// page list counted empty, never the counts of the search before.
+TEST_P(BookViewWindow, TheHeadingsCountTheRowsListedWhenAPageCannotBeShown)
+{
+    const test::OutsideFile victim(a.storeDir);
+    struct Case {
+        TBookKind kind;
+        const char* severalPages;   // the page heading after a search listing several books
+    };
+    const Case kinds[] = {
+        {TBookKind::Idn, "검색된 서류 : 0건"},
+        {TBookKind::Hz, "검색된 서류 : 0건"},
+        {TBookKind::Tjb, "검색된 서류 : 4건"},   // the first book opens however many are listed
+        {TBookKind::Bb, "검색된 서류 : 0건"},
+    };
+    HeadingsAtEachBox boxes;
+    const DialogsScope scope(&boxes, &a.dialogs);
+    for (const Case& c : kinds) {
+        const TBookKindInfo& k = BookKindInfo(c.kind);
+        const bool tjb = c.kind == TBookKind::Tjb;
+        const auto year = [tjb](const char* y) { return QString::fromLatin1(y) + (tjb ? "0301" : ""); };
+        // 2005: two books of three pages; 2007: two books of four pages.
+        a.Book(c.kind, 3, year("2005"));
+        a.Book(c.kind, 3, year("2005"));
+        a.Book(c.kind, 4, year("2007"));
+        a.Book(c.kind, 4, year("2007"));
+        Open(c.kind);
+        boxes.headings = [this] { return w->bookPanel->title() + " / " + w->pagePanel->title(); };
+        w->ShowPage(TBookSearchPage::Book);
+        // A book chosen in the list, as the user opens it (a double click in two of the kinds).
+        const auto openBook = [&](int row) {
+            w->xgrid->SetRow(row);
+            if (w->Config().opensOnDoubleClick)
+                w->xgrid->onDblClick();
+        };
+        // The search before: a book of 2005 opened with its first page shown.
+        const auto searchBefore = [&] {
+            w->f_sdate->setText("2005");
+            w->suiButton18->click();
+            openBook(2);
+            openBook(1);
+            w->fgrid->SetRow(1);
+            ASSERT_EQ(w->bookPanel->title(), QStringLiteral("검색된 대장 : 2건"));
+            ASSERT_EQ(w->pagePanel->title(), QStringLiteral("검색된 서류 : 3건"));
+            ASSERT_FALSE(w->ImgView->IsEmpty());
+        };
+
+        for (const bool refused : {true, false}) {
+            SCOPED_TRACE(k.code.toStdString() + (refused ? ", place refused" : ", no picture"));
+            const int b = a.Book(c.kind, 2, year(refused ? "2006" : "2008"));
+            Query q(module->QuorDB);
+            if (refused) {
+                q.AddLine(QStringLiteral("update %1 set %2 = '..\\outside\\', %3 = 'victim.jpg' where xcode = :bb and fcode = 1")
+                              .arg(k.fileTable, k.pathColumn, k.nameColumn));
+                q.Param("bb", b);
+                q.ExecSQL();
+            } else {
+                const TBookPage first = LoadBookPages(c.kind, module->TempQuery, b)[0];
+                QFile junk(a.Stored(first.path + first.name));
+                ASSERT_TRUE(junk.open(QIODevice::WriteOnly | QIODevice::Truncate) && junk.write("no picture") == 10);
+            }
+            searchBefore();
+            boxes.clear();
+            boxes.seen.clear();
+            w->f_sdate->setText(year(refused ? "2006" : "2008").left(4));
+            w->suiButton18->click();
+            if (boxes.messages.isEmpty())
+                w->fgrid->SetRow(1);   // a volume of the register opens without showing a page
+            ASSERT_EQ(boxes.messages.size(), 1);
+            if (refused) {
+                EXPECT_EQ(boxes.messages[0], test::kPlaceRefused + "..\\outside\\victim.jpg");
+            }
+            EXPECT_EQ(boxes.seen, QStringList{"검색된 대장 : 1건 / 검색된 서류 : 2건"}) << "behind the box";
+            EXPECT_EQ(w->bookPanel->title(), QStringLiteral("검색된 대장 : 1건"));
+            EXPECT_EQ(w->pagePanel->title(), QStringLiteral("검색된 서류 : 2건"));
+            ASSERT_EQ(w->xgrid->DataRowCount(), 1);
+            EXPECT_EQ(w->xgrid->Row(), 1);
+            EXPECT_EQ(w->CurrentBook(), b);
+            EXPECT_EQ(w->fgrid->DataRowCount(), 2);
+            EXPECT_EQ(w->fgrid->Row(), 1) << "the page stays chosen";
+            EXPECT_TRUE(w->ImgView->IsEmpty());
+        }
+
+        SCOPED_TRACE(k.code.toStdString());
+        searchBefore();
+        w->f_sdate->setText("2007");
+        w->suiButton18->click();
+        EXPECT_EQ(w->bookPanel->title(), QStringLiteral("검색된 대장 : 2건"));
+        EXPECT_EQ(w->pagePanel->title(), QString::fromUtf8(c.severalPages));
+        EXPECT_EQ(w->fgrid->DataRowCount(), tjb ? 4 : 0);
+
+        // The pages of a book cannot be read, when another book of the list is chosen and when a
+        // search opens the one book it finds: the books are listed and counted, no page.
+        searchBefore();
+        a.Sql(QStringLiteral("alter table %1 rename to gone_pages").arg(k.fileTable));
+        boxes.clear();
+        openBook(2);
+        EXPECT_EQ(boxes.messages.size(), 1);
+        EXPECT_EQ(w->bookPanel->title(), QStringLiteral("검색된 대장 : 2건"));
+        EXPECT_EQ(w->pagePanel->title(), QStringLiteral("검색된 서류 : 0건")) << "another book chosen";
+        boxes.clear();
+        w->f_sdate->setText("2006");
+        w->suiButton18->click();
+        a.Sql(QStringLiteral("alter table gone_pages rename to %1").arg(k.fileTable));
+        EXPECT_EQ(boxes.messages.size(), 1);
+        EXPECT_EQ(w->bookPanel->title(), QStringLiteral("검색된 대장 : 1건"));
+        EXPECT_EQ(w->pagePanel->title(), QStringLiteral("검색된 서류 : 0건")) << "one book found";
+        EXPECT_EQ(w->xgrid->DataRowCount(), 1);
+        EXPECT_EQ(w->fgrid->DataRowCount(), 0);
+        EXPECT_TRUE(w->ImgView->IsEmpty());
+        delete w;
+        w = nullptr;
+    }
+    EXPECT_TRUE(victim.Untouched());
+}
