@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QThread>
 #include <algorithm>
+#include <map>
 
 #include <memory>
 #include <optional>
@@ -72,6 +73,81 @@ QString NotRegularText(const QString& from)
 bool NotRegularFile(const QString& from)
 {
     return AnythingAt(from) && !RegularFileAt(from);
+}
+
+// A folder the action moved files into was renamed away by another process (or moved
+// elsewhere with a link left at its name) while the action ran: its rows would name files that
+// are not there, or lie outside the store.
+QString FolderMovedText(const QString& folder, const QString& now)
+{
+    QString text = QStringLiteral("작업 도중에 저장 폴더가 다른 곳으로 옮겨져 저장하지 않았습니다! 확인하십시오.\n%1")
+                       .arg(folder);
+    if (!now.isEmpty())
+        text += QStringLiteral("\n→ %1").arg(now);
+    return text;
+}
+
+// The kind's restore folder, which takes a scan that cannot go back ("" when none is set).
+QString RestoreFolderOf(const QString& section)
+{
+    const TStoreIntentPlace& place = StoreIntentPlace();
+    if (section.isEmpty() || !place.folders)
+        return QString();
+    try {
+        return place.folders(section).restore;
+    } catch (const std::exception&) {
+        return QString(); // settings that cannot be read name no restore folder
+    }
+}
+
+// Where the undo of one move left its file.
+struct Undone {
+    enum Kind {
+        Back,      // at the place it was taken from
+        Restored,  // a scan in the kind's restore folder, as it could not go back (why)
+        Elsewhere, // a scan in the clerk's folder, which was moved away meanwhile
+        Stayed     // still where the action put it
+    } kind;
+    QString place = {};
+    QString why = {};
+};
+
+// A scan goes back into the clerk's folder as the start puts one back: the folder opened level by
+// level without links, the file moved into what was opened, and the folder found still at its
+// name after the move. A folder reached through a link (one swapped in since the scan was
+// taken), or one moved away during the move, sends the scan on into the kind's restore folder
+// instead: a link's target never gets it. A folder that is gone or a name taken meanwhile keeps
+// the file where it is, for the start to finish.
+Undone ReturnScan(const TFolderHandle& from, const QString& name, const QString& source, const QString& restoreFolder)
+{
+    const QString path = QDir::cleanPath(QFileInfo(source).absoluteFilePath());
+    const QString folder = QFileInfo(path).path();
+    const QString sourceName = QFileInfo(path).fileName();
+    const TFolderHandle back = OpenFolderWithoutLinks(folder);
+    if (back.ok()) {
+        if (!MoveFileNoReplaceAt(from, name, back, sourceName))
+            return {Undone::Stayed};
+        if (FolderStillAt(back, folder))
+            return {Undone::Back, path};
+        const QString place = MoveIntoRestoreFolder(back, sourceName, sourceName, restoreFolder);
+        if (!place.isEmpty())
+            return {Undone::Restored, place, QStringLiteral("원래 폴더가 그 사이에 옮겨져")};
+        return {Undone::Elsewhere, JoinPath(FolderPathNow(back), sourceName)};
+    }
+    // A folder there only through a link.
+    if (!QFileInfo(folder).isDir())
+        return {Undone::Stayed};
+    const QString place = MoveIntoRestoreFolder(from, name, sourceName, restoreFolder);
+    if (!place.isEmpty())
+        return {Undone::Restored, place, QStringLiteral("원래 폴더가 링크를 거치는 곳이어서")};
+    return {Undone::Stayed};
+}
+
+// Where a file of the folder held stands now: `named` while the folder stands at `resolved`.
+QString PlaceInHeld(const TFolderHandle& folder, const QString& resolved, const QString& named)
+{
+    const QString now = FolderPathNow(folder);
+    return now.isEmpty() || now == resolved ? named : JoinPath(now, QFileInfo(named).fileName());
 }
 
 QString NoFreeNameText(const QString& root, const QString& folder)
@@ -362,8 +438,35 @@ int TStoreUnit::Announce(const QString& from, const QString& to)
 void TStoreUnit::AfterMove(const QString& from, const QString& to, const QString& fromRoot,
                            const QString& toRoot)
 {
-    moves_.push_back({NativePath(from), NativePath(to), fromRoot, toRoot});
+    // The folder the file went into, as the move resolved and opened it (no call: the checks
+    // know it): the file is in it wherever it stands later.
+    QString held;
+    if (!toRoot.isEmpty()) {
+        const QString folder = checks_.Resolved(QFileInfo(QDir::cleanPath(NativePath(to))).path());
+        if (checks_.IsOpen(folder)) {
+            held = folder;
+            if (!folders_.contains(folder))
+                folders_ << folder;
+        }
+    }
+    moves_.push_back({NativePath(from), NativePath(to), fromRoot, toRoot, held});
     Step(TStoreStep::Moved, int(moves_.size()));
+}
+
+QString TStoreUnit::MovedFolderText() const
+{
+    for (const QString& folder : folders_)
+        if (!checks_.StillAt(folder))
+            return FolderMovedText(folder, checks_.PlaceNow(folder));
+    return QString();
+}
+
+void TStoreUnit::ConfirmFolders()
+{
+    // Before the next file goes in: a long action stops at the next page after its folder went.
+    const QString moved = MovedFolderText();
+    if (!moved.isEmpty())
+        Fail(moved);
 }
 
 void TStoreUnit::Move(const QString& from, const QString& to, const QString& fromRoot,
@@ -371,6 +474,7 @@ void TStoreUnit::Move(const QString& from, const QString& to, const QString& fro
 {
     if (state_ != State::Open)
         throw Error(QStringLiteral("The store action has already ended"));
+    ConfirmFolders();
     if (NotRegularFile(from))
         Fail(NotRegularText(from));
     const int index = Announce(from, to);
@@ -390,6 +494,7 @@ QString TStoreUnit::MoveToFreeName(const QString& from, const QString& root, con
 {
     if (state_ != State::Open)
         throw Error(QStringLiteral("The store action has already ended"));
+    ConfirmFolders();
     if (!StoreFolderInside(folder) || (!folder.isEmpty() && !PlaceResolvesBelow(root, StoreFile(root, folder))))
         Fail(StoreFolderRefusedText(folder));
     if (NotRegularFile(from))
@@ -453,6 +558,9 @@ void TStoreUnit::CommitWith(const TStoreReread& reread, const TStoreKey* key)
     try {
         if (Hooks() && Hooks()->beforeCommit)
             Hooks()->beforeCommit();
+        // Every folder that took a file still stands at the name the rows give it.
+        if (const QString moved = MovedFolderText(); !moved.isEmpty())
+            throw Error(moved);
         if (record_.Open() && key) {
             // The moves reach the disk before a commit can name their files, and the record
             // learns how to tell whether the commit happened.
@@ -524,8 +632,11 @@ void TStoreUnit::Fail(const QString& cause)
 QString TStoreUnit::Places() const
 {
     QString text;
-    for (const MoveMade& m : moves_)
-        text += QLatin1Char('\n') + m.to;
+    for (const MoveMade& m : moves_) {
+        // A folder moved since the last check: the file is where the folder is now.
+        const QString now = m.held.isEmpty() || checks_.StillAt(m.held) ? QString() : checks_.PlaceNow(m.held);
+        text += QLatin1Char('\n') + (now.isEmpty() ? m.to : JoinPath(now, QFileInfo(m.to).fileName()));
+    }
     return text;
 }
 
@@ -534,27 +645,58 @@ QString TStoreUnit::Places() const
 QString TStoreUnit::Undo()
 {
     state_ = State::Undone;
-    // Every place is checked afresh: a folder swapped for a link since it was opened keeps the
-    // file where the move left it.
+    // Each file is taken from the folder it went into, held wherever that stands now (renamed
+    // away, or moved out of the store with a link left at its name), never from what stands at
+    // the name since. Every place a file goes to is checked afresh: a folder swapped for a link
+    // since it was opened never takes it.
+    std::map<QString, TFolderHandle> held;
+    for (const QString& folder : std::as_const(folders_))
+        held.emplace(folder, checks_.Release(folder));
     checks_.Forget();
     conn_.Rollback();
+    const QString restoreFolder = std::any_of(moves_.begin(), moves_.end(), [](const MoveMade& m) { return m.fromRoot.isEmpty(); })
+        ? RestoreFolderOf(action_.section)
+        : QString();
     QString text;
     int back = 0;
     for (auto it = moves_.rbegin(); it != moves_.rend(); ++it) {
-        if (MoveFileNoReplaceBelow(it->to, it->toRoot, it->from, it->fromRoot)) {
-            text += QLatin1Char('\n')
-                + QStringLiteral("파일은 원래 위치로 되돌렸습니다: %1").arg(it->from);
-            Step(TStoreStep::Undone, ++back);
+        const auto kept = held.find(it->held);
+        const TFolderHandle own = kept == held.end() ? FolderOfBelow(it->to, it->toRoot) : TFolderHandle();
+        const TFolderHandle& from = kept == held.end() ? own : kept->second;
+        const QString name = QFileInfo(it->to).fileName();
+        Undone done{Undone::Stayed};
+        if (!it->fromRoot.isEmpty()) {
+            // A stored file: back at the place the rolled-back row names, reached below its root.
+            if (MoveFileNoReplaceAt(from, name, FolderOfBelow(it->from, it->fromRoot), QFileInfo(it->from).fileName()))
+                done = {Undone::Back, it->from};
         } else {
-            undoneWhole_ = false;
-            text += QLatin1Char('\n')
-                + QStringLiteral("파일을 되돌리지 못했습니다. 파일 위치: %1").arg(it->to);
+            done = ReturnScan(from, name, it->from, restoreFolder);
         }
+        text += QLatin1Char('\n');
+        switch (done.kind) {
+        case Undone::Back:
+            text += QStringLiteral("파일은 원래 위치로 되돌렸습니다: %1").arg(it->from);
+            Step(TStoreStep::Undone, ++back);
+            continue;
+        case Undone::Restored:
+            text += QStringLiteral("파일은 %1 복구 폴더로 옮겼습니다: %2 (원래 위치: %3)").arg(done.why, done.place, it->from);
+            break;
+        case Undone::Elsewhere:
+            text += QStringLiteral("파일은 원래 폴더가 그 사이에 옮겨져 옮겨진 폴더에 있습니다: %1").arg(done.place);
+            break;
+        case Undone::Stayed:
+            undoneSettled_ = false;
+            text += QStringLiteral("파일을 되돌리지 못했습니다. 파일 위치: %1")
+                        .arg(kept == held.end() ? it->to : PlaceInHeld(from, it->held, it->to));
+            break;
+        }
+        undoneWhole_ = false;
     }
     moves_.clear();
+    folders_.clear();
     // A file that could not go back keeps the record: the next start puts it back or into the
     // kind's restore folder.
-    if (undoneWhole_)
+    if (undoneSettled_)
         record_.Drop();
     else
         record_.Keep();

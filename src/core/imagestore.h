@@ -17,6 +17,13 @@
 //     back, last move first. After an error whose effect is unknown (a failed commit, a lost
 //     reply) the caller's re-read decides whether the rows were written: the files then stay
 //     where the rows say, or go back.
+//   * A folder the action moves files into is held open from its first file on, and must still
+//     stand at the name its rows give it before each later move and before the commit (another
+//     process may rename it away, or move it out of the store with a link left at its name);
+//     otherwise the action fails, its text naming the folder and where it went. The undo takes
+//     every file from the folder it went into, wherever that stands now, and puts a scan back
+//     into the clerk's folder opened without links (one that is missing, reached through a link
+//     or taken goes to the kind's restore folder instead, and the text says so).
 //   * Every failure raises Error whose text says what failed and where the files are now.
 //   * A unit that moves files keeps an intent record (core/storeintent.h) from its first move
 //     until it has committed or undone everything, and commits with the key of a row that tells
@@ -37,6 +44,7 @@
 // where the files are). The unit runs on the window thread; Sleep() between name attempts is
 // injectable for tests.
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -199,13 +207,23 @@ private:
     // Writes the move into the record (begun first); returns its number there, -1 without one.
     int Announce(const QString& from, const QString& to);
     void AfterMove(const QString& from, const QString& to, const QString& fromRoot, const QString& toRoot);
+    // The text of a folder this action moved files into that no longer stands at the name
+    // its rows give it (renamed away, or moved with a link left at its name); "" when each
+    // still does. Asked before every move into the store and before the commit.
+    QString MovedFolderText() const;
+    void ConfirmFolders();
 
     Connection& conn_;
     TStoreAction action_;
     State state_ = State::Open;
     bool undoneWhole_ = true;   // every undone move put its file back
-    struct MoveMade { QString from, to, fromRoot, toRoot; };
+    bool undoneSettled_ = true; // every undone move left its file where the rolled-back rows or
+                                // the message say: back, or a scan in the kind's restore folder
+    // held: the folder `to` lies in as the action's checks resolved and opened it (the file
+    // is in that folder wherever it stands now); "" for a target given no root.
+    struct MoveMade { QString from, to, fromRoot, toRoot, held; };
     std::vector<MoveMade> moves_;
+    QStringList folders_;       // the held folders files were moved into, as they resolved
     TIntentRecord record_;
     int execs_ = 0;
     // The action's places: the root and each folder resolved and opened once.

@@ -1461,4 +1461,10 @@ void TIntentRecord::Keep()
     fd_ = -1;
 }
 
+QString MoveIntoRestoreFolder(const TFolderHandle& from, const QString& fromName, const QString& name,
+                              const QString& restoreFolder)
+{
+    return IntoRestoreFolder(from, fromName, name, restoreFolder);
+}
+
 } // namespace rz

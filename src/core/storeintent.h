@@ -162,6 +162,14 @@ void SetIntentRecordPlacingHook(std::function<void()> hook);
 // place there. Empty in the program.
 void SetReturnCheckedHook(std::function<void(const QString& folder)> hook);
 
+class TFolderHandle;
+// Moves fromName of the folder held into the restore folder (native, as the settings name it)
+// under the first free form of name ("a.jpg", "a_2.jpg", ...), as the start moves a file there:
+// the restore folder opened without links and the file moved into what was opened. Returns
+// where the file stands now; "" when it stayed.
+QString MoveIntoRestoreFolder(const TFolderHandle& from, const QString& fromName, const QString& name,
+                              const QString& restoreFolder);
+
 // One live record, written by TStoreUnit.
 class TIntentRecord {
 public:

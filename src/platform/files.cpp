@@ -424,6 +424,18 @@ bool MoveFileNoReplaceAt(const TFolderHandle& from, const QString& fromName, con
     return moveAt(from.fd(), QFile::encodeName(fromName), QString(), QString(), to.fd(), QFile::encodeName(toName));
 }
 
+TFolderHandle FolderOfBelow(const QString& file, const QString& root)
+{
+    if (file.isEmpty())
+        return TFolderHandle();
+    std::optional<TPlaceChecks> own;
+    if (!TPlaceChecks::Current())
+        own.emplace();
+    const HeldFolder folder = openFolderOf(QDir::cleanPath(NativePath(file)), root.isEmpty() ? QString() : NativePath(root));
+    // A descriptor of its own: the checks close theirs when they forget.
+    return TFolderHandle(folder.ok() ? ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0) : -1);
+}
+
 bool AnythingIn(const TFolderHandle& folder, const QString& name)
 {
     return folder.ok() && !name.isEmpty() && existsAt(folder.fd(), QFile::encodeName(name));
@@ -543,6 +555,32 @@ QString TPlaceChecks::ResolvedClean(const QString& clean)
 bool TPlaceChecks::IsOpen(const QString& resolved) const
 {
     return opened_.contains(resolved);
+}
+
+bool TPlaceChecks::StillAt(const QString& resolved) const
+{
+    const auto held = opened_.constFind(resolved);
+    if (held == opened_.constEnd())
+        return false;
+    const QString place = placeOf(*held);
+    if (!place.isEmpty())
+        return place == resolved;
+    // No /proc (or a folder removed): the name opened again, level by level without links.
+    const TFolderHandle now = openWithoutLinks(resolved);
+    struct stat a, b;
+    return now.ok() && ::fstat(*held, &a) == 0 && ::fstat(now.fd(), &b) == 0 && a.st_dev == b.st_dev
+        && a.st_ino == b.st_ino;
+}
+
+QString TPlaceChecks::PlaceNow(const QString& resolved) const
+{
+    const auto held = opened_.constFind(resolved);
+    return held == opened_.constEnd() ? QString() : placeOf(*held);
+}
+
+TFolderHandle TPlaceChecks::Release(const QString& resolved)
+{
+    return opened_.contains(resolved) ? TFolderHandle(opened_.take(resolved)) : TFolderHandle();
 }
 
 bool TPlaceChecks::HasOpenAbove(const QString& resolved) const

@@ -59,6 +59,10 @@ QString FolderPathNow(const TFolderHandle& held);
 // source goes). A source that is a link is moved as the link, never read through.
 bool MoveFileNoReplaceAt(const TFolderHandle& from, const QString& fromName, const TFolderHandle& to,
                          const QString& toName);
+// The folder that file lies in, opened as MoveFileNoReplaceBelow reaches it (below root as it
+// resolves, through no link put in its way; an empty root: as the path names it), with the
+// current checks or checks of its own; not ok when it cannot be reached so.
+TFolderHandle FolderOfBelow(const QString& file, const QString& root);
 // True when anything (a link too) stands at name in the folder held.
 bool AnythingIn(const TFolderHandle& folder, const QString& name);
 // OpenRegularFile() for name in the folder held (no link followed).
@@ -89,6 +93,17 @@ public:
     // elsewhere, kept until Forget(); -1 when a level is missing, not a folder or a link.
     int OpenedFolder(const QString& resolved);
     bool IsOpen(const QString& resolved) const;
+    // True when the folder opened for `resolved` still stands there: its descriptor as the
+    // system names it now (one call), or, where the system cannot name it, the folder opened
+    // again at `resolved` without links and found the same. A folder renamed away, or moved
+    // elsewhere with a link left at its name, is not. False when none is open.
+    bool StillAt(const QString& resolved) const;
+    // Where the folder opened for `resolved` stands now ("" when none is open or the system
+    // cannot name it).
+    QString PlaceNow(const QString& resolved) const;
+    // Hands the folder opened for `resolved` to the caller (not ok when none is): the checks
+    // no longer hold it, and Forget() leaves it open.
+    TFolderHandle Release(const QString& resolved);
     // True when this action has found (or made) the native folder path; MakeStoreFolder
     // remembers each level it has made sure of.
     bool KnownFolder(const QString& native) const { return folders_.contains(native); }

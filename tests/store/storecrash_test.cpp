@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <map>
@@ -803,6 +804,273 @@ TEST_P(StoreCrash, StoredFilesTheirRowsNameStayInTheStore)
 }
 
 RZ_INSTANTIATE_ENGINES(StoreCrash);
+
+// ---- a folder held by an action ----------------------------------------------------------
+
+// A folder an action holds stands where its rows say, and the action's undo goes through no link.
+//
+// Another process may rename the folder a book's pages (or a map sheet's files) go into while the
+// action runs - renamed away with a new empty folder at its name, moved out of the store with a
+// link left at its name, or its parent renamed away - between two pages, or after the last page
+// just before a COMMIT that is refused. The action then fails before its rows are committed,
+// every file it moved comes back from the folder wherever it went, nothing is left there, and the
+// message says why and where each file is. A clerk's scanning folder swapped for a link before
+// the undo never gets the scans written into the link's target: they go to the restore folder,
+// and the message says so.
+
+const QString kFolderMoved = QStringLiteral("작업 도중에 저장 폴더가 다른 곳으로 옮겨져 저장하지 않았습니다! 확인하십시오.");
+const QString kBackLine = QStringLiteral("파일은 원래 위치로 되돌렸습니다: ");
+const QString kNotBack = QStringLiteral("되돌리지 못했습니다");
+// What another process does to the folder the files go into.
+enum class Attack {
+    RenamedAway,      // mv F F.old; mkdir F
+    MovedOutWithLink, // mv F outside; ln -s outside F
+    ParentRenamedAway // mv P P.old; mkdir -p P/F (the book's year folder)
+};
+// When: between the first two moves, the same with a COMMIT that would be refused, after the last
+// move (before the commit), or after the commit's check (the key written) with the COMMIT refused.
+enum class When { BetweenPages, BetweenPagesCommitRefused, AfterLastPage, BeforeRefusedCommit };
+
+// The rows of the book and map kinds, as text: the files they name and the sheet's year.
+QStringList AllRows()
+{
+    return Rows("select 'book ' || bname as f from c_idnbook") + Rows("select 'page ' || path || name as f from c_idnfile")
+        + Rows("select 'sheet ' || xdate || ' ' || path || name as f from c_ckfile")
+        + Rows("select 'lot ' || juso1 as f from c_ckjuso") + Rows("select 'attachment ' || name as f from c_ckextfile");
+}
+
+class HeldFolderTest : public test::EngineTest {
+protected:
+    test::TestDb db{GetParam()};
+    QTemporaryDir dir;
+    QString root, scans, outside; // the archive (StoreRoot, RestoreRoot, IntentFolder), scans, elsewhere
+    TStoreHooks hooks;
+
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        root = dir.path() + "/archive";
+        scans = dir.path() + "/scan";
+        outside = dir.path() + "/outside";
+        UseIntentFolder(root, scans);
+        SetStoreSleep([](int) {});
+        // A deferred foreign key: a child row written inside the action makes its COMMIT refused.
+        if (module->QuorDB.IsSqlite())
+            db.Exec("PRAGMA foreign_keys = ON");
+        db.Exec("create table t_parent(id integer primary key)");
+        db.Exec("create table t_child(pid integer references t_parent(id) deferrable initially deferred)");
+    }
+    void TearDown() override
+    {
+        SetStoreHooks(nullptr);
+        SetStoreSleep({});
+        SetStoreIntentPlace({});
+    }
+
+    // A fresh archive and scans of action; returns each scan's path and bytes.
+    std::map<QString, QByteArray> Fresh(Action action)
+    {
+        QFile::remove(scans); // a link a case before left
+        for (const QString& d : {root, scans, outside, scans + ".old"})
+            QDir(d).removeRecursively();
+        for (const QString& d : {StoreRoot(root), RestoreRoot(root), scans, outside})
+            QDir().mkpath(d);
+        for (const char* t : {"c_idnfile", "c_idnbook", "c_ckextfile", "c_ckjuso", "c_ckfile"})
+            db.Exec(QString("delete from %1").arg(t));
+        MakeScans(action, scans);
+        std::map<QString, QByteArray> made;
+        for (const QString& name : ScanNames(action))
+            made[scans + "/" + name] = Read(scans + "/" + name);
+        return made;
+    }
+
+    // Does what another process does to folder; returns the folder the action's files are in
+    // since (where nothing may be left).
+    QString Do(Attack attack, const QString& folder)
+    {
+        const QByteArray f = QFile::encodeName(folder);
+        switch (attack) {
+        case Attack::RenamedAway:
+            EXPECT_EQ(::rename(f.constData(), (f + ".old").constData()), 0);
+            EXPECT_TRUE(QDir().mkdir(folder));
+            return folder + ".old";
+        case Attack::MovedOutWithLink: {
+            const QByteArray away = QFile::encodeName(outside + "/moved");
+            EXPECT_EQ(::rename(f.constData(), away.constData()), 0);
+            EXPECT_EQ(::symlink(away.constData(), f.constData()), 0);
+            return outside + "/moved";
+        }
+        case Attack::ParentRenamedAway: {
+            const QString parent = QFileInfo(folder).path();
+            const QByteArray p = QFile::encodeName(parent);
+            EXPECT_EQ(::rename(p.constData(), (p + ".old").constData()), 0);
+            EXPECT_TRUE(QDir().mkpath(folder));
+            return parent + ".old/" + QFileInfo(folder).fileName();
+        }
+        }
+        return QString();
+    }
+};
+
+// A folder renamed away, or moved out of the store with a link left at its name (or the book's
+// year folder renamed away) between two pages of one action - a book's registration, a map
+// sheet's, its move to a new year - or after its last page before a COMMIT that is refused:
+// the action fails before its rows are committed, every file it moved is back where it was with
+// its bytes, nothing is left where the folder went, no record stays, and the message says why
+// and where each file went.
+TEST_P(HeldFolderTest, AFolderMovedDuringAnActionFailsItAndBringsEveryFileBack)
+{
+    struct Case {
+        Action action;
+        bool yearMove; // the registered sheet moved to 2024 (else the registration)
+        Attack attack;
+        When when;
+    };
+    std::vector<Case> cases;
+    for (const auto& [action, yearMove] : {std::pair{Action::BookRegister, false}, std::pair{Action::MapRegister, false},
+                                           std::pair{Action::MapRegister, true}})
+        for (const Attack t : {Attack::RenamedAway, Attack::MovedOutWithLink, Attack::ParentRenamedAway})
+            for (const When w : {When::BetweenPages, When::BetweenPagesCommitRefused, When::AfterLastPage,
+                                 When::BeforeRefusedCommit})
+                // A sheet's folder is its year's, right below the store root.
+                if (action == Action::BookRegister || t != Attack::ParentRenamedAway)
+                    cases.push_back({action, yearMove, t, w});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << Info(c.action).name << (c.yearMove ? " to a new year" : "") << ", attack "
+                                        << int(c.attack) << ", when " << int(c.when));
+        // Where each file must be after the failed action: the scans, or a sheet's stored files.
+        std::map<QString, QByteArray> expected = Fresh(c.action);
+        if (c.yearMove) {
+            Register(c.action, root, scans);
+            expected.clear();
+            for (const QString& file : FilesUnder(StoreRoot(root)))
+                expected[file] = Read(file);
+            ASSERT_EQ(expected.size(), 3u);
+        }
+        const QStringList rowsBefore = AllRows();
+
+        QString lastTarget, away;
+        QStringList moved; // the files the action moved
+        hooks = TStoreHooks();
+        hooks.beforeMove = [&](const QString& from, const QString& to) {
+            moved << QDir::cleanPath(from);
+            lastTarget = to;
+            if (moved.size() == 2 && (c.when == When::BetweenPages || c.when == When::BetweenPagesCommitRefused))
+                away = Do(c.attack, QFileInfo(to).path());
+        };
+        hooks.beforeCommit = [&] {
+            if (c.when == When::AfterLastPage)
+                away = Do(c.attack, QFileInfo(lastTarget).path());
+        };
+        hooks.step = [&](TStoreStep step, int) {
+            if (step == TStoreStep::Recorded && c.when != When::BetweenPages)
+                db.Exec("insert into t_child(pid) values (5)");
+            if (step == TStoreStep::Keyed && c.when == When::BeforeRefusedCommit)
+                away = Do(c.attack, QFileInfo(lastTarget).path());
+        };
+        SetStoreHooks(&hooks);
+        QString message;
+        try {
+            if (c.yearMove)
+                Work("attach-year 2024", root, scans);
+            else
+                Register(c.action, root, scans);
+        } catch (const Error& e) {
+            message = e.message();
+        }
+        SetStoreHooks(nullptr);
+        ASSERT_FALSE(message.isEmpty()) << "the action was told done";
+        ASSERT_FALSE(away.isEmpty()) << "the folder was not moved";
+        if (c.when != When::BeforeRefusedCommit) {
+            EXPECT_TRUE(message.startsWith(kFolderMoved)) << message.toStdString();
+            EXPECT_TRUE(message.contains("→ " + QFileInfo(away).canonicalFilePath())) << message.toStdString();
+        }
+        // No row committed.
+        EXPECT_EQ(AllRows(), rowsBefore);
+        // Every file back with its bytes, each moved one named so in the message.
+        for (const auto& [file, bytes] : expected)
+            EXPECT_EQ(Read(file), bytes) << file.toStdString();
+        EXPECT_EQ(moved.size(), c.when == When::AfterLastPage || c.when == When::BeforeRefusedCommit ? 3 : 2);
+        for (const QString& file : moved)
+            EXPECT_TRUE(message.contains(kBackLine + file)) << message.toStdString();
+        EXPECT_EQ(message.count(kBackLine), moved.size()) << message.toStdString();
+        EXPECT_FALSE(message.contains(kNotBack)) << message.toStdString();
+        // Nothing where the folder went, nothing else in the store or the restore folder.
+        EXPECT_EQ(FilesUnder(away), QStringList());
+        EXPECT_EQ(FilesUnder(outside), QStringList());
+        EXPECT_EQ(FilesUnder(RestoreRoot(root)), QStringList());
+        EXPECT_EQ(FilesUnder(StoreRoot(root)).size(), c.yearMove ? 3 : 0);
+        // The action was undone whole: its record is gone.
+        EXPECT_EQ(QDir(IntentFolder(root)).entryList({"*.intent"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+}
+
+// The clerk's scanning folder swapped for a link to an empty folder elsewhere before the undo (a
+// later page that fails, or a refused COMMIT): nothing is written into the link's target, each
+// scan goes to the kind's restore folder with its bytes, and the message says so and why.
+TEST_P(HeldFolderTest, AScanningFolderSwappedForALinkNeverTakesTheUndoneScans)
+{
+    struct Case {
+        const char* what;
+        bool refusedCommit; // else the third page fails (its scan gone with the folder)
+        int moved;          // pages moved before the undo
+    };
+    const Case cases[] = {{"a later page fails", false, 2}, {"the COMMIT is refused", true, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::map<QString, QByteArray> made = Fresh(Action::BookRegister);
+        const auto swap = [&] {
+            const QByteArray s = QFile::encodeName(scans);
+            EXPECT_EQ(::rename(s.constData(), (s + ".old").constData()), 0);
+            EXPECT_EQ(::symlink(QFile::encodeName(outside).constData(), s.constData()), 0);
+        };
+        int moves = 0;
+        hooks = TStoreHooks();
+        hooks.beforeMove = [&](const QString&, const QString&) {
+            if (++moves == 3 && !c.refusedCommit)
+                swap();
+        };
+        hooks.step = [&](TStoreStep step, int) {
+            if (step == TStoreStep::Recorded && c.refusedCommit)
+                db.Exec("insert into t_child(pid) values (5)");
+            if (step == TStoreStep::Keyed && c.refusedCommit)
+                swap();
+        };
+        SetStoreHooks(&hooks);
+        QString message;
+        try {
+            Register(Action::BookRegister, root, scans);
+        } catch (const Error& e) {
+            message = e.message();
+        }
+        SetStoreHooks(nullptr);
+        ASSERT_FALSE(message.isEmpty()) << "the action was told done";
+        EXPECT_EQ(AllRows(), QStringList());
+        EXPECT_EQ(FilesUnder(outside), QStringList()) << message.toStdString();
+        EXPECT_EQ(FilesUnder(StoreRoot(root)), QStringList());
+        const QStringList names = ScanNames(Action::BookRegister);
+        for (int i = 0; i < names.size(); ++i) {
+            const QString scan = scans + "/" + names[i];
+            const QString restored = QDir::cleanPath(RestoreRoot(root)) + "/" + names[i];
+            if (i < c.moved) {
+                EXPECT_EQ(Read(restored), made.at(scan));
+                EXPECT_TRUE(message.contains(QString("파일은 원래 폴더가 링크를 거치는 곳이어서 복구 폴더로 옮겼습니다: %1 (원래 위치: %2)")
+                                                 .arg(restored, scan)))
+                    << message.toStdString();
+            } else {
+                EXPECT_EQ(Read(scans + ".old/" + names[i]), made.at(scan)); // never moved
+            }
+        }
+        EXPECT_FALSE(message.contains(kBackLine)) << message.toStdString();
+        EXPECT_FALSE(message.contains(kNotBack)) << message.toStdString();
+        // Every file is where the message says: no record is left for the start.
+        EXPECT_EQ(QDir(IntentFolder(root)).entryList({"*.intent"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+}
+
+RZ_INSTANTIATE_ENGINES(HeldFolderTest);
 
 } // namespace
 } // namespace rz
