@@ -74,6 +74,16 @@ QLineEdit* NewEdit(QWidget* parent, const char* name, int maxBytes, const QStrin
     return e;
 }
 
+// A file of the folder that the list shows: one of the kind's extensions, in any case.
+bool ListsScan(const TBookKindInfo& info, const QString& name)
+{
+    const QString ext = ExtractFileExt(name).toLower();
+    for (const QString& e : info.registerExtensions)
+        if (e.toLower() == ext)
+            return true;
+    return false;
+}
+
 } // namespace
 
 TBookInsert::TBookInsert(TBookKind kind, QWidget** slot, QWidget* parent)
@@ -362,14 +372,20 @@ void TBookInsert::fillFileList()
     ShellListView1->clear();
     if (folder_.isEmpty())
         return;
-    QStringList extensions;
-    for (const QString& e : Info().registerExtensions)
-        if (!extensions.contains(e.toLower()))
-            extensions << e.toLower();
     const QStringList files = QDir(folder_).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
     for (const QString& f : files)
-        if (extensions.contains(ExtractFileExt(f).toLower()))
+        if (ListsScan(Info(), f))
             ShellListView1->addItem(f);
+    // The lists leave out a scan or folder whose name is not UTF-8 (named under another
+    // encoding): the clerk is told which and why when the folder is opened, not at each
+    // listing again.
+    if (folder_ == toldFolder_)
+        return;
+    toldFolder_ = folder_;
+    const QString unlisted = UndecodableNamesText(
+        folder_, [this](const QString& name) { return ListsScan(Info(), name); }, true);
+    if (!unlisted.isEmpty())
+        dialogs().Message(unlisted);
 }
 
 QStringList TBookInsert::ListedFiles() const
@@ -438,6 +454,11 @@ void TBookInsert::suiButton3Click()
         if (IsImageFileName(kind_, f))
             sources << pathname->text() + f;
     CheckScanSources(sources);
+    // Nor is a folder whose list left a scan out (a name that is not UTF-8).
+    if (const QString unlisted = UndecodableNamesText(
+            pathname->text(), [this](const QString& name) { return ListsScan(Info(), name); }, false);
+        !unlisted.isEmpty())
+        throw Error(unlisted);
     suiButton3->setEnabled(false);
     suiProgressBar1->setValue(0);
     FBusy = true;

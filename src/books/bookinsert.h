@@ -97,6 +97,7 @@ private:
 
     TBookKind kind_;
     QString folder_;
+    QString toldFolder_; // the folder whose unlisted scans the clerk was last told of
 };
 
 class Tidn_insert : public TBookInsert {

@@ -199,7 +199,7 @@ void TBookSelect::suiButton13Click()
         QStringLiteral("All (*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp"));
     if (file.isEmpty())
         return;
-    CheckScanSources({file});
+    CheckPickedScan(file);
     const QFileInfo info(file);
     pathname->setText(info.absolutePath() + QLatin1Char('/'));
     imgname->setText(info.fileName());

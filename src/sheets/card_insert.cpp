@@ -216,6 +216,12 @@ void Tcard_insert::SetFolder(const QString& folder)
     }
     DriveComboBox1->setCurrentIndex(drive);
     RefreshFiles(0);
+    // The lists leave out a scan or folder whose name is not UTF-8 (named under another
+    // encoding): the clerk is told which and why, rather than finding the folder short.
+    const QString unlisted = UndecodableNamesText(
+        folder_, [](const QString& name) { return name.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive); }, true);
+    if (!unlisted.isEmpty())
+        dialogs().Message(unlisted);
 }
 
 void Tcard_insert::FolderChosen(const QString& folder)

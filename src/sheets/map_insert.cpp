@@ -312,7 +312,7 @@ void TMapInsert::suiButton7Click()
     const QString file = PickFile();
     if (file.isEmpty())
         return;
-    CheckScanSources({file});
+    CheckPickedScan(file);
     // The fields name the front only once it has loaded: a file that failed is never
     // registered by a later 등록.
     if (!LoadWithBar(file, zoom, 50)) {
@@ -346,7 +346,7 @@ void TMapInsert::suiButton11Click()
     const QString file = PickFile();
     if (file.isEmpty())
         return;
-    CheckScanSources({file});
+    CheckPickedScan(file);
     // A marker is placed on the front only: a pending one is dropped before another picture
     // is shown.
     if (lots->FMarkerPending)

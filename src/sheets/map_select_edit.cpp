@@ -472,7 +472,7 @@ void TMapSelect::suiButton11Click()
     if (file.isEmpty())
         return;
     lastDialogFile_ = file;
-    CheckScanSources({file});
+    CheckPickedScan(file);
     if (FMarkerPending)
         ImgView->CancelTool();
     QString error;

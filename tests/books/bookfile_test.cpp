@@ -1,5 +1,6 @@
 // Naming rules, statements and store writes of the book unit, on every kind.
 #include <QDir>
+#include <algorithm>
 #include <functional>
 #include <QRegularExpression>
 #include <QFile>
@@ -218,35 +219,50 @@ TEST_P(BookRegister, FailedMoveLeavesNoRowAndEveryScanInPlace)
     EXPECT_EQ(a.Count(QString("select count(*) from c_idnfile where xcode = %1").arg(xcode)), 5);
 }
 
-// A listed name holding a backslash, as a page of a new book or a page added to a book, is
-// refused before anything is written or moved.
-TEST_P(BookRegister, AScanNameWithABackslashIsRefusedBeforeAnythingMoves)
+// A listed name holding a backslash, or the text of a name or folder that is not UTF-8, as a
+// page of a new book or a page added to a book, is refused before anything is written or moved.
+// The name that truly holds U+FFFD beside "bad\xff.jpg" is registered as itself.
+TEST_P(BookRegister, AScanNameThatCannotBeRegisteredIsRefusedBeforeAnythingMoves)
 {
     BookArchive a(GetParam());
     const int x = a.Register(TBookKind::Idn, {"p1.jpg"});
-    const BackslashScans scans(a.scanDir);
+    const RefusedScans scans(a.scanDir);
     a.MakeScan("good.jpg");
     const QStringList stored = FilesBelow(a.storeDir);
     TBookRow book;
     book.sdate = "2006";
     book.bname = "x";
-    for (const QString& name : scans.names) {
-        const QString path = a.scanDir + name;
+    for (const RefusedPick& r : scans.refused) {
+        const QString& path = r.path;
+        const qsizetype slash = path.lastIndexOf('/') + 1;
         const struct {
             const char* what;
             std::function<void()> act;
         } actions[] = {
-            {"book", [&] { RegisterBook(TBookKind::Idn, a.saveDir(), book, 1, {{a.scanDir, "good.jpg"}, {a.scanDir, name}}); }},
+            {"book", [&] { RegisterBook(TBookKind::Idn, a.saveDir(), book, 1, {{a.scanDir, "good.jpg"}, {path.left(slash), path.mid(slash)}}); }},
             {"page add", [&] { AddBookPage(TBookKind::Idn, a.saveDir(), x, 1, path, 0); }},
         };
         for (const auto& act : actions)
-            EXPECT_EQ(RefusalOf(act.act), NameRefusedText({path})) << act.what << " " << name.toStdString();
+            EXPECT_EQ(RefusalOf(act.act), r.message) << act.what << " " << path.toStdString();
     }
     EXPECT_TRUE(scans.Untouched());
     EXPECT_TRUE(QFile::exists(a.scanDir + "good.jpg"));
     EXPECT_EQ(FilesBelow(a.storeDir), stored);
     EXPECT_EQ(a.Rows("select xcode from c_idnbook"), QStringList({QString::number(x)}));
     EXPECT_EQ(a.Rows("select fcode, name from c_idnfile"), QStringList({"1|1_001.jpg"}));
+
+    const int y = RegisterBook(TBookKind::Idn, a.saveDir(), book, 1,
+                               {{a.scanDir, "good.jpg"}, {scans.undecodable.folder, "bad\uFFFD.jpg"}});
+    const QStringList now = FilesBelow(a.storeDir);
+    ASSERT_EQ(now.size(), stored.size() + 2);
+    const QStringList pages = a.Rows(QString("select fcode, name from c_idnfile where xcode = %1 order by fcode").arg(y));
+    ASSERT_EQ(pages.size(), 2);
+    const QString second = pages[1].section('|', 1);
+    const auto page = std::find_if(now.begin(), now.end(), [&](const QString& f) { return f.endsWith("/" + second); });
+    ASSERT_NE(page, now.end());
+    EXPECT_EQ(BytesOf(QDir(a.storeDir).filePath(*page)), scans.undecodable.twinData);
+    EXPECT_FALSE(QFile::exists(scans.undecodable.twin));
+    EXPECT_TRUE(scans.Untouched());
 }
 
 TEST_P(BookRegister, ReadBackOfTwoRowsFailsWithTheToken)

@@ -135,6 +135,37 @@ TEST_P(BookInsertWindow, AFolderWithAScanNameHoldingABackslashIsNotAdded)
     }
 }
 
+// A scan or folder whose name is not UTF-8 is left out of the list, and the box says which and
+// why when the folder is opened (not again when the same folder is listed anew). The folder is
+// not added as a book either, which would lack those pages: the box names the scans again.
+TEST_P(BookInsertWindow, AFolderWithAScanNameThatIsNotUtf8IsNotAdded)
+{
+    for (TBookKind kind : {TBookKind::Idn, TBookKind::Hz, TBookKind::Tjb, TBookKind::Bb}) {
+        SCOPED_TRACE(int(kind));
+        BookArchive a(GetParam());
+        const UndecodableScans scans(a.scanDir);
+        a.MakeScan("a.jpg");
+        InsertWindow iw(a, kind);
+        TBookInsert* w = iw.w;
+        const QString unlisted = UndecodableNameText(scans.refused);
+        EXPECT_EQ(a.dialogs.messages, QStringList{unlisted + "\n\n" + UndecodableFolderText(scans.subfolder)});
+        ASSERT_EQ(w->ListedFiles(), QStringList({"a.jpg", "bad\uFFFD.jpg"}));
+        w->ShellTreeView1Click();
+        EXPECT_EQ(a.dialogs.messages.size(), 1);
+
+        a.dialogs.messages.clear();
+        w->ShellListView1->setCurrentRow(0);
+        EXPECT_FALSE(Guard([&] { w->suiButton3Click(); }));
+        EXPECT_EQ(a.dialogs.messages, QStringList{unlisted});
+        EXPECT_EQ(w->fgrid->DataRowCount(), 0);
+        EXPECT_TRUE(w->suiButton3->isEnabled());
+        EXPECT_TRUE(scans.Untouched());
+        EXPECT_EQ(BytesOf(scans.twin), scans.twinData);
+        EXPECT_EQ(FilesBelow(a.storeDir), QStringList());
+        EXPECT_EQ(a.Count("select count(*) from " + BookKindInfo(kind).bookTable), 0);
+    }
+}
+
 TEST_P(BookInsertWindow, EmptyPageListAndCancelRows)
 {
     BookArchive a(GetParam());

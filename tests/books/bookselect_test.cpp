@@ -450,25 +450,26 @@ TEST_P(BookSelectWindow, PageAddWithNoPageChosenGoesAfterTheLast)
               QStringList({"1", "2", "3", "4", "5"}));
 }
 
-// A picked page whose name holds a backslash is refused before it is shown or offered to 추가:
-// the book keeps its pages and the store its files.
-TEST_P(BookSelectWindow, APageNameWithABackslashIsNotTaken)
+// A picked page whose name holds a backslash, or whose name or folder is not UTF-8 as the file
+// dialog gives it, is refused before it is shown or offered to 추가: the book keeps its pages and
+// the store its files.
+TEST_P(BookSelectWindow, APageNameThatCannotBeRegisteredIsNotTaken)
 {
     for (TBookKind kind : {TBookKind::Idn, TBookKind::Hz, TBookKind::Tjb, TBookKind::Bb}) {
         SCOPED_TRACE(int(kind));
         BookArchive a(GetParam());
         const int x = a.Register(kind, {"1.jpg", "2.jpg"});
-        const BackslashScans scans(a.scanDir);
+        const RefusedScans scans(a.scanDir);
         const QStringList stored = FilesBelow(a.storeDir);
         SelectWindow sw(a, kind);
         TBookSelect* w = sw.w;
         sw.Open(x);
         ASSERT_EQ(w->fgrid->DataRowCount(), 2);
-        for (const QString& path : scans.paths) {
-            SCOPED_TRACE(path.toStdString());
-            a.dialogs.fileAnswers = {path};
+        for (const RefusedPick& pick : scans.picks) {
+            SCOPED_TRACE(pick.path.toStdString());
+            a.dialogs.fileAnswers = {pick.path};
             EXPECT_FALSE(Guard([&] { w->suiButton13Click(); }));
-            EXPECT_EQ(LastMessage(a), NameRefusedText({path}));
+            EXPECT_EQ(LastMessage(a), pick.message);
             EXPECT_TRUE(w->imgname->text().isEmpty());
             w->suiButton12Click();
             EXPECT_EQ(LastMessage(a), QStringLiteral("추가할 서류를 선택하십시오!"));

@@ -218,20 +218,30 @@ TEST_P(CardRegister, AStoredFaceIsNotRegisteredAgain)
 }
 
 // A listed name holding a backslash is one name: the store's calls would read it as a path
-// (one of them leading out of the scanning folder), so it is refused before anything moves.
-TEST_P(CardRegister, AScanNameWithABackslashIsRefusedBeforeAnythingMoves)
+// (one of them leading out of the scanning folder), so it is refused before anything moves. So
+// is the text of a name or folder that is not UTF-8, which names no file of its own (it was "not
+// found" while it stood there). The name that truly holds U+FFFD beside "bad\xff.jpg" (both read
+// "bad\uFFFD.jpg") is registered as itself: its own bytes go into the store, the other's stay.
+TEST_P(CardRegister, AScanNameThatCannotBeRegisteredIsRefusedBeforeAnythingMoves)
 {
     CardArchive a(GetParam());
-    const test::BackslashScans scans(a.scanDir);
-    for (const QString& path : scans.paths) {
+    const test::RefusedScans scans(a.scanDir);
+    for (const test::RefusedPick& r : scans.refused) {
         EXPECT_EQ(test::RefusalOf([&] {
-                      RegisterCardScan(a.saveDirSetting(), {path, "31101", 111, "1", "", "", "앞면"}, a.mod->ExeQuery);
+                      RegisterCardScan(a.saveDirSetting(), {r.path, "31101", 111, "1", "", "", "앞면"}, a.mod->ExeQuery);
                   }),
-                  test::NameRefusedText({path}));
+                  r.message);
     }
     EXPECT_TRUE(scans.Untouched());
     EXPECT_EQ(test::FilesBelow(a.storeDir), QStringList());
     EXPECT_EQ(a.CountRows(), 0);
+
+    const TCardFace face = RegisterCardScan(a.saveDirSetting(), {scans.undecodable.twin, "31101", 111, "1", "", "", "앞면"},
+                                            a.mod->ExeQuery);
+    EXPECT_EQ(test::FilesBelow(a.storeDir), QStringList({QString(face.path + face.name).replace('\\', '/')}));
+    EXPECT_EQ(test::BytesOf(Store(a, face.path + face.name)), scans.undecodable.twinData);
+    EXPECT_TRUE(scans.Untouched());
+    EXPECT_EQ(a.CountRows(), 1);
 }
 
 class CardModify : public test::EngineTest {

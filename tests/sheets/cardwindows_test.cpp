@@ -385,6 +385,45 @@ TEST_P(CardInsertWindow, AScanNameWithABackslashIsNeitherShownNorAdded)
     EXPECT_EQ(CountRows(a), 0);
 }
 
+// A scan or folder whose name is not UTF-8 (named under another encoding) is left out of the
+// lists, and the box says which and why when the folder is opened (not again at each listing).
+// Beside "bad\xff.jpg", the name that truly holds U+FFFD (both read "bad\uFFFD.jpg") is listed,
+// shown and registered as itself: its bytes go into the store, the other's stay where they are.
+TEST_P(CardInsertWindow, ANameThatIsNotUtf8IsNotListedAndTheBoxSaysWhy)
+{
+    const test::UndecodableScans scans(a.scanDir);
+    a.dialogs.messages.clear();
+    w->FolderChosen(a.scanDir);
+    EXPECT_EQ(a.dialogs.messages, QStringList{test::UndecodableNameText(scans.refused) + "\n\n"
+                                              + test::UndecodableFolderText(scans.subfolder)});
+    QStringList files;
+    for (int i = 0; i < w->FileListBox1->count(); ++i)
+        files << w->FileListBox1->item(i)->text();
+    EXPECT_EQ(files, QStringList({"a01.jpg", "a02.jpg", "a03.jpg", "bad\uFFFD.jpg"}));
+    for (int i = 0; i < w->DirectoryListBox1->count(); ++i)
+        EXPECT_FALSE(w->DirectoryListBox1->item(i)->text().startsWith("sub")) << i;
+
+    w->FileListBox1->setCurrentRow(3);
+    EXPECT_EQ(w->imgname->text(), "bad\uFFFD.jpg");
+    EXPECT_FALSE(w->ImgView->IsEmpty());
+    w->juso5->setText("12");
+    a.dialogs.messages.clear();
+    Add();
+    ASSERT_EQ(w->yjusogrid->DataRowCount(), 1);
+    w->suiButton18Click();
+    EXPECT_EQ(a.dialogs.messages, QStringList{"등록이 완료되었습니다."});
+    Query q(a.mod->QuorDB);
+    q.AddLine("select path, name from c_cardfile");
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    const QString stored = QString(q.AsString("path") + q.AsString("name")).replace('\\', '/');
+    EXPECT_EQ(test::FilesBelow(a.storeDir), QStringList{stored});
+    EXPECT_EQ(test::BytesOf(QDir(a.storeDir).filePath(stored)), scans.twinData);
+    EXPECT_EQ(CountRows(a), 1);
+    EXPECT_FALSE(QFileInfo::exists(scans.twin));
+    EXPECT_TRUE(scans.Untouched());
+}
+
 // ---- modification window ---------------------------------------------------------------------
 
 class CardSelectWindow : public test::EngineTest {

@@ -272,14 +272,16 @@ TEST_P(MapEdit, NextAttachmentNumberAndKindChange)
     EXPECT_THROW(ChangeMapAttachmentKind(a.mod->ExeQuery, k, first, 1), Error);   // kind 0 is gone
 }
 
-// A listed name holding a backslash, as a sheet's front, its attachment or an attachment added
-// later, is refused before anything moves: the store and the tables stay as they were.
-TEST_P(MapEdit, AScanNameWithABackslashIsRefusedBeforeAnythingMoves)
+// A listed name holding a backslash, or the text of a name or folder that is not UTF-8, as a
+// sheet's front, its attachment or an attachment added later, is refused before anything moves:
+// the store and the tables stay as they were. The name that truly holds U+FFFD beside
+// "bad\xff.jpg" is registered as itself.
+TEST_P(MapEdit, AScanNameThatCannotBeRegisteredIsRefusedBeforeAnythingMoves)
 {
     MapArchive& a = *arch;
     const TMapKindInfo& k = MapKindInfo(TMapKind::Ck);
     const TSheetInfo s = Register(TMapKind::Ck, "2019", {Lot("31101", 0, "1", "")}, {0});
-    const test::BackslashScans scans(a.scanDir);
+    const test::RefusedScans scans(a.scanDir);
     const QString good = a.MakeScan("good.jpg");
     const QStringList stored = test::FilesBelow(a.storeDir);
     const auto sheet = [&](const QString& front, const QString& attachment) {
@@ -290,7 +292,8 @@ TEST_P(MapEdit, AScanNameWithABackslashIsRefusedBeforeAnythingMoves)
         r.attachments = {{0, attachment}};
         RegisterMapSheet(k, MapArchive::saveDirSetting(), r, a.mod->ExeQuery);
     };
-    for (const QString& path : scans.paths) {
+    for (const test::RefusedPick& r : scans.refused) {
+        const QString& path = r.path;
         const struct {
             const char* what;
             std::function<void()> act;
@@ -302,7 +305,7 @@ TEST_P(MapEdit, AScanNameWithABackslashIsRefusedBeforeAnythingMoves)
              }},
         };
         for (const auto& act : actions)
-            EXPECT_EQ(test::RefusalOf(act.act), test::NameRefusedText({path})) << act.what << " " << path.toStdString();
+            EXPECT_EQ(test::RefusalOf(act.act), r.message) << act.what << " " << path.toStdString();
     }
     EXPECT_TRUE(scans.Untouched());
     EXPECT_TRUE(QFileInfo::exists(good));
@@ -310,6 +313,19 @@ TEST_P(MapEdit, AScanNameWithABackslashIsRefusedBeforeAnythingMoves)
     EXPECT_EQ(a.Count("c_ckfile"), 1);
     EXPECT_EQ(a.Count("c_ckjuso"), 1);
     EXPECT_EQ(a.Count("c_ckextfile"), 1);
+
+    const QString added =
+        AddMapAttachmentFile(k, MapArchive::saveDirSetting(), s, 1, scans.undecodable.twin, 12, a.mod->ExeQuery);
+    const QStringList now = test::FilesBelow(a.storeDir);
+    ASSERT_EQ(now.size(), stored.size() + 1);
+    for (const QString& f : now)
+        if (!stored.contains(f)) {
+            EXPECT_TRUE(f.endsWith("/" + added)) << f.toStdString();
+            EXPECT_EQ(test::BytesOf(QDir(a.storeDir).filePath(f)), scans.undecodable.twinData) << f.toStdString();
+        }
+    EXPECT_FALSE(QFileInfo::exists(scans.undecodable.twin));
+    EXPECT_TRUE(scans.Untouched());
+    EXPECT_EQ(a.Count("c_ckextfile"), 2);
 }
 
 // Removal: every file to the restore folder (a taken "re_" name gets "_2"), then every row gone;

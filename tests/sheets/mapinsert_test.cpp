@@ -409,30 +409,32 @@ TEST_P(MapInsertWindow, FailedLoadsAreNotKept)
     EXPECT_TRUE(w->pathname2->text().isEmpty());
 }
 
-// A picked file whose name holds a backslash is taken neither as the front nor as an attachment:
-// the box says why before it is shown, and nothing reaches the store.
-TEST_P(MapInsertWindow, AScanNameWithABackslashIsNotTaken)
+// A picked file whose name holds a backslash, or whose name or folder is not UTF-8 as the file
+// dialog gives it (a "bad\uFFFD.jpg" may be "bad\xff.jpg" beside its twin: the dialog cannot say
+// which), is taken neither as the front nor as an attachment: the box says why before it is
+// shown, and nothing reaches the store.
+TEST_P(MapInsertWindow, AScanNameThatCannotBeRegisteredIsNotTaken)
 {
     MapArchive& a = *arch;
-    const test::BackslashScans scans(a.scanDir);
+    const test::RefusedScans scans(a.scanDir);
     const QString front = a.MakeScan("front.jpg", 300, 200);
-    for (TMapKind kind : {TMapKind::Ck, TMapKind::Zi}) {
+    for (TMapKind kind : {TMapKind::Ck, TMapKind::Wd, TMapKind::Zi}) {
         Open(kind);
-        for (const QString& path : scans.paths) {
-            SCOPED_TRACE(std::to_string(int(kind)) + " " + path.toStdString());
-            EXPECT_FALSE(Guard([&] { ChooseFront(path); }));
-            EXPECT_EQ(Last(), test::NameRefusedText({path}));
+        for (const test::RefusedPick& pick : scans.picks) {
+            SCOPED_TRACE(std::to_string(int(kind)) + " " + pick.path.toStdString());
+            EXPECT_FALSE(Guard([&] { ChooseFront(pick.path); }));
+            EXPECT_EQ(Last(), pick.message);
             EXPECT_FALSE(w->FrontChosen());
             EXPECT_TRUE(w->ImgView->IsEmpty());
         }
         if (w->kind.hasAttachments) {
             ChooseFront(front);
             AddLot("31101", "1", "");
-            for (const QString& path : scans.paths) {
-                SCOPED_TRACE(path.toStdString());
-                a.dialogs.fileAnswers.push_back(path);
+            for (const test::RefusedPick& pick : scans.picks) {
+                SCOPED_TRACE(pick.path.toStdString());
+                a.dialogs.fileAnswers.push_back(pick.path);
                 EXPECT_FALSE(Guard([&] { w->suiButton11Click(); }));
-                EXPECT_EQ(Last(), test::NameRefusedText({path}));
+                EXPECT_EQ(Last(), pick.message);
                 EXPECT_FALSE(w->suiButton15->isEnabled());
                 EXPECT_TRUE(w->pathname2->text().isEmpty());
                 EXPECT_FALSE(w->FShowingAttachment);
@@ -442,8 +444,11 @@ TEST_P(MapInsertWindow, AScanNameWithABackslashIsNotTaken)
         w = nullptr;
     }
     EXPECT_TRUE(scans.Untouched());
+    EXPECT_EQ(test::BytesOf(scans.undecodable.twin), scans.undecodable.twinData);
     EXPECT_EQ(test::FilesBelow(a.storeDir), QStringList());
-    EXPECT_EQ(a.Count("c_ckfile") + a.Count("c_ckextfile") + a.Count("c_zifile"), 0);
+    EXPECT_EQ(a.Count("c_ckfile") + a.Count("c_ckextfile") + a.Count("c_wdfile") + a.Count("c_wdextfile")
+                  + a.Count("c_zifile"),
+              0);
 }
 
 // Cancelling a marked lot strikes its label; cancelling while a marker is pending only drops it.

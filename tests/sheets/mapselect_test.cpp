@@ -282,22 +282,23 @@ TEST_P(MapSelectWindow, LotPage)
     EXPECT_EQ(a.Count("c_wdjuso"), 1);
 }
 
-// A picked attachment whose name holds a backslash is refused before it is shown or offered to
-// 추가; the sheet's files and rows stay as they were.
-TEST_P(MapSelectWindow, AnAttachmentNameWithABackslashIsNotTaken)
+// A picked attachment whose name holds a backslash, or whose name or folder is not UTF-8 as the
+// file dialog gives it, is refused before it is shown or offered to 추가; the sheet's files and
+// rows stay as they were.
+TEST_P(MapSelectWindow, AnAttachmentNameThatCannotBeRegisteredIsNotTaken)
 {
     MapArchive& a = *arch;
     Register(TMapKind::Ck, "2013", {Lot("31101", "9", "", 40, 50)}, {0});
-    const test::BackslashScans scans(a.scanDir);
+    const test::RefusedScans scans(a.scanDir);
     const QStringList stored = test::FilesBelow(a.storeDir);
     Open(TMapKind::Ck);
     SearchLot("31101", "9", "");
     ASSERT_TRUE(w->Loaded());
-    for (const QString& path : scans.paths) {
-        SCOPED_TRACE(path.toStdString());
-        a.dialogs.fileAnswers.push_back(path);
+    for (const test::RefusedPick& pick : scans.picks) {
+        SCOPED_TRACE(pick.path.toStdString());
+        a.dialogs.fileAnswers.push_back(pick.path);
         EXPECT_FALSE(Guard([&] { w->suiButton11Click(); }));
-        EXPECT_EQ(Last(), test::NameRefusedText({path}));
+        EXPECT_EQ(Last(), pick.message);
         EXPECT_FALSE(w->suiButton12->isEnabled());
         EXPECT_TRUE(w->pathname2->text().isEmpty());
         EXPECT_FALSE(w->FShowingAttachment);
