@@ -752,6 +752,42 @@ TEST_P(StoreTest, AnActionChecksItsPlacesOnceNotForEveryFile)
     }
 }
 
+// A commit whose outcome cannot be told leaves the files where the action put them, and the
+// message names where they are: in the folder they went into wherever another process renamed
+// it after its last check, not at the name where a new folder stands empty.
+TEST_P(StoreTest, AnUnknownOutcomeNamesTheFilesWhereTheirFolderWent)
+{
+    const QString scan = MakeFile(scans + "a.jpg", "A");
+    // A unit with a record writes its key after the last check, before the COMMIT.
+    SetStoreIntentPlace({dir.filePath("intent"), [](const QString&) { return TStoreFolders{}; }});
+    TStoreHooks hooks;
+    hooks.step = [&](TStoreStep step, int) {
+        if (step == TStoreStep::Keyed) {
+            ASSERT_TRUE(QDir(root).rename("f", "f.old"));
+            ASSERT_TRUE(QDir(root).mkdir("f"));
+        }
+    };
+    hooks.afterCommit = [] { throw Error("connection lost"); };
+    SetStoreHooks(&hooks);
+    QString message;
+    {
+        TStoreUnit unit(module->QuorDB);
+        MakeStoreFolder(root, "f\\");
+        const QString name = unit.MoveToFreeName(scan, root, "f\\", "a.jpg", Plus(), Holds());
+        unit.Exec(exe, 1, [&](Query& q) { Insert(q, "f\\", name); });
+        try {
+            unit.Commit(TStoreKey{"no_such_table", {{"name", name}}});
+        } catch (const Error& e) {
+            message = e.message();
+        }
+    }
+    SetStoreHooks(nullptr);
+    SetStoreIntentPlace({});
+    EXPECT_EQ(Read(root + "f.old/a.jpg"), "A");
+    EXPECT_TRUE(message.endsWith("파일은 옮긴 위치에 있습니다:\n" + QDir(root).canonicalPath() + "/f.old/a.jpg"))
+        << message.toStdString();
+}
+
 RZ_INSTANTIATE_ENGINES(StoreTest);
 
 } // namespace
