@@ -89,7 +89,7 @@ TEST_P(CardRenamed, AFaceRenamedInItsFolderIsToldAsChangedByAnother)
         EXPECT_TRUE(QDir(a.restoreDir).entryList(QDir::Files).isEmpty());
         EXPECT_EQ(a.CountRows(), 1);
 
-        for (const QString& top : {"311", "31101"})
+        for (const char* top : {"311", "31101"})
             QDir(Store(top)).removeRecursively();
         a.mod->ExeQuery.Close();
         a.mod->ExeQuery.Clear();
