@@ -429,7 +429,7 @@ int TStoreUnit::Announce(const QString& from, const QString& to)
             record_.Begin(action_);
             Step(TStoreStep::Recorded, 1);
         }
-        return record_.AddMove(from, to, FileSizeOf(from));
+        return record_.AddMove(from, to, MoveSourceOf(from));
     } catch (const std::exception& e) {
         Fail(StoreErrorText(e));
     }

@@ -261,12 +261,39 @@ TKeyPairs PairsFromJson(const QJsonValue& v)
     return out;
 }
 
+// A move's source in its line: {"dev":"2049","ino":"131","mtime":[seconds, nanoseconds]}. The
+// identity is written as decimal text (a JSON number keeps 53 bits only).
+QJsonObject SourceToJson(const TMoveSource& s)
+{
+    return {{QStringLiteral("dev"), QString::number(s.device)},
+            {QStringLiteral("ino"), QString::number(s.inode)},
+            {QStringLiteral("mtime"), QJsonArray{s.seconds, s.nanoseconds}}};
+}
+
+// known stays false for anything but a whole source of the line's size.
+TMoveSource SourceFromJson(const QJsonValue& v, qint64 size)
+{
+    TMoveSource s;
+    const QJsonObject o = v.toObject();
+    const QJsonArray mtime = o.value(QStringLiteral("mtime")).toArray();
+    bool dev = false, ino = false;
+    s.device = o.value(QStringLiteral("dev")).toString().toULongLong(&dev);
+    s.inode = o.value(QStringLiteral("ino")).toString().toULongLong(&ino);
+    s.seconds = mtime.at(0).toInteger(-1);
+    s.nanoseconds = mtime.at(1).toInteger(-1);
+    s.size = size;
+    s.known = dev && ino && mtime.size() == 2 && mtime.at(0).isDouble() && mtime.at(1).isDouble()
+        && s.nanoseconds >= 0 && s.nanoseconds < 1000000000;
+    return s;
+}
+
 // ---- reading a record ---------------------------------------------------------------------
 
 struct RecordMove {
     QString from, to;
     qint64 size = -1;
     bool failed = false;
+    TMoveSource source; // known: the record tells the file at its source by more than its size
 };
 
 struct Record {
@@ -313,8 +340,12 @@ Record Parse(const QByteArray& data)
             move.from = m.at(0).toString();
             move.to = m.at(1).toString();
             move.size = o.value(QStringLiteral("size")).toInteger(-1);
+            const bool stamped = o.contains(QStringLiteral("source"));
+            if (stamped)
+                move.source = SourceFromJson(o.value(QStringLiteral("source")), move.size);
             r.moves.push_back(move);
-            return !r.hasKey && !move.from.isEmpty() && !move.to.isEmpty() && move.size >= 0;
+            return !r.hasKey && !move.from.isEmpty() && !move.to.isEmpty() && move.size >= 0
+                && move.source.known == stamped;
         }
         if (o.contains(QStringLiteral("failed"))) {
             const int i = o.value(QStringLiteral("failed")).toInt(-1);
@@ -331,8 +362,15 @@ Record Parse(const QByteArray& data)
             r.key.where = PairsFromJson(k.value(QStringLiteral("where")));
             r.key.undone = PairsFromJson(k.value(QStringLiteral("undone")));
             r.key.committedWhenFound = k.value(QStringLiteral("found")).toBool(true);
+            const bool with = k.contains(QStringLiteral("with"));
+            if (with) {
+                const QJsonObject w = k.value(QStringLiteral("with")).toObject();
+                r.key.withTable = w.value(QStringLiteral("table")).toString();
+                r.key.with = PairsFromJson(w.value(QStringLiteral("where")));
+            }
             r.hasKey = true;
-            return PlainName(r.key.table) && !r.key.where.empty() && PlainPairs(r.key.where) && PlainPairs(r.key.undone);
+            return PlainName(r.key.table) && !r.key.where.empty() && PlainPairs(r.key.where) && PlainPairs(r.key.undone)
+                && (!with || (PlainName(r.key.withTable) && !r.key.with.empty() && PlainPairs(r.key.with)));
         }
         if (o.contains(QStringLiteral("committed"))) {
             if (!r.hasKey || r.committed)
@@ -710,9 +748,10 @@ struct Settled {
     // the file left in the store as another of its size stands at the source; Unmoved: not
     // committed, found at its source (its move was never made, or the unit's undo ended it);
     // MovedOn: committed, and a later action of another client moved it from its place (no
-    // row names that place any more).
-    enum Kind { AtPlace, Restored, TwoFiles, Left, Stayed, Missing, Refused, Held, Unchecked, Unmoved, MovedOn } kind =
-        AtPlace;
+    // row names that place any more); Unnamed: not committed, left where it is as no row names
+    // its place in the store.
+    enum Kind { AtPlace, Restored, TwoFiles, Left, Stayed, Missing, Refused, Held, Unchecked, Unmoved, MovedOn, Unnamed }
+        kind = AtPlace;
     QString place;  // where the file is now
     QString other;  // the place it could not go to / the second file
     QString why = {}; // Restored: why it could not go back ("원래 폴더가 없어")
@@ -773,14 +812,61 @@ Settled NotLeaving(Leaving leaving, const RecordMove& m)
     return {leaving == Leaving::Held ? Settled::Held : Settled::Unchecked, m.to, m.from};
 }
 
+// True when the move's target folder lies on another file system than its source did, or
+// cannot be looked at: the file may have come back as a copy.
+bool AcrossFileSystems(const RecordMove& m)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(QFileInfo(m.to).path()).constData(), &st) != 0
+        || quint64(st.st_dev) != m.source.device;
+}
+
+// True when the file at path is the move's own file as it stood at its source: of the recorded
+// size and, where the record knows them, of its identity and modification time (a scanner that
+// reuses names writes a new scan of the same size there). A move across file systems brings a
+// file back as a copy of another identity, with its time as far as the other file system kept
+// it (a FAT share keeps two seconds).
+bool SourceHolds(const QString& path, const RecordMove& m)
+{
+    const TMoveSource now = MoveSourceOf(path);
+    if (now.size != m.size)
+        return false;
+    const TMoveSource& then = m.source;
+    if (!then.known)
+        return true;
+    if (now.device == then.device && now.inode == then.inode && now.seconds == then.seconds
+        && now.nanoseconds == then.nanoseconds)
+        return true;
+    constexpr qint64 kSecond = 1000000000;
+    const qint64 seconds = now.seconds - then.seconds;
+    if (seconds < -2 || seconds > 2 || !AcrossFileSystems(m))
+        return false;
+    const qint64 apart = seconds * kSecond + (now.nanoseconds - then.nanoseconds);
+    return apart > -2 * kSecond && apart < 2 * kSecond;
+}
+
+// How an unsaved action's line may be settled besides its place and size.
+struct Undo {
+    // `to` is the action's place in the store: a file there of any size is its own (a scan
+    // still being written grows), unless the scan is still at its source.
+    bool ownInStore = false;
+    // `from` is a place in the store that no earlier line of the action made: the file goes
+    // back there only where a row names it.
+    bool backNeedsRow = false;
+};
+
 // Puts the file of one move where it belongs: `to` when the action was committed, else
 // `from` (or the restore folder when another file lies there).
-Settled SettleFile(const RecordMove& m, bool committed, const OwnedFolders& owned, const TLeaving& leaving)
+Settled SettleFile(const RecordMove& m, bool committed, const OwnedFolders& owned, const TLeaving& leaving,
+                   Undo undo)
 {
     const QString target = committed ? m.to : m.from;
     const QString other = committed ? m.from : m.to;
-    const bool atTarget = FileSizeOf(target) == m.size;
-    const bool atOther = FileSizeOf(other) == m.size;
+    const bool atSource = SourceHolds(m.from, m);
+    const qint64 toSize = FileSizeOf(m.to);
+    const bool atTo = toSize == m.size || (undo.ownInStore && !atSource && toSize >= 0);
+    const bool atTarget = committed ? atTo : atSource;
+    const bool atOther = committed ? atSource : atTo;
     if (atTarget && atOther) {
         // A move across file systems ended between placing the copy and deleting the source.
         if (SameBytes(target, other)) {
@@ -797,6 +883,15 @@ Settled SettleFile(const RecordMove& m, bool committed, const OwnedFolders& owne
         return {Settled::Missing, target, other};
     if (const Leaving l = leaving(other); l != Leaving::Free)
         return NotLeaving(l, m);
+    if (undo.backNeedsRow) {
+        // Rows the action did not change name its places in the store; a place none names now
+        // (the sheet moved since, another row taken for the key's) takes no file.
+        const Leaving named = leaving(target);
+        if (named == Leaving::Unknown)
+            return NotLeaving(named, m);
+        if (named == Leaving::Free)
+            return {Settled::Unnamed, other, target};
+    }
     // Each side is reached as it resolves below the kind's folder it lies in, through no link
     // put in its way since it was checked; a side in none of them is not reached at all.
     const QString otherRoot = OwnedRootOf(owned, other);
@@ -816,13 +911,13 @@ Settled SettleFile(const RecordMove& m, bool committed, const OwnedFolders& owne
 
 // The same, after the hidden copies of a move across file systems ended on the way into the
 // store or back out of it.
-Settled Settle(const RecordMove& m, bool committed, const OwnedFolders& owned, const TLeaving& leaving)
+Settled Settle(const RecordMove& m, bool committed, const OwnedFolders& owned, const TLeaving& leaving, Undo undo)
 {
     QStringList copies;
     for (const QString& copy : {ClearLeftCopy(m.to, m.from, m.size), ClearLeftCopy(m.from, m.to, m.size)})
         if (!copy.isEmpty())
             copies << copy;
-    Settled s = SettleFile(m, committed, owned, leaving);
+    Settled s = SettleFile(m, committed, owned, leaving, undo);
     s.copies = copies;
     return s;
 }
@@ -854,14 +949,16 @@ Settled SettleScan(const RecordMove& m, bool committed, const QString& restoreFo
                    bool recordOwn, QStringList& copies)
 {
     const QString backCopy = MoveCopyName(m.from);
-    const bool inStore = FileSizeOf(m.to) == m.size;
+    const qint64 toSize = FileSizeOf(m.to);
     if (committed)
-        return inStore ? Settled{Settled::AtPlace, m.to, QString()} : Settled{Settled::Refused, m.to, m.from};
-    if (!inStore) {
+        return toSize == m.size ? Settled{Settled::AtPlace, m.to, QString()} : Settled{Settled::Refused, m.to, m.from};
+    // Not committed, a file at its place in the store is its own whatever its size now, unless
+    // the scan is still at its source.
+    const bool atSource = SourceHolds(m.from, m);
+    if (toSize != m.size && (atSource || toSize < 0)) {
         if (AnythingAt(backCopy))
             copies << backCopy;
-        return FileSizeOf(m.from) == m.size ? Settled{Settled::Unmoved, m.from, QString()}
-                                             : Settled{Settled::Missing, m.from, m.to};
+        return atSource ? Settled{Settled::Unmoved, m.from, QString()} : Settled{Settled::Missing, m.from, m.to};
     }
     if (const Leaving l = leaving(m.to); l != Leaving::Free)
         return NotLeaving(l, m);
@@ -948,6 +1045,8 @@ QString Describe(const Settled& s)
         return QStringLiteral("  %1 (원래 위치에 그대로 있습니다)").arg(s.place);
     case Settled::MovedOn:
         return QStringLiteral("  %1 (저장된 뒤 다른 작업이 옮겼습니다)").arg(s.place);
+    case Settled::Unnamed:
+        return QStringLiteral("  %1 (저장 폴더의 원래 위치를 가리키는 행이 없어 그대로 두었습니다: %2)").arg(s.place, s.other);
     case Settled::Held:
         return RefusedLine(s.other, s.place, QStringLiteral("옮길 파일이 이 종류의 행이 가리키는 저장 파일입니다. "
                                                             "기록을 남겨 둡니다"));
@@ -984,7 +1083,8 @@ TKeyPairs Unchanging(const QString& table, const TKeyPairs& where)
 // an action that was not committed leaves, and otherwise only when that row is there.
 Verdict Judge(Connection& conn, const TStoreKey& key)
 {
-    const TStoreKey asked{key.table, Unchanging(key.table, key.where), key.committedWhenFound};
+    const TStoreKey asked{key.table, Unchanging(key.table, key.where), key.committedWhenFound, {},
+                          key.withTable, Unchanging(key.withTable, key.with)};
     if (asked.where.empty())
         return Verdict::Unjudged;
     if (StoreKeyFound(conn, asked))
@@ -1009,36 +1109,45 @@ void Whereabouts(const Record& r, const std::vector<size_t>& moved, Report& repo
 {
     for (size_t i : moved) {
         const RecordMove& m = r.moves[i];
-        report.File(QFileInfo::exists(m.to)       ? QStringLiteral("  ") + m.to
-                        : QFileInfo::exists(m.from) ? QStringLiteral("  ") + m.from
-                                                    : QStringLiteral("  옮긴 위치에도 원래 위치에도 없습니다: %1").arg(m.to));
+        // A file at the source is named only when it is the move's own (a new scan at a reused
+        // name is not).
+        const bool atSource = m.source.known ? SourceHolds(m.from, m) : QFileInfo::exists(m.from);
+        report.File(QFileInfo::exists(m.to) ? QStringLiteral("  ") + m.to
+                        : atSource          ? QStringLiteral("  ") + m.from
+                                            : QStringLiteral("  옮긴 위치에도 원래 위치에도 없습니다: %1").arg(m.to));
     }
 }
 
-// Whether an action whose key's row is gone was committed all the same, its rows changed by
-// another client since. An action into the store that was not committed leaves each file at its
-// place in the store (no row names it, so no other client moves it) or at its source; so when
-// every move came from outside the store, no file is at its source and one is at neither place
-// - in a store folder that is there (not a share left unmounted), named by no row - the commit
-// was done and a later action moved that file on.
-bool MovedOnAfterCommit(const Record& r, const std::vector<size_t>& moved, Resolver& resolver,
-                        const OwnedFolders& owned, const std::function<bool(const QString&)>& unnamedInStore)
+// What the rows and files say of an action into the store whose key's row is gone, without
+// the note that its commit was done. Not committed, each file is at its source or at its
+// place in the store, which no row names (no other client moves a file from there). A file at
+// neither place - moved on by another client after a commit, or removed by someone - leaves
+// the rows unable to settle it: "saved" is never inferred. A line the kind does not own is
+// left to its settling, and so is one whose store folder is not there (a share not mounted:
+// the next start); a file a later line moved on is that line's.
+enum class Rows { Settle, Unsettled, Unknown };
+
+Rows KeyRowGone(const Record& r, const std::vector<size_t>& moved, Resolver& resolver, const OwnedFolders& owned,
+                const TLeaving& leaving)
 {
-    if (!r.hasKey || !r.key.committedWhenFound || !r.key.undone.empty())
-        return false;
-    bool movedOn = false;
-    for (size_t i : moved) {
-        const RecordMove& m = r.moves[i];
-        const QString from = resolver.Resolve(m.from);
-        if (from.isEmpty() || Inside(from, owned.stores) || FileSizeOf(m.from) == m.size)
-            return false;
-        if (FileSizeOf(m.to) == m.size)
+    Rows rows = Rows::Settle;
+    QSet<QString> laterSources;
+    for (size_t n = moved.size(); n-- > 0;) {
+        const RecordMove& m = r.moves[moved[n]];
+        const bool movedOn = laterSources.contains(m.to);
+        laterSources.insert(m.from);
+        if (movedOn || Use(resolver, owned, m.from, m.to) == LineUse::Refused || SourceHolds(m.from, m)
+            || !DirExists(QFileInfo(m.to).path()))
             continue;
-        if (!DirExists(QFileInfo(m.to).path()) || !unnamedInStore(m.to))
-            return false;
-        movedOn = true;
+        if (!Inside(resolver.Resolve(m.to), owned.stores) || FileSizeOf(m.to) < 0)
+            return Rows::Unsettled;
+        const Leaving l = leaving(m.to);
+        if (l == Leaving::Held)
+            return Rows::Unsettled;
+        if (l == Leaving::Unknown)
+            rows = Rows::Unknown;
     }
-    return movedOn;
+    return rows;
 }
 
 // Finishes one record into the report.
@@ -1094,18 +1203,29 @@ Disposition Finish(Connection& conn, const Record& r, Report& report, bool recor
     if (r.committed) {
         verdict = Verdict::Committed;
     } else if (r.hasKey) {
+        const QString cannotAsk = QStringLiteral(": 저장 여부를 확인할 수 없습니다. 다음 시작 때 다시 확인합니다. 파일 위치:");
         try {
             verdict = Judge(conn, r.key);
-            if (verdict == Verdict::NotCommitted && MovedOnAfterCommit(r, moved, resolver, owned, unnamedInStore))
-                verdict = Verdict::Committed;
-            if (verdict == Verdict::Unknown)
+            // The key's row of an action into the store is gone: only the files can say it was
+            // not committed.
+            const Rows rows = verdict == Verdict::NotCommitted && r.key.committedWhenFound && r.key.undone.empty()
+                ? KeyRowGone(r, moved, resolver, owned, leaving)
+                : Rows::Settle;
+            if (rows == Rows::Unknown) {
+                unknown = cannotAsk;
+                unsettled = Disposition::Keep;
+            } else if (rows == Rows::Unsettled) {
+                unknown = QStringLiteral(": 작업의 행이 없고 옮긴 위치에도 원래 위치에도 없는 파일이 있어 저장 여부를 알 수 "
+                                         "없습니다. 파일을 옮기지 않았습니다. 파일 위치:");
+            } else if (verdict == Verdict::Unknown) {
                 unknown = QStringLiteral(": 다른 사용자가 그 뒤에 자료를 바꾸어 저장 여부를 알 수 없습니다. 파일을 "
                                          "옮기지 않았습니다. 파일 위치:");
-            else if (verdict == Verdict::Unjudged)
+            } else if (verdict == Verdict::Unjudged) {
                 unknown = QStringLiteral(": 이전 버전이 남긴 기록이어서 저장 여부를 알 수 없습니다. 파일을 옮기지 "
                                          "않았습니다. 파일 위치:");
+            }
         } catch (const std::exception&) {
-            unknown = QStringLiteral(": 저장 여부를 확인할 수 없습니다. 다음 시작 때 다시 확인합니다. 파일 위치:");
+            unknown = cannotAsk;
             unsettled = Disposition::Keep;
         }
     }
@@ -1121,14 +1241,30 @@ Disposition Finish(Connection& conn, const Record& r, Report& report, bool recor
     bool keep = false;
     std::vector<Settled> settled;
     settled.reserve(moved.size());
+    // A line's source that an earlier line of the action made (a chain within the store) is the
+    // action's own place: a file goes back there without a row.
+    std::vector<bool> ownPlace(r.moves.size(), false);
+    {
+        QSet<QString> targets;
+        for (size_t i : moved) {
+            ownPlace[i] = targets.contains(r.moves[i].from);
+            targets.insert(r.moves[i].to);
+        }
+    }
     const auto settle = [&](size_t i) {
         const RecordMove& m = r.moves[i];
         Settled s;
         const LineUse use = Use(resolver, owned, m.from, m.to);
         switch (use) {
-        case LineUse::Owned:
-            s = Settle(m, committed, owned, leaving);
+        case LineUse::Owned: {
+            Undo undo;
+            if (!committed) {
+                undo.ownInStore = Inside(resolver.Resolve(m.to), owned.stores);
+                undo.backNeedsRow = Inside(resolver.Resolve(m.from), owned.stores) && !ownPlace[i];
+            }
+            s = Settle(m, committed, owned, leaving, undo);
             break;
+        }
         case LineUse::IntoStore:
             s = SettleIntoStore(m, committed, owned.restore, leaving, recordOwn);
             break;
@@ -1140,7 +1276,7 @@ Disposition Finish(Connection& conn, const Record& r, Report& report, bool recor
         // later action of another client: it is not missing.
         if (committed
             && (s.kind == Settled::Missing
-                || (use == LineUse::IntoStore && s.kind == Settled::Refused && FileSizeOf(m.from) != m.size))
+                || (use == LineUse::IntoStore && s.kind == Settled::Refused && !SourceHolds(m.from, m)))
             && unnamedInStore(m.to))
             s = {Settled::MovedOn, m.to, QString(), QString(), s.copies};
         if (s.kind == Settled::Missing || s.kind == Settled::Refused || s.kind == Settled::Held
@@ -1182,11 +1318,14 @@ Disposition Finish(Connection& conn, const Record& r, Report& report, bool recor
         const qsizetype unmoved = count({Settled::Unmoved});
         const qsizetype restored = count({Settled::Restored});
         const qsizetype left = count({Settled::Left});
+        const qsizetype unnamed = count({Settled::Unnamed});
         heading = QStringLiteral(": 저장되지 않은 작업입니다.");
         if (back == qsizetype(settled.size())) {
             heading += QStringLiteral(" 파일을 원래 위치로 되돌렸습니다.");
         } else if (unmoved == qsizetype(settled.size())) {
             heading += QStringLiteral(" 파일은 원래 위치에 있습니다.");
+        } else if (unnamed == qsizetype(settled.size())) {
+            heading += QStringLiteral(" 저장 폴더의 원래 위치를 가리키는 행이 없어 파일을 그대로 두었습니다.");
         } else {
             if (back != 0)
                 heading += QStringLiteral(" 파일 %1개를 원래 위치로 되돌렸습니다.").arg(back);
@@ -1198,6 +1337,9 @@ Disposition Finish(Connection& conn, const Record& r, Report& report, bool recor
                 heading += QStringLiteral(" 원래 위치에 같은 크기의 다른 파일이 있어 파일 %1개는 저장 폴더에 그대로 "
                                           "두었습니다.")
                                .arg(left);
+            if (unnamed != 0)
+                heading += QStringLiteral(" 저장 폴더의 원래 위치를 가리키는 행이 없어 파일 %1개는 그대로 두었습니다.")
+                               .arg(unnamed);
             if (keep)
                 heading += QStringLiteral(" 되돌리지 못한 파일이 있어 기록을 남겨 둡니다.");
             else if (stayed != 0)
@@ -1210,7 +1352,11 @@ Disposition Finish(Connection& conn, const Record& r, Report& report, bool recor
         for (const QString& copy : s.copies)
             report.File(CopyLeftLine(copy));
     }
-    return keep ? Disposition::Keep : Disposition::Remove;
+    // A file left as no row names its place: the rows cannot settle the action, and the clerk
+    // reads the record where it is set aside.
+    if (keep)
+        return Disposition::Keep;
+    return count({Settled::Unnamed}) != 0 ? Disposition::SetAside : Disposition::Remove;
 }
 
 } // namespace
@@ -1271,23 +1417,33 @@ TRowHolds RegisteredStoreRows(Connection& conn, const QString& section)
     return rows ? rows(conn) : TRowHolds();
 }
 
-bool StoreKeyFound(Connection& conn, const TStoreKey& key)
+namespace {
+
+// Whether a row of table where column = value for each pair is there.
+bool RowFound(Connection& conn, const QString& table, const TKeyPairs& where)
 {
-    if (!PlainName(key.table) || key.where.empty())
+    if (!PlainName(table) || where.empty())
         throw Error(QStringLiteral("Invalid store key"));
     Query q(conn);
-    q.AddLine(QStringLiteral("select count(*) as n from %1").arg(key.table));
-    for (size_t i = 0; i < key.where.size(); ++i) {
-        const QString& column = key.where[i].first;
+    q.AddLine(QStringLiteral("select count(*) as n from %1").arg(table));
+    for (size_t i = 0; i < where.size(); ++i) {
+        const QString& column = where[i].first;
         if (!PlainName(column))
             throw Error(QStringLiteral("Invalid store key"));
         q.AddLine(QStringLiteral("%1 %2 = :k%3").arg(i == 0 ? QStringLiteral(" where") : QStringLiteral(" and"), column).arg(i));
-        q.Param(QStringLiteral("k%1").arg(i), key.where[i].second);
+        q.Param(QStringLiteral("k%1").arg(i), where[i].second);
     }
     q.Open();
     const bool found = q.AsInteger(QStringLiteral("n")) > 0;
     q.Close();
     return found;
+}
+
+} // namespace
+
+bool StoreKeyFound(Connection& conn, const TStoreKey& key)
+{
+    return RowFound(conn, key.table, key.where) && (key.with.empty() || RowFound(conn, key.withTable, key.with));
 }
 
 QString RecoverStoreActions(Connection& conn)
@@ -1400,12 +1556,40 @@ void TIntentRecord::Begin(const TStoreAction& action)
     moves_ = 0;
 }
 
-int TIntentRecord::AddMove(const QString& from, const QString& to, qint64 size)
+TMoveSource MoveSourceOf(const QString& path)
 {
-    const QJsonObject line{{QStringLiteral("move"), QJsonArray{NativePath(from), NativePath(to)}},
-                           {QStringLiteral("size"), size}};
+    TMoveSource source;
+    const int fd = OpenRegularFile(path, true);
+    if (fd < 0)
+        return source;
+    struct stat st;
+    if (::fstat(fd, &st) == 0) {
+        source.size = qint64(st.st_size);
+        source.known = true;
+        source.device = quint64(st.st_dev);
+        source.inode = quint64(st.st_ino);
+        source.seconds = qint64(st.st_mtim.tv_sec);
+        source.nanoseconds = qint64(st.st_mtim.tv_nsec);
+    }
+    ::close(fd);
+    return source;
+}
+
+int TIntentRecord::AddMove(const QString& from, const QString& to, const TMoveSource& source)
+{
+    QJsonObject line{{QStringLiteral("move"), QJsonArray{NativePath(from), NativePath(to)}},
+                     {QStringLiteral("size"), source.size}};
+    if (source.known)
+        line.insert(QStringLiteral("source"), SourceToJson(source));
     Append(QJsonDocument(line).toJson(QJsonDocument::Compact));
     return moves_++;
+}
+
+int TIntentRecord::AddMove(const QString& from, const QString& to, qint64 size)
+{
+    TMoveSource source;
+    source.size = size;
+    return AddMove(from, to, source);
 }
 
 void TIntentRecord::MoveFailed(int index)
@@ -1424,6 +1608,9 @@ void TIntentRecord::SetKey(const TStoreKey& key)
                   {QStringLiteral("found"), key.committedWhenFound}};
     if (!key.undone.empty())
         k.insert(QStringLiteral("undone"), PairsToJson(key.undone));
+    if (!key.with.empty())
+        k.insert(QStringLiteral("with"), QJsonObject{{QStringLiteral("table"), key.withTable},
+                                                     {QStringLiteral("where"), PairsToJson(key.with)}});
     Append(QJsonDocument(QJsonObject{{QStringLiteral("key"), k}}).toJson(QJsonDocument::Compact));
 }
 

@@ -7,8 +7,10 @@
 // database; never in the shared store). Each line is written and flushed to the disk (fsync;
 // the folder too when the record is new) before the act it announces:
 //   * a header (what the action is, the kind's restore folder) before the first move;
-//   * each move (source, target, the file's size) before it is made, and a note when a move
-//     failed (the file then stayed at its source);
+//   * each move (source, target, the file's size, and what tells the file from another of its
+//     size written at its name later: its identity on the file system and its modification
+//     time) before it is made, and a note when a move failed (the file then stayed at its
+//     source);
 //   * the key it will re-read - a row of a table given by column values, and whether a
 //     committed action leaves that row there or takes it away - before the commit;
 //   * a note that the commit was done, right after it.
@@ -21,17 +23,25 @@
 // (a file still at its source is moved on; one that a later action of another client moved
 // from its place, which no row names any more, is not missing); not committed -> every file
 // goes back to its source, last move first, or, when another file lies there now, into the
-// kind's restore folder under a free name. An action into the store whose key's row is gone
-// was committed all the same when a file of it is at neither place: not committed, each file
-// would be at its place in the store (which no row names, so no other client moves it) or back
-// at its source.
-// A key the database's rows can never decide (changed by another client since), and a record
-// that cannot be read to its end, move nothing: the message says where each file is, once,
-// and the record is set aside under a name recovery passes over, where the clerk still reads
-// it. A file is known by its place and its size. Nothing is deleted but what an interrupted move
-// across file systems left: its hidden copy, or a second copy equal byte for byte. A record
-// whose key cannot be read, or one of whose files is in neither place (a share not mounted),
-// stays for the next start.
+// kind's restore folder under a free name. A file at its place in the store that no row names
+// is the unsaved action's own whatever its size now (a scan still being written grows). An
+// undo puts a file back into the store only at a place a row names (an unsaved action left its
+// rows as they were) and where no file stands; where no row names it, the file stays where it
+// is, the message says where, and the record is set aside.
+// Without the note, "saved" is never inferred: an action into the store whose key's row is
+// gone is taken as not committed only when each file is at its source or at its place in the
+// store; a file at neither place (moved on after a commit, or removed by someone) leaves the
+// rows unable to settle it.
+// A key the database's rows can never decide (changed by another client since), a record the
+// rows cannot settle, and a record that cannot be read to its end, move nothing: the message
+// says where each file is, once, and the record is set aside under a name recovery passes
+// over, where the clerk still reads it. A file is known by its place and its size, and at its
+// source also by its identity and modification time when the record has them (a new scan of
+// the same size at a reused name is not the scan; a copy a move across file systems brought
+// back keeps the time, to the precision the other file system keeps). Nothing is deleted but
+// what an interrupted move across file systems left: its hidden copy, or a second copy equal
+// byte for byte. A record whose key cannot be read, or one of whose files is in neither place
+// (a share not mounted), stays for the next start.
 //
 // A record is a file anyone with the user's rights can write (a damaged disk, another program,
 // a restored backup), so its places are not trusted: a move is finished only between the
@@ -76,11 +86,18 @@ class Connection;
 // committed (a move within the store: the row at the old place); it is asked when the first
 // is not found, and when neither is there (another client changed the row since) recovery
 // cannot tell and keeps the record.
+// with, when given, is a row of withTable that holds the folder of a file whose own row names
+// only its name (a map attachment lies in its sheet's folder): the key's row counts as found
+// only while that row is there too, so that a row of the same name in another folder (the
+// sheet moved to another year, its attachments renamed in that second) is not taken for it.
+// It is asked with where, not with undone.
 struct TStoreKey {
     QString table;
     std::vector<std::pair<QString, QVariant>> where;
     bool committedWhenFound = true;
     std::vector<std::pair<QString, QVariant>> undone = {};
+    QString withTable = {};
+    std::vector<std::pair<QString, QVariant>> with = {};
 };
 
 // What a store action is, for its record: the kind's settings section (whose restore folder
@@ -170,6 +187,18 @@ class TFolderHandle;
 QString MoveIntoRestoreFolder(const TFolderHandle& from, const QString& fromName, const QString& name,
                               const QString& restoreFolder);
 
+// A move's source as the record keeps it: the file's size, and what tells it from another file
+// of that size written at its name later - its identity on the file system and its
+// modification time. size -1 (known false) when no regular file is there.
+struct TMoveSource {
+    qint64 size = -1;
+    bool known = false;
+    quint64 device = 0, inode = 0;
+    qint64 seconds = 0, nanoseconds = 0; // modified
+};
+// The source as it stands (one open and fstat, as FileSizeOf; a link at the last level followed).
+TMoveSource MoveSourceOf(const QString& path);
+
 // One live record, written by TStoreUnit.
 class TIntentRecord {
 public:
@@ -184,6 +213,9 @@ public:
     // Creates the record with its header; raises Error when it cannot be made durable.
     void Begin(const TStoreAction& action);
     // Adds a move before it is made; returns its number. Raises Error when not durable.
+    int AddMove(const QString& from, const QString& to, const TMoveSource& source);
+    // The same with the size alone (as the previous version wrote: the start knows the file at
+    // its source by its size only).
     int AddMove(const QString& from, const QString& to, qint64 size);
     // Notes that move `index` failed and left its file at the source.
     void MoveFailed(int index);

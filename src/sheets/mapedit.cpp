@@ -506,7 +506,7 @@ QString AddMapAttachmentFile(const TMapKindInfo& k, const QString& saveDir, cons
         const auto name = [kNo, nameMember](const QString&) { return MapAttachmentName(Now(), kNo, nameMember); };
         stored = unit.MoveToFreeName(source, saveDir, bundle.path, name(QString()), name, holds);
         unit.Exec(exe, 1, [&](Query& q) { InsertMapAttachment(q, k, {bundle.xbun, kind, stored}); });
-        unit.Commit(MapAttachmentKey(k, {bundle.xbun, kind, stored}));
+        unit.Commit(MapAttachmentKey(k, {bundle.xbun, kind, stored}, bundle.path));
     }, StoreBusyText());
     return stored;
 }
@@ -623,7 +623,7 @@ QString RemoveMapAttachment(const TMapKindInfo& k, const QString& saveDir, const
             q.Param(QStringLiteral("cc"), stored.name);
             q.ExecSQL();
         }, kMsgAttachmentGone);
-        TStoreKey gone = MapAttachmentKey(k, stored);
+        TStoreKey gone = MapAttachmentKey(k, stored, bundle.path);
         gone.committedWhenFound = false;
         unit.Commit(gone);
     }, StoreBusyText());

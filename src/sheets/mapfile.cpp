@@ -399,10 +399,16 @@ TStoreKey MapSheetKey(const TMapKindInfo& k, int xbun, const QString& folder, co
     return key;
 }
 
-// An attachment's row by its sheet and its file: another client may change its kind.
-TStoreKey MapAttachmentKey(const TMapKindInfo& k, const TMapAttachment& a)
+// An attachment's row by its sheet and its file: another client may change its kind. Its row
+// holds the name alone, and another client's move of the sheet to another year renames the
+// sheet's attachments with that second's time stamp, so a row of the sheet may take the name
+// in the new folder: the key holds the sheet at the folder too.
+TStoreKey MapAttachmentKey(const TMapKindInfo& k, const TMapAttachment& a, const QString& folder)
 {
-    return {k.extTable, {{QStringLiteral("xbun"), a.xbun}, {QStringLiteral("name"), a.name}}};
+    TStoreKey key{k.extTable, {{QStringLiteral("xbun"), a.xbun}, {QStringLiteral("name"), a.name}}};
+    key.withTable = k.fileTable;
+    key.with = {{QStringLiteral("xbun"), a.xbun}, {k.pathColumn, folder}};
+    return key;
 }
 
 // ---- registration ---------------------------------------------------------------------------

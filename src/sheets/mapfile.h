@@ -177,9 +177,10 @@ std::vector<TMapAttachment> ReadMapAttachments(Query& q, const TMapKindInfo& k, 
 bool MapRowNamesFile(Query& q, const TMapKindInfo& k, const QString& folder, const QString& name);
 // A map action as the store unit's record names it: the kind's section, title + " " + what.
 TStoreAction MapStoreAction(const TMapKindInfo& k, const QString& what);
-// Store keys: the sheet row of xbun (0: any number) at folder + name; an attachment row.
+// Store keys: the sheet row of xbun (0: any number) at folder + name; an attachment row, with
+// its sheet in folder (the attachment's file lies in its sheet's folder).
 TStoreKey MapSheetKey(const TMapKindInfo& k, int xbun, const QString& folder, const QString& name);
-TStoreKey MapAttachmentKey(const TMapKindInfo& k, const TMapAttachment& a);
+TStoreKey MapAttachmentKey(const TMapKindInfo& k, const TMapAttachment& a, const QString& folder);
 // Registers each kind's rows (MapRowNamesFile) with the intent records' recovery.
 void RegisterMapStoreRows();
 // ---- registration -----------------------------------------------------------------------

@@ -86,6 +86,31 @@ public: // the cases of a table reach the folders and helpers
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
     }
     QStringList Records() const { return QDir(intents).entryList({"*.intent"}, QDir::Files); }
+    // No record, and empty store, scanning and restore folders.
+    void Fresh()
+    {
+        QDir(intents).removeRecursively();
+        for (const QString& d : {store, scans, restore}) {
+            QDir(d).removeRecursively();
+            QDir().mkpath(d);
+        }
+    }
+    // Runs a start and checks what it did: its whole box below the first line ("@" the test
+    // folder, "#" the record), the files (relative -> bytes, "" absent), no record left in
+    // place, the record set aside or not.
+    void ExpectStart(const QString& box, const QString& record, const std::map<QString, QByteArray>& files,
+                     bool setAside)
+    {
+        const QString root = dir.path() + "/";
+        const QString text = RecoverStoreActions(module->QuorDB);
+        EXPECT_EQ(text.toStdString(), ("프로그램이 작업 도중에 끝나 마치지 못한 작업을 정리했습니다.\n\n"
+                                       + QString(box).replace("@", root).replace("#", record))
+                                          .toStdString());
+        for (const auto& [file, bytes] : files)
+            EXPECT_EQ(Read(root + file), bytes.isEmpty() ? QByteArray("<none>") : bytes) << file.toStdString();
+        EXPECT_TRUE(Records().isEmpty());
+        EXPECT_EQ(QFileInfo::exists(record + ".set-aside"), setAside);
+    }
     QByteArray RecordText() const
     {
         const QStringList r = Records();
@@ -519,8 +544,10 @@ TEST_P(IntentTest, LinesOutsideTheKindsFoldersAreNotFinished)
         {"a kind the settings do not name", "other", {{"@scan/a.jpg", "@store/a.jpg"}}, 0,
          {{"store/a.jpg", "A"}}, {{"store/a.jpg", "A"}, {"scan/a.jpg", ""}}, true,
          {refused + "@scan/a.jpg -> @store/a.jpg"}},
-        {"a file of another size than recorded stays", "card", {{"@scan/a.jpg", "@store/a.jpg", 5}}, 0,
-         {{"store/a.jpg", "A"}}, {{"store/a.jpg", "A"}, {"scan/a.jpg", ""}}, true, {"파일을 찾을 수 없습니다"}},
+        {"not committed, a file of another size than recorded at its place in the store that no row names: "
+         "the action's own (a scan still being written), back",
+         "card", {{"@scan/a.jpg", "@store/a.jpg", 5}}, 0, {{"store/a.jpg", "A"}},
+         {{"store/a.jpg", ""}, {"scan/a.jpg", "A"}}, false, {"  @scan/a.jpg"}},
         {"a line of the kind is finished beside a refused one", "card",
          {{"@scan/a.jpg", "@store/a.jpg"}, {"@scan/gone.jpg", "@store/../outside/victim"}}, 0,
          {{"store/a.jpg", "A"}, {"outside/victim", "V"}},
@@ -657,10 +684,9 @@ TEST_P(IntentTest, ScansGoBackToTheFolderTheClerkTookThemFrom)
          {{"store/b/p1.jpg", "1"}, {"new/p1.jpg", ""}}, true,
          "저장되지 않은 작업입니다. 되돌리지 못한 파일이 있어 기록을 남겨 둡니다.",
          {"  마치지 않았습니다: @new/p1.jpg -> @store/b/p1.jpg (옮길 파일이 이 종류의 행이 가리키는 저장 파일입니다"}},
-        {"a file of another size than recorded stays", {{"@new/p1.jpg", "@store/b/p1.jpg", 7}}, {},
-         {{"store/b/p1.jpg", "11"}, {"new/p1.jpg", ""}}, true,
-         "저장되지 않은 작업입니다. 되돌리지 못한 파일이 있어 기록을 남겨 둡니다.",
-         {"  파일을 찾을 수 없습니다: @new/p1.jpg (다음 시작 때 다시 확인합니다)"}},
+        {"a file of another size than recorded at its place in the store that no row names: the action's own, back",
+         {{"@new/p1.jpg", "@store/b/p1.jpg", 7}}, {}, {{"store/b/p1.jpg", ""}, {"new/p1.jpg", "11"}}, false,
+         "저장되지 않은 작업입니다. 파일을 원래 위치로 되돌렸습니다.", {"  @new/p1.jpg"}},
         {"the settings' scanning folder holds a different file of the same size: left in the store",
          {{"@scan/p1.jpg", "@store/b/p1.jpg"}}, [](IntentTest& t, const QString& root) { t.Make(root + "scan/p1.jpg", "X"); },
          {{"scan/p1.jpg", "X"}, {"store/b/p1.jpg", "1"}}, false,
@@ -1376,6 +1402,174 @@ TEST_P(IntentTest, AScanIsInTheStoreOnlyAtItsRecordedSize)
         EXPECT_EQ(Read(store + "/a.jpg"), "A");
         EXPECT_TRUE(QDir(restore).isEmpty());
         EXPECT_EQ(Records().size(), c.recordStays ? 1 : 0);
+    }
+}
+
+// An action into the store ended before the note of its commit, whose key's row is gone:
+// "saved" is never inferred. Each file at its source or at its place in the store (which no
+// row names; a scan still being written there has grown since) is the unsaved action's, and
+// every file goes back. A file at neither place (removed by someone, or moved on by another
+// client after a commit) leaves the rows unable to settle the action: nothing moves, the box
+// says where each file is, once, and the record is set aside.
+TEST_P(IntentTest, AnUnsavedActionWhoseKeyRowIsGoneIsNeverToldSaved)
+{
+    struct Case {
+        const char* what;
+        std::function<void(IntentTest&)> after; // done to the files after the end
+        QString box;                            // below the box's first line; "@" the test folder, "#" the record
+        std::map<QString, QByteArray> files;    // relative file -> bytes ("" absent)
+        bool setAside;
+    };
+    const QString back = "토지대장 등록: 저장되지 않은 작업입니다. 파일을 원래 위치로 되돌렸습니다.\n"
+                         "  @scan/p3.jpg\n  @scan/p2.jpg\n  @scan/p1.jpg";
+    const std::vector<Case> cases = {
+        {"every file at its place in the store: back", {}, back,
+         {{"scan/p1.jpg", "1"}, {"scan/p2.jpg", "22"}, {"scan/p3.jpg", "333"}, {"store/b/p2.jpg", ""}}, false},
+        {"a scan grown at its place in the store (the scanner still writing it): back with the rest",
+         [](IntentTest& t) {
+             QFile f(t.store + "/b/p2.jpg");
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write("0123456789");
+         },
+         back, {{"scan/p1.jpg", "1"}, {"scan/p2.jpg", "220123456789"}, {"scan/p3.jpg", "333"}, {"store/b/p2.jpg", ""}},
+         false},
+        {"a stored file removed by someone: not told saved, nothing moves",
+         [](IntentTest& t) { ASSERT_TRUE(QFile::remove(t.store + "/b/p2.jpg")); },
+         "토지대장 등록: 작업의 행이 없고 옮긴 위치에도 원래 위치에도 없는 파일이 있어 저장 여부를 알 수 없습니다. "
+         "파일을 옮기지 않았습니다. 파일 위치:\n"
+         "  @store/b/p1.jpg\n  옮긴 위치에도 원래 위치에도 없습니다: @store/b/p2.jpg\n  @store/b/p3.jpg\n"
+         "  작업 기록은 다음 시작부터 보이지 않도록 따로 두었습니다: #.set-aside",
+         {{"store/b/p1.jpg", "1"}, {"store/b/p3.jpg", "333"}, {"scan/p1.jpg", ""}, {"scan/p2.jpg", ""},
+          {"scan/p3.jpg", ""}},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        QDir().mkpath(store + "/b");
+        {
+            TIntentRecord record; // a book of three pages, ended after its key (no row has it)
+            record.Begin({"card", "토지대장 등록"});
+            for (const QString page : {"p1", "p2", "p3"}) {
+                const QString scan = Make(scans + "/" + page + ".jpg", QByteArray(page.mid(1).toInt(), page.at(1).toLatin1()));
+                const QString stored = store + "/b/" + page + ".jpg";
+                record.AddMove(scan, stored, MoveSourceOf(scan));
+                ASSERT_TRUE(MoveFileNoReplace(scan, stored));
+            }
+            record.SetKey({"c_cardfile", {{"path", "b\\"}, {"name", "p1.jpg"}}});
+        }
+        const QString name = intents + "/" + Records().front();
+        if (c.after)
+            c.after(*this);
+
+        ExpectStart(c.box, name, c.files, c.setAside);
+        EXPECT_EQ(RecoverStoreActions(module->QuorDB), "");
+    }
+}
+
+// A card registration ended between its commit and the note of it (or just after the note),
+// whose card another client then took out of the store: a new scan of the same size that the
+// scanner wrote at the reused name is not the scan. What the unit recorded of the scan when it
+// announced the move (its identity on the file system, its time) tells them apart: the start
+// neither takes the new scan for one never saved nor moves it into the store for a saved one.
+TEST_P(IntentTest, ANewScanOfTheSameSizeAtTheSourceIsNotTheScan)
+{
+    struct Case {
+        const char* what;
+        TStoreStep endedAt;
+        QString heading; // after "토지대장 등록: "
+        QString line;    // "@" the test folder
+        bool setAside;
+    };
+    const Case cases[] = {
+        {"ended before the note: the rows cannot tell", TStoreStep::Committed,
+         "작업의 행이 없고 옮긴 위치에도 원래 위치에도 없는 파일이 있어 저장 여부를 알 수 없습니다. 파일을 옮기지 "
+         "않았습니다. 파일 위치:",
+         "\n  옮긴 위치에도 원래 위치에도 없습니다: @store/f/a.jpg\n", true},
+        {"ended after the note: saved, and moved on since", TStoreStep::Marked,
+         "저장된 작업입니다. 저장된 뒤 다른 작업이 옮긴 파일이 있습니다.",
+         "\n  @store/f/a.jpg (저장된 뒤 다른 작업이 옮겼습니다)", false},
+    };
+    const QString root = dir.path() + "/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.Exec("delete from c_cardfile");
+        Fresh();
+        const QString scan = Make(scans + "/a.jpg", "scan-a");
+        QString name;
+        QByteArray left; // the record as the end left it
+        TStoreHooks hooks;
+        hooks.step = [&](TStoreStep step, int) {
+            if (step == c.endedAt) {
+                name = Records().front();
+                left = RecordText();
+            }
+        };
+        SetStoreHooks(&hooks);
+        {
+            MakeStoreFolder(store + "/", "f\\");
+            TStoreUnit unit(module->QuorDB, {"card", "토지대장 등록"});
+            unit.MoveToFreeName(scan, store + "/", "f\\", "a.jpg", [](const QString& n) { return n; }, {});
+            unit.Exec(exe, 1, [this](Query&) { Insert("f\\", "a.jpg"); });
+            unit.Commit(TStoreKey{"c_cardfile", {{"path", "f\\"}, {"name", "a.jpg"}}});
+        }
+        SetStoreHooks(nullptr);
+        ASSERT_FALSE(left.isEmpty());
+        Make(intents + "/" + name, left);
+        // Another client takes the card out; the scanner writes a new scan at the name.
+        db.Exec("delete from c_cardfile");
+        ASSERT_TRUE(MoveFileNoReplace(store + "/f/a.jpg", restore + "/re_a.jpg"));
+        Make(scan, "scan-b");
+
+        const QString text = RecoverStoreActions(module->QuorDB);
+        EXPECT_EQ(text.section('\n', 2, 2).toStdString(), ("토지대장 등록: " + c.heading).toStdString());
+        EXPECT_TRUE(text.contains(QString(c.line).replace("@", root))) << text.toStdString();
+        EXPECT_EQ(Read(scan), "scan-b");
+        EXPECT_EQ(Read(restore + "/re_a.jpg"), "scan-a");
+        EXPECT_EQ(Read(store + "/f/a.jpg"), "<none>");
+        EXPECT_TRUE(Records().isEmpty());
+        EXPECT_EQ(QFileInfo::exists(intents + "/" + name + ".set-aside"), c.setAside);
+    }
+}
+
+// A take-out whose key another row matches (the record keys the row by its name alone): the
+// undo puts the file back into the store only at a place a row names; where none does, the
+// file stays in the restore folder, the box says where it is and why, and the record is set
+// aside.
+TEST_P(IntentTest, AnUndoPutsAFileIntoTheStoreOnlyWhereARowNamesIt)
+{
+    struct Case {
+        const char* what;
+        QString rowFolder; // the row of the key's name
+        QString box;       // below the box's first line; "@" the test folder, "#" the record
+        std::map<QString, QByteArray> files;
+        bool setAside;
+    };
+    const Case cases[] = {
+        {"a row in another folder: the file stays in the restore folder", "g\\",
+         "토지대장 복구: 저장되지 않은 작업입니다. 저장 폴더의 원래 위치를 가리키는 행이 없어 파일을 그대로 두었습니다.\n"
+         "  @restore/re_a.jpg (저장 폴더의 원래 위치를 가리키는 행이 없어 그대로 두었습니다: @store/f/a.jpg)\n"
+         "  작업 기록은 다음 시작부터 보이지 않도록 따로 두었습니다: #.set-aside",
+         {{"restore/re_a.jpg", "A"}, {"store/f/a.jpg", ""}}, true},
+        {"the row of the place: back", "f\\",
+         "토지대장 복구: 저장되지 않은 작업입니다. 파일을 원래 위치로 되돌렸습니다.\n  @store/f/a.jpg",
+         {{"restore/re_a.jpg", ""}, {"store/f/a.jpg", "A"}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.Exec("delete from c_cardfile");
+        Fresh();
+        Insert(c.rowFolder, "a.jpg");
+        const QString stored = Make(store + "/f/a.jpg", "A");
+        {
+            TIntentRecord record;
+            record.Begin({"card", "토지대장 복구"});
+            record.AddMove(stored, restore + "/re_a.jpg", MoveSourceOf(stored));
+            ASSERT_TRUE(MoveFileNoReplace(stored, restore + "/re_a.jpg"));
+            record.SetKey({"c_cardfile", {{"name", "a.jpg"}}, false});
+        }
+        ExpectStart(c.box, intents + "/" + Records().front(), c.files, c.setAside);
+        EXPECT_EQ(Folder("a.jpg"), c.rowFolder);
     }
 }
 

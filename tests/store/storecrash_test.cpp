@@ -559,7 +559,8 @@ TEST_P(StoreCrash, BookTakeOut) { RunAll(Action::BookTakeOut); }
 // sheet and file, not its kind) and by what its commit left: a saved action is told saved
 // whatever the second did to its rows and files since, and a file the second moved on is not
 // missing. Where nothing can tell (a move within the store ended between its commit and the
-// note, moved again since), the box says where each file is, once: the record is set aside.
+// note, moved again since; an action into the store ended there whose row and files the
+// second moved away), the box says where each file is, once: the record is set aside.
 // A second start shows nothing.
 TEST_P(StoreCrash, AnotherClientsChangeDoesNotMisleadTheStart)
 {
@@ -601,16 +602,25 @@ TEST_P(StoreCrash, AnotherClientsChangeDoesNotMisleadTheStart)
          Action::MapRegister, "attach-year 2022", {"marked"}, "attach-year 2021", movedOn, false},
     };
     // A registration or a page add, ended just after its commit (before and after the note),
-    // whose rows another client then changed.
+    // whose rows another client then changed. Before the note, an action whose key's row the
+    // other client took away (moved or removed) with its files is never told saved: the rows
+    // cannot settle it, and its record is set aside.
+    const QString unsettled = ": 작업의 행이 없고 옮긴 위치에도 원래 위치에도 없는 파일이 있어 저장 여부를 알 수 "
+                              "없습니다. 파일을 옮기지 않았습니다. 파일 위치:";
     for (const QString& step : {"committed", "marked"}) {
-        const auto add = [&](const QString& what, Action archive, const QString& first, const QString& second) {
-            cases.push_back({what + ", ended at " + step, archive, first, {step}, second, movedOn, false});
+        const auto add = [&](const QString& what, Action archive, const QString& first, const QString& second,
+                             bool keyRowGone) {
+            const bool setAside = keyRowGone && step == "committed";
+            cases.push_back({what + ", ended at " + step, archive, first, {step}, second,
+                             setAside ? unsettled : movedOn, setAside});
         };
-        add("a card registered; another client moves the card", Action::CardRegister, "", "card-modify 112");
-        add("a sheet registered; another client moves it to another year", Action::MapRegister, "", "attach-year 2022");
-        add("a sheet registered; another client takes an attachment out", Action::MapRegister, "", "attach-out");
-        add("a book registered; another client moves it to another year", Action::BookRegister, "", "page-year 2007");
-        add("a page added; another client takes it out", Action::BookRegister, "page-add 4 new.jpg", "page-out 4");
+        add("a card registered; another client moves the card", Action::CardRegister, "", "card-modify 112", true);
+        add("a sheet registered; another client moves it to another year", Action::MapRegister, "", "attach-year 2022",
+            true);
+        add("a sheet registered; another client takes an attachment out", Action::MapRegister, "", "attach-out", false);
+        add("a book registered; another client moves it to another year", Action::BookRegister, "", "page-year 2007",
+            false);
+        add("a page added; another client takes it out", Action::BookRegister, "page-add 4 new.jpg", "page-out 4", true);
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what.toStdString());
