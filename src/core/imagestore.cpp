@@ -420,7 +420,7 @@ void TStoreUnit::Exec(Query& q, int expectedRows, const std::function<void(Query
     Step(TStoreStep::Executed, ++execs_);
 }
 
-int TStoreUnit::Announce(const QString& from, const QString& to)
+int TStoreUnit::Announce(const QString& from, const QString& to, bool storedSource)
 {
     if (!TIntentRecord::Enabled())
         return -1;
@@ -429,7 +429,9 @@ int TStoreUnit::Announce(const QString& from, const QString& to)
             record_.Begin(action_);
             Step(TStoreStep::Recorded, 1);
         }
-        return record_.AddMove(from, to, MoveSourceOf(from));
+        TMoveSource source = MoveSourceOf(from);
+        source.stored = storedSource ? 1 : 0;
+        return record_.AddMove(from, to, source);
     } catch (const std::exception& e) {
         Fail(StoreErrorText(e));
     }
@@ -477,7 +479,7 @@ void TStoreUnit::Move(const QString& from, const QString& to, const QString& fro
     ConfirmFolders();
     if (NotRegularFile(from))
         Fail(NotRegularText(from));
-    const int index = Announce(from, to);
+    const int index = Announce(from, to, !fromRoot.isEmpty());
     if (Hooks() && Hooks()->beforeMove)
         Hooks()->beforeMove(from, to);
     if (!MoveFileNoReplaceBelow(from, fromRoot, to, toRoot)) {
@@ -512,7 +514,7 @@ QString TStoreUnit::MoveToFreeName(const QString& from, const QString& root, con
         }
         if (!taken) {
             const QString target = StoreFile(root, folder + name);
-            const int index = Announce(from, target);
+            const int index = Announce(from, target, !fromRoot.isEmpty());
             if (Hooks() && Hooks()->beforeMove)
                 Hooks()->beforeMove(from, target);
             if (MoveFileNoReplaceBelow(from, fromRoot, target, root)) {

@@ -205,7 +205,8 @@ private:
     QString Places() const;
     void CommitWith(const TStoreReread& reread, const TStoreKey* key);
     // Writes the move into the record (begun first); returns its number there, -1 without one.
-    int Announce(const QString& from, const QString& to);
+    // storedSource: the source is a stored file (its root was given), not a loose scan.
+    int Announce(const QString& from, const QString& to, bool storedSource);
     void AfterMove(const QString& from, const QString& to, const QString& fromRoot, const QString& toRoot);
     // The text of a folder this action moved files into that no longer stands at the name
     // its rows give it (renamed away, or moved with a link left at its name); "" when each

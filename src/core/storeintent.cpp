@@ -343,9 +343,12 @@ Record Parse(const QByteArray& data)
             const bool stamped = o.contains(QStringLiteral("source"));
             if (stamped)
                 move.source = SourceFromJson(o.value(QStringLiteral("source")), move.size);
+            const QJsonValue stored = o.value(QStringLiteral("stored"));
+            if (!stored.isUndefined())
+                move.source.stored = stored.isBool() ? int(stored.toBool()) : -2;
             r.moves.push_back(move);
             return !r.hasKey && !move.from.isEmpty() && !move.to.isEmpty() && move.size >= 0
-                && move.source.known == stamped;
+                && move.source.known == stamped && move.source.stored != -2;
         }
         if (o.contains(QStringLiteral("failed"))) {
             const int i = o.value(QStringLiteral("failed")).toInt(-1);
@@ -1260,7 +1263,10 @@ Disposition Finish(Connection& conn, const Record& r, Report& report, bool recor
             Undo undo;
             if (!committed) {
                 undo.ownInStore = Inside(resolver.Resolve(m.to), owned.stores);
-                undo.backNeedsRow = Inside(resolver.Resolve(m.from), owned.stores) && !ownPlace[i];
+                // A scan the action took from a folder inside the store (no row named it) goes
+                // back as it came; a record that does not tell is held to the rows.
+                undo.backNeedsRow = Inside(resolver.Resolve(m.from), owned.stores) && !ownPlace[i]
+                    && m.source.stored != 0;
             }
             s = Settle(m, committed, owned, leaving, undo);
             break;
@@ -1581,6 +1587,8 @@ int TIntentRecord::AddMove(const QString& from, const QString& to, const TMoveSo
                      {QStringLiteral("size"), source.size}};
     if (source.known)
         line.insert(QStringLiteral("source"), SourceToJson(source));
+    if (source.stored >= 0)
+        line.insert(QStringLiteral("stored"), source.stored == 1);
     Append(QJsonDocument(line).toJson(QJsonDocument::Compact));
     return moves_++;
 }

@@ -195,6 +195,11 @@ struct TMoveSource {
     bool known = false;
     quint64 device = 0, inode = 0;
     qint64 seconds = 0, nanoseconds = 0; // modified
+    // Whether the source was a stored file (the unit was given its store root): 1, a file a row
+    // named; 0, a scan no row named; -1, not told (a record of the previous version). An unsaved
+    // action's file goes back to a stored place only where a row names it; a scan taken from a
+    // folder inside the store goes back to it as it came.
+    int stored = -1;
 };
 // The source as it stands (one open and fstat, as FileSizeOf; a link at the last level followed).
 TMoveSource MoveSourceOf(const QString& path);

@@ -370,7 +370,9 @@ TEST_P(StartTest, StoreActionLeftBehindIsFinishedBeforeTheLogin)
     {
         TIntentRecord record; // closed without removal: the client was killed after the move
         record.Begin({"card", "토지대장 등록"});
-        record.AddMove(scan, stored, 4);
+        TMoveSource source = MoveSourceOf(scan); // a scan no row names, as the unit tells it
+        source.stored = 0;
+        record.AddMove(scan, stored, source);
         ASSERT_TRUE(MoveFileNoReplace(scan, stored));
     }
     SetStoreIntentPlace({});
@@ -415,6 +417,9 @@ TEST_P(StartTest, RecordsAreFinishedOnlyBetweenTheKindsFolders)
     make(s + "outside/victim", "V");
     db.Exec("insert into c_cardfile(xcode, gubun, juso1, juso2, juso3, frck, path, name) "
             "values ('31101', 111, '1', '', '', 0, '31101\\', 'a.jpg')");
+    // The row of the face the uncommitted 복구 below took out: still there, naming its place.
+    db.Exec("insert into c_cardfile(xcode, gubun, juso1, juso2, juso3, frck, path, name) "
+            "values ('31101', 111, '2', '', '', 0, '', 'old.jpg')");
     SetStoreIntentPlace({folder, {}});
     {
         // Registered and committed; killed before the scan was in the store.

@@ -607,7 +607,7 @@ TEST_P(StoreCrash, AnotherClientsChangeDoesNotMisleadTheStart)
     // cannot settle it, and its record is set aside.
     const QString unsettled = ": 작업의 행이 없고 옮긴 위치에도 원래 위치에도 없는 파일이 있어 저장 여부를 알 수 "
                               "없습니다. 파일을 옮기지 않았습니다. 파일 위치:";
-    for (const QString& step : {"committed", "marked"}) {
+    for (const QString step : {"committed", "marked"}) {
         const auto add = [&](const QString& what, Action archive, const QString& first, const QString& second,
                              bool keyRowGone) {
             const bool setAside = keyRowGone && step == "committed";
@@ -748,7 +748,7 @@ TEST_P(StoreCrash, MoveAcrossFileSystems)
         GTEST_SKIP() << "no second file system at /dev/shm";
     const int pad = 200000; // a copy of four parts: one ended after its first is cut
     std::vector<Kill> kills{{"moved", 1}, {"committed", 1}, {"undone", 1, true}};
-    for (const QString& step : {"part", "copied", "placed"}) {
+    for (const QString step : {"part", "copied", "placed"}) {
         kills.push_back({step, 1});                     // into the store
         kills.push_back({step, 2, true});               // back, by the undo of a refused commit
         kills.push_back({"moved", 1, false, step});     // back, by the start after a kill

@@ -62,7 +62,7 @@ TEST_P(StoreKeys, AnAttachmentTakenOutStaysOutWhenAMovedSheetsRowTookItsName)
     r.sheet.xdate = "2023";
     r.sheet.xkind = 2;
     QStringList sources;
-    for (const QString& name : {"front.jpg", "back.jpg", "doc.jpg"}) {
+    for (const QString name : {"front.jpg", "back.jpg", "doc.jpg"}) {
         QFile f(scans + "/" + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("scan " + name.toUtf8());
