@@ -25,9 +25,12 @@
 // goes back to its source, last move first, or, when another file lies there now, into the
 // kind's restore folder under a free name. A file at its place in the store that no row names
 // is the unsaved action's own whatever its size now (a scan still being written grows). An
-// undo puts a file back into the store only at a place a row names (an unsaved action left its
-// rows as they were) and where no file stands; where no row names it, the file stays where it
-// is, the message says where, and the record is set aside.
+// undo puts a file taken from a stored place back into the store only at a place a row names
+// (an unsaved action left its rows as they were) and where no file stands; where no row names
+// it, the file stays where it is, the message says where, and the record is set aside. A scan
+// taken from a folder inside the store that no row named goes back as it came (each move's
+// line says which it was; a record of the previous version, which does not, is held to the
+// rows).
 // Without the note, "saved" is never inferred: an action into the store whose key's row is
 // gone is taken as not committed only when each file is at its source or at its place in the
 // store; a file at neither place (moved on after a commit, or removed by someone) leaves the
