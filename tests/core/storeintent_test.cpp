@@ -429,6 +429,9 @@ TEST_P(IntentTest, ARecordThatCannotBeReadIsSetAsideAndNamed)
     const QByteArray move =
         QString("{\"move\":[\"%1\",\"%2\"],\"size\":1}\n").arg(scans + "/a.jpg", store + "/a.jpg").toUtf8();
     const QByteArray key = "{\"key\":{\"table\":\"c_cardfile\",\"where\":[[\"name\",\"a.jpg\"]],\"found\":true}}\n";
+    // A second move's line, its last fields and closing brace to come.
+    const QByteArray second =
+        QString("{\"move\":[\"%1\",\"%2\"],\"size\":1,").arg(scans + "/b.jpg", store + "/b.jpg").toUtf8();
     struct Case {
         const char* what;
         QByteArray bytes;
@@ -442,6 +445,18 @@ TEST_P(IntentTest, ARecordThatCannotBeReadIsSetAsideAndNamed)
         {"a move before the header", move + header, false},
         {"a key without a table", header + move + "{\"key\":{\"where\":[[\"name\",\"a.jpg\"]]}}\n", true},
         {"the commit noted without a key", header + move + "{\"committed\":true}\n", true},
+        {"a source without its time", header + move + second + "\"source\":{\"dev\":\"1\",\"ino\":\"2\"}}\n" + key, true},
+        {"a source whose identity is a number", header + move + second
+             + "\"source\":{\"dev\":1,\"ino\":2,\"mtime\":[1,2]}}\n" + key, true},
+        {"a source whose time is out of range", header + move + second
+             + "\"source\":{\"dev\":\"1\",\"ino\":\"2\",\"mtime\":[1,1000000000]}}\n" + key, true},
+        {"a stored mark that is not true or false", header + move + second + "\"stored\":1}\n" + key, true},
+        {"a key's second row without a table", header + move
+             + "{\"key\":{\"table\":\"c_cardfile\",\"where\":[[\"name\",\"a.jpg\"]],\"found\":true,"
+               "\"with\":{\"where\":[[\"xbun\",1]]}}}\n", true},
+        {"a key's second row of no column", header + move
+             + "{\"key\":{\"table\":\"c_cardfile\",\"where\":[[\"name\",\"a.jpg\"]],\"found\":true,"
+               "\"with\":{\"table\":\"c_cardfile\",\"where\":[]}}}\n", true},
     };
     const QString record = intents + "/0000000000001-1-1.intent";
     for (const Case& c : cases) {
