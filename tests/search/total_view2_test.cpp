@@ -1058,7 +1058,9 @@ TEST_P(TotalWindow, TheSurveySearchReadsTheYearsAsTheyShow)
 // A load that fails leaves its layer free and says nothing is loading: whatever was going into
 // layer 3 (a map or a back side, both behind the wait picture, a card face, a picture opened by
 // 파일열기) and could not be read, the layer holds no picture, the progress bar is as at rest,
-// and the next card face goes into that layer, not past it into layer 4.
+// and the next card face goes into that layer, not past it into layer 4. A back side whose place
+// is refused (a real picture, but outside the store) is such a load: the bar, full from the map,
+// goes back to rest before anything is read.
 TEST_P(TotalWindow, ALoadThatFailsLeavesItsLayerFreeAndTheBarAtRest)
 {
     const int restValue = w->ingbar->value();
@@ -1068,6 +1070,9 @@ TEST_P(TotalWindow, ALoadThatFailsLeavesItsLayerFreeAndTheBarAtRest)
         ASSERT_TRUE(test::WriteFile(store + junk, "no picture"));
     db.Exec("insert into c_cardfile (xcode, gubun, juso1, juso2, juso3, frck, path, name) values "
             "('31101', 112, '10', '1', '', 1, 'card\\', 'junk.jpg')");
+    const test::OutsideFile victim(store);
+    const QString outsideName = "..\\..\\outside\\victim.jpg";
+    db.Exec("insert into c_ckextfile (xbun, kind, name) values (1, 0, '" + outsideName + "')");
     TMapSearchTab* ck = w->ck();
     TCardSearchTab* card = w->card();
     const auto searchCards = [&] {
@@ -1077,6 +1082,13 @@ TEST_P(TotalWindow, ALoadThatFailsLeavesItsLayerFreeAndTheBarAtRest)
         ASSERT_EQ(card->Grid->DataRowCount(), 2);
         ASSERT_EQ(card->Grid->Cell(5, 1), "card\\f.jpg");
     };
+    const auto openAttachment = [&](const QString& name) {   // both back sides are of kind 0: found by name
+        for (int r = 1; r <= ck->attachGrid->DataRowCount(); ++r)
+            if (ck->attachGrid->Cell(1, r) == name)
+                ck->attachGrid->SetRow(r);
+        ASSERT_EQ(ck->attachGrid->Cell(1, ck->attachGrid->Row()), name);
+        ck->attachGrid->onDblClick();
+    };
     struct Case {
         const char* what;
         std::function<void()> fail;   // sends an unreadable picture into layer 3
@@ -1084,7 +1096,9 @@ TEST_P(TotalWindow, ALoadThatFailsLeavesItsLayerFreeAndTheBarAtRest)
     };
     const Case cases[] = {
         {"map (the map of 2001)", [&] { ck->Grid->SetRow(1); ck->Grid->onDblClick(); }, {}},
-        {"back side", [&] { ck->attachGrid->SetRow(1); ck->attachGrid->onDblClick(); }, {}},
+        {"back side", [&] { openAttachment("back.jpg"); }, {}},
+        {"back side, place refused", [&] { openAttachment(outsideName); },
+         test::kPlaceRefused + "ck\\2003\\" + outsideName},
         {"card face", [&] { searchCards(); card->Grid->SetRow(2); card->Grid->onDblClick(); }, {}},
         {"파일열기", [&] { dlg.fileAnswers.push_back(store + "junk.jpg"); w->layers->Layer3->OpenAction->trigger(); },
          QStringLiteral("올바른 파일포맷이 아니거나 파일을 찾을 수 없습니다!")},
@@ -1119,6 +1133,7 @@ TEST_P(TotalWindow, ALoadThatFailsLeavesItsLayerFreeAndTheBarAtRest)
         EXPECT_EQ(w->layers->Layer3->ImgView->ImageSize(), QSize(120, 160));
         EXPECT_TRUE(w->LayerEmpty(4));
     }
+    EXPECT_TRUE(victim.Untouched());
 }
 
 RZ_INSTANTIATE_ENGINES(TotalWindow);
