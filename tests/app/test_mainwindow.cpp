@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QToolButton>
 
 #include "app/shellrules.h"
@@ -239,6 +240,78 @@ TEST_P(MainWindowTest, ToolButtonsShowTheirOwnPictureAboveTheCaption)
         EXPECT_GE(b->sizeHint().height(), 82 + b->fontMetrics().height()) << "the caption under the picture";
     }
     EXPECT_EQ(pictures.size(), 35);
+}
+
+// Each document kind's three buttons show that kind's document, each with the badge of what it
+// does: 검색 a blue magnifier, 등록 a green plus, 수정 an orange pencil. The buttons are found as
+// the clerk finds them, by their caption on their tab; a register and a modify picture of one
+// kind swapped would still be pictures of their own, but with the other badge.
+TEST_P(MainWindowTest, EachKindsButtonsShowItsDocumentWithTheBadgeOfTheirTask)
+{
+    WriteStandardIni();
+    AddMember("kim", "pw", ulChiefAdmin);
+    auto m = StartAs("kim", "pw");
+    struct Kind {
+        const char* name;
+        QPoint at;       // a point of the document by which the clerk knows it
+        QColor colour;   // its colour there
+    };
+    const Kind kinds[] = {
+        {"토지대장", {23, 9}, QColor(32, 122, 140)},         // the card's teal head
+        {"이동결의서", {54, 62}, QColor(192, 102, 43)},      // the head of the moving arrow
+        {"환지계획서", {26, 30}, QColor(200, 230, 170)},     // a green parcel of the new layout
+        {"비법인등록대장", {26, 30}, QColor(80, 18, 30)},    // the ledger's dark red spine
+        {"특조법문서", {24, 60}, QColor(190, 30, 30)},       // the red seal
+        {"측량결과도", {40, 40}, QColor(251, 237, 178)},     // the yellow surveyed parcel
+        {"지적(임야)도", {60, 55}, QColor(46, 125, 50)},     // a tree of the forest
+        {"세부측량원도", {46, 9}, QColor(102, 73, 143)},     // the purple roll
+    };
+    const struct {
+        const char* task;
+        const char* tab;
+        int hue;   // the badge's hue
+    } tasks[] = {
+        {"검색", "조회/출력", 210},   // blue
+        {"등록", "문서 등록", 140},   // green
+        {"수정", "문서 수정", 30},    // orange
+    };
+    const QPoint badge(89, 68);   // inside the badge, off its white sign
+    const auto nearBadge = [](int x, int y) { return (x - 80) * (x - 80) + (y - 63) * (y - 63) <= 20 * 20; };
+    for (const Kind& k : kinds) {
+        QImage first;
+        for (const auto& t : tasks) {
+            const QString caption = QString::fromUtf8(k.name) + " " + QString::fromUtf8(t.task);
+            SCOPED_TRACE(caption.toStdString());
+            QToolButton* b = nullptr;
+            for (QToolButton* c : m->findChildren<QToolButton*>())
+                if (c->text() == caption)
+                    b = c;
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(m->mainpage->tabText(m->mainpage->indexOf(b->parentWidget())), QString::fromUtf8(t.tab));
+            const QImage picture = b->icon().pixmap(QSize(100, 82), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+            ASSERT_EQ(picture.size(), QSize(100, 82));
+
+            const QColor seen = picture.pixelColor(k.at);
+            EXPECT_LE(qAbs(seen.red() - k.colour.red()) + qAbs(seen.green() - k.colour.green())
+                          + qAbs(seen.blue() - k.colour.blue()), 24)
+                << "the document's colour, seen " << seen.name().toStdString();
+            const QColor sign = picture.pixelColor(badge);
+            EXPECT_GE(sign.hsvSaturation(), 128) << "a coloured badge";
+            const int hueOff = qAbs(sign.hsvHue() - t.hue);
+            EXPECT_LE(qMin(hueOff, 360 - hueOff), 20) << "the badge's hue, seen " << sign.hsvHue();
+
+            // Away from the badge the three pictures are one document.
+            if (first.isNull()) {
+                first = picture;
+                continue;
+            }
+            int differing = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    differing += !nearBadge(x, y) && picture.pixel(x, y) != first.pixel(x, y);
+            EXPECT_EQ(differing, 0) << "pixels of the document unlike the 검색 button's";
+        }
+    }
 }
 
 TEST_P(MainWindowTest, ClosingRemovesTheTemporaryFilesAndOnlyItsOwnMapping)
