@@ -866,6 +866,16 @@ TEST(CadPaint, AnEntityAloneIsDrawnInsideItsExtents)
             }
         };
     };
+    const auto closedByAnArc = [](double turn) {
+        return [=](Drawing& d, int l) {
+            const int b = d.AddBlock("B");
+            d.AddPolyline(d.blocks[size_t(b)].entities, l, 256, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 1}}, true);
+            cad::Insert ins;
+            ins.block = b;
+            ins.m = QTransform().translate(20, 20).rotate(turn);
+            d.AddInsert(d.entities, l, 256, ins);
+        };
+    };
     const Case cases[] = {
         {"bulge 1: a half circle below its chord",
          [](Drawing& d, int l) { d.AddPolyline(d.entities, l, 256, {{0, 0, 1}, {10, 0, 0}}, false); }, true},
@@ -949,6 +959,10 @@ TEST(CadPaint, AnEntityAloneIsDrawnInsideItsExtents)
              d.AddInsert(d.entities, l, 256, ins);
          },
          false},
+        // A closed polyline whose closing segment, from (0, 10) back to (0, 0), is a half circle
+        // out to (-5, 5): its block measures it whole, moved or turned.
+        {"a closed polyline in a block closed by an arc, inserted moved", closedByAnArc(0), true},
+        {"a closed polyline in a block closed by an arc, inserted turned", closedByAnArc(90), true},
         {"a centred text", text(1, 0, 0, "CENTRE"), false},
         {"a right-aligned text", text(2, 0, 0, "RIGHT"), false},
         {"a centred lot number in Hangul", text(1, 0, 0, "지번 1234"), false},

@@ -1,10 +1,12 @@
 // Inserts and fills where one misplaced step would go unseen on the usual drawings: the extents
 // of nested inserts whose transforms do not commute, a block scaled up into the view from a box
-// that lies outside it, a by-block linetype after a dashed insert, and the holes of a printed
-// hatch of many batches.
+// that lies outside it, a by-block linetype after a dashed insert, the holes of a printed hatch
+// of many batches, and the extents of an insert that leans one axis.
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QString>
+#include <algorithm>
 #include <cmath>
 
 #include "cad/caddrawing.h"
@@ -160,6 +162,56 @@ TEST(CadSlips, APrintedHatchOfManyBatchesKeepsItsHolesEmpty)
     }
     EXPECT_EQ(holesFilled, 0);
     EXPECT_EQ(squaresEmpty, 0);
+}
+
+// An insert whose transform leans one axis and keeps the other (a shear, as a slightly tilted
+// extrusion gives): block B holds the falling line (0,10)-(10,0), whose box's corners are not its
+// ends. Leaning y to the left, x'= x - y/2: the line runs (-5,10)-(10,0); leaning x down,
+// y' = y - x/2: (0,10)-(10,-5). The extents hold both ends (the two corners of the block's box
+// on its rising diagonal alone give (0,0)-(5,10) and (0,0)-(10,5)), and the whole drawing shows
+// the line from corner to corner, on a screen and printed.
+TEST(CadSlips, AnInsertLeaningOneAxisCountsEveryCornerOfItsBlock)
+{
+    struct Case {
+        const char* what;
+        QTransform m;
+        cad::Box extents;
+    };
+    const Case cases[] = {
+        {"x kept, y leaning left", QTransform(1, 0, -0.5, 1, 0, 0), {-5, 0, 10, 10}},
+        {"y kept, x leaning down", QTransform(1, -0.5, 0, 1, 0, 0), {0, -5, 10, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Drawing d;
+        const int layer = d.AddLayer("0", 7);
+        const int b = d.AddBlock("B");
+        d.AddLine(d.blocks[size_t(b)].entities, layer, 256, 0, 10, 10, 0);
+        d.AddInsert(d.entities, layer, 256, InsertOf(b, c.m));
+        d.Finish();
+        const cad::Box e = d.Extents();
+        EXPECT_NEAR(e.x0, c.extents.x0, 1e-9);
+        EXPECT_NEAR(e.y0, c.extents.y0, 1e-9);
+        EXPECT_NEAR(e.x1, c.extents.x1, 1e-9);
+        EXPECT_NEAR(e.y1, c.extents.y1, 1e-9);
+        // "Whole drawing" at ten pixels a unit: the line's ends at opposite corners of the picture.
+        const int w = int(std::lround(10 * (c.extents.x1 - c.extents.x0)));
+        const int h = int(std::lround(10 * (c.extents.y1 - c.extents.y0)));
+        const QPointF from = c.m.map(QPointF(0, 10)), to = c.m.map(QPointF(10, 0));
+        for (const bool printed : {false, true}) {
+            SCOPED_TRACE(printed ? "printed" : "on a screen");
+            const QImage img = Paint(d, w, h, QRectF(0, 0, w, h), printed);
+            for (const QPointF& end : {from, to}) {
+                const int x = std::clamp(int(10 * (end.x() - c.extents.x0)), 0, w - 1);
+                const int y = std::clamp(int(10 * (c.extents.y1 - end.y())), 0, h - 1);
+                bool inked = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        inked = inked || (img.rect().contains(x + dx, y + dy) && Inked(img, x + dx, y + dy));
+                EXPECT_TRUE(inked) << x << "," << y;
+            }
+        }
+    }
 }
 
 } // namespace
