@@ -1,7 +1,8 @@
 // Inserts and fills where one misplaced step would go unseen on the usual drawings: the extents
 // of nested inserts whose transforms do not commute, a block scaled up into the view from a box
 // that lies outside it, a by-block linetype after a dashed insert, the holes of a printed hatch
-// of many batches, and the extents of an insert that leans one axis.
+// of many batches, the extents of an insert that leans one axis, and a line to a point far past
+// the view at a high zoom.
 #include <gtest/gtest.h>
 
 #include <QPainter>
@@ -210,6 +211,76 @@ TEST(CadSlips, AnInsertLeaningOneAxisCountsEveryCornerOfItsBlock)
                         inked = inked || (img.rect().contains(x + dx, y + dy) && Inked(img, x + dx, y + dy));
                 EXPECT_TRUE(inked) << x << "," << y;
             }
+        }
+    }
+}
+
+// At a high zoom (a million pixels a unit) the view of 200 x 200 pixels shows a speck of the
+// drawing 0..1000 about (500, 500), which lies at its middle pixel (100, 100). A line from there
+// to a point past the right or the bottom edge, a little (a few views further) or far (half a
+// thousand million pixels), straight or steeply, or from such a point back to the middle (a
+// line of a block is drawn from its start): its ink runs from the middle to that edge, and no
+// pixel off its path is inked (a run of pixels past the end of a row would come in again on the
+// left of the next).
+TEST(CadSlips, AtAHighZoomALineToAFarPointIsDrawnTowardItsEdgeOnly)
+{
+    constexpr double kScale = 1e6, kView = 200;
+    struct Case {
+        const char* what;
+        double dx, dy; // from the middle to the far end, in device pixels (y down)
+        bool fromFar;  // in a block, drawn from the far end to the middle as its file has it
+    };
+    const Case cases[] = {
+        {"a little past the right", 1000, 0, false},
+        {"a little past the bottom", 0, 1000, false},
+        {"a little past the bottom right", 1000, 1000, false},
+        {"far past the right", 5e8, 0, false},
+        {"far past the bottom", 0, 5e8, false},
+        {"far past the bottom right", 5e8, 5e8, false},
+        {"steeply past the bottom", 50, 1000, false},
+        {"far and steeply past the bottom", 25, 5e8, false},
+        {"from far past the right, in a block", 5e8, 0, true},
+        {"from far past the bottom, in a block", 0, 5e8, true},
+        {"from steeply past the bottom, in a block", 50, 1000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Drawing d;
+        const int layer = d.AddLayer("0", 7);
+        d.AddPoint(d.entities, layer, 256, 0, 0);
+        d.AddPoint(d.entities, layer, 256, 1000, 1000);
+        const double fx = 500 + c.dx / kScale, fy = 500 - c.dy / kScale;
+        if (c.fromFar) {
+            const int b = d.AddBlock("B");
+            d.AddLine(d.blocks[size_t(b)].entities, layer, 256, fx, fy, 500, 500);
+            d.AddInsert(d.entities, layer, 256, InsertOf(b, QTransform()));
+        } else {
+            d.AddLine(d.entities, layer, 256, 500, 500, fx, fy);
+        }
+        d.Finish();
+        // The drawing's corner (0, 1000) at (100 - 500 s, 100 - 500 s).
+        const QRectF zoomed(100 - 500 * kScale, 100 - 500 * kScale, 1000 * kScale, 1000 * kScale);
+        for (const bool printed : {false, true}) {
+            SCOPED_TRACE(printed ? "printed" : "on a screen");
+            const QImage img = Paint(d, int(kView), int(kView), zoomed, printed);
+            // Along the path to the edge, and nowhere else.
+            const double len = std::hypot(c.dx, c.dy);
+            for (int k = 0; k < 100; k += 3) {
+                const int x = int(100 + c.dx / len * k), y = int(100 + c.dy / len * k);
+                bool inked = false;
+                for (int o = -1; o <= 1; ++o)
+                    inked = inked || Inked(img, x + (c.dy != 0 ? o : 0), y + (c.dy == 0 ? o : 0));
+                EXPECT_TRUE(inked) << k;
+            }
+            int astray = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) {
+                    // Pixels (x, y) of the path lie within a pixel and a half of it.
+                    const double along = ((x + 0.5 - 100) * c.dx + (y + 0.5 - 100) * c.dy) / len;
+                    const double across = std::abs((x + 0.5 - 100) * c.dy - (y + 0.5 - 100) * c.dx) / len;
+                    astray += Inked(img, x, y) && (along < -1.5 || across > 1.5);
+                }
+            EXPECT_EQ(astray, 0);
         }
     }
 }
