@@ -820,6 +820,8 @@ TEST(CadPaint, EntitiesWithCoordinatesThatAreNoNumbersAreLeftOut)
     const int l = d.AddLayer("0", 7);
     const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
     d.AddLine(d.entities, l, 256, 0, 0, inf, 1);
+    d.AddLine(d.entities, l, 256, nan, 0, 1, 1);
+    d.AddLine(d.entities, l, 256, 0, 0, 1, -inf);
     d.AddPoint(d.entities, l, 256, nan, 0);
     d.AddPolyline(d.entities, l, 256, {{0, 0, 0}, {1, nan, 0}}, false);
     d.AddSolid(d.entities, l, 256, {{0, 0}, {1, 0}, {0, inf}, {1, 1}});

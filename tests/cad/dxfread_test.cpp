@@ -1486,5 +1486,67 @@ TEST(DxfRead, ATextInABlockScaledUnevenlyTakesTheWholeTransform)
     EXPECT_NEAR(scaled.height() / plain.height(), 1.0, 0.15);
 }
 
+// A damaged file: between the lines (0,0)-(100,0) and (0,50)-(100,50), a line (10,10)-(90,40)
+// one of whose coordinates is no finite number (too large for a double, or written as one that
+// is none). That line is not drawn, in plan or in depth; the two others are, in a view fitted to
+// them alone (their extents, in plan and a drawing without depth).
+TEST(DxfRead, ALineEndThatIsNoFiniteNumberIsLeftOutAndTheRestDrawn)
+{
+    struct Case {
+        int code;
+        const char* value;
+    };
+    const Case cases[] = {{10, "nan"}, {20, "-1e999"}, {11, "1e999"}, {21, "inf"}, {30, "nan"}, {31, "1e999"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + " " + c.value);
+        DxfWriter w;
+        w.G(0, "SECTION");
+        w.G(2, "ENTITIES");
+        const auto line = [&](double x0, double y0, double x1, double y1, bool damaged) {
+            w.G(0, "LINE");
+            w.G(8, "0");
+            const std::pair<int, double> groups[] = {{10, x0}, {20, y0}, {30, 0.0}, {11, x1}, {21, y1}, {31, 0.0}};
+            for (const auto& [code, v] : groups) {
+                if (damaged && code == c.code)
+                    w.G(code, c.value);
+                else
+                    w.G(code, v);
+            }
+        };
+        line(0, 0, 100, 0, false);
+        line(10, 10, 90, 40, true);
+        line(0, 50, 100, 50, false);
+        w.G(0, "ENDSEC");
+        w.G(0, "EOF");
+        const cad::Drawing d = ReadOrFail(w.out);
+        const cad::Box e = d.Extents();
+        EXPECT_EQ(e.x0, 0);
+        EXPECT_EQ(e.y0, 0);
+        EXPECT_EQ(e.x1, 100);
+        EXPECT_EQ(e.y1, 50);
+        EXPECT_EQ(d.z0, 0);
+        EXPECT_EQ(d.z1, 0);
+        // Two pixels a unit: the lines at rows 100 and 0 (the bottom one on the last row).
+        QImage img(201, 101, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            d.Draw(p, QRectF(0, 0, 200, 100), Qt::white);
+        }
+        const auto inked = [&](int x, int y) { return img.pixel(x, y) != qRgb(255, 255, 255); };
+        int rows = 0, elsewhere = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const bool edge = y <= 1 || y >= img.height() - 2;
+                elsewhere += !edge && inked(x, y);
+            }
+        for (const int y : {0, img.height() - 1})
+            for (int x = 0; x < img.width(); ++x)
+                rows += inked(x, y) || inked(x, y == 0 ? 1 : y - 1);
+        EXPECT_EQ(rows, 2 * img.width()); // both lines, end to end
+        EXPECT_EQ(elsewhere, 0);          // nothing of the damaged one between them
+    }
+}
+
 } // namespace
 } // namespace rz
