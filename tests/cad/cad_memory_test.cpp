@@ -392,5 +392,29 @@ TEST(CadMemory, AHatchOfManyLoopsIsFilledInMemoryOfTheDevice)
     EXPECT_LE(peaks[1], 10.0 * peaks[0]) << peaks[0] << " then " << peaks[1];
 }
 
+// A polyline at the end of a file of 10.5 MB of comments that declares a million vertices and
+// holds two: the whole file could hold what it declares (a vertex takes at least 10 bytes), the
+// bytes after it cannot. The reader takes no room for the million.
+TEST(CadMemory, ACountDeclaredAtTheEndOfALargeFileTakesRoomForWhatFollowsIt)
+{
+    const QByteArray comment = "999\n" + QByteArray(100, 'c') + '\n';
+    QByteArray file;
+    file.reserve(11 << 20);
+    while (file.size() < (21 << 19))
+        file += comment;
+    file += "  0\nSECTION\n  2\nENTITIES\n  0\nLWPOLYLINE\n  8\n0\n 90\n1000000\n 70\n0\n"
+            " 10\n0\n 20\n0\n 10\n100\n 20\n50\n  0\nENDSEC\n  0\nEOF\n";
+    ASSERT_GE(file.size() / 10, 1000000);
+    cad::Drawing d;
+    const int64_t before = g_live.load();
+    g_peak.store(before);
+    QString error;
+    ASSERT_TRUE(cad::ReadDxfData(file, d, error)) << error.toStdString();
+    const double peak = double(g_peak.load() - before);
+    ASSERT_EQ(d.entities.size(), 1u);
+    EXPECT_EQ(d.entities[0].count, 2u);
+    EXPECT_LE(peak, kReadBlock + (1 << 20)) << "peak " << peak << " bytes";
+}
+
 } // namespace
 } // namespace rz

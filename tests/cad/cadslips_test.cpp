@@ -1,8 +1,8 @@
 // Inserts and fills where one misplaced step would go unseen on the usual drawings: the extents
 // of nested inserts whose transforms do not commute, a block scaled up into the view from a box
 // that lies outside it, a by-block linetype after a dashed insert, the holes of a printed hatch
-// of many batches, the extents of an insert that leans one axis, and a line to a point far past
-// the view at a high zoom.
+// of many batches, the extents of an insert that leans one axis, a line to a point far past the
+// view at a high zoom, and the measure of a nest of blocks held to the budget of a draw.
 #include <gtest/gtest.h>
 
 #include <QPainter>
@@ -283,6 +283,38 @@ TEST(CadSlips, AtAHighZoomALineToAFarPointIsDrawnTowardItsEdgeOnly)
             EXPECT_EQ(astray, 0);
         }
     }
+}
+
+// A nest of twelve blocks, each inserting the next three times, turned by 0, a and 2a (a a
+// millionth of a degree, three times larger at each level down): every path down is its own
+// turn, so the measure of the drawing meets 265,720 blocks to enter, more than the 100,000
+// copies of a draw's budget, while the one line of the deepest block (0,0)-(100,0) costs
+// fewer points than the budget's. The measure stops at the copies it may make, as a draw does,
+// and the drawing measures by the circle round that line (centre (50, 0), radius 50) instead
+// (measured to the end, it would be (0,0)-(100,0.31)). Without that count a nest a few levels
+// deeper would keep the window measuring millions of blocks before it shows anything.
+TEST(CadSlips, BlocksEnteredByTheMeasureCountAgainstTheBudget)
+{
+    Drawing d;
+    const int layer = d.AddLayer("0", 7);
+    constexpr int kLevels = 12;
+    std::vector<int> nest;
+    for (int k = 0; k < kLevels; ++k)
+        nest.push_back(d.AddBlock(QString("N%1").arg(k)));
+    double turn = 1e-6;
+    for (int k = 0; k + 1 < kLevels; ++k, turn *= 3)
+        for (const double a : {0.0, turn, 2 * turn})
+            d.AddInsert(d.blocks[size_t(nest[size_t(k)])].entities, layer, 256,
+                        InsertOf(nest[size_t(k) + 1], QTransform().rotate(a)));
+    d.AddLine(d.blocks[size_t(nest.back())].entities, layer, 256, 0, 0, 100, 0);
+    d.AddInsert(d.entities, layer, 256, InsertOf(nest[0], QTransform()));
+    d.Finish();
+    ASSERT_EQ(d.Budget().insertCells, cad::kMinInsertCellsPerDraw);
+    const cad::Box e = d.Extents();
+    EXPECT_NEAR(e.x0, 0, 0.5);
+    EXPECT_NEAR(e.y0, -50, 0.5);
+    EXPECT_NEAR(e.x1, 100, 0.5);
+    EXPECT_NEAR(e.y1, 50, 0.5);
 }
 
 } // namespace
