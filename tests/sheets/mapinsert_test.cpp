@@ -483,6 +483,46 @@ TEST_P(MapInsertWindow, CancelStrikesAMarkedLotAndDropsAPendingMarker)
     EXPECT_NE(shown.pixel(50 + 131, 100), qRgb(255, 0, 0));
 }
 
+// A marker belongs on the front: while a back side is shown, 마커 starts none and 적용 burns
+// nothing into the back side, the lot staying unmarked; shown the front again by a click on the
+// lot, 마커 starts and 적용 marks the lot on the front.
+TEST_P(MapInsertWindow, NoMarkerStartsWhileAnAttachmentIsShown)
+{
+    MapArchive& a = *arch;
+    Open(TMapKind::Ck);
+    ChooseFront(a.MakeScan("front.jpg", 400, 300, Qt::white));
+    AddLot("31101", "5", "");
+    AddLot("31101", "6", "");
+    w->lots->jusogrid->SetRow(1);
+    w->kindbox->setCurrentIndex(0);   // 뒷면
+    a.dialogs.fileAnswers.push_back(a.MakeScan("back.jpg", 200, 100, Qt::white));
+    w->suiButton11Click();
+    ASSERT_TRUE(w->FShowingAttachment);
+    const QImage back = w->ImgView->Bitmap();
+    ASSERT_EQ(back.size(), QSize(200, 100));
+    ASSERT_EQ(w->lots->FLotRow, 1);
+
+    w->lots->suiButton6->click();   // 마커
+    EXPECT_FALSE(w->lots->FMarkerPending);
+    EXPECT_TRUE(w->ImgView->Layers().empty());
+    (void)w->ImgView->RenderView();
+    w->lots->suiButton16->click();   // 적용
+    EXPECT_TRUE(w->viewerPanel.vx->text().isEmpty());
+    EXPECT_TRUE(w->lots->Row(1).xp.isEmpty());
+    EXPECT_TRUE(w->lots->Row(1).yp.isEmpty());
+    EXPECT_EQ(w->ImgView->Bitmap(), back) << "nothing burnt into the back side";
+    EXPECT_TRUE(w->FShowingAttachment);
+
+    w->lots->jusogrid->SetRow(2);
+    w->lots->jusogrid->SetRow(1);
+    ASSERT_FALSE(w->FShowingAttachment);
+    ASSERT_EQ(w->ImgView->Bitmap().size(), QSize(400, 300));
+    Mark(1, 100, 80);
+    EXPECT_EQ(w->lots->Row(1).xp, "100");
+    EXPECT_EQ(w->lots->Row(1).yp, "80");
+    EXPECT_EQ(w->ImgView->Bitmap().pixel(100, 80), qRgb(255, 0, 0));
+}
+
 // zi: one panel, no 신규 or attachments; a blank sub-number reads "0", main number 0 refused; the
 // sheet goes into the first lot's village folder.
 TEST_P(MapInsertWindow, ZiSheetIntoTheFirstLotsVillage)
