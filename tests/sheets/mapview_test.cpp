@@ -575,6 +575,18 @@ TEST_P(MapViewTest, MeasuringDrawsSegmentsAndReportsTheArea)
     EXPECT_EQ(w->arrgrid->Cell(4, 2), "9");
     EXPECT_EQ(Pixel(w->ImgView, 60, 20), QColor(0, 0, 255));   // the segment, burnt in
     press(110, 120);
+    // The point table as it reads: number, pixels x and y, the segment, then paper millimetres
+    // x and y, each truncated (x 110 and y 120 pixels at 300 dpi: 9.31 and 10.16 mm).
+    const auto row = [w](int r) {
+        QStringList cells;
+        for (int c = 0; c < 6; ++c)
+            cells << w->arrgrid->Cell(c, r);
+        return cells.join(" | ").toStdString();
+    };
+    ASSERT_EQ(w->arrgrid->DataRowCount(), 3);
+    EXPECT_EQ(row(1), "1 | 10 | 20 | 0 | 0 | 1");
+    EXPECT_EQ(row(2), "2 | 110 | 20 | 8.46666666666667 | 9 | 1");
+    EXPECT_EQ(row(3), "3 | 110 | 120 | 8.46666666666667 | 9 | 10");
     w->N4Click();
     EXPECT_FALSE(w->FMeasuring);
     EXPECT_EQ(w->aval->text(), "51.613");   // (8.4667 mm)^2 / 2 at 1/1200, from unrounded mm
