@@ -11,6 +11,9 @@
 #include <memory>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "core/module.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -70,9 +73,37 @@ QString NotRegularText(const QString& from)
     return QStringLiteral("옮길 파일이 일반 파일이 아닙니다! 확인하십시오.\n%1").arg(NativePath(from));
 }
 
-bool NotRegularFile(const QString& from)
+// The name of from in its folder.
+QByteArray NameOf(const QString& from)
 {
-    return AnythingAt(from) && !RegularFileAt(from);
+    const QString native = QDir::cleanPath(NativePath(from));
+    return QFile::encodeName(native.mid(native.lastIndexOf(QLatin1Char('/')) + 1));
+}
+
+// The file a move takes, as it stands in the folder held (one call; a link at the name followed,
+// as the start follows it when it looks at the source): size -1 (not known) when no regular file
+// is there.
+TMoveSource SourceIn(int folder, const QString& from)
+{
+    TMoveSource source;
+    struct stat st;
+    if (folder < 0 || ::fstatat(folder, NameOf(from).constData(), &st, 0) != 0 || !S_ISREG(st.st_mode))
+        return source;
+    source.size = qint64(st.st_size);
+    source.known = true;
+    source.device = quint64(st.st_dev);
+    source.inode = quint64(st.st_ino);
+    source.seconds = qint64(st.st_mtim.tv_sec);
+    source.nanoseconds = qint64(st.st_mtim.tv_nsec);
+    return source;
+}
+
+// Something other than a regular file at the name in the folder held (a link leading to none,
+// or nowhere, too); source is what SourceIn found there.
+bool NotRegularIn(int folder, const QString& from, const TMoveSource& source)
+{
+    struct stat st;
+    return !source.known && folder >= 0 && ::fstatat(folder, NameOf(from).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // A folder the action moved files into was renamed away by another process (or moved
@@ -81,6 +112,18 @@ bool NotRegularFile(const QString& from)
 QString FolderMovedText(const QString& folder, const QString& now)
 {
     QString text = QStringLiteral("작업 도중에 저장 폴더가 다른 곳으로 옮겨져 저장하지 않았습니다! 확인하십시오.\n%1")
+                       .arg(folder);
+    if (!now.isEmpty())
+        text += QStringLiteral("\n→ %1").arg(now);
+    return text;
+}
+
+// The clerk's folder the action took scans from was renamed away (or swapped for a link to
+// another folder) while the action ran: a later scan would be taken from elsewhere, or an undone
+// one put where the clerk does not look.
+QString ScanFolderMovedText(const QString& folder, const QString& now)
+{
+    QString text = QStringLiteral("작업 도중에 등록할 파일의 폴더가 다른 곳으로 옮겨져 저장하지 않았습니다! 확인하십시오.\n%1")
                        .arg(folder);
     if (!now.isEmpty())
         text += QStringLiteral("\n→ %1").arg(now);
@@ -105,24 +148,47 @@ struct Undone {
     enum Kind {
         Back,      // at the place it was taken from
         Restored,  // a scan in the kind's restore folder, as it could not go back (why)
-        Elsewhere, // a scan in the clerk's folder, which was moved away meanwhile
+        Elsewhere, // in the folder it was taken from, which was moved away meanwhile
         Stayed     // still where the action put it
     } kind;
     QString place = {};
     QString why = {};
 };
 
-// A scan goes back into the clerk's folder as the start puts one back: the folder opened level by
-// level without links, the file moved into what was opened, and the folder found still at its
-// name after the move. A folder reached through a link (one swapped in since the scan was
-// taken), or one moved away during the move, sends the scan on into the kind's restore folder
-// instead: a link's target never gets it. A folder that is gone or a name taken meanwhile keeps
-// the file where it is, for the start to finish.
-Undone ReturnScan(const TFolderHandle& from, const QString& name, const QString& source, const QString& restoreFolder)
+// A scan goes back into the clerk's folder the action took it from, held since (`held`, standing
+// at `heldAt` when the scan was taken): moved into the folder held while it still stands there,
+// and found still there after the move. A folder renamed away or swapped for a link since sends
+// the scan into the kind's restore folder instead (without one, into the folder held wherever it
+// went, beside the clerk's other scans): the folder or link now at its name never gets it.
+// Without a folder held, the folder is opened level by level without links, as the start puts a
+// scan back: one reached through a link sends the scan to the restore folder. A folder that is
+// gone or a name taken meanwhile keeps the file where it is, for the start to finish.
+Undone ReturnScan(const TFolderHandle& from, const QString& name, const QString& source, const QString& restoreFolder,
+                  const TFolderHandle* held, const QString& heldAt)
 {
     const QString path = QDir::cleanPath(QFileInfo(source).absoluteFilePath());
     const QString folder = QFileInfo(path).path();
     const QString sourceName = QFileInfo(path).fileName();
+    if (held && held->ok()) {
+        if (FolderStandsAt(*held, heldAt)) {
+            if (!MoveFileNoReplaceAt(from, name, *held, sourceName))
+                return {Undone::Stayed};
+            if (FolderStandsAt(*held, heldAt))
+                return {Undone::Back, path};
+            const QString place = MoveIntoRestoreFolder(*held, sourceName, sourceName, restoreFolder);
+            if (!place.isEmpty())
+                return {Undone::Restored, place, QStringLiteral("원래 폴더가 그 사이에 옮겨져")};
+            return {Undone::Elsewhere, JoinPath(FolderPathNow(*held), sourceName)};
+        }
+        const QString why = QFileInfo(folder).isSymLink() ? QStringLiteral("원래 폴더가 링크를 거치는 곳이어서")
+                                                          : QStringLiteral("원래 폴더가 그 사이에 옮겨져");
+        const QString place = MoveIntoRestoreFolder(from, name, sourceName, restoreFolder);
+        if (!place.isEmpty())
+            return {Undone::Restored, place, why};
+        if (MoveFileNoReplaceAt(from, name, *held, sourceName))
+            return {Undone::Elsewhere, JoinPath(FolderPathNow(*held), sourceName)};
+        return {Undone::Stayed};
+    }
     const TFolderHandle back = OpenFolderWithoutLinks(folder);
     if (back.ok()) {
         if (!MoveFileNoReplaceAt(from, name, back, sourceName))
@@ -420,7 +486,7 @@ void TStoreUnit::Exec(Query& q, int expectedRows, const std::function<void(Query
     Step(TStoreStep::Executed, ++execs_);
 }
 
-int TStoreUnit::Announce(const QString& from, const QString& to, bool storedSource)
+int TStoreUnit::Announce(const QString& from, const QString& to, bool storedSource, const TMoveSource& described)
 {
     if (!TIntentRecord::Enabled())
         return -1;
@@ -429,7 +495,7 @@ int TStoreUnit::Announce(const QString& from, const QString& to, bool storedSour
             record_.Begin(action_);
             Step(TStoreStep::Recorded, 1);
         }
-        TMoveSource source = MoveSourceOf(from);
+        TMoveSource source = described;
         source.stored = storedSource ? 1 : 0;
         return record_.AddMove(from, to, source);
     } catch (const std::exception& e) {
@@ -438,7 +504,7 @@ int TStoreUnit::Announce(const QString& from, const QString& to, bool storedSour
 }
 
 void TStoreUnit::AfterMove(const QString& from, const QString& to, const QString& fromRoot,
-                           const QString& toRoot)
+                           const QString& toRoot, const QString& heldFrom)
 {
     // The folder the file went into, as the move resolved and opened it (no call: the checks
     // know it): the file is in it wherever it stands later.
@@ -451,7 +517,7 @@ void TStoreUnit::AfterMove(const QString& from, const QString& to, const QString
                 folders_ << folder;
         }
     }
-    moves_.push_back({NativePath(from), NativePath(to), fromRoot, toRoot, held});
+    moves_.push_back({NativePath(from), NativePath(to), fromRoot, toRoot, held, heldFrom});
     Step(TStoreStep::Moved, int(moves_.size()));
 }
 
@@ -463,12 +529,59 @@ QString TStoreUnit::MovedFolderText() const
     return QString();
 }
 
+QString TStoreUnit::SourceMovedText(bool atCommit) const
+{
+    for (const SourceFolder& source : sources_) {
+        // A folder files also went into is confirmed as such.
+        if (folders_.contains(source.resolved) || checks_.StillAt(source.resolved))
+            continue;
+        if (atCommit && checks_.HeldEmpty(source.resolved))
+            continue;
+        const QString now = checks_.PlaceNow(source.resolved);
+        return source.stored ? FolderMovedText(source.resolved, now) : ScanFolderMovedText(source.resolved, now);
+    }
+    return QString();
+}
+
 void TStoreUnit::ConfirmFolders()
 {
     // Before the next file goes in: a long action stops at the next page after its folder went.
-    const QString moved = MovedFolderText();
+    QString moved = MovedFolderText();
+    // Nor is the next file taken from a folder that is no longer where the action found it.
+    if (moved.isEmpty())
+        moved = SourceMovedText(false);
     if (!moved.isEmpty())
         Fail(moved);
+}
+
+TStoreUnit::HeldSource TStoreUnit::HoldSource(const QString& from, const QString& fromRoot)
+{
+    HeldSource source;
+    source.fd = HeldFolderOf(from, fromRoot, source.resolved);
+    if (source.fd < 0)
+        return {};
+    if (std::none_of(sources_.begin(), sources_.end(), [&](const SourceFolder& s) { return s.resolved == source.resolved; }))
+        sources_.push_back({source.resolved, !fromRoot.isEmpty()});
+    return source;
+}
+
+void TStoreUnit::SyncMoved() const
+{
+    // Each folder as the action holds it: the entries of the folders the files really left and
+    // reached, wherever a name leads now.
+    QSet<QString> held, named;
+    for (const MoveMade& m : moves_) {
+        for (const auto& [place, path] : {std::pair{m.heldFrom, m.from}, std::pair{m.held, m.to}}) {
+            if (!place.isEmpty() && checks_.IsOpen(place))
+                held << place;
+            else
+                named << QFileInfo(path).path();
+        }
+    }
+    for (const QString& f : std::as_const(held))
+        checks_.SyncHeld(f);
+    for (const QString& f : std::as_const(named))
+        SyncFolder(f);
 }
 
 void TStoreUnit::Move(const QString& from, const QString& to, const QString& fromRoot,
@@ -477,17 +590,19 @@ void TStoreUnit::Move(const QString& from, const QString& to, const QString& fro
     if (state_ != State::Open)
         throw Error(QStringLiteral("The store action has already ended"));
     ConfirmFolders();
-    if (NotRegularFile(from))
+    const HeldSource held = HoldSource(from, fromRoot);
+    const TMoveSource source = SourceIn(held.fd, from);
+    if (NotRegularIn(held.fd, from, source))
         Fail(NotRegularText(from));
-    const int index = Announce(from, to, !fromRoot.isEmpty());
+    const int index = Announce(from, to, !fromRoot.isEmpty(), source);
     if (Hooks() && Hooks()->beforeMove)
         Hooks()->beforeMove(from, to);
-    if (!MoveFileNoReplaceBelow(from, fromRoot, to, toRoot)) {
+    if (!MoveFileNoReplaceHeld(from, fromRoot, to, toRoot)) {
         if (index >= 0)
             record_.MoveFailed(index);
         Fail(MoveFailedText(from, to));
     }
-    AfterMove(from, to, fromRoot, toRoot);
+    AfterMove(from, to, fromRoot, toRoot, held.resolved);
 }
 
 QString TStoreUnit::MoveToFreeName(const QString& from, const QString& root, const QString& folder,
@@ -499,7 +614,9 @@ QString TStoreUnit::MoveToFreeName(const QString& from, const QString& root, con
     ConfirmFolders();
     if (!StoreFolderInside(folder) || (!folder.isEmpty() && !PlaceResolvesBelow(root, StoreFile(root, folder))))
         Fail(StoreFolderRefusedText(folder));
-    if (NotRegularFile(from))
+    const HeldSource held = HoldSource(from, fromRoot);
+    TMoveSource source = SourceIn(held.fd, from);
+    if (NotRegularIn(held.fd, from, source))
         Fail(NotRegularText(from));
     QString name = first;
     int unexplained = 0;
@@ -514,16 +631,18 @@ QString TStoreUnit::MoveToFreeName(const QString& from, const QString& root, con
         }
         if (!taken) {
             const QString target = StoreFile(root, folder + name);
-            const int index = Announce(from, target, !fromRoot.isEmpty());
+            const int index = Announce(from, target, !fromRoot.isEmpty(), source);
             if (Hooks() && Hooks()->beforeMove)
                 Hooks()->beforeMove(from, target);
-            if (MoveFileNoReplaceBelow(from, fromRoot, target, root)) {
-                AfterMove(from, target, fromRoot, root);
+            if (MoveFileNoReplaceHeld(from, fromRoot, target, root)) {
+                AfterMove(from, target, fromRoot, root, held.resolved);
                 return name;
             }
             if (index >= 0)
                 record_.MoveFailed(index);
-            if (!FileExists(from))
+            // The file as the next attempt takes it from the folder held.
+            source = SourceIn(held.fd, from);
+            if (!source.known)
                 Fail(MoveFailedText(from, target));
             // A failed move counts the name as taken (another client between the test and the
             // move). When no file appeared there, the failure is the folder's or the disk's:
@@ -563,14 +682,13 @@ void TStoreUnit::CommitWith(const TStoreReread& reread, const TStoreKey* key)
         // Every folder that took a file still stands at the name the rows give it.
         if (const QString moved = MovedFolderText(); !moved.isEmpty())
             throw Error(moved);
+        // Nor has a folder files were taken from gone elsewhere with files in it.
+        if (const QString moved = SourceMovedText(true); !moved.isEmpty())
+            throw Error(moved);
         if (record_.Open() && key) {
             // The moves reach the disk before a commit can name their files, and the record
             // learns how to tell whether the commit happened.
-            QSet<QString> folders;
-            for (const MoveMade& m : moves_)
-                folders << QFileInfo(m.from).path() << QFileInfo(m.to).path();
-            for (const QString& f : folders)
-                SyncFolder(f);
+            SyncMoved();
             record_.SetKey(*key);
             Step(TStoreStep::Keyed, 1);
         }
@@ -654,6 +772,9 @@ QString TStoreUnit::Undo()
     std::map<QString, TFolderHandle> held;
     for (const QString& folder : std::as_const(folders_))
         held.emplace(folder, checks_.Release(folder));
+    for (const SourceFolder& source : sources_)
+        if (!held.count(source.resolved))
+            held.emplace(source.resolved, checks_.Release(source.resolved));
     checks_.Forget();
     conn_.Rollback();
     const QString restoreFolder = std::any_of(moves_.begin(), moves_.end(), [](const MoveMade& m) { return m.fromRoot.isEmpty(); })
@@ -668,11 +789,21 @@ QString TStoreUnit::Undo()
         const QString name = QFileInfo(it->to).fileName();
         Undone done{Undone::Stayed};
         if (!it->fromRoot.isEmpty()) {
-            // A stored file: back at the place the rolled-back row names, reached below its root.
-            if (MoveFileNoReplaceAt(from, name, FolderOfBelow(it->from, it->fromRoot), QFileInfo(it->from).fileName()))
+            // A stored file: back at the place the rolled-back row names, reached below its root;
+            // where that is refused (a link out of the store put at its folder's name), into the
+            // folder it was taken from, held wherever that went, beside the files it left there.
+            const QString sourceName = QFileInfo(it->from).fileName();
+            const auto source = it->heldFrom.isEmpty() ? held.end() : held.find(it->heldFrom);
+            if (MoveFileNoReplaceAt(from, name, FolderOfBelow(it->from, it->fromRoot), sourceName))
                 done = {Undone::Back, it->from};
+            else if (source != held.end() && !FolderStandsAt(source->second, it->heldFrom)
+                     && MoveFileNoReplaceAt(from, name, source->second, sourceName))
+                done = {Undone::Elsewhere, JoinPath(FolderPathNow(source->second), sourceName)};
         } else {
-            done = ReturnScan(from, name, it->from, restoreFolder);
+            // A scan: into the clerk's folder as the action held it.
+            const auto source = it->heldFrom.isEmpty() ? held.end() : held.find(it->heldFrom);
+            done = ReturnScan(from, name, it->from, restoreFolder, source == held.end() ? nullptr : &source->second,
+                              it->heldFrom);
         }
         text += QLatin1Char('\n');
         switch (done.kind) {
@@ -696,6 +827,7 @@ QString TStoreUnit::Undo()
     }
     moves_.clear();
     folders_.clear();
+    sources_.clear();
     // A file that could not go back keeps the record: the next start puts it back or into the
     // kind's restore folder.
     if (undoneSettled_)

@@ -24,6 +24,17 @@
 //     every file from the folder it went into, wherever that stands now, and puts a scan back
 //     into the clerk's folder opened without links (one that is missing, reached through a link
 //     or taken goes to the kind's restore folder instead, and the text says so).
+//   * A folder the action takes files from is held alike from its first file on: the clerk's
+//     scanning folder as its name resolves then (a folder set up through a link is the folder
+//     it leads to), a stored file's folder below its root. Every later file is taken from the
+//     folder held (a link put at its name since is never followed), the record's line describes
+//     the file as it stands in that folder, and the folder must still stand where it stood
+//     before each later move and before the commit - unless the action has emptied it (a
+//     book's folder after its whole take-out, which may be removed); otherwise the action fails
+//     with a text that names the folder and where it went. The undo puts a scan back into the
+//     folder held while that still stands where it stood; one moved away or swapped for a link
+//     sends the scan to the kind's restore folder (and the text says so). A stored file goes
+//     back to the place its rolled-back row names.
 //   * Every failure raises Error whose text says what failed and where the files are now.
 //   * A unit that moves files keeps an intent record (core/storeintent.h) from its first move
 //     until it has committed or undone everything, and commits with the key of a row that tells
@@ -205,14 +216,28 @@ private:
     QString Places() const;
     void CommitWith(const TStoreReread& reread, const TStoreKey* key);
     // Writes the move into the record (begun first); returns its number there, -1 without one.
-    // storedSource: the source is a stored file (its root was given), not a loose scan.
-    int Announce(const QString& from, const QString& to, bool storedSource);
-    void AfterMove(const QString& from, const QString& to, const QString& fromRoot, const QString& toRoot);
+    // storedSource: the source is a stored file (its root was given), not a loose scan; source:
+    // the file as it stands in the folder the move takes it from.
+    int Announce(const QString& from, const QString& to, bool storedSource, const TMoveSource& source);
+    void AfterMove(const QString& from, const QString& to, const QString& fromRoot, const QString& toRoot,
+                   const QString& heldFrom);
     // The text of a folder this action moved files into that no longer stands at the name
     // its rows give it (renamed away, or moved with a link left at its name); "" when each
     // still does. Asked before every move into the store and before the commit.
     QString MovedFolderText() const;
+    // The same for a folder this action took files from; at the commit a folder the action has
+    // emptied (or that was removed) is passed over: no file of the action is left in it.
+    QString SourceMovedText(bool atCommit) const;
     void ConfirmFolders();
+    // The folder from lies in, held for the action from its first file on (see HeldFolderOf):
+    // its descriptor (-1 when it cannot be reached) and the place it is held by.
+    struct HeldSource {
+        int fd = -1;
+        QString resolved;
+    };
+    HeldSource HoldSource(const QString& from, const QString& fromRoot);
+    // Flushes the folders of the moves (as held, where the action holds them).
+    void SyncMoved() const;
 
     Connection& conn_;
     TStoreAction action_;
@@ -222,9 +247,17 @@ private:
                                 // the message say: back, or a scan in the kind's restore folder
     // held: the folder `to` lies in as the action's checks resolved and opened it (the file
     // is in that folder wherever it stands now); "" for a target given no root.
-    struct MoveMade { QString from, to, fromRoot, toRoot, held; };
+    // heldFrom: the folder `from` lies in as the action held it ("" when it could not).
+    struct MoveMade { QString from, to, fromRoot, toRoot, held, heldFrom; };
     std::vector<MoveMade> moves_;
     QStringList folders_;       // the held folders files were moved into, as they resolved
+    // The held folders files were taken from, as they resolved; stored: below a store root
+    // (else the clerk's scanning folder).
+    struct SourceFolder {
+        QString resolved;
+        bool stored;
+    };
+    std::vector<SourceFolder> sources_;
     TIntentRecord record_;
     int execs_ = 0;
     // The action's places: the root and each folder resolved and opened once.

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -246,13 +248,19 @@ OpenFolder openWithoutLinks(const QString& resolved)
 
 // The folder that `native` lies in, opened: with a root, as it resolves (every link followed)
 // and only when that lies below the resolved root or is the root, opened without links by the
-// current checks; without a root, as the path names it.
-HeldFolder openFolderOf(const QString& native, const QString& root)
+// current checks; without a root, as the path names it, or with `hold` as it resolves, opened
+// and kept by the current checks (the folder of the action's first file from it, for every
+// later one).
+HeldFolder openFolderOf(const QString& native, const QString& root, bool hold = false)
 {
     const QString folder = folderOf(native);
-    if (root.isEmpty())
+    if (root.isEmpty() && !hold)
         return HeldFolder(::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     TPlaceChecks& checks = *TPlaceChecks::Current();
+    if (root.isEmpty()) {
+        const QString resolved = checks.Resolved(folder);
+        return resolved.isEmpty() ? HeldFolder() : HeldFolder(checks.OpenedFolder(resolved), false);
+    }
     const QString resolvedRoot = checks.Resolved(root);
     const QString resolved = checks.Resolved(folder);
     if (resolvedRoot.isEmpty() || resolved.isEmpty())
@@ -291,7 +299,8 @@ int openSourceAt(int dir, const QByteArray& name, const QString& native, const Q
 bool moveAt(int srcDir, const QByteArray& srcName, const QString& src, const QString& srcRoot, int dstDir,
             const QByteArray& dstName);
 
-bool moveNoReplace(const QString& from, const QString& fromRoot, const QString& to, const QString& toRoot)
+bool moveNoReplace(const QString& from, const QString& fromRoot, const QString& to, const QString& toRoot,
+                   bool holdSource = false)
 {
     if (from.isEmpty() || to.isEmpty())
         return false;
@@ -301,7 +310,7 @@ bool moveNoReplace(const QString& from, const QString& fromRoot, const QString& 
     std::optional<TPlaceChecks> own;
     if (!TPlaceChecks::Current())
         own.emplace();
-    const HeldFolder srcDir = openFolderOf(src, fromRoot.isEmpty() ? QString() : NativePath(fromRoot));
+    const HeldFolder srcDir = openFolderOf(src, fromRoot.isEmpty() ? QString() : NativePath(fromRoot), holdSource);
     const HeldFolder dstDir = openFolderOf(dst, toRoot.isEmpty() ? QString() : NativePath(toRoot));
     if (!srcDir.ok() || !dstDir.ok())
         return false;
@@ -371,6 +380,11 @@ bool MoveFileNoReplaceBelow(const QString& from, const QString& fromRoot, const 
     return moveNoReplace(from, fromRoot, to, toRoot);
 }
 
+bool MoveFileNoReplaceHeld(const QString& from, const QString& fromRoot, const QString& to, const QString& toRoot)
+{
+    return moveNoReplace(from, fromRoot, to, toRoot, true);
+}
+
 void SetMoveResolvedHook(std::function<void(const QString& folder)> hook)
 {
     ResolvedHook() = std::move(hook);
@@ -434,6 +448,19 @@ TFolderHandle FolderOfBelow(const QString& file, const QString& root)
     const HeldFolder folder = openFolderOf(QDir::cleanPath(NativePath(file)), root.isEmpty() ? QString() : NativePath(root));
     // A descriptor of its own: the checks close theirs when they forget.
     return TFolderHandle(folder.ok() ? ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0) : -1);
+}
+
+int HeldFolderOf(const QString& file, const QString& root, QString& resolved)
+{
+    TPlaceChecks* checks = TPlaceChecks::Current();
+    if (!checks || file.isEmpty())
+        return -1;
+    const QString native = QDir::cleanPath(NativePath(file));
+    const HeldFolder folder = openFolderOf(native, root.isEmpty() ? QString() : NativePath(root), true);
+    if (!folder.ok())
+        return -1;
+    resolved = checks->Resolved(folderOf(native));
+    return folder.fd();
 }
 
 bool AnythingIn(const TFolderHandle& folder, const QString& name)
@@ -557,19 +584,73 @@ bool TPlaceChecks::IsOpen(const QString& resolved) const
     return opened_.contains(resolved);
 }
 
-bool TPlaceChecks::StillAt(const QString& resolved) const
+namespace {
+
+bool standsAt(int held, const QString& resolved)
 {
-    const auto held = opened_.constFind(resolved);
-    if (held == opened_.constEnd())
+    if (held < 0)
         return false;
-    const QString place = placeOf(*held);
+    const QString place = placeOf(held);
     if (!place.isEmpty())
         return place == resolved;
     // No /proc (or a folder removed): the name opened again, level by level without links.
     const TFolderHandle now = openWithoutLinks(resolved);
     struct stat a, b;
-    return now.ok() && ::fstat(*held, &a) == 0 && ::fstat(now.fd(), &b) == 0 && a.st_dev == b.st_dev
+    return now.ok() && ::fstat(held, &a) == 0 && ::fstat(now.fd(), &b) == 0 && a.st_dev == b.st_dev
         && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
+bool FolderStandsAt(const TFolderHandle& held, const QString& resolved)
+{
+    return standsAt(held.fd(), resolved);
+}
+
+bool TPlaceChecks::StillAt(const QString& resolved) const
+{
+    const auto held = opened_.constFind(resolved);
+    return held != opened_.constEnd() && standsAt(*held, resolved);
+}
+
+bool TPlaceChecks::HeldEmpty(const QString& resolved) const
+{
+    const auto held = opened_.constFind(resolved);
+    if (held == opened_.constEnd())
+        return false;
+    struct stat st;
+    if (::fstat(*held, &st) == 0 && st.st_nlink == 0)
+        return true; // removed
+    const int fd = ::openat(*held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    bool empty = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            empty = false;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return empty;
+}
+
+bool TPlaceChecks::SyncHeld(const QString& resolved) const
+{
+    const auto held = opened_.constFind(resolved);
+    if (held == opened_.constEnd())
+        return false;
+    const int fd = ::openat(*held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 QString TPlaceChecks::PlaceNow(const QString& resolved) const

@@ -26,8 +26,14 @@ bool MoveFileNoReplace(const QString& from, const QString& to);
 // does), and across file systems its file is read only when it resolves below the root.
 bool MoveFileNoReplaceBelow(const QString& from, const QString& fromRoot, const QString& to,
                             const QString& toRoot);
-// Called with each folder MoveFileNoReplaceBelow has resolved, before it opens it (tests put a
-// link in its way there); empty in the program.
+// The same move inside an action (a current TPlaceChecks), a source given no root taken from its
+// folder as the checks hold it (HeldFolderOf): the folder resolved (every link followed) and
+// opened at the first file the action takes from it, and the same opened folder for every later
+// one, so a link put at the folder's name since is never followed. A side given a root is reached
+// as MoveFileNoReplaceBelow reaches it.
+bool MoveFileNoReplaceHeld(const QString& from, const QString& fromRoot, const QString& to, const QString& toRoot);
+// Called with each folder MoveFileNoReplaceBelow has resolved below a root, before it opens it
+// (tests put a link in its way there); empty in the program.
 void SetMoveResolvedHook(std::function<void(const QString& folder)> hook);
 // A folder opened for the names in it (O_PATH), closed with the object.
 class TFolderHandle {
@@ -52,6 +58,9 @@ private:
 TFolderHandle OpenFolderWithoutLinks(const QString& folder);
 // True when folder, opened again without links, is still the folder held.
 bool FolderStillAt(const TFolderHandle& held, const QString& folder);
+// True when the folder held stands at `resolved` (a place as TPlaceChecks::Resolved gives it), as
+// TPlaceChecks::StillAt tells it of a folder the checks hold.
+bool FolderStandsAt(const TFolderHandle& held, const QString& resolved);
 // Where the folder held stands now (the system's own name of it; "" when it cannot tell).
 QString FolderPathNow(const TFolderHandle& held);
 // Moves name fromName of folder from to toName of folder to, as MoveFileNoReplace moves (never
@@ -63,6 +72,12 @@ bool MoveFileNoReplaceAt(const TFolderHandle& from, const QString& fromName, con
 // resolves, through no link put in its way; an empty root: as the path names it), with the
 // current checks or checks of its own; not ok when it cannot be reached so.
 TFolderHandle FolderOfBelow(const QString& file, const QString& root);
+// The folder file lies in, opened by the current checks as MoveFileNoReplaceHeld takes a file from
+// it (with a root, below it as MoveFileNoReplaceBelow reaches it; without, as its name resolves at
+// its first use) and held by them: the descriptor, which the checks close, and in `resolved` the
+// place they name it by (IsOpen, StillAt, PlaceNow, Release); -1 when there are no current checks
+// or it cannot be reached so.
+int HeldFolderOf(const QString& file, const QString& root, QString& resolved);
 // True when anything (a link too) stands at name in the folder held.
 bool AnythingIn(const TFolderHandle& folder, const QString& name);
 // OpenRegularFile() for name in the folder held (no link followed).
@@ -101,6 +116,12 @@ public:
     // Where the folder opened for `resolved` stands now ("" when none is open or the system
     // cannot name it).
     QString PlaceNow(const QString& resolved) const;
+    // True when the folder opened for `resolved` holds no name, or has been removed (only an empty
+    // folder can be); false when none is open or it cannot be read.
+    bool HeldEmpty(const QString& resolved) const;
+    // Flushes the entries of the folder opened for `resolved` to the disk; false when none is
+    // open or it cannot be flushed.
+    bool SyncHeld(const QString& resolved) const;
     // Hands the folder opened for `resolved` to the caller (not ok when none is): the checks
     // no longer hold it, and Forget() leaves it open.
     TFolderHandle Release(const QString& resolved);

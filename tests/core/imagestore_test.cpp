@@ -490,8 +490,10 @@ TEST(StoredFilePath, LinksAreFollowedBeforeTheCheck)
 }
 
 // The moves of a unit act on the place as it was checked: a folder of the store swapped for a
-// link out of it after the check (by another process, between the check and the move) is
-// refused at the move, the file beyond the link stays, and nothing is moved or written.
+// link out of it after the check (by another process, between the check and the move) is never
+// followed. A file is taken from its folder as checked (held since), and goes back into it, held
+// wherever it went, when the action is undone; a move into such a folder is refused. The file
+// beyond the link stays, and nothing is written there.
 TEST_P(StoreTest, ALinkPutInAfterTheCheckIsNotFollowed)
 {
     const QString reDir = dir.filePath("restore") + "/";
@@ -502,14 +504,15 @@ TEST_P(StoreTest, ALinkPutInAfterTheCheckIsNotFollowed)
     MakeFile(root + "2006/2/keep.jpg", "keep");
     const QString from = StoredFilePath(root, "2006\\1\\", "x.jpg");
     const QString scan = MakeFile(scans + "s.jpg", "scan");
-    struct Case { const char* what; QString swapped; std::function<void(TStoreUnit&)> move; };
+    // taken: where the move puts the file it takes from the folder as checked ("": refused)
+    struct Case { const char* what; QString swapped; std::function<void(TStoreUnit&)> move; QString taken; };
     const Case cases[] = {
         {"stored file out", root + "2006/1", [&](TStoreUnit& u) {
-             u.MoveToFreeName(from, reDir, QString(), "re.jpg", Plus(), TRowHolds(), root); }},
+             u.MoveToFreeName(from, reDir, QString(), "re.jpg", Plus(), TRowHolds(), root); }, reDir + "re.jpg"},
         {"stored file within the store", root + "2006/1", [&](TStoreUnit& u) {
-             u.Move(from, root + "2006/2/x.jpg", root, root); }},
+             u.Move(from, root + "2006/2/x.jpg", root, root); }, root + "2006/2/x.jpg"},
         {"scan into the store", root + "2006/2", [&](TStoreUnit& u) {
-             u.MoveToFreeName(scan, root, "2006\\2\\", "new.jpg", Plus(), Holds()); }},
+             u.MoveToFreeName(scan, root, "2006\\2\\", "new.jpg", Plus(), Holds()); }, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -523,7 +526,14 @@ TEST_P(StoreTest, ALinkPutInAfterTheCheckIsNotFollowed)
         };
         SetStoreHooks(&hooks);
         TStoreUnit unit(module->QuorDB);
-        EXPECT_THROW(c.move(unit), Error);
+        if (c.taken.isEmpty()) {
+            EXPECT_THROW(c.move(unit), Error);
+        } else {
+            EXPECT_NO_THROW(c.move(unit));
+            EXPECT_EQ(Read(c.taken), "mine");
+            EXPECT_TRUE(unit.Abort("x").endsWith("파일은 원래 폴더가 그 사이에 옮겨져 옮겨진 폴더에 있습니다: "
+                                                 + QFileInfo(c.swapped + ".real").canonicalFilePath() + "/x.jpg"));
+        }
         SetStoreHooks(nullptr);
         EXPECT_EQ(QDir(outside).entryList(QDir::Files | QDir::System), QStringList{"x.jpg"});
         EXPECT_EQ(Read(outside + "/x.jpg"), "victim");
@@ -535,8 +545,9 @@ TEST_P(StoreTest, ALinkPutInAfterTheCheckIsNotFollowed)
     }
     EXPECT_EQ(QDir(root + "2006/2").entryList(QDir::Files), QStringList{"keep.jpg"});
 
-    // The undo puts a file back only where its folder resolved: a folder swapped for a link
-    // out of the store after the move keeps the file where the move left it.
+    // The undo puts a file back where its folder resolved, never through a link: a folder
+    // swapped for a link out of the store after the move gets the file back as held, wherever
+    // it went.
     {
         const QString empty = dir.filePath("outside2");
         QDir().mkpath(empty);
@@ -552,15 +563,16 @@ TEST_P(StoreTest, ALinkPutInAfterTheCheckIsNotFollowed)
             unit.Exec(exe, 1, [](Query&) {});
             ADD_FAILURE() << "no error";
         } catch (const Error& e) {
-            EXPECT_TRUE(e.message().endsWith("파일을 되돌리지 못했습니다. 파일 위치: " + NativePath(reDir + "back.jpg")))
+            EXPECT_TRUE(e.message().endsWith("파일은 원래 폴더가 그 사이에 옮겨져 옮겨진 폴더에 있습니다: "
+                                             + QFileInfo(root + "2006/1.real").canonicalFilePath() + "/x.jpg"))
                 << e.message().toStdString();
         }
         SetStoreHooks(nullptr);
         EXPECT_TRUE(QDir(empty).isEmpty());
-        EXPECT_EQ(Read(reDir + "back.jpg"), "mine");
+        EXPECT_FALSE(QFileInfo::exists(reDir + "back.jpg"));
         ASSERT_TRUE(QFile::remove(root + "2006/1"));
         ASSERT_TRUE(QDir().rename(root + "2006/1.real", root + "2006/1"));
-        ASSERT_TRUE(QFile::rename(reDir + "back.jpg", from));
+        EXPECT_EQ(Read(from), "mine");
     }
 
     // A folder that is a link out of the store before the search is refused by its name.

@@ -433,33 +433,72 @@ TEST_P(CardModify, ARowLeadingOutOfTheStoreIsRefused)
 }
 
 // The face's folder swapped for a link out of the store after its place was checked: 수정 and
-// 복구 move nothing through the link, and the row stays.
+// 복구 move nothing through the link. The face is taken from its folder as checked (held since):
+// with another face left in that folder, the action fails before its COMMIT (the folder is not
+// where the row says) and the face goes back into it, the row unchanged; the face alone, the
+// folder it emptied is not asked for and the action is done with the face it checked.
 TEST_P(CardModify, AFolderSwappedForALinkAfterTheCheckIsNotFollowed)
 {
     for (const bool restore : {false, true}) {
-        SCOPED_TRACE(restore ? "restore" : "modify");
-        const test::OutsideFile victim(a.storeDir);
-        QFile::copy(victim.path, victim.folder + "/" + current.name);
-        const QByteArray mine = Contents(Store(a, current.path + current.name));
-        {
-            test::FolderSwappedForLink swap(Store(a, "31101\\111"), victim.folder);
-            TCardFace edited = current;
-            edited.juso1 = "78";
-            EXPECT_THROW(restore ? (void)RestoreCardFace(a.saveDirSetting(), a.reDirSetting(),
-                                                         current.path + current.name, current.xbun, a.mod->ExeQuery)
-                                 : (void)ModifyCardFace(a.saveDirSetting(), current, edited, a.mod->ExeQuery),
-                         Error);
-            EXPECT_TRUE(swap.swapped);
+        for (const bool beside : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (restore ? "restore" : "modify") << (beside ? ", another face beside" : ", alone"));
+            QDir(Store(a, "31101")).removeRecursively();
+            QDir(Store(a, "311")).removeRecursively();
+            for (const QString& f : QDir(a.restoreDir).entryList(QDir::Files | QDir::System))
+                QFile::remove(a.restoreDir + "/" + f);
+            Query del(a.mod->QuorDB);
+            del.AddLine("delete from c_cardfile");
+            del.ExecSQL();
+            Touch(Store(a, current.path + current.name));
+            current.xbun = a.AddRow(current);
+            if (beside) {
+                QFile f(Store(a, current.path + "other.jpg"));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write("other");
+            }
+            const test::OutsideFile victim(a.storeDir);
+            QFile::copy(victim.path, victim.folder + "/" + current.name);
+            const QByteArray mine = Contents(Store(a, current.path + current.name));
+            {
+                test::FolderSwappedForLink swap(Store(a, "31101\\111"), victim.folder);
+                TCardFace edited = current;
+                edited.juso1 = "78";
+                const auto act = [&] {
+                    restore ? (void)RestoreCardFace(a.saveDirSetting(), a.reDirSetting(), current.path + current.name,
+                                                    current.xbun, a.mod->ExeQuery)
+                            : (void)ModifyCardFace(a.saveDirSetting(), current, edited, a.mod->ExeQuery);
+                };
+                if (beside)
+                    EXPECT_THROW(act(), Error);
+                else
+                    EXPECT_NO_THROW(act());
+                EXPECT_TRUE(swap.swapped);
+            }
+            EXPECT_EQ(QDir(victim.folder).entryList(QDir::Files), QStringList({current.name, "victim.jpg"}));
+            EXPECT_EQ(Contents(victim.folder + "/" + current.name), victim.data);
+            QFile::remove(victim.folder + "/" + current.name);
+            const TCardFace row = Row();
+            if (!beside) {
+                if (restore) {
+                    EXPECT_EQ(row.xbun, 0);
+                    const QStringList out = QDir(a.restoreDir).entryList(QDir::Files | QDir::System);
+                    ASSERT_EQ(out.size(), 1);
+                    EXPECT_EQ(Contents(a.restoreDir + "/" + out.front()), mine);
+                } else {
+                    EXPECT_EQ(row.juso1, "78");
+                    EXPECT_NE(row.path + row.name, current.path + current.name);
+                    EXPECT_EQ(Contents(Store(a, row.path + row.name)), mine);
+                }
+                EXPECT_FALSE(QFileInfo::exists(Store(a, current.path + current.name)));
+                continue;
+            }
+            EXPECT_TRUE(QDir(a.restoreDir).entryList(QDir::Files | QDir::System).isEmpty());
+            EXPECT_FALSE(QDir(Store(a, "311")).exists() && !QDir(Store(a, "311/111")).isEmpty());
+            EXPECT_EQ(Contents(Store(a, current.path + current.name)), mine);
+            EXPECT_EQ(Contents(Store(a, current.path + "other.jpg")), "other");
+            EXPECT_EQ(row.path + row.name, current.path + current.name);
+            EXPECT_EQ(row.juso1, "12");
         }
-        EXPECT_EQ(QDir(victim.folder).entryList(QDir::Files), QStringList({current.name, "victim.jpg"}));
-        EXPECT_EQ(Contents(victim.folder + "/" + current.name), victim.data);
-        QFile::remove(victim.folder + "/" + current.name);
-        EXPECT_TRUE(QDir(a.restoreDir).entryList(QDir::Files | QDir::System).isEmpty());
-        EXPECT_FALSE(QDir(Store(a, "311")).exists() && !QDir(Store(a, "311/111")).isEmpty());
-        EXPECT_EQ(Contents(Store(a, current.path + current.name)), mine);
-        const TCardFace row = Row();
-        EXPECT_EQ(row.path + row.name, current.path + current.name);
-        EXPECT_EQ(row.juso1, "12");
     }
 }
 

@@ -46,6 +46,10 @@ const char* const kEnvStep = "RZ_CRASH_STEP";      // "moved", "undone", "copied
 const char* const kEnvCount = "RZ_CRASH_COUNT";    // the n-th such step
 const char* const kEnvFail = "RZ_CRASH_FAIL";      // "1": the commit is refused (an undo follows)
 const char* const kEnvWork = "RZ_CRASH_WORK";      // Work() in place of the action; "" step: to its end
+// "<when> <n> <folder>": the folder is renamed away (".old") and made anew, by another process as
+// it were: "line 1" as the record is begun (after the first move's check, before its line),
+// "check N" before the N-th move is checked, "move N" after its check and line, before it is made.
+const char* const kEnvRename = "RZ_CRASH_RENAME";
 
 enum class Action { CardRegister, CardRestore, MapRegister, MapRemove, BookRegister, BookTakeOut };
 
@@ -259,11 +263,25 @@ TEST(StoreCrashClient, Client)
         {"executed", TStoreStep::Executed}, {"committed", TStoreStep::Committed},
         {"undone", TStoreStep::Undone}, {"keyed", TStoreStep::Keyed}, {"marked", TStoreStep::Marked}};
     TStoreHooks hooks;
-    if (steps.count(step)) {
-        const TStoreStep at = steps.at(step);
-        hooks.step = [at, count](TStoreStep s, int n) {
-            if (s == at && n == count)
-                ::kill(::getpid(), SIGKILL);
+    const QStringList rename = qEnvironmentVariable(kEnvRename).split(' ', Qt::SkipEmptyParts);
+    const QString renameWhen = rename.value(0);
+    const int renameAt = rename.value(1).toInt();
+    const auto renameFolder = [folder = QFile::encodeName(rename.value(2))] {
+        if (::rename(folder.constData(), (folder + ".old").constData()) != 0 || ::mkdir(folder.constData(), 0777) != 0)
+            ADD_FAILURE() << "the folder was not renamed: " << folder.constData();
+    };
+    const bool killing = steps.count(step) > 0;
+    const TStoreStep killAt = killing ? steps.at(step) : TStoreStep::Recorded;
+    hooks.step = [=](TStoreStep s, int n) {
+        if ((renameWhen == "line" && s == TStoreStep::Recorded) || (renameWhen == "check" && s == TStoreStep::Moved && n == renameAt - 1))
+            renameFolder();
+        if (killing && s == killAt && n == count)
+            ::kill(::getpid(), SIGKILL);
+    };
+    if (renameWhen == "move") {
+        hooks.beforeMove = [=, moves = 0](const QString&, const QString&) mutable {
+            if (++moves == renameAt)
+                renameFolder();
         };
     }
     if (qEnvironmentVariable(kEnvFail) == "1")
@@ -407,6 +425,8 @@ QSet<QByteArray> MakeScans(Action action, const QString& scans, int pad = 0)
 
 class StoreCrash : public test::EngineTest {
 protected:
+    QString rename; // what the client renames when (kEnvRename; "" nothing)
+
     // Runs a client process on the archive that does the action (or work) and is ended at kill
     // (kill.step "": runs to its end).
     void RunClient(const test::TestDb& db, const QString& root, const QString& scans, Action action,
@@ -422,6 +442,7 @@ protected:
         env.insert(kEnvCount, QString::number(kill.count));
         env.insert(kEnvFail, kill.fail ? "1" : "0");
         env.insert(kEnvWork, work);
+        env.insert(kEnvRename, rename);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         client.setProcessEnvironment(env);
         client.setProcessChannelMode(QProcess::MergedChannels);
@@ -813,6 +834,104 @@ TEST_P(StoreCrash, StoredFilesTheirRowsNameStayInTheStore)
     }
 }
 
+// A stored folder files are taken from - a whole book's take-out, a book's move to another year, a
+// map sheet's - renamed away by another process during the action (a new empty folder made at its
+// name): as the record is begun (after the first file's check, before its line), before the third
+// file is checked, or after its check, before it moves. Each line describes the file as it stood
+// in the folder the move took it from, so the start reads the record whole (never damaged),
+// wherever the client was ended: before the commit every file goes back to the place its row
+// names, after it every file stays where the rows name it; the box names every file. Renamed
+// before a later file's check, the action is undone live (ended during that undo here); renamed
+// after the last file's check, it commits (the folder it emptied is not asked for).
+TEST_P(StoreCrash, AStoredFolderRenamedDuringAnActionLeavesARecordTheStartFinishes)
+{
+    struct Case {
+        const char* what;
+        Action archive; // the kind, and the archive made first
+        QString work;   // the action ("": the take-out)
+    };
+    const Case cases[] = {{"a whole book taken out", Action::BookTakeOut, ""},
+                          {"a book moved to another year", Action::BookRegister, "page-year 2007"},
+                          {"a map sheet moved to another year", Action::MapRegister, "attach-year 2024"}};
+    const std::vector<std::pair<QString, std::vector<Kill>>> timings = {
+        {"line 1", {{"moved", 1}, {"undone", 1}}},
+        {"check 3", {{"moved", 2}, {"undone", 1}, {"undone", 2}}},
+        {"move 3", {{"moved", 3}, {"keyed"}, {"committed"}, {"marked"}, {"undone", 1, true}}}};
+    for (const Case& c : cases) {
+        for (const auto& [when, kills] : timings) {
+            for (const Kill& kill : kills) {
+                SCOPED_TRACE(QString("%1, renamed at %2, ended at %3 %4%5")
+                                 .arg(c.what, when, kill.step)
+                                 .arg(kill.count)
+                                 .arg(kill.fail ? " (undo)" : "")
+                                 .toStdString());
+                test::TestDb db(GetParam());
+                QTemporaryDir dir, scanDir;
+                const QString root = dir.path(), scans = scanDir.path();
+                for (const QString& d : {StoreRoot(root), RestoreRoot(root)})
+                    QDir().mkpath(d);
+                SetStoreSleep([](int) {});
+                const QSet<QByteArray> contents = MakeScans(c.archive, scans);
+                UseIntentFolder(root, scans);
+                Register(c.archive, root, scans);
+                SetStoreIntentPlace({});
+                const QStringList rowsBefore = RowFiles(c.archive);
+                // The one folder the action takes its files from.
+                const QString folder = QFileInfo(StoreFile(StoreRoot(root), rowsBefore.front())).path();
+
+                rename = when + " " + folder;
+                ASSERT_NO_FATAL_FAILURE(RunClient(db, root, scans, c.archive, kill, c.work));
+                rename.clear();
+                ASSERT_TRUE(QFileInfo::exists(folder + ".old"));
+
+                UseIntentFolder(root, scans);
+                const QString text = RecoverStoreActions(module->QuorDB);
+                SetStoreIntentPlace({});
+                SetStoreSleep({});
+                EXPECT_FALSE(text.contains("손상")) << text.toStdString();
+                EXPECT_TRUE(text.startsWith("프로그램이 작업 도중에 끝나")) << text.toStdString();
+                // Nothing left for a later start, nothing set aside.
+                EXPECT_EQ(QDir(IntentFolder(root)).entryList(QDir::Files | QDir::Hidden), QStringList()) << text.toStdString();
+                // Every row names its file where it is, unless the file never left the folder renamed
+                // away (the other process took it along); every file's bytes are in one place.
+                const QString away = folder + ".old/";
+                const QStringList rows = RowFiles(c.archive);
+                QStringList named;
+                for (const QString& row : rows) {
+                    const QString file = StoreFile(StoreRoot(root), row);
+                    const QString along = away + QFileInfo(file).fileName();
+                    EXPECT_TRUE(QFileInfo::exists(file) != QFileInfo::exists(along)) << file.toStdString() << "\n" << text.toStdString();
+                    named << (QFileInfo::exists(file) ? file : along);
+                }
+                named.sort();
+                EXPECT_EQ(named, FilesUnder(StoreRoot(root))) << text.toStdString();
+                std::map<QByteArray, int> places;
+                for (const QString& base : {root, scans})
+                    for (const QString& f : FilesUnder(base))
+                        if (!f.startsWith(IntentFolder(root)))
+                            ++places[Read(f)];
+                for (const QByteArray& bytes : contents)
+                    EXPECT_EQ(places[bytes], 1) << bytes.left(20).toStdString();
+                EXPECT_EQ(places.size(), size_t(contents.size()));
+                const bool committed = kill.step == "committed" || kill.step == "marked";
+                if (committed) {
+                    EXPECT_NE(rows, rowsBefore);
+                } else {
+                    EXPECT_EQ(rows, rowsBefore);
+                }
+                // The box names every file the action took, where it is now.
+                for (const QString& base : {StoreRoot(root), RestoreRoot(root)}) {
+                    for (const QString& file : FilesUnder(base)) {
+                        if (!file.startsWith(away)) {
+                            EXPECT_TRUE(text.contains(file)) << file.toStdString() << "\n" << text.toStdString();
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 RZ_INSTANTIATE_ENGINES(StoreCrash);
 
 // ---- a folder held by an action ----------------------------------------------------------
@@ -883,7 +1002,7 @@ protected:
     std::map<QString, QByteArray> Fresh(Action action)
     {
         QFile::remove(scans); // a link a case before left
-        for (const QString& d : {root, scans, outside, scans + ".old"})
+        for (const QString& d : {root, scans, outside, scans + ".old", scans + ".real"})
             QDir(d).removeRecursively();
         for (const QString& d : {StoreRoot(root), RestoreRoot(root), scans, outside})
             QDir().mkpath(d);
@@ -1024,7 +1143,7 @@ TEST_P(HeldFolderTest, AScanningFolderSwappedForALinkNeverTakesTheUndoneScans)
 {
     struct Case {
         const char* what;
-        bool refusedCommit; // else the third page fails (its scan gone with the folder)
+        bool refusedCommit; // else the third page fails (its folder is not where it was)
         int moved;          // pages moved before the undo
     };
     const Case cases[] = {{"a later page fails", false, 2}, {"the COMMIT is refused", true, 3}};
@@ -1036,13 +1155,10 @@ TEST_P(HeldFolderTest, AScanningFolderSwappedForALinkNeverTakesTheUndoneScans)
             EXPECT_EQ(::rename(s.constData(), (s + ".old").constData()), 0);
             EXPECT_EQ(::symlink(QFile::encodeName(outside).constData(), s.constData()), 0);
         };
-        int moves = 0;
         hooks = TStoreHooks();
-        hooks.beforeMove = [&](const QString&, const QString&) {
-            if (++moves == 3 && !c.refusedCommit)
+        hooks.step = [&](TStoreStep step, int n) {
+            if (step == TStoreStep::Moved && n == 2 && !c.refusedCommit)
                 swap();
-        };
-        hooks.step = [&](TStoreStep step, int) {
             if (step == TStoreStep::Recorded && c.refusedCommit)
                 db.Exec("insert into t_child(pid) values (5)");
             if (step == TStoreStep::Keyed && c.refusedCommit)
@@ -1077,6 +1193,375 @@ TEST_P(HeldFolderTest, AScanningFolderSwappedForALinkNeverTakesTheUndoneScans)
         EXPECT_FALSE(message.contains(kNotBack)) << message.toStdString();
         // Every file is where the message says: no record is left for the start.
         EXPECT_EQ(QDir(IntentFolder(root)).entryList({"*.intent"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+}
+
+// The clerk's scanning folder is moved away during a registration and a link to another book's
+// store folder put at its name, the clerk's scans named as that book's stored pages: after the
+// fourth page is moved, between the check of the fifth and its move, or after the last page (the
+// clerk's folder holding a file besides the scans). No stored page of the other book is taken:
+// its files and rows stay, the registration writes no row, the scans moved before go to the
+// restore folder (the folder they came from is not where it was) and the others stay in the moved
+// folder, and the box says why. A card's one move, swapped so between its check and its move,
+// takes the clerk's own scan: the card is registered with it (the folder it emptied is not asked
+// for), or, its COMMIT refused, the scan goes to the restore folder.
+TEST_P(HeldFolderTest, AScanningFolderSwappedForAnotherBooksStoreNeverGivesUpItsPages)
+{
+    enum class When { AfterPage4, BeforePage5Moves, AfterLastPage };
+    struct Case {
+        bool card;    // a card's registration (else a book of 8 pages)
+        When when;    // for a card, BeforePage5Moves: between the check of its move and the move
+        bool refused; // the COMMIT would be refused
+    };
+    std::vector<Case> cases;
+    for (const bool refused : {false, true}) {
+        for (const When when : {When::AfterPage4, When::BeforePage5Moves, When::AfterLastPage})
+            cases.push_back({false, when, refused});
+        cases.push_back({true, When::BeforePage5Moves, refused});
+    }
+    const QString scanFolderMoved =
+        QStringLiteral("작업 도중에 등록할 파일의 폴더가 다른 곳으로 옮겨져 저장하지 않았습니다! 확인하십시오.\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.card ? "card" : "book") << ", when " << int(c.when)
+                                        << (c.refused ? ", COMMIT refused" : ""));
+        Fresh(Action::BookRegister);
+        for (const QString& name : ScanNames(Action::BookRegister))
+            QFile::remove(scans + "/" + name);
+        db.Exec("delete from c_cardfile");
+        // The other book, of 8 pages.
+        std::vector<TBookScan> list;
+        for (int i = 1; i <= 8; ++i) {
+            const QString name = QString("o%1.jpg").arg(i);
+            QFile f(scans + "/" + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("the other book's page " + QByteArray::number(i) + QByteArray(i * 10, 'o'));
+            list.push_back({scans + "/", name});
+        }
+        TBookRow other;
+        other.sdate = "2005";
+        other.kname = "K-0";
+        other.bname = "다른 서류";
+        RegisterBook(kBook, StoreRoot(root), other, 12, list, QString());
+        std::map<QString, QByteArray> otherFiles;
+        for (const QString& file : FilesUnder(StoreRoot(root)))
+            otherFiles[file] = Read(file);
+        ASSERT_EQ(otherFiles.size(), 8u);
+        const QString otherFolder = QFileInfo(otherFiles.begin()->first).path();
+        const QStringList rowsBefore = AllRows() + Rows("select 'card ' || path || name as f from c_cardfile");
+
+        // The clerk's scans, named as the other book's stored pages.
+        std::map<QString, QByteArray> mine; // name -> bytes
+        for (const auto& [file, bytes] : otherFiles) {
+            const QString name = QFileInfo(file).fileName();
+            mine[name] = "the clerk's scan " + name.toUtf8();
+            QFile f(scans + "/" + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(mine[name]);
+            if (c.card)
+                break;
+        }
+        if (c.when == When::AfterLastPage) {
+            QFile f(scans + "/readme.txt");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("the clerk's note");
+        }
+        const QString scanPlace = QFileInfo(scans).canonicalFilePath();
+        const auto swap = [&] {
+            const QByteArray s = QFile::encodeName(scans);
+            EXPECT_EQ(::rename(s.constData(), (s + ".old").constData()), 0);
+            EXPECT_EQ(::symlink(QFile::encodeName(otherFolder).constData(), s.constData()), 0);
+        };
+        QStringList moved; // names of the scans the action moved
+        hooks = TStoreHooks();
+        hooks.beforeMove = [&](const QString& from, const QString&) {
+            moved << QFileInfo(from).fileName();
+            if (c.when == When::BeforePage5Moves && moved.size() == (c.card ? 1 : 5))
+                swap();
+        };
+        hooks.beforeCommit = [&] {
+            if (c.when == When::AfterLastPage)
+                swap();
+        };
+        hooks.step = [&](TStoreStep step, int n) {
+            if (step == TStoreStep::Recorded && c.refused)
+                db.Exec("insert into t_child(pid) values (5)");
+            if (step == TStoreStep::Moved && n == 4 && c.when == When::AfterPage4)
+                swap();
+        };
+        SetStoreHooks(&hooks);
+        QString message;
+        try {
+            if (c.card) {
+                RegisterCardScan(StoreRoot(root), {scans + "/" + mine.begin()->first, "31101", 111, "12", "", "", kFaceFront},
+                                 module->ExeQuery);
+            } else {
+                TBookRow book;
+                book.sdate = "2006";
+                book.kname = "K-1";
+                book.bname = "서류";
+                std::vector<TBookScan> pages;
+                for (const auto& [name, bytes] : mine)
+                    pages.push_back({scans + "/", name});
+                RegisterBook(kBook, StoreRoot(root), book, 12, pages, QString());
+            }
+        } catch (const Error& e) {
+            message = e.message();
+        }
+        SetStoreHooks(nullptr);
+        db.Exec("delete from t_child");
+
+        // The other book's files and rows as they were.
+        for (const auto& [file, bytes] : otherFiles)
+            EXPECT_EQ(Read(file), bytes) << file.toStdString();
+        EXPECT_EQ(FilesUnder(otherFolder).size(), 8u);
+        const QStringList rowsNow = AllRows() + Rows("select 'card ' || path || name as f from c_cardfile");
+        EXPECT_EQ(QFileInfo(scans).symLinkTarget(), otherFolder);
+        EXPECT_EQ(QDir(IntentFolder(root)).entryList({"*.intent", "*.set-aside"}, QDir::Files | QDir::Hidden), QStringList());
+        if (c.card && !c.refused) {
+            // The clerk's own scan, taken from the folder held, is the card's face.
+            EXPECT_EQ(message, "");
+            const QStringList cards = Rows("select path || name as f from c_cardfile");
+            ASSERT_EQ(cards.size(), 1);
+            EXPECT_EQ(Read(StoreFile(StoreRoot(root), cards.front())), mine.begin()->second);
+            EXPECT_EQ(rowsNow.size(), rowsBefore.size() + 1);
+            EXPECT_EQ(FilesUnder(scans + ".old"), QStringList());
+            continue;
+        }
+        ASSERT_FALSE(message.isEmpty()) << "the action was told done";
+        EXPECT_EQ(rowsNow, rowsBefore);
+        if (!c.card) {
+            EXPECT_TRUE(message.startsWith(scanFolderMoved + scanPlace + "\n→ " + QFileInfo(scans + ".old").canonicalFilePath()))
+                << message.toStdString();
+            EXPECT_EQ(moved.size(), c.when == When::AfterPage4 ? 4 : c.when == When::BeforePage5Moves ? 5 : 8);
+        }
+        if (c.when == When::AfterLastPage) {
+            EXPECT_EQ(Read(scans + ".old/readme.txt"), "the clerk's note");
+        }
+        // Each scan moved is in the restore folder, as the box says; the others in the moved folder.
+        for (const auto& [name, bytes] : mine) {
+            const QString restored = QDir::cleanPath(RestoreRoot(root)) + "/" + name;
+            if (moved.contains(name)) {
+                EXPECT_EQ(Read(restored), bytes) << name.toStdString();
+                EXPECT_TRUE(message.contains(QString("파일은 원래 폴더가 링크를 거치는 곳이어서 복구 폴더로 옮겼습니다: %1 (원래 위치: %2)")
+                                                 .arg(restored, scans + "/" + name)))
+                    << message.toStdString();
+            } else {
+                EXPECT_EQ(Read(scans + ".old/" + name), bytes) << name.toStdString();
+            }
+        }
+        EXPECT_EQ(FilesUnder(RestoreRoot(root)).size(), size_t(moved.size()));
+        EXPECT_EQ(FilesUnder(StoreRoot(root)).size(), 8u);
+        EXPECT_FALSE(message.contains(kNotBack)) << message.toStdString();
+    }
+}
+
+// A scanning folder set up through a link (the setting names a link to the clerk's real folder) is
+// the folder the link leads to when the action takes its first scan, held for the whole action:
+// the registration takes every scan from it, a link pointed elsewhere meanwhile is not followed
+// (nothing is taken from its new target), and an undone scan goes back into the folder held, which
+// still stands where it stood.
+TEST_P(HeldFolderTest, AScanningFolderSetUpThroughALinkIsTheFolderItLeadsTo)
+{
+    struct Case {
+        const char* what;
+        bool retarget; // after page 1 the link is pointed at another folder holding scans of the same names
+        bool refused;  // the COMMIT would be refused
+    };
+    const Case cases[] = {{"registered", false, false},
+                          {"the link pointed elsewhere after page 1", true, false},
+                          {"the COMMIT refused", false, true},
+                          {"the link pointed elsewhere, the COMMIT refused", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh(Action::BookRegister);
+        // The scans lie in scan.real; the setting's name is a link to it.
+        const QString real = scans + ".real";
+        QDir(real).removeRecursively();
+        ASSERT_TRUE(QDir().rename(scans, real));
+        ASSERT_EQ(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(scans).constData()), 0);
+        const QStringList names = ScanNames(Action::BookRegister);
+        std::map<QString, QByteArray> made, decoys;
+        for (const QString& name : names) {
+            made[name] = Read(real + "/" + name);
+            decoys[name] = "a decoy " + name.toUtf8();
+            QFile f(outside + "/" + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(decoys[name]);
+        }
+        hooks = TStoreHooks();
+        hooks.step = [&](TStoreStep step, int n) {
+            if (step == TStoreStep::Recorded && c.refused)
+                db.Exec("insert into t_child(pid) values (5)");
+            if (step == TStoreStep::Moved && n == 1 && c.retarget) {
+                const QByteArray link = QFile::encodeName(scans);
+                EXPECT_EQ(::unlink(link.constData()), 0);
+                EXPECT_EQ(::symlink(QFile::encodeName(outside).constData(), link.constData()), 0);
+            }
+        };
+        SetStoreHooks(&hooks);
+        QString message;
+        try {
+            Register(Action::BookRegister, root, scans);
+        } catch (const Error& e) {
+            message = e.message();
+        }
+        SetStoreHooks(nullptr);
+        db.Exec("delete from t_child");
+        // The decoys are never taken.
+        for (const auto& [name, bytes] : decoys)
+            EXPECT_EQ(Read(outside + "/" + name), bytes) << name.toStdString();
+        EXPECT_EQ(QDir(IntentFolder(root)).entryList({"*.intent", "*.set-aside"}, QDir::Files | QDir::Hidden), QStringList());
+        if (!c.refused) {
+            EXPECT_EQ(message, "");
+            QStringList stored;
+            for (const QString& file : FilesUnder(StoreRoot(root)))
+                stored << QString::fromUtf8(Read(file));
+            QStringList mine;
+            for (const auto& [name, bytes] : made)
+                mine << QString::fromUtf8(bytes);
+            stored.sort();
+            mine.sort();
+            EXPECT_EQ(stored, mine);
+            EXPECT_EQ(FilesUnder(real), QStringList());
+            continue;
+        }
+        ASSERT_FALSE(message.isEmpty());
+        EXPECT_EQ(AllRows(), QStringList());
+        EXPECT_EQ(FilesUnder(StoreRoot(root)), QStringList());
+        EXPECT_EQ(FilesUnder(RestoreRoot(root)), QStringList());
+        for (const auto& [name, bytes] : made) {
+            EXPECT_EQ(Read(real + "/" + name), bytes) << name.toStdString();
+            EXPECT_TRUE(message.contains(kBackLine + scans + "/" + name)) << message.toStdString();
+        }
+    }
+}
+
+// A stored folder files are taken from - a book's folder in a whole take-out (8 pages), or in its
+// move to another year, a map sheet's year folder in its move - renamed away by another process
+// before the third file, a new empty folder made at its name: after the second move, or between
+// the check of the third and its move. The action fails before its COMMIT (at the next file's
+// check, or at a COMMIT refused), its box says the folder went and where, and every file it moved
+// is back at the place its row names (the name, where the new folder stands), named in the box;
+// the files it never took went with the folder. Where the third file was the last and the COMMIT
+// goes through, the folder the action emptied is not asked for: the rows name every file where it
+// is. No record is left.
+TEST_P(HeldFolderTest, AStoredFolderRenamedDuringAnActionLeavesEveryFileWhereItsRowsSay)
+{
+    enum class Kind { TakeOut, BookYear, SheetYear };
+    struct Case {
+        Kind kind;
+        bool afterCheck; // between the third file's check and its move (else after the second move)
+        bool refused;    // the COMMIT would be refused
+    };
+    std::vector<Case> cases;
+    for (const Kind kind : {Kind::TakeOut, Kind::BookYear, Kind::SheetYear})
+        for (const bool afterCheck : {false, true})
+            for (const bool refused : {false, true})
+                cases.push_back({kind, afterCheck, refused});
+    const char* const names[] = {"a whole book's take-out", "a book's move to another year", "a sheet's move to another year"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << names[int(c.kind)] << (c.afterCheck ? ", after the check" : ", after move 2")
+                                        << (c.refused ? ", COMMIT refused" : ""));
+        const Action archive = c.kind == Kind::SheetYear ? Action::MapRegister : Action::BookRegister;
+        Fresh(archive);
+        if (c.kind == Kind::TakeOut) {
+            for (int i = 4; i <= 8; ++i) {
+                QFile f(scans + QString("/p%1.jpg").arg(i));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write("scan p" + QByteArray::number(i) + QByteArray(i * 100, 'p'));
+            }
+            TBookRow book;
+            book.sdate = "2006";
+            book.kname = "K-1";
+            book.bname = "서류";
+            std::vector<TBookScan> list;
+            for (int i = 1; i <= 8; ++i)
+                list.push_back({scans + "/", QString("p%1.jpg").arg(i)});
+            RegisterBook(kBook, StoreRoot(root), book, 12, list, QString());
+        } else {
+            Register(archive, root, scans);
+        }
+        std::map<QString, QByteArray> stored;
+        for (const QString& file : FilesUnder(StoreRoot(root)))
+            stored[file] = Read(file);
+        const QStringList rowsBefore = AllRows();
+
+        QStringList moved; // the files the action moved
+        QString folder, away;
+        const auto rename = [&] {
+            folder = QFileInfo(moved.back()).path();
+            const QByteArray f = QFile::encodeName(folder);
+            EXPECT_EQ(::rename(f.constData(), (f + ".old").constData()), 0);
+            EXPECT_TRUE(QDir().mkdir(folder));
+            away = QFileInfo(folder + ".old").canonicalFilePath();
+        };
+        hooks = TStoreHooks();
+        hooks.beforeMove = [&](const QString& from, const QString&) {
+            moved << QDir::cleanPath(NativePath(from));
+            if (c.afterCheck && moved.size() == 3)
+                rename();
+        };
+        hooks.step = [&](TStoreStep step, int n) {
+            if (step == TStoreStep::Recorded && c.refused)
+                db.Exec("insert into t_child(pid) values (5)");
+            if (step == TStoreStep::Moved && n == 2 && !c.afterCheck)
+                rename();
+        };
+        SetStoreHooks(&hooks);
+        QString message;
+        try {
+            if (c.kind == Kind::TakeOut) {
+                Query q(module->QuorDB);
+                q.AddLine("select xcode from c_idnbook");
+                q.Open();
+                TakeOutBook(kBook, StoreRoot(root), RestoreRoot(root), q.AsInteger("xcode"));
+            } else {
+                Work(c.kind == Kind::BookYear ? "page-year 2007" : "attach-year 2024", root, scans);
+            }
+        } catch (const Error& e) {
+            message = e.message();
+        }
+        SetStoreHooks(nullptr);
+        db.Exec("delete from t_child");
+        ASSERT_FALSE(away.isEmpty()) << "the folder was not renamed";
+        EXPECT_EQ(QDir(IntentFolder(root)).entryList({"*.intent", "*.set-aside"}, QDir::Files | QDir::Hidden), QStringList());
+
+        // The last of three files taken and the COMMIT through: done, every row names its file.
+        if (c.kind != Kind::TakeOut && c.afterCheck && !c.refused) {
+            EXPECT_EQ(message, "");
+            EXPECT_NE(AllRows(), rowsBefore);
+            const QStringList rows = RowFiles(archive);
+            EXPECT_EQ(rows.size(), 3);
+            for (const QString& row : rows)
+                EXPECT_TRUE(stored.count(StoreFile(StoreRoot(root), row)) == 0 && QFileInfo::exists(StoreFile(StoreRoot(root), row)))
+                    << row.toStdString();
+            EXPECT_EQ(FilesUnder(away), QStringList());
+            continue;
+        }
+        ASSERT_FALSE(message.isEmpty()) << "the action was told done";
+        EXPECT_EQ(AllRows(), rowsBefore);
+        const bool checked = c.kind == Kind::TakeOut || !c.afterCheck; // failed at a later check
+        if (checked) {
+            EXPECT_TRUE(message.startsWith(kFolderMoved + "\n" + QFileInfo(away).path() + "/" + QFileInfo(folder).fileName()
+                                           + "\n→ " + away))
+                << message.toStdString();
+        }
+        EXPECT_EQ(moved.size(), c.afterCheck ? 3 : 2);
+        // Every file the action moved is back where its row names it, and named so.
+        for (const QString& file : moved) {
+            EXPECT_EQ(Read(file), stored.at(file)) << file.toStdString();
+            EXPECT_TRUE(message.contains(kBackLine + file)) << message.toStdString();
+        }
+        EXPECT_EQ(message.count(kBackLine), moved.size()) << message.toStdString();
+        EXPECT_FALSE(message.contains(kNotBack)) << message.toStdString();
+        // The files it never took went with the folder; nothing is left in the restore folder.
+        for (const auto& [file, bytes] : stored) {
+            if (!moved.contains(file)) {
+                EXPECT_EQ(Read(QFileInfo(file).path() == folder ? away + "/" + QFileInfo(file).fileName() : file), bytes)
+                    << file.toStdString();
+            }
+        }
+        EXPECT_EQ(FilesUnder(RestoreRoot(root)), QStringList());
     }
 }
 
