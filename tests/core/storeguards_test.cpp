@@ -139,11 +139,12 @@ QStringList DurableSteps(const QString& log, const QString& folder)
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     const QString intent = folder + "/intent";
     static const QRegularExpression lineKind("\\{\\\\\"(\\w+)\\\\\"");
+    static const QRegularExpression processId("^\\d+\\s+");
     static const QRegularExpression moved("^\\w+\\(\\d+<[^>]*>, \"([^\"]*)\"");
     QStringList steps;
     while (!f.atEnd()) {
         QString line = QString::fromUtf8(f.readLine()).trimmed();
-        line = line.mid(line.indexOf(' ') + 1); // the process id
+        line.remove(processId); // strace pads a short one with blanks
         if (line.contains("resumed>"))
             continue; // the call's name and arguments are on its "unfinished" line
         const QString call = line.left(line.indexOf('('));
