@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -37,6 +39,10 @@ const QString kSetAsideSuffix = QStringLiteral(".set-aside");
 constexpr int kRecordVersion = 1;
 // Names tried in the restore folder before a file is left where it is, and for a start's list.
 constexpr int kRestoreNameAttempts = 1000;
+// The farthest a recorded modification time may lie from 1970, in seconds either way: two such
+// times are apart by less than 2^63 s, so comparing them never overflows. (File systems keep
+// times within a few thousand years of 1970, far inside it.)
+constexpr qint64 kRecordSecondsLimit = (qint64(1) << 62) - 1;
 
 TStoreIntentPlace& Place()
 {
@@ -229,15 +235,31 @@ QJsonValue ToJson(const QVariant& v)
     }
 }
 
-QVariant FromJson(const QJsonValue& v)
+// A record's number that must be whole and within [low, high]: nullopt for anything else (a
+// text, a fraction, a number beyond 64 bits, one out of the range). A record is a file anyone
+// with the user's rights can write: no value of it is used before it is known to be one the
+// unit writes, so that no arithmetic on it can overflow.
+std::optional<qint64> WholeIn(const QJsonValue& v, qint64 low, qint64 high)
 {
-    if (v.isDouble()) {
-        const qint64 n = v.toInteger();
-        if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
-            return QVariant(int(n));
-        return QVariant(qlonglong(n));
-    }
-    return QVariant(v.toString());
+    if (!v.isDouble())
+        return std::nullopt;
+    // toInteger gives its default for a number that is no whole 64-bit one: two defaults tell.
+    const qint64 n = v.toInteger(0);
+    if (n != v.toInteger(1) || n < low || n > high)
+        return std::nullopt;
+    return n;
+}
+
+// A file's identity as the unit writes it: decimal text of a 64-bit number, without a sign,
+// spaces or leading zeros.
+std::optional<quint64> DecimalText(const QJsonValue& v)
+{
+    const QString text = v.toString();
+    bool ok = false;
+    const quint64 n = text.toULongLong(&ok, 10);
+    if (!v.isString() || !ok || text != QString::number(n))
+        return std::nullopt;
+    return n;
 }
 
 using TKeyPairs = std::vector<std::pair<QString, QVariant>>;
@@ -251,12 +273,77 @@ QJsonArray PairsToJson(const TKeyPairs& pairs)
     return out;
 }
 
-TKeyPairs PairsFromJson(const QJsonValue& v)
+// The tables and columns the program keys its store actions by (the cards' faces, a map
+// sheet and its attachments, a book and its pages), with the kind's section whose actions key
+// them and whether each column holds a whole number or a text. Also the columns that keys of
+// earlier versions held and are now asked without (a page's number, an attachment's kind).
+// A record's key is read only in these terms: a table or column of anything else, or a value
+// of another type, is none the program wrote, and no query of the start is made of it.
+struct OwnKeyTable {
+    QString section;
+    QString table;
+    QHash<QString, bool> columns; // column -> holds a whole number (else a text)
+};
+
+const std::vector<OwnKeyTable>& OwnKeyTables()
 {
+    static const std::vector<OwnKeyTable> tables = [] {
+        const auto whole = [](const char* column) { return std::pair<QString, bool>(QLatin1String(column), true); };
+        const auto text = [](const char* column) { return std::pair<QString, bool>(QLatin1String(column), false); };
+        std::vector<OwnKeyTable> t;
+        t.push_back({QStringLiteral("card"), QStringLiteral("c_cardfile"), {whole("xbun"), text("path"), text("name")}});
+        for (const char* map : {"ck", "wd"}) {
+            const QString section = QLatin1String(map);
+            t.push_back({section, QStringLiteral("c_%1file").arg(section), {whole("xbun"), text("path"), text("name")}});
+            t.push_back({section, QStringLiteral("c_%1extfile").arg(section), {whole("xbun"), text("name"), whole("kind")}});
+        }
+        t.push_back({QStringLiteral("zi"), QStringLiteral("c_zifile"), {whole("xbun"), text("fpath"), text("fname")}});
+        for (const char* book : {"idn", "hz", "tjb", "bb"}) {
+            const QString section = QLatin1String(book);
+            const bool f = section == QLatin1String("tjb") || section == QLatin1String("bb");
+            t.push_back({section, QStringLiteral("c_%1book").arg(section), {text("regcode"), whole("xcode")}});
+            t.push_back({section, QStringLiteral("c_%1file").arg(section),
+                         {whole("xcode"), whole("fcode"), text(f ? "fpath" : "path"), text(f ? "fname" : "name")}});
+        }
+        return t;
+    }();
+    return tables;
+}
+
+const OwnKeyTable* OwnKeyTableOf(const QString& section, const QString& table)
+{
+    for (const OwnKeyTable& t : OwnKeyTables())
+        if (t.section == section && t.table == table)
+            return &t;
+    return nullptr;
+}
+
+// A key's column and value pairs as the record keeps them, when each pair names a column of
+// the table (none twice) with a value of its type: a text, or a whole number in the range of
+// the program's numbers. nullopt for anything else.
+std::optional<TKeyPairs> PairsFromJson(const QJsonValue& v, const OwnKeyTable* table)
+{
+    if (!v.isArray() || table == nullptr)
+        return std::nullopt;
     TKeyPairs out;
     for (const QJsonValue& pair : v.toArray()) {
         const QJsonArray p = pair.toArray();
-        out.emplace_back(p.at(0).toString(), FromJson(p.at(1)));
+        const QString column = p.at(0).toString();
+        const auto type = table->columns.constFind(column);
+        if (p.size() != 2 || !p.at(0).isString() || type == table->columns.constEnd()
+            || std::any_of(out.begin(), out.end(), [&column](const auto& seen) { return seen.first == column; }))
+            return std::nullopt;
+        if (*type) {
+            const std::optional<qint64> n =
+                WholeIn(p.at(1), std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+            if (!n)
+                return std::nullopt;
+            out.emplace_back(column, QVariant(int(*n)));
+        } else {
+            if (!p.at(1).isString())
+                return std::nullopt;
+            out.emplace_back(column, QVariant(p.at(1).toString()));
+        }
     }
     return out;
 }
@@ -270,20 +357,24 @@ QJsonObject SourceToJson(const TMoveSource& s)
             {QStringLiteral("mtime"), QJsonArray{s.seconds, s.nanoseconds}}};
 }
 
-// known stays false for anything but a whole source of the line's size.
+// known stays false for anything but a whole source of the line's size, every value in range.
 TMoveSource SourceFromJson(const QJsonValue& v, qint64 size)
 {
     TMoveSource s;
     const QJsonObject o = v.toObject();
     const QJsonArray mtime = o.value(QStringLiteral("mtime")).toArray();
-    bool dev = false, ino = false;
-    s.device = o.value(QStringLiteral("dev")).toString().toULongLong(&dev);
-    s.inode = o.value(QStringLiteral("ino")).toString().toULongLong(&ino);
-    s.seconds = mtime.at(0).toInteger(-1);
-    s.nanoseconds = mtime.at(1).toInteger(-1);
+    const std::optional<quint64> dev = DecimalText(o.value(QStringLiteral("dev")));
+    const std::optional<quint64> ino = DecimalText(o.value(QStringLiteral("ino")));
+    const std::optional<qint64> seconds = WholeIn(mtime.at(0), -kRecordSecondsLimit, kRecordSecondsLimit);
+    const std::optional<qint64> nanoseconds = WholeIn(mtime.at(1), 0, 999999999);
     s.size = size;
-    s.known = dev && ino && mtime.size() == 2 && mtime.at(0).isDouble() && mtime.at(1).isDouble()
-        && s.nanoseconds >= 0 && s.nanoseconds < 1000000000;
+    s.known = v.isObject() && dev && ino && mtime.size() == 2 && seconds && nanoseconds;
+    if (s.known) {
+        s.device = *dev;
+        s.inode = *ino;
+        s.seconds = *seconds;
+        s.nanoseconds = *nanoseconds;
+    }
     return s;
 }
 
@@ -305,11 +396,6 @@ struct Record {
     bool committed = false; // the unit wrote that its commit was done
     bool damaged = false;   // a whole line that is none the unit writes: the rest is not read
 };
-
-bool PlainPairs(const TKeyPairs& pairs)
-{
-    return std::all_of(pairs.begin(), pairs.end(), [](const auto& pair) { return PlainName(pair.first); });
-}
 
 Record Parse(const QByteArray& data)
 {
@@ -360,20 +446,31 @@ Record Parse(const QByteArray& data)
         if (o.contains(QStringLiteral("key"))) {
             if (r.hasKey)
                 return false;
+            r.hasKey = true;
+            // Only a table of the record's kind that the program keys, by its own columns.
             const QJsonObject k = o.value(QStringLiteral("key")).toObject();
             r.key.table = k.value(QStringLiteral("table")).toString();
-            r.key.where = PairsFromJson(k.value(QStringLiteral("where")));
-            r.key.undone = PairsFromJson(k.value(QStringLiteral("undone")));
-            r.key.committedWhenFound = k.value(QStringLiteral("found")).toBool(true);
-            const bool with = k.contains(QStringLiteral("with"));
-            if (with) {
+            const OwnKeyTable* table = OwnKeyTableOf(r.section, r.key.table);
+            const std::optional<TKeyPairs> where = PairsFromJson(k.value(QStringLiteral("where")), table);
+            const QJsonValue undone = k.value(QStringLiteral("undone"));
+            const std::optional<TKeyPairs> undoneRow =
+                undone.isUndefined() ? std::optional<TKeyPairs>(TKeyPairs()) : PairsFromJson(undone, table);
+            const QJsonValue found = k.value(QStringLiteral("found"));
+            if (!where || where->empty() || !undoneRow || !(found.isUndefined() || found.isBool()))
+                return false;
+            r.key.where = *where;
+            r.key.undone = *undoneRow;
+            r.key.committedWhenFound = found.toBool(true);
+            if (k.contains(QStringLiteral("with"))) {
                 const QJsonObject w = k.value(QStringLiteral("with")).toObject();
                 r.key.withTable = w.value(QStringLiteral("table")).toString();
-                r.key.with = PairsFromJson(w.value(QStringLiteral("where")));
+                const std::optional<TKeyPairs> with =
+                    PairsFromJson(w.value(QStringLiteral("where")), OwnKeyTableOf(r.section, r.key.withTable));
+                if (!with || with->empty())
+                    return false;
+                r.key.with = *with;
             }
-            r.hasKey = true;
-            return PlainName(r.key.table) && !r.key.where.empty() && PlainPairs(r.key.where) && PlainPairs(r.key.undone)
-                && (!with || (PlainName(r.key.withTable) && !r.key.with.empty() && PlainPairs(r.key.with)));
+            return true;
         }
         if (o.contains(QStringLiteral("committed"))) {
             if (!r.hasKey || r.committed)
@@ -752,9 +849,13 @@ struct Settled {
     // committed, found at its source (its move was never made, or the unit's undo ended it);
     // MovedOn: committed, and a later action of another client moved it from its place (no
     // row names that place any more); Unnamed: not committed, left where it is as no row names
-    // its place in the store.
-    enum Kind { AtPlace, Restored, TwoFiles, Left, Stayed, Missing, Refused, Held, Unchecked, Unmoved, MovedOn, Unnamed }
-        kind = AtPlace;
+    // its place in the store; Unsaved: committed, left at its source as no row names its place
+    // in the store; Replaced: at neither place, and another file stands at its source (place:
+    // the source, other: the move's place).
+    enum Kind {
+        AtPlace, Restored, TwoFiles, Left, Stayed, Missing, Refused, Held, Unchecked, Unmoved, MovedOn, Unnamed,
+        Unsaved, Replaced
+    } kind = AtPlace;
     QString place;  // where the file is now
     QString other;  // the place it could not go to / the second file
     QString why = {}; // Restored: why it could not go back ("원래 폴더가 없어")
@@ -841,27 +942,33 @@ bool SourceHolds(const QString& path, const RecordMove& m)
         && now.nanoseconds == then.nanoseconds)
         return true;
     constexpr qint64 kSecond = 1000000000;
-    const qint64 seconds = now.seconds - then.seconds;
-    if (seconds < -2 || seconds > 2 || !AcrossFileSystems(m))
+    // The record's time is within kRecordSecondsLimit; the file's is whatever its file system
+    // keeps: a difference beyond 64 bits is no copy's.
+    qint64 seconds = 0;
+    if (__builtin_sub_overflow(now.seconds, then.seconds, &seconds) || seconds < -2 || seconds > 2
+        || !AcrossFileSystems(m))
         return false;
     const qint64 apart = seconds * kSecond + (now.nanoseconds - then.nanoseconds);
     return apart > -2 * kSecond && apart < 2 * kSecond;
 }
 
-// How an unsaved action's line may be settled besides its place and size.
-struct Undo {
-    // `to` is the action's place in the store: a file there of any size is its own (a scan
-    // still being written grows), unless the scan is still at its source.
+// How a line may be settled besides its place and size.
+struct Rules {
+    // Not committed, `to` is the action's place in the store: a file there of any size is its
+    // own (a scan still being written grows), unless the scan is still at its source.
     bool ownInStore = false;
-    // `from` is a place in the store that no earlier line of the action made: the file goes
-    // back there only where a row names it.
+    // Not committed, `from` is a place in the store that no earlier line of the action made:
+    // the file goes back there only where a row names it.
     bool backNeedsRow = false;
+    // Committed, `to` is a place in the store: a file still at its source goes on there only
+    // where a row names it (a key that another row answers is no saved action of this file).
+    bool onNeedsRow = false;
 };
 
 // Puts the file of one move where it belongs: `to` when the action was committed, else
 // `from` (or the restore folder when another file lies there).
 Settled SettleFile(const RecordMove& m, bool committed, const OwnedFolders& owned, const TLeaving& leaving,
-                   Undo undo)
+                   Rules undo)
 {
     const QString target = committed ? m.to : m.from;
     const QString other = committed ? m.from : m.to;
@@ -886,14 +993,15 @@ Settled SettleFile(const RecordMove& m, bool committed, const OwnedFolders& owne
         return {Settled::Missing, target, other};
     if (const Leaving l = leaving(other); l != Leaving::Free)
         return NotLeaving(l, m);
-    if (undo.backNeedsRow) {
-        // Rows the action did not change name its places in the store; a place none names now
-        // (the sheet moved since, another row taken for the key's) takes no file.
+    if (undo.backNeedsRow || undo.onNeedsRow) {
+        // Rows the action did not change name its places in the store, and a saved action's
+        // rows name where its files went; a place none names now (the sheet moved since,
+        // another row taken for the key's) takes no file.
         const Leaving named = leaving(target);
         if (named == Leaving::Unknown)
             return NotLeaving(named, m);
         if (named == Leaving::Free)
-            return {Settled::Unnamed, other, target};
+            return {committed ? Settled::Unsaved : Settled::Unnamed, other, target};
     }
     // Each side is reached as it resolves below the kind's folder it lies in, through no link
     // put in its way since it was checked; a side in none of them is not reached at all.
@@ -914,7 +1022,7 @@ Settled SettleFile(const RecordMove& m, bool committed, const OwnedFolders& owne
 
 // The same, after the hidden copies of a move across file systems ended on the way into the
 // store or back out of it.
-Settled Settle(const RecordMove& m, bool committed, const OwnedFolders& owned, const TLeaving& leaving, Undo undo)
+Settled Settle(const RecordMove& m, bool committed, const OwnedFolders& owned, const TLeaving& leaving, Rules undo)
 {
     QStringList copies;
     for (const QString& copy : {ClearLeftCopy(m.to, m.from, m.size), ClearLeftCopy(m.from, m.to, m.size)})
@@ -1050,6 +1158,16 @@ QString Describe(const Settled& s)
         return QStringLiteral("  %1 (저장된 뒤 다른 작업이 옮겼습니다)").arg(s.place);
     case Settled::Unnamed:
         return QStringLiteral("  %1 (저장 폴더의 원래 위치를 가리키는 행이 없어 그대로 두었습니다: %2)").arg(s.place, s.other);
+    case Settled::Unsaved:
+        return QStringLiteral("  %1 (저장 폴더의 옮길 위치를 가리키는 행이 없어 그대로 두었습니다: %2)").arg(s.place, s.other);
+    case Settled::Replaced: {
+        struct stat st;
+        const bool file = ::lstat(QFile::encodeName(s.place).constData(), &st) == 0
+            && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+        return (file ? QStringLiteral("  원래 위치에 다른 파일이 있습니다: %1 (옮긴 위치에는 없습니다: %2)")
+                     : QStringLiteral("  원래 위치에 일반 파일이 아닌 것이 있습니다: %1 (옮긴 위치에는 없습니다: %2)"))
+            .arg(s.place, s.other);
+    }
     case Settled::Held:
         return RefusedLine(s.other, s.place, QStringLiteral("옮길 파일이 이 종류의 행이 가리키는 저장 파일입니다. "
                                                             "기록을 남겨 둡니다"));
@@ -1098,6 +1216,39 @@ Verdict Judge(Connection& conn, const TStoreKey& key)
     if (!undone.where.empty() && StoreKeyFound(conn, undone))
         return Verdict::NotCommitted;
     return Verdict::Unknown;
+}
+
+// Runs one question of the start (a key's rows, a kind's rows), raising as it raises. The start
+// asks outside any transaction, each statement on its own, so a failed one leaves nothing
+// behind. Where a caller holds a transaction open on PostgreSQL, a failed statement would
+// abort it and every later question of the start with it: the question runs inside a
+// savepoint, rolled back to when it fails, so the next record is asked on a connection that
+// answers.
+template <typename F>
+auto AskAlone(Connection& conn, F question) -> decltype(question())
+{
+    if (!conn.IsPostgres() || !conn.InTransaction())
+        return question();
+    // Run as plain statements: the engine prepares no transaction command.
+    const auto run = [&conn](const char* statement) {
+        QSqlQuery q(conn.db());
+        if (!q.exec(QLatin1String(statement)))
+            throw Error(q.lastError().text());
+    };
+    run("savepoint rz_start_question");
+    try {
+        auto answer = question();
+        run("release savepoint rz_start_question");
+        return answer;
+    } catch (...) {
+        try {
+            run("rollback to savepoint rz_start_question");
+            run("release savepoint rz_start_question");
+        } catch (const std::exception&) {
+            // The connection itself is gone: the next question fails on its own.
+        }
+        throw;
+    }
 }
 
 // What becomes of a record once the start has told what it found.
@@ -1188,7 +1339,7 @@ Disposition Finish(Connection& conn, const Record& r, Report& report, bool recor
                     holds = Place().holds ? Place().holds(conn, r.section) : TRowHolds();
                 if (!*holds)
                     return Leaving::Unknown;
-                return (*holds)(folder, name) ? Leaving::Held : Leaving::Free;
+                return AskAlone(conn, [&] { return (*holds)(folder, name); }) ? Leaving::Held : Leaving::Free;
             } catch (const std::exception&) {
                 return Leaving::Unknown;
             }
@@ -1208,7 +1359,7 @@ Disposition Finish(Connection& conn, const Record& r, Report& report, bool recor
     } else if (r.hasKey) {
         const QString cannotAsk = QStringLiteral(": 저장 여부를 확인할 수 없습니다. 다음 시작 때 다시 확인합니다. 파일 위치:");
         try {
-            verdict = Judge(conn, r.key);
+            verdict = AskAlone(conn, [&] { return Judge(conn, r.key); });
             // The key's row of an action into the store is gone: only the files can say it was
             // not committed.
             const Rows rows = verdict == Verdict::NotCommitted && r.key.committedWhenFound && r.key.undone.empty()
@@ -1260,7 +1411,8 @@ Disposition Finish(Connection& conn, const Record& r, Report& report, bool recor
         const LineUse use = Use(resolver, owned, m.from, m.to);
         switch (use) {
         case LineUse::Owned: {
-            Undo undo;
+            Rules undo;
+            undo.onNeedsRow = committed && Inside(resolver.Resolve(m.to), owned.stores);
             if (!committed) {
                 undo.ownInStore = Inside(resolver.Resolve(m.to), owned.stores);
                 // A scan the action took from a folder inside the store (no row named it) goes
@@ -1285,6 +1437,13 @@ Disposition Finish(Connection& conn, const Record& r, Report& report, bool recor
                 || (use == LineUse::IntoStore && s.kind == Settled::Refused && !SourceHolds(m.from, m)))
             && unnamedInStore(m.to))
             s = {Settled::MovedOn, m.to, QString(), QString(), s.copies};
+        // A file at neither place, with another file at its source (a new scan at the reused
+        // name: the record tells it by its time and identity, or its size) and the folder of
+        // its place there: no later start finds it, and the box says what stands where.
+        const bool missing = s.kind == Settled::Missing
+            || (use == LineUse::IntoStore && s.kind == Settled::Refused && FileSizeOf(m.to) < 0);
+        if (missing && AnythingAt(m.from) && !SourceHolds(m.from, m) && DirExists(QFileInfo(m.to).path()))
+            s = {Settled::Replaced, m.from, m.to, QString(), s.copies};
         if (s.kind == Settled::Missing || s.kind == Settled::Refused || s.kind == Settled::Held
             || s.kind == Settled::Unchecked)
             keep = true;
@@ -1311,12 +1470,24 @@ Disposition Finish(Connection& conn, const Record& r, Report& report, bool recor
         });
     };
     const qsizetype stayed = count({Settled::Stayed});
+    const qsizetype replaced = count({Settled::Replaced});
     QString heading;
     if (committed) {
-        heading = keep                            ? QStringLiteral(": 저장된 작업입니다. 마치지 못한 파일이 있어 기록을 남겨 둡니다.")
-            : stayed != 0                         ? QStringLiteral(": 저장된 작업입니다. 옮기지 못한 파일이 있습니다.")
-            : count({Settled::MovedOn}) != 0      ? QStringLiteral(": 저장된 작업입니다. 저장된 뒤 다른 작업이 옮긴 파일이 있습니다.")
-                                                  : QStringLiteral(": 저장된 작업입니다. 파일은 저장된 위치에 있습니다.");
+        const qsizetype unsaved = count({Settled::Unsaved});
+        heading = QStringLiteral(": 저장된 작업입니다.");
+        if (keep) {
+            heading += QStringLiteral(" 마치지 못한 파일이 있어 기록을 남겨 둡니다.");
+        } else if (stayed != 0 || unsaved != 0 || replaced != 0) {
+            if (stayed != 0)
+                heading += QStringLiteral(" 옮기지 못한 파일이 있습니다.");
+            if (unsaved != 0)
+                heading += QStringLiteral(" 저장 폴더의 옮길 위치를 가리키는 행이 없어 그대로 둔 파일이 있습니다.");
+            if (replaced != 0)
+                heading += QStringLiteral(" 옮긴 위치에 없고 원래 위치에는 다른 파일이 있는 파일이 있습니다.");
+        } else {
+            heading += count({Settled::MovedOn}) != 0 ? QStringLiteral(" 저장된 뒤 다른 작업이 옮긴 파일이 있습니다.")
+                                                      : QStringLiteral(" 파일은 저장된 위치에 있습니다.");
+        }
     } else {
         // Each way a file went, as it went: back where the clerk took it from, into the restore
         // folder, left in the store; a file found at its source was not moved at all.
@@ -1332,6 +1503,8 @@ Disposition Finish(Connection& conn, const Record& r, Report& report, bool recor
             heading += QStringLiteral(" 파일은 원래 위치에 있습니다.");
         } else if (unnamed == qsizetype(settled.size())) {
             heading += QStringLiteral(" 저장 폴더의 원래 위치를 가리키는 행이 없어 파일을 그대로 두었습니다.");
+        } else if (replaced == qsizetype(settled.size())) {
+            heading += QStringLiteral(" 옮긴 위치에 없고 원래 위치에는 다른 파일이 있어 파일을 옮기지 않았습니다.");
         } else {
             if (back != 0)
                 heading += QStringLiteral(" 파일 %1개를 원래 위치로 되돌렸습니다.").arg(back);
@@ -1346,6 +1519,10 @@ Disposition Finish(Connection& conn, const Record& r, Report& report, bool recor
             if (unnamed != 0)
                 heading += QStringLiteral(" 저장 폴더의 원래 위치를 가리키는 행이 없어 파일 %1개는 그대로 두었습니다.")
                                .arg(unnamed);
+            if (replaced != 0)
+                heading += QStringLiteral(" 옮긴 위치에 없고 원래 위치에는 다른 파일이 있는 파일 %1개는 옮기지 "
+                                          "않았습니다.")
+                               .arg(replaced);
             if (keep)
                 heading += QStringLiteral(" 되돌리지 못한 파일이 있어 기록을 남겨 둡니다.");
             else if (stayed != 0)
@@ -1358,11 +1535,12 @@ Disposition Finish(Connection& conn, const Record& r, Report& report, bool recor
         for (const QString& copy : s.copies)
             report.File(CopyLeftLine(copy));
     }
-    // A file left as no row names its place: the rows cannot settle the action, and the clerk
-    // reads the record where it is set aside.
+    // A file left as no row names its place, or one another file has replaced at its source:
+    // no later start settles the action, and the clerk reads the record where it is set aside.
     if (keep)
         return Disposition::Keep;
-    return count({Settled::Unnamed}) != 0 ? Disposition::SetAside : Disposition::Remove;
+    return count({Settled::Unnamed, Settled::Unsaved, Settled::Replaced}) != 0 ? Disposition::SetAside
+                                                                               : Disposition::Remove;
 }
 
 } // namespace

@@ -20,10 +20,11 @@
 //
 // RecoverStoreActions(), run at start before the login, finishes every record left behind. It
 // takes the note, else re-reads the key: committed -> every file stays where the rows name it
-// (a file still at its source is moved on; one that a later action of another client moved
-// from its place, which no row names any more, is not missing); not committed -> every file
-// goes back to its source, last move first, or, when another file lies there now, into the
-// kind's restore folder under a free name. A file at its place in the store that no row names
+// (a file still at its source is moved on, only to a place in the store that a row names: where
+// none does, the key was answered by another row, the file stays and the record is set aside;
+// one that a later action of another client moved from its place, which no row names any more,
+// is not missing); not committed -> every file goes back to its source, last move first, or,
+// when another file lies there now, into the kind's restore folder under a free name. A file at its place in the store that no row names
 // is the unsaved action's own whatever its size now (a scan still being written grows). An
 // undo puts a file taken from a stored place back into the store only at a place a row names
 // (an unsaved action left its rows as they were) and where no file stands; where no row names
@@ -44,14 +45,19 @@
 // back keeps the time, to the precision the other file system keeps). Nothing is deleted but
 // what an interrupted move across file systems left: its hidden copy, or a second copy equal
 // byte for byte. A record whose key cannot be read, or one of whose files is in neither place
-// (a share not mounted), stays for the next start.
+// (a share not mounted), stays for the next start; a file in neither place whose source holds
+// another file (a new scan at the reused name) is told so, and the record is set aside.
 //
 // A record is a file anyone with the user's rights can write (a damaged disk, another program,
-// a restored backup), so its places are not trusted: a move is finished only between the
-// folders the settings name for the record's kind now (store root, restore folder, scanning
-// folders; links resolved, no ".." level), only as the program makes it (scanning folder or
-// store into the store, store into the restore folder) and only in the direction the key calls
-// for. Nor is a file ever taken away from a place in the store that a row of the kind names: no
+// a restored backup), so its values are read only as the unit writes them: a size of no
+// negative value, a time less than 2^62 seconds from 1970 with its nanoseconds below a second
+// (no arithmetic on two times overflows), an identity as decimal text of 64 bits, and a key
+// only of a table the program keys the record's kind by, by its own columns, each value of its
+// column's type. Anything else is a damaged record (set aside and named, nothing moved). Nor
+// are its places trusted: a move is finished only between the folders the settings name for
+// the record's kind now (store root, restore folder, scanning folders; links resolved, no ".."
+// level), only as the program makes it (scanning folder or store into the store, store into the
+// restore folder) and only in the direction the key calls for. Nor is a file ever taken away from a place in the store that a row of the kind names: no
 // interrupted action takes its file from such a place (a line whose rows the database cannot
 // be asked about waits for the next start). A scan taken from a folder the settings do not
 // name (the clerk may pick any folder in a window, and a new book always has a folder of its

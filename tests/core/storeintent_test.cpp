@@ -242,24 +242,28 @@ TEST_P(IntentTest, UnknownCommitLeavesTheRecordForTheStart)
 {
     const QString scan = Make(scans + "/a.jpg", "scan-a");
     TStoreHooks hooks;
-    hooks.afterCommit = [] { throw Error("connection lost"); };
+    // The re-read fails (a column this database no longer has): it cannot tell.
+    hooks.afterCommit = [this] {
+        db.Exec("alter table c_cardfile rename column name to name_old");
+        throw Error("connection lost");
+    };
     SetStoreHooks(&hooks);
     {
         TStoreUnit unit(module->QuorDB, {"card", "토지대장 등록"});
         unit.Move(scan, store + "/a.jpg");
         unit.Exec(exe, 1, [this](Query&) { Insert("", "a.jpg"); });
-        // A re-read that fails (no such table) cannot tell.
-        EXPECT_THROW(unit.Commit(TStoreKey{"no_such_table", {{"name", "a.jpg"}}}), Error);
+        EXPECT_THROW(unit.Commit(TStoreKey{"c_cardfile", {{"name", "a.jpg"}}}), Error);
     }
     SetStoreHooks(nullptr);
     ASSERT_EQ(Records().size(), 1);
     EXPECT_EQ(Read(store + "/a.jpg"), "scan-a");
-    // The record holds the unreadable key: the start cannot tell either and keeps it.
+    // The database still cannot answer the key: the start cannot tell either and keeps it.
     QString text = RecoverStoreActions(module->QuorDB);
     EXPECT_TRUE(text.contains("저장 여부를 확인할 수 없습니다")) << text.toStdString();
     EXPECT_TRUE(text.contains(store + "/a.jpg")) << text.toStdString();
     EXPECT_EQ(Records().size(), 1);
     EXPECT_EQ(Read(store + "/a.jpg"), "scan-a");
+    db.Exec("alter table c_cardfile rename column name_old to name");
 }
 
 // An undo that cannot put a file back (another scan took its name meanwhile) keeps the record;
@@ -295,7 +299,7 @@ TEST_P(IntentTest, StartFinishesEveryRecordLeftBehind)
     struct Case {
         const char* what;
         std::vector<Move> moves;
-        int key;                           // 0 none, 1 row there, 2 row gone, 3 unreadable,
+        int key;                           // 0 none, 1 row there, 2 row gone, 3 the database cannot answer,
                                            // 4 row gone after the commit was noted
         bool deletes = false;              // committedWhenFound false
         std::function<void(IntentTest&)> before;   // more files, a torn line, ...
@@ -353,7 +357,8 @@ TEST_P(IntentTest, StartFinishesEveryRecordLeftBehind)
              f.write("{\"move\":[\"/x\",\"/y\"],\"si");
          },
          {{"scan/a.jpg", "A"}, {"store/a.jpg", ""}}, false, "scan/a.jpg"},
-        {"key unreadable: files stay, record stays", {{"scan/a.jpg", "store/a.jpg", true}}, 3, false, {},
+        {"a key the database cannot answer: files stay, record stays", {{"scan/a.jpg", "store/a.jpg", true}}, 3,
+         false, [](IntentTest& t) { t.db.Exec("alter table c_cardfile rename column name to name_old"); },
          {{"scan/a.jpg", ""}, {"store/a.jpg", "A"}}, true, "저장 여부를 확인할 수 없습니다"},
         {"file in neither place: record stays", {{"scan/a.jpg", "store/a.jpg", true}}, 0, false,
          [](IntentTest& t) { QFile::remove(t.store + "/a.jpg"); },
@@ -393,7 +398,7 @@ TEST_P(IntentTest, StartFinishesEveryRecordLeftBehind)
                 }
             }
             if (c.key == 3)
-                record.SetKey({"no_such_table", {{"name", "a.jpg"}}});
+                record.SetKey({"c_cardfile", {{"name", "a.jpg"}}});
             else if (c.key != 0)
                 record.SetKey({"c_cardfile", {{"xbun", xbun}, {"name", "a.jpg"}}, !c.deletes});
             if (c.key == 4)
@@ -406,6 +411,8 @@ TEST_P(IntentTest, StartFinishesEveryRecordLeftBehind)
             c.before(*this);
 
         const QString text = RecoverStoreActions(module->QuorDB);
+        if (c.key == 3)
+            db.Exec("alter table c_cardfile rename column name_old to name");
         if (c.says.isEmpty()) {
             EXPECT_EQ(text, "");
         } else {
@@ -915,8 +922,11 @@ TEST_P(IntentTest, AFifoBlocksNeitherTheStartNorTheUnit)
          {{"@elsewhere/a.jpg", "@store/a.jpg"}}, true,
          "\n  @restore/a.jpg (원래 위치에 일반 파일이 아닌 것이 있어 복구 폴더로 옮겼습니다: @elsewhere/a.jpg)",
          {{"restore/a.jpg", "A"}, {"store/a.jpg", ""}}, false},
-        {"at a scan's source while the scan is in neither place", "scan/a.jpg", {{"@scan/a.jpg", "@store/a.jpg"}},
-         false, "\n  파일을 찾을 수 없습니다: @scan/a.jpg (다음 시작 때 다시 확인합니다)", {{"store/a.jpg", ""}}, true},
+        {"at a scan's source while the scan is in neither place: named, the record set aside", "scan/a.jpg",
+         {{"@scan/a.jpg", "@store/a.jpg"}}, false,
+         "\n  원래 위치에 일반 파일이 아닌 것이 있습니다: @scan/a.jpg (옮긴 위치에는 없습니다: @store/a.jpg)\n"
+         "  작업 기록은 다음 시작부터 보이지 않도록 따로 두었습니다: ",
+         {{"store/a.jpg", ""}}, false},
         {"at a hidden \".new\" name in the records' folder", "intent/.0000000000001-1-9.new", {}, false, "", {}, false},
     };
     const QString root = dir.path() + "/";
@@ -1585,6 +1595,190 @@ TEST_P(IntentTest, AnUndoPutsAFileIntoTheStoreOnlyWhereARowNamesIt)
         }
         ExpectStart(c.box, intents + "/" + Records().front(), c.files, c.setAside);
         EXPECT_EQ(Folder("a.jpg"), c.rowFolder);
+    }
+}
+
+// A record written by hand (anyone with the user's rights can write one) is checked before the
+// start acts on it. A time, size or identity that is no value the unit writes, and a key of a
+// table or column the program does not key the record's kind by (or a value of another type),
+// make the record damaged: nothing moves, the box names the files read, the record is set
+// aside. A saved action's file goes on into the store only to a place a row names (a key that
+// another card's row answers moves nothing). A file at neither place whose source holds
+// another file is told as such, and the record is set aside with the places, not kept for
+// every later start.
+TEST_P(IntentTest, AHandWrittenRecordIsCheckedBeforeItIsActedOn)
+{
+    struct Case {
+        const char* what;
+        QStringList lines;                    // after the header; "@" the test folder, %dev% %ino% %s% %ns%
+                                              // the identity and time of scan/a.jpg as made
+        std::map<QString, QByteArray> before; // files made first; relative
+        std::vector<std::pair<QString, QString>> rows; // card rows (folder, name) made first
+        QString box;                          // below the box's first line; "@" the test folder, "#" the record
+        std::map<QString, QByteArray> files;  // relative file -> bytes ("" absent)
+        bool setAside;
+        bool scanStored = false;              // scan/a.jpg moved to store/f/a.jpg after its identity was read
+    };
+    const auto move = [](const QString& rest) {
+        return QString(R"({"move":["@scan/a.jpg","@store/f/a.jpg"],"size":1%1})").arg(rest);
+    };
+    const auto source = [](const QString& dev, const QString& ino, const QString& mtime) {
+        return QString(R"(,"source":{"dev":"%1","ino":"%2","mtime":%3})").arg(dev, ino, mtime);
+    };
+    const auto key = [](const QString& table, const QString& where, const QString& rest = ",\"found\":true") {
+        return QString(R"({"key":{"table":"%1","where":%2%3}})").arg(table, where, rest);
+    };
+    const QString ownKey = key("c_cardfile", R"([["path","f\\"],["name","a.jpg"]])");
+    const QString setAside = "\n  작업 기록은 다음 시작부터 보이지 않도록 따로 두었습니다: #.set-aside";
+    const QString damaged = "토지대장 등록: 작업 기록이 잘렸거나 손상되어 끝까지 읽을 수 없습니다. 파일을 옮기지 않았습니다.";
+    const QString damagedNaming = damaged + " 읽은 부분의 파일 위치:\n  @store/f/a.jpg" + setAside;
+    const std::map<QString, QByteArray> inStore = {{"store/f/a.jpg", "A"}};
+    const std::map<QString, QByteArray> staysInStore = {{"store/f/a.jpg", "A"}, {"scan/a.jpg", ""}, {"restore/a.jpg", ""}};
+    const QString replacedLine = "\n  원래 위치에 다른 파일이 있습니다: @scan/a.jpg (옮긴 위치에는 없습니다: @store/f/a.jpg)";
+    const std::vector<Case> cases = {
+        // Values out of range.
+        {"a source time of the least 64-bit number of seconds (with a scan of its size at the source)",
+         {move(source("1", "2", "[-9223372036854775808,0]"))}, {{"store/f/a.jpg", "A"}, {"scan/a.jpg", "B"}}, {},
+         damagedNaming, {{"store/f/a.jpg", "A"}, {"scan/a.jpg", "B"}, {"restore/a.jpg", ""}}, true},
+        {"a source time 2^62 seconds after 1970", {move(source("1", "2", "[4611686018427387904,0]"))}, inStore, {},
+         damagedNaming, staysInStore, true},
+        {"a source time with a fraction", {move(source("1", "2", "[1.5,0]"))}, inStore, {}, damagedNaming,
+         staysInStore, true},
+        {"nanoseconds below zero", {move(source("1", "2", "[1,-1]"))}, inStore, {}, damagedNaming, staysInStore, true},
+        {"a size below zero", {R"({"move":["@scan/a.jpg","@store/f/a.jpg"],"size":-2})"}, inStore, {},
+         damaged + setAside, staysInStore, true},
+        {"an identity with a sign", {move(source("+1", "2", "[1,0]"))}, inStore, {}, damagedNaming, staysInStore, true},
+        {"an identity beyond 64 bits", {move(source("1", "18446744073709551616", "[1,0]"))}, inStore, {},
+         damagedNaming, staysInStore, true},
+        // Keys of anything but the archive's own tables and columns.
+        {"a key of a table the archive does not have", {move(""), key("no_such_table", R"([["name","a.jpg"]])")},
+         inStore, {}, damagedNaming, staysInStore, true},
+        {"a key of a column the program keys no face by", {move(""), key("c_cardfile", R"([["juso1","1"]])")},
+         inStore, {}, damagedNaming, staysInStore, true},
+        {"a key of another kind's table", {move(""), key("c_ckfile", R"([["name","a.jpg"]])")}, inStore, {},
+         damagedNaming, staysInStore, true},
+        {"a key whose row number is a text", {move(""), key("c_cardfile", R"([["xbun","1"],["name","a.jpg"]])")},
+         inStore, {}, damagedNaming, staysInStore, true},
+        {"a key whose row number is beyond the program's numbers",
+         {move(""), key("c_cardfile", R"([["xbun",4294967296],["name","a.jpg"]])")}, inStore, {}, damagedNaming,
+         staysInStore, true},
+        {"a key whose second row is of a table the archive does not have",
+         {move(""), key("c_cardfile", R"([["name","a.jpg"]])",
+                        R"(,"found":true,"with":{"table":"no_such_table","where":[["xbun",1]]})")},
+         inStore, {}, damagedNaming, staysInStore, true},
+        {"a key whose direction is neither true nor false",
+         {move(""), key("c_cardfile", R"([["name","a.jpg"]])", R"(,"found":"yes")")}, inStore, {}, damagedNaming,
+         staysInStore, true},
+        // A saved action's file goes on into the store only where a row names it.
+        {"saved by a key another card's row answers: the scan stays at its source",
+         {move(""), key("c_cardfile", R"([["path","g\\"],["name","a.jpg"]])")}, {{"scan/a.jpg", "A"}},
+         {{"g\\", "a.jpg"}},
+         "토지대장 등록: 저장된 작업입니다. 저장 폴더의 옮길 위치를 가리키는 행이 없어 그대로 둔 파일이 있습니다.\n"
+         "  @scan/a.jpg (저장 폴더의 옮길 위치를 가리키는 행이 없어 그대로 두었습니다: @store/f/a.jpg)" + setAside,
+         {{"scan/a.jpg", "A"}, {"store/f/a.jpg", ""}, {"store/g/a.jpg", ""}}, true},
+        {"saved by its own row's key: the scan goes on to the place the row names", {move(""), ownKey},
+         {{"scan/a.jpg", "A"}}, {{"f\\", "a.jpg"}}, "토지대장 등록: 저장된 작업입니다. 파일은 저장된 위치에 있습니다.\n  @store/f/a.jpg",
+         {{"scan/a.jpg", ""}, {"store/f/a.jpg", "A"}}, false},
+        // Another file at the source, nothing at the move's place.
+        {"not saved, a scan of another identity at the source", {move(source("1", "2", "[1,0]"))},
+         {{"scan/a.jpg", "B"}}, {},
+         "토지대장 등록: 저장되지 않은 작업입니다. 옮긴 위치에 없고 원래 위치에는 다른 파일이 있어 파일을 옮기지 "
+         "않았습니다." + replacedLine + setAside,
+         {{"scan/a.jpg", "B"}, {"store/f/a.jpg", ""}, {"restore/a.jpg", ""}}, true},
+        {"not saved, the scan's identity at the source with another time", {move(source("%dev%", "%ino%", "[1,0]"))},
+         {{"scan/a.jpg", "B"}}, {},
+         "토지대장 등록: 저장되지 않은 작업입니다. 옮긴 위치에 없고 원래 위치에는 다른 파일이 있어 파일을 옮기지 "
+         "않았습니다." + replacedLine + setAside,
+         {{"scan/a.jpg", "B"}, {"store/f/a.jpg", ""}, {"restore/a.jpg", ""}}, true},
+        {"saved, the place its row names empty and another file at the source",
+         {move(source("1", "2", "[1,0]")), ownKey}, {{"scan/a.jpg", "B"}}, {{"f\\", "a.jpg"}},
+         "토지대장 등록: 저장된 작업입니다. 옮긴 위치에 없고 원래 위치에는 다른 파일이 있는 파일이 있습니다."
+             + replacedLine + setAside,
+         {{"scan/a.jpg", "B"}, {"store/f/a.jpg", ""}}, true},
+        // The unit's own values are read as they are.
+        {"not saved, the scan's own identity and time: back", {move(source("%dev%", "%ino%", "[%s%,%ns%]"))},
+         {{"scan/a.jpg", "A"}}, {}, "토지대장 등록: 저장되지 않은 작업입니다. 파일을 원래 위치로 되돌렸습니다.\n  @scan/a.jpg",
+         {{"scan/a.jpg", "A"}, {"store/f/a.jpg", ""}}, false, true},
+    };
+    const QString root = dir.path() + "/";
+    const QString record = intents + "/0000000000001-1-1.intent";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.Exec("delete from c_cardfile");
+        Fresh();
+        QDir().mkpath(store + "/f");
+        for (const auto& [file, bytes] : c.before)
+            Make(root + file, bytes);
+        for (const auto& [folder, name] : c.rows)
+            Insert(folder, name);
+        const TMoveSource scan = MoveSourceOf(scans + "/a.jpg");
+        if (c.scanStored) {
+            ASSERT_TRUE(MoveFileNoReplace(scans + "/a.jpg", store + "/f/a.jpg"));
+        }
+        QString text = QStringLiteral(R"({"record":1,"section":"card","title":"토지대장 등록"})") + "\n";
+        for (const QString& line : c.lines)
+            text += line + "\n";
+        text.replace("@", root)
+            .replace("%dev%", QString::number(scan.device))
+            .replace("%ino%", QString::number(scan.inode))
+            .replace("%s%", QString::number(scan.seconds))
+            .replace("%ns%", QString::number(scan.nanoseconds));
+        Make(record, text.toUtf8());
+        ASSERT_EQ(::chmod(QFile::encodeName(record).constData(), 0600), 0);
+
+        ExpectStart(c.box, record, c.files, c.setAside);
+        EXPECT_EQ(RecoverStoreActions(module->QuorDB), "");
+    }
+}
+
+// A question of the start that the database cannot answer (a table of an older schema, a
+// connection lost) keeps its record for the next start and leaves the connection answering
+// the next record's: as the program asks (no transaction open) and under a transaction a
+// caller holds, where on PostgreSQL a failed statement would otherwise abort every later one.
+TEST_P(IntentTest, AQuestionTheDatabaseCannotAnswerLeavesTheNextRecordAnswered)
+{
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "under a transaction" : "no transaction");
+        db.Exec("delete from c_cardfile");
+        Fresh();
+        QDir().mkpath(store + "/f");
+        // The first record asks a book's row by a column this database no longer has.
+        db.Exec("alter table c_idnbook rename column regcode to regcode_old");
+        const QString first = intents + "/0000000000001-1-1.intent";
+        Make(first, QString(R"({"record":1,"section":"idn","title":"이동결의서 등록"})" "\n"
+                            R"({"move":["%1","%2"],"size":1})" "\n"
+                            R"({"key":{"table":"c_idnbook","where":[["regcode","T1"]],"found":true}})" "\n")
+                        .arg(scans + "/p.jpg", store + "/b/p.jpg")
+                        .toUtf8());
+        // The second, a saved face whose scan is still at its source.
+        const QString second = intents + "/0000000000002-1-1.intent";
+        Make(second, QString(R"({"record":1,"section":"card","title":"토지대장 등록"})" "\n"
+                             R"({"move":["%1","%2"],"size":1})" "\n"
+                             R"({"key":{"table":"c_cardfile","where":[["path","f\\"],["name","a.jpg"]],"found":true}})"
+                             "\n")
+                         .arg(scans + "/a.jpg", store + "/f/a.jpg")
+                         .toUtf8());
+        for (const QString& r : {first, second})
+            ASSERT_EQ(::chmod(QFile::encodeName(r).constData(), 0600), 0);
+        Make(scans + "/a.jpg", "A");
+        Insert("f\\", "a.jpg");
+
+        if (inTransaction)
+            module->QuorDB.Begin();
+        const QString text = RecoverStoreActions(module->QuorDB);
+        if (inTransaction)
+            module->QuorDB.Rollback();
+        db.Exec("alter table c_idnbook rename column regcode_old to regcode");
+        const QString root = dir.path() + "/";
+        EXPECT_EQ(text.toStdString(),
+                  ("프로그램이 작업 도중에 끝나 마치지 못한 작업을 정리했습니다.\n\n"
+                   "이동결의서 등록: 저장 여부를 확인할 수 없습니다. 다음 시작 때 다시 확인합니다. 파일 위치:\n"
+                   "  옮긴 위치에도 원래 위치에도 없습니다: " + store + "/b/p.jpg\n\n"
+                   "토지대장 등록: 저장된 작업입니다. 파일은 저장된 위치에 있습니다.\n  " + store + "/f/a.jpg")
+                      .toStdString());
+        EXPECT_EQ(Read(store + "/f/a.jpg"), "A");
+        EXPECT_EQ(Read(scans + "/a.jpg"), "<none>");
+        EXPECT_EQ(Records(), QStringList{"0000000000001-1-1.intent"});
     }
 }
 
