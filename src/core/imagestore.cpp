@@ -130,6 +130,23 @@ QString ScanFolderMovedText(const QString& folder, const QString& now)
     return text;
 }
 
+// The rows are committed, but a folder that took the action's files was moved away (or swapped
+// for a link out of the store) just before the COMMIT: the save stands, and the clerk is told
+// where the folder and each file went.
+QString SavedFolderMovedText(const std::vector<std::pair<QString, QString>>& moved, const QStringList& places)
+{
+    QString text = QStringLiteral("저장했지만 작업 도중에 저장 폴더가 다른 곳으로 옮겨졌습니다! 확인하십시오.");
+    for (const auto& [folder, now] : moved) {
+        text += QLatin1Char('\n') + folder;
+        if (!now.isEmpty())
+            text += QStringLiteral("\n→ %1").arg(now);
+    }
+    text += QLatin1Char('\n') + QStringLiteral("파일 위치:");
+    for (const QString& place : places)
+        text += QLatin1Char('\n') + place;
+    return text;
+}
+
 // The kind's restore folder, which takes a scan that cannot go back ("" when none is set).
 QString RestoreFolderOf(const QString& section)
 {
@@ -705,8 +722,6 @@ void TStoreUnit::CommitWith(const TStoreReread& reread, const TStoreKey* key)
         record_.MarkCommitted();
         Step(TStoreStep::Marked, 1);
         state_ = State::Committed;
-        record_.Drop();
-        return;
     } catch (const std::exception& e) {
         const QString cause = StoreErrorText(e);
         // The commit may or may not have taken effect: end whatever is left of the
@@ -725,13 +740,36 @@ void TStoreUnit::CommitWith(const TStoreReread& reread, const TStoreKey* key)
                         + QStringLiteral("저장 여부를 확인할 수 없습니다. 파일은 옮긴 위치에 있습니다:")
                         + Places());
         }
-        if (outcome == TStoreOutcome::Written) {
-            state_ = State::Committed;
-            record_.Drop();
-            return;
-        }
-        Fail(cause);
+        if (outcome != TStoreOutcome::Written)
+            Fail(cause);
     }
+    Saved();
+}
+
+void TStoreUnit::Saved()
+{
+    state_ = State::Committed;
+    // A folder renamed away, or swapped for a link out of the store, between the last check
+    // and the COMMIT: the committed rows name files that are not there. Nothing committed is
+    // undone; the clerk is told, and the record is kept aside with where each file is, so that
+    // no start finishes or undoes the action on the word of rows that cannot settle it.
+    std::vector<std::pair<QString, QString>> moved;
+    for (const QString& folder : std::as_const(folders_))
+        if (!checks_.StillAt(folder))
+            moved.emplace_back(folder, checks_.PlaceNow(folder));
+    if (moved.empty()) {
+        record_.Drop();
+        return;
+    }
+    const QStringList places = PlaceList();
+    QString text = SavedFolderMovedText(moved, places);
+    if (record_.Open()) {
+        const QString live = record_.Path();
+        text += record_.SetAside(moved, places)
+            ? QStringLiteral("\n작업 기록은 따로 두었습니다: %1").arg(record_.Path())
+            : QStringLiteral("\n작업 기록을 따로 두지 못해 다음 시작 때 다시 보입니다: %1").arg(live);
+    }
+    throw TStoreSavedMoved(text);
 }
 
 QString TStoreUnit::Abort(const QString& cause)
@@ -749,14 +787,22 @@ void TStoreUnit::Fail(const QString& cause)
     throw Error(cause + undone);
 }
 
-QString TStoreUnit::Places() const
+QStringList TStoreUnit::PlaceList() const
 {
-    QString text;
+    QStringList places;
     for (const MoveMade& m : moves_) {
         // A folder moved since the last check: the file is where the folder is now.
         const QString now = m.held.isEmpty() || checks_.StillAt(m.held) ? QString() : checks_.PlaceNow(m.held);
-        text += QLatin1Char('\n') + (now.isEmpty() ? m.to : JoinPath(now, QFileInfo(m.to).fileName()));
+        places << (now.isEmpty() ? m.to : JoinPath(now, QFileInfo(m.to).fileName()));
     }
+    return places;
+}
+
+QString TStoreUnit::Places() const
+{
+    QString text;
+    for (const QString& place : PlaceList())
+        text += QLatin1Char('\n') + place;
     return text;
 }
 

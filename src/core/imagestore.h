@@ -36,6 +36,10 @@
 //     sends the scan to the kind's restore folder (and the text says so). A stored file goes
 //     back to the place its rolled-back row names.
 //   * Every failure raises Error whose text says what failed and where the files are now.
+//   * After the commit each folder that took a file is confirmed at its name once more: one
+//     moved in the instant between the last check and the COMMIT leaves committed rows naming
+//     files that are not there. The action is not told done (TStoreSavedMoved), nothing is
+//     undone, and its record is set aside with the places the files are at.
 //   * A unit that moves files keeps an intent record (core/storeintent.h) from its first move
 //     until it has committed or undone everything, and commits with the key of a row that tells
 //     whether its rows were committed: a client killed in between has the action finished at
@@ -195,7 +199,8 @@ public:
     // When the commit fails, rolls back and re-reads the key to learn whether the rows were
     // written anyway: written keeps the files and returns normally; not written undoes and
     // raises; a re-read that raises leaves the files where they are (the record stays for the
-    // next start) and raises with their places.
+    // next start) and raises with their places. Committed (or found written) with a folder
+    // that took a file no longer at its name: raises TStoreSavedMoved.
     void Commit(const TStoreKey& key);
     // The same for a unit that moved no file, with the caller's own re-read (a unit that moved
     // files raises: its record needs the key).
@@ -214,6 +219,10 @@ private:
     [[noreturn]] void Fail(const QString& cause);
     QString Undo();
     QString Places() const;
+    QStringList PlaceList() const;
+    // The rows are committed: confirms each folder that took a file once more; drops the
+    // record, or sets it aside and raises TStoreSavedMoved.
+    void Saved();
     void CommitWith(const TStoreReread& reread, const TStoreKey* key);
     // Writes the move into the record (begun first); returns its number there, -1 without one.
     // storedSource: the source is a stored file (its root was given), not a loose scan; source:
@@ -278,6 +287,18 @@ public:
 };
 // True when an engine's error text is a deadlock or a serialization failure.
 bool IsStoreConflict(const QString& text);
+
+// The action's rows were committed, but a folder it moved files into was renamed away, or
+// moved out of the store with a link left at its name, in the instant between its last check
+// and the COMMIT: the rows name files that are not at their places (or reach them outside
+// the store). Nothing is undone - the action is saved - and its record is set aside with the
+// places its files are at, where the clerk reads it and no start acts on it. The text says the
+// save was made, names each folder and where it went, and where each file is; a caller that
+// keeps a list of what waits to be saved takes the action's files off it.
+class TStoreSavedMoved : public Error {
+public:
+    using Error::Error;
+};
 
 // Runs of one action before its last conflict is raised.
 inline constexpr int kStoreConflictAttempts = 5;

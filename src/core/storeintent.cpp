@@ -394,6 +394,10 @@ struct Record {
     bool hasKey = false;
     TStoreKey key;
     bool committed = false; // the unit wrote that its commit was done
+    // The unit found a folder that took its files moved away after its commit, and wrote where
+    // each folder and file went (then set the record aside, unless it was ended first).
+    bool aside = false;
+    QStringList asideFolders, asidePlaces;
     bool damaged = false;   // a whole line that is none the unit writes: the rest is not read
 };
 
@@ -473,9 +477,34 @@ Record Parse(const QByteArray& data)
             return true;
         }
         if (o.contains(QStringLiteral("committed"))) {
-            if (!r.hasKey || r.committed)
+            if (!r.hasKey || r.committed || r.aside)
                 return false;
             r.committed = true;
+            return true;
+        }
+        if (o.contains(QStringLiteral("aside"))) {
+            if (!r.hasKey || r.aside)
+                return false;
+            r.aside = true;
+            // Texts only, as the unit writes them: they are shown, never acted on.
+            const QJsonObject a = o.value(QStringLiteral("aside")).toObject();
+            const QJsonValue folders = a.value(QStringLiteral("folders"));
+            const QJsonValue places = a.value(QStringLiteral("places"));
+            if (!folders.isArray() || !places.isArray())
+                return false;
+            for (const QJsonValue& f : folders.toArray()) {
+                const QJsonValue folder = f.toObject().value(QStringLiteral("folder"));
+                const QJsonValue now = f.toObject().value(QStringLiteral("now"));
+                if (!folder.isString() || !now.isString())
+                    return false;
+                r.asideFolders << (now.toString().isEmpty() ? folder.toString()
+                                                            : folder.toString() + QStringLiteral(" → ") + now.toString());
+            }
+            for (const QJsonValue& p : places.toArray()) {
+                if (!p.isString())
+                    return false;
+                r.asidePlaces << p.toString();
+            }
             return true;
         }
         return false;
@@ -1320,6 +1349,18 @@ Disposition Finish(Connection& conn, const Record& r, Report& report, bool recor
         Whereabouts(r, moved, report);
         return Disposition::SetAside;
     }
+    if (r.aside) {
+        // The unit's rows were committed after a folder that took its files had moved away: the
+        // rows cannot settle it, and nothing is moved on their word. Told as the unit told it
+        // (it was ended before the record was set aside).
+        report.Heading(title + QStringLiteral(": 저장했지만 작업 도중에 저장 폴더가 다른 곳으로 옮겨졌습니다. 파일을 "
+                                              "옮기지 않았습니다. 파일 위치:"));
+        for (const QString& folder : r.asideFolders)
+            report.Note(QStringLiteral("  저장 폴더: ") + folder);
+        for (const QString& place : r.asidePlaces)
+            report.File(QStringLiteral("  ") + place);
+        return Disposition::SetAside;
+    }
     if (moved.empty())
         return Disposition::Remove;
 
@@ -1825,6 +1866,32 @@ void TIntentRecord::Drop()
     ::unlink(QFile::encodeName(path_).constData());
     SyncFolder(QFileInfo(path_).path());
     Keep();
+}
+
+bool TIntentRecord::SetAside(const std::vector<std::pair<QString, QString>>& folders, const QStringList& places)
+{
+    if (fd_ < 0)
+        return false;
+    QJsonArray moved;
+    for (const auto& [folder, now] : folders)
+        moved.append(QJsonObject{{QStringLiteral("folder"), folder}, {QStringLiteral("now"), now}});
+    try {
+        Append(QJsonDocument(QJsonObject{{QStringLiteral("aside"),
+                                          QJsonObject{{QStringLiteral("folders"), moved},
+                                                      {QStringLiteral("places"), QJsonArray::fromStringList(places)}}}})
+                   .toJson(QJsonDocument::Compact));
+    } catch (const std::exception&) {
+        // The box names the places; the record is set aside all the same.
+    }
+    // Renamed while still locked: a recovery waiting for it finds it gone from its name.
+    const QString aside = path_ + kSetAsideSuffix;
+    const bool renamed = RenameNoReplace(path_, aside);
+    if (renamed) {
+        path_ = aside;
+        SyncFolder(QFileInfo(path_).path());
+    }
+    Keep();
+    return renamed;
 }
 
 void TIntentRecord::Keep()

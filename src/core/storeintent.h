@@ -39,7 +39,10 @@
 // A key the database's rows can never decide (changed by another client since), a record the
 // rows cannot settle, and a record that cannot be read to its end, move nothing: the message
 // says where each file is, once, and the record is set aside under a name recovery passes
-// over, where the clerk still reads it. A file is known by its place and its size, and at its
+// over, where the clerk still reads it. So is the record of a committed action that found a
+// folder it moved files into moved away after all (TStoreSavedMoved): the unit writes where
+// each folder and file went and sets it aside; a start that finds such a record still under
+// its name (the client ended in between) tells the same places and moves nothing. A file is known by its place and its size, and at its
 // source also by its identity and modification time when the record has them (a new scan of
 // the same size at a reused name is not the scan; a copy a move across file systems brought
 // back keeps the time, to the precision the other file system keeps). Nothing is deleted but
@@ -240,6 +243,14 @@ public:
     void MarkCommitted();
     // Removes the record (everything committed or undone).
     void Drop();
+    // For a committed action whose rows name files that are not at their places (a folder
+    // that took them moved away): writes each such folder with where it stands now, and where
+    // each file is, then puts the record under the set-aside name recovery passes over and
+    // closes it. False when it could not be renamed: it stays for the next start, which tells
+    // the same places and sets it aside.
+    bool SetAside(const std::vector<std::pair<QString, QString>>& folders, const QStringList& places);
+    // Where the record is (its set-aside name once SetAside() succeeded).
+    QString Path() const { return path_; }
     // Closes the record and leaves it for the next start.
     void Keep();
 

@@ -1782,6 +1782,46 @@ TEST_P(IntentTest, AQuestionTheDatabaseCannotAnswerLeavesTheNextRecordAnswered)
     }
 }
 
+// A committed action that found the folder of its file moved away writes where the folder and
+// the file went; when its record cannot then be put under its set-aside name (here the name is
+// taken) it stays for the start, which tells the same places under its own heading, moves
+// nothing (not the file on into the store, not the row's place) and sets the record aside.
+TEST_P(IntentTest, ARecordTheUnitCouldNotSetAsideIsToldAndSetAsideByTheStart)
+{
+    db.Exec("delete from c_cardfile");
+    Fresh();
+    Insert("f\\", "a.jpg");
+    const QString scan = Make(scans + "/a.jpg", "A");
+    const QString stored = store + "/f/a.jpg";
+    QDir().mkpath(store + "/f");
+    QString path;
+    {
+        TIntentRecord record;
+        record.Begin({"card", "토지대장 등록"});
+        record.AddMove(scan, stored, MoveSourceOf(scan));
+        ASSERT_TRUE(MoveFileNoReplace(scan, stored));
+        record.SetKey({"c_cardfile", {{"name", "a.jpg"}}});
+        record.MarkCommitted();
+        // The folder renamed away with a new one at its name, after the commit.
+        ASSERT_TRUE(QDir().rename(store + "/f", store + "/f.old"));
+        QDir().mkpath(store + "/f");
+        path = record.Path();
+        Make(path + ".set-aside", "another");
+        EXPECT_FALSE(record.SetAside({{store + "/f", store + "/f.old"}}, {store + "/f.old/a.jpg"}));
+        EXPECT_EQ(record.Path(), path);
+    }
+    ASSERT_EQ(Records().size(), 1);
+    QFile::remove(path + ".set-aside");
+    ExpectStart("토지대장 등록: 저장했지만 작업 도중에 저장 폴더가 다른 곳으로 옮겨졌습니다. 파일을 옮기지 않았습니다. 파일 위치:\n"
+                "  저장 폴더: @store/f → @store/f.old\n"
+                "  @store/f.old/a.jpg\n"
+                "  작업 기록은 다음 시작부터 보이지 않도록 따로 두었습니다: #.set-aside",
+                path, {{"store/f.old/a.jpg", "A"}, {"store/f/a.jpg", ""}, {"scan/a.jpg", ""}}, true);
+    EXPECT_EQ(Folder("a.jpg"), "f\\");
+    // Told once: the next start passes over it.
+    EXPECT_EQ(RecoverStoreActions(module->QuorDB), QString());
+}
+
 // The client held between making its record and putting it in place: another instance's
 // recovery finds no record and removes nothing; the record the client then puts in place and
 // leaves behind when it is killed is finished by the next start.

@@ -15,6 +15,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <map>
@@ -1562,6 +1565,120 @@ TEST_P(HeldFolderTest, AStoredFolderRenamedDuringAnActionLeavesEveryFileWhereIts
             }
         }
         EXPECT_EQ(FilesUnder(RestoreRoot(root)), QStringList());
+    }
+}
+
+// A folder that took an action's files renamed away, or moved out of the store with a link left
+// at its name, in the instant after the last check and before a COMMIT that succeeds - a book's
+// registration, a map sheet's move to a new year, a book's take-out (its restore folder): the
+// rows stay committed and nothing is undone, but the action is not told done. The box says the
+// save was made, names the folder, where it went and each file's real place; the record is set
+// aside with the same places, and the next start passes over it and moves nothing.
+TEST_P(HeldFolderTest, AFolderMovedJustBeforeACommitThatSucceedsIsToldNotDone)
+{
+    struct Case {
+        const char* what;
+        Action action; // BookRegister, MapRegister (the registered sheet moved to 2024), BookTakeOut
+        Attack attack;
+    };
+    const Case cases[] = {
+        {"book registration, folder renamed away", Action::BookRegister, Attack::RenamedAway},
+        {"book registration, folder moved out with a link", Action::BookRegister, Attack::MovedOutWithLink},
+        {"book registration, year folder renamed away", Action::BookRegister, Attack::ParentRenamedAway},
+        {"sheet to a new year, folder renamed away", Action::MapRegister, Attack::RenamedAway},
+        {"sheet to a new year, folder moved out with a link", Action::MapRegister, Attack::MovedOutWithLink},
+        {"book take-out, restore folder renamed away", Action::BookTakeOut, Attack::RenamedAway},
+        {"book take-out, restore folder moved out with a link", Action::BookTakeOut, Attack::MovedOutWithLink},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<QString, QByteArray> bytes = Fresh(c.action); // each file's bytes, by where it was
+        if (c.action != Action::BookRegister) {
+            Register(c.action, root, scans);
+            bytes.clear();
+            for (const QString& file : FilesUnder(StoreRoot(root)))
+                bytes[file] = Read(file);
+            ASSERT_EQ(bytes.size(), 3u);
+        }
+
+        QStringList from, to; // each move, as the action made it
+        QString held, away;   // the folder the files went into (resolved), and where it went
+        hooks = TStoreHooks();
+        hooks.beforeMove = [&](const QString& f, const QString& t) {
+            from << QDir::cleanPath(f);
+            to << QDir::cleanPath(t);
+        };
+        // The last step before the COMMIT: the folder checks are done, the key is in the record.
+        hooks.step = [&](TStoreStep step, int) {
+            if (step != TStoreStep::Keyed)
+                return;
+            held = QFileInfo(QFileInfo(to.back()).path()).canonicalFilePath();
+            away = QFileInfo(Do(c.attack, QFileInfo(to.back()).path())).canonicalFilePath();
+        };
+        SetStoreHooks(&hooks);
+        QString message;
+        bool saved = false;
+        try {
+            if (c.action == Action::BookRegister)
+                Register(c.action, root, scans);
+            else if (c.action == Action::MapRegister)
+                Work("attach-year 2024", root, scans);
+            else
+                Remove(c.action, root);
+        } catch (const TStoreSavedMoved& e) {
+            saved = true;
+            message = e.message();
+        } catch (const Error& e) {
+            message = e.message();
+        }
+        SetStoreHooks(nullptr);
+        ASSERT_FALSE(away.isEmpty()) << "the folder was not moved";
+        ASSERT_TRUE(saved) << "told: " << (message.isEmpty() ? "done" : message.toStdString());
+        ASSERT_EQ(to.size(), 3);
+
+        // Each file where the folder went, with its bytes: nothing undone.
+        QStringList places;
+        for (int i = 0; i < to.size(); ++i) {
+            places << away + "/" + QFileInfo(to[i]).fileName();
+            EXPECT_EQ(Read(places.back()), bytes.at(from[i])) << places.back().toStdString();
+            EXPECT_FALSE(QFileInfo::exists(from[i])) << from[i].toStdString();
+        }
+        // The rows are committed: a registration's name the places the action gave its files,
+        // a take-out's are gone.
+        QStringList named;
+        if (c.action != Action::BookTakeOut)
+            for (const QString& t : to)
+                named << QString(t).mid(QDir::cleanPath(StoreRoot(root)).size() + 1).replace('/', '\\');
+        named.sort();
+        QStringList rows = RowFiles(c.action);
+        rows.sort();
+        EXPECT_EQ(rows, named);
+        if (c.action == Action::BookTakeOut)
+            EXPECT_EQ(AllRows(), QStringList());
+
+        // The record is set aside with the same places, and the box names it.
+        const QDir records(IntentFolder(root));
+        EXPECT_EQ(records.entryList({"*.intent"}, QDir::Files | QDir::Hidden), QStringList());
+        const QStringList aside = records.entryList({"*.intent.set-aside"}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        const QString asidePath = records.filePath(aside[0]);
+        EXPECT_EQ(message, "저장했지만 작업 도중에 저장 폴더가 다른 곳으로 옮겨졌습니다! 확인하십시오.\n" + held + "\n→ "
+                               + away + "\n파일 위치:\n" + places.join('\n') + "\n작업 기록은 따로 두었습니다: " + asidePath);
+        const QList<QByteArray> lines = Read(asidePath).trimmed().split('\n');
+        const QJsonObject last = QJsonDocument::fromJson(lines.back()).object().value("aside").toObject();
+        EXPECT_EQ(last.value("places").toVariant().toStringList(), places);
+        const QJsonArray folders = last.value("folders").toArray();
+        ASSERT_EQ(folders.size(), 1);
+        EXPECT_EQ(folders[0].toObject().value("folder").toString(), held);
+        EXPECT_EQ(folders[0].toObject().value("now").toString(), away);
+        EXPECT_EQ(QJsonDocument::fromJson(lines[lines.size() - 2]).object().value("committed").toBool(), true);
+
+        // The next start passes over it: nothing moved, nothing told.
+        EXPECT_EQ(RecoverStoreActions(module->QuorDB), QString());
+        for (const QString& place : places)
+            EXPECT_TRUE(QFileInfo::exists(place)) << place.toStdString();
+        EXPECT_EQ(records.entryList({"*.intent.set-aside"}, QDir::Files), aside);
+        QFile::remove(asidePath);
     }
 }
 
