@@ -1580,11 +1580,13 @@ TEST_P(HeldFolderTest, AFolderMovedJustBeforeACommitThatSucceedsIsToldNotDone)
         const char* what;
         Action action; // BookRegister, MapRegister (the registered sheet moved to 2024), BookTakeOut
         Attack attack;
+        bool replyLost = false; // the COMMIT's reply lost: the re-read finds the rows written
     };
     const Case cases[] = {
         {"book registration, folder renamed away", Action::BookRegister, Attack::RenamedAway},
         {"book registration, folder moved out with a link", Action::BookRegister, Attack::MovedOutWithLink},
         {"book registration, year folder renamed away", Action::BookRegister, Attack::ParentRenamedAway},
+        {"book registration, folder renamed away, the reply lost", Action::BookRegister, Attack::RenamedAway, true},
         {"sheet to a new year, folder renamed away", Action::MapRegister, Attack::RenamedAway},
         {"sheet to a new year, folder moved out with a link", Action::MapRegister, Attack::MovedOutWithLink},
         {"book take-out, restore folder renamed away", Action::BookTakeOut, Attack::RenamedAway},
@@ -1615,6 +1617,8 @@ TEST_P(HeldFolderTest, AFolderMovedJustBeforeACommitThatSucceedsIsToldNotDone)
             held = QFileInfo(QFileInfo(to.back()).path()).canonicalFilePath();
             away = QFileInfo(Do(c.attack, QFileInfo(to.back()).path())).canonicalFilePath();
         };
+        if (c.replyLost)
+            hooks.afterCommit = [] { throw Error("no reply"); };
         SetStoreHooks(&hooks);
         QString message;
         bool saved = false;
@@ -1653,8 +1657,9 @@ TEST_P(HeldFolderTest, AFolderMovedJustBeforeACommitThatSucceedsIsToldNotDone)
         QStringList rows = RowFiles(c.action);
         rows.sort();
         EXPECT_EQ(rows, named);
-        if (c.action == Action::BookTakeOut)
+        if (c.action == Action::BookTakeOut) {
             EXPECT_EQ(AllRows(), QStringList());
+        }
 
         // The record is set aside with the same places, and the box names it.
         const QDir records(IntentFolder(root));
@@ -1671,7 +1676,9 @@ TEST_P(HeldFolderTest, AFolderMovedJustBeforeACommitThatSucceedsIsToldNotDone)
         ASSERT_EQ(folders.size(), 1);
         EXPECT_EQ(folders[0].toObject().value("folder").toString(), held);
         EXPECT_EQ(folders[0].toObject().value("now").toString(), away);
-        EXPECT_EQ(QJsonDocument::fromJson(lines[lines.size() - 2]).object().value("committed").toBool(), true);
+        // After the note that the commit was done, or after the key when the reply was lost.
+        EXPECT_EQ(QJsonDocument::fromJson(lines[lines.size() - 2]).object().keys(),
+                  QStringList{c.replyLost ? "key" : "committed"});
 
         // The next start passes over it: nothing moved, nothing told.
         EXPECT_EQ(RecoverStoreActions(module->QuorDB), QString());
