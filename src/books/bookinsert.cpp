@@ -16,6 +16,7 @@
 #include "books/bookcommon.h"
 #include "common/c8lib.h"
 #include "common/lotentry.h"
+#include "core/imagestore.h"
 #include "core/mainstate.h"
 #include "core/scansource.h"
 #include "core/settings.h"
@@ -570,9 +571,18 @@ void TBookInsert::suiButton18Click()
     suiProgressBar1->setValue(0);
     // The viewer may hold a scan of the list; the scans move now.
     ImgView->ClearImage();
-    const int xcode = RegisterBook(kind_, FSaveDir, bookValues(), main ? main->FMemberCode : 0, scans,
-                                   f_zname ? f_zname->text() : QString(),
-                                   [this](int p) { suiProgressBar1->setValue(p); });
+    int xcode = 0;
+    try {
+        xcode = RegisterBook(kind_, FSaveDir, bookValues(), main ? main->FMemberCode : 0, scans,
+                             f_zname ? f_zname->text() : QString(),
+                             [this](int p) { suiProgressBar1->setValue(p); });
+    } catch (const TStoreSavedMoved& e) {
+        // The book is registered, though its folder moved meanwhile: its pages leave the list
+        // as after a registration, and the box says where each is instead of "done".
+        ResetFiles();
+        dialogs().Message(e.message());
+        return;
+    }
     suiProgressBar1->setValue(100);
     dialogs().Message(QStringLiteral("한권의 등록(대기)이 완료되었습니다.\r\n등록코드 : ") + QString::number(xcode));
     ResetFiles();

@@ -18,6 +18,7 @@
 #include "books/bookselect.h"
 #include "common/c8lib.h"
 #include "common/lotentry.h"
+#include "core/imagestore.h"
 #include "core/mainstate.h"
 #include "core/module.h"
 #include "core/scansource.h"
@@ -299,7 +300,14 @@ void TBookSelect::suiButton26Click()
     if (!dialogs().Question(Info().bookOutQuestion))
         return;
     ImgView->ClearImage();
-    TakeOutBook(kind_, FSavedir, FRedir, FBook, [this](int p) { SelBar->setValue(p); });
+    try {
+        TakeOutBook(kind_, FSavedir, FRedir, FBook, [this](int p) { SelBar->setValue(p); });
+    } catch (const TStoreSavedMoved&) {
+        // Taken out, though its restore folder moved meanwhile: the book is gone all the same,
+        // and the box says where its pages are instead of "done".
+        ClearBookView();
+        throw;
+    }
     // The book is gone: nothing of it stays listed for a second take-out.
     ClearBookView();
     dialogs().Message(FRedir + QStringLiteral(" 으로 복구가 완료되었습니다."));

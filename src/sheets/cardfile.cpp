@@ -369,6 +369,12 @@ TCardRegisterResult RegisterCardScans(const QString& saveDir, const std::vector<
     for (const TCardScan& scan : scans) {
         try {
             RegisterCardScan(saveDir, scan, exe, random);
+        } catch (const TStoreSavedMoved& e) {
+            // Saved, though its folder moved meanwhile: the scan is registered, and the text
+            // says where it is.
+            ++result.registered;
+            result.error = e.message();
+            return result;
         } catch (const std::exception& e) {
             result.error = StoreErrorText(e);
             return result;

@@ -127,7 +127,8 @@ struct TCardRegisterResult {
     int registered = 0;   // scans registered, from the first in list order
     QString error;        // empty when every scan was registered
 };
-// Registers the scans in order and stops at the first failure.
+// Registers the scans in order and stops at the first failure. A scan whose rows were saved
+// while its folder moved away (TStoreSavedMoved) counts as registered, with its text as the error.
 TCardRegisterResult RegisterCardScans(const QString& saveDir, const std::vector<TCardScan>& scans,
                                       Query& exe, const TCardRandom& random = DefaultCardRandom());
 

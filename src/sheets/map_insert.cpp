@@ -14,6 +14,7 @@
 
 #include "common/c8lib.h"
 #include "common/lotentry.h"
+#include "core/imagestore.h"
 #include "core/mainstate.h"
 #include "core/module.h"
 #include "core/scansource.h"
@@ -468,7 +469,16 @@ void TMapInsert::suiButton1Click()
     r.rowMember = main ? main->FMemberCode : 0;
     // Any failure raises with what failed and where each file now lies; nothing of the sheet
     // stays in the store or the tables, and the window keeps its entries for another try.
-    RegisterMapSheet(kind, FSaveDir, r, module->ExeQuery);
+    try {
+        RegisterMapSheet(kind, FSaveDir, r, module->ExeQuery);
+    } catch (const TStoreSavedMoved& e) {
+        // The sheet is registered, though its folder moved meanwhile: the entries go as after a
+        // registration, and the box says where each file is instead of "done".
+        ResetForm();
+        suiButton7->setFocus();
+        dialogs().Message(e.message());
+        return;
+    }
 
     dialogs().Message(QStringLiteral("등록이 완료되었습니다."));
     ResetForm();

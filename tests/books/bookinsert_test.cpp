@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include "bookfixture.h"
 #include "books/bookcommon.h"
 #include "books/bookinsert.h"
+#include "core/imagestore.h"
 #include "platform/grid.h"
 #include "platform/ini.h"
 #include "support/backslashscans.h"
@@ -99,6 +101,53 @@ TEST_P(BookInsertWindow, AddsTheFolderAndRegistersOneBook)
     EXPECT_EQ(w->f_bname->text(), " 결의 ");
     EXPECT_FALSE(w->suiButton3->isEnabled());
     EXPECT_EQ(w->ListedFiles(), QStringList({"b.Jpg"}));
+}
+
+// The book's folder renamed away just after a COMMIT that succeeds: the book is registered, so
+// its pages leave the list as after a registration, but the box says the save was made and
+// where the folder and each page went, not that it is done.
+TEST_P(BookInsertWindow, ABookSavedWhileItsFolderMovedLeavesTheListAndIsNotToldDone)
+{
+    BookArchive a(GetParam());
+    a.MakeScan("a.jpg");
+    a.MakeScan("c.jpg");
+    InsertWindow iw(a, TBookKind::Idn);
+    TBookInsert* w = iw.w;
+    w->ShellListView1->setCurrentRow(0);
+    w->suiButton3Click();
+    ASSERT_EQ(w->fgrid->DataRowCount(), 2);
+    w->f_sdate->setText("2006");
+    w->f_kname->setText("12");
+    w->f_bname->setText("결의");
+
+    QStringList targets;
+    QString folder, held, away;
+    TStoreHooks hooks;
+    hooks.beforeMove = [&](const QString&, const QString& to) {
+        targets << QFileInfo(to).fileName();
+        folder = QFileInfo(to).path();
+    };
+    hooks.step = [&](TStoreStep step, int) {
+        if (step != TStoreStep::Committed)
+            return;
+        held = QFileInfo(folder).canonicalFilePath();
+        away = held + ".old";
+        ASSERT_TRUE(QDir().rename(held, away));
+        ASSERT_TRUE(QDir().mkdir(held));
+    };
+    SetStoreHooks(&hooks);
+    a.dialogs.messages.clear();
+    // As the program runs a handler: the box of an error it raises is the last word.
+    Guard([&] { w->suiButton18Click(); });
+    SetStoreHooks(nullptr);
+    ASSERT_FALSE(away.isEmpty());
+    ASSERT_EQ(a.dialogs.messages.size(), 1);
+    EXPECT_TRUE(a.dialogs.messages[0].startsWith("저장했지만 작업 도중에 저장 폴더가 다른 곳으로 옮겨졌습니다! 확인하십시오.\n"
+                                                 + held + "\n→ " + away + "\n파일 위치:\n" + away + "/" + targets.value(0)
+                                                 + "\n" + away + "/" + targets.value(1)))
+        << a.dialogs.messages[0].toStdString();
+    EXPECT_EQ(a.Rows("select fcode, name from c_idnfile order by fcode"), QStringList({"1|1_001.jpg", "2|1_002.jpg"}));
+    EXPECT_EQ(w->fgrid->DataRowCount(), 0);
 }
 
 // A book is its folder's scans in order: a folder holding a scan whose name holds a backslash

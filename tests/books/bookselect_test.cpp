@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -23,6 +24,7 @@
 #include "books/bookselect.h"
 #include "common/c8lib.h"
 #include "common/lotentry.h"
+#include "core/imagestore.h"
 #include "core/module.h"
 #include "platform/grid.h"
 #include "support/backslashscans.h"
@@ -561,6 +563,46 @@ TEST_P(BookSelectWindow, PageAddOutAndBookOut)
     const int questions = int(a.dialogs.questions.size());
     w->suiButton26Click();
     EXPECT_EQ(int(a.dialogs.questions.size()), questions);
+}
+
+// A book taken out whose restore folder is renamed away just after the COMMIT succeeds: the book
+// is gone, so nothing of it stays listed, but the box says the take-out was made and where the
+// restore folder and each page went, not that it is done.
+TEST_P(BookSelectWindow, ABookTakenOutWhileTheRestoreFolderMovedIsNotToldDone)
+{
+    BookArchive a(GetParam());
+    const int x = a.Register(TBookKind::Idn, {"1.jpg", "2.jpg"});
+    SelectWindow sw(a, TBookKind::Idn);
+    TBookSelect* w = sw.w;
+    sw.Open(x);
+    ASSERT_EQ(w->fgrid->DataRowCount(), 2);
+    QStringList names;
+    QString held, away;
+    TStoreHooks hooks;
+    hooks.beforeMove = [&](const QString&, const QString& to) { names << QFileInfo(to).fileName(); };
+    hooks.step = [&](TStoreStep step, int) {
+        if (step != TStoreStep::Committed)
+            return;
+        held = QFileInfo(a.restoreDir).canonicalFilePath();
+        away = held + ".old";
+        ASSERT_TRUE(QDir().rename(held, away));
+        ASSERT_TRUE(QDir().mkdir(held));
+    };
+    SetStoreHooks(&hooks);
+    a.dialogs.messages.clear();
+    // As the program runs a handler: the box of an error it raises is the last word.
+    Guard([&] { w->suiButton26Click(); });
+    SetStoreHooks(nullptr);
+    ASSERT_FALSE(away.isEmpty());
+    ASSERT_EQ(a.dialogs.messages.size(), 1);
+    EXPECT_TRUE(a.dialogs.messages[0].startsWith("저장했지만 작업 도중에 저장 폴더가 다른 곳으로 옮겨졌습니다! 확인하십시오.\n"
+                                                 + held + "\n→ " + away + "\n파일 위치:\n" + away + "/" + names.value(0)
+                                                 + "\n" + away + "/" + names.value(1)))
+        << a.dialogs.messages[0].toStdString();
+    EXPECT_EQ(a.Count(QString("select count(*) from c_idnfile where xcode = %1").arg(x)), 0);
+    // Nothing of the book stays listed for a second take-out.
+    EXPECT_EQ(w->xgrid->DataRowCount(), 0);
+    EXPECT_EQ(w->fgrid->DataRowCount(), 0);
 }
 
 // Two clients on one book of two pages: A lists both, B takes page 2 out, then A's take-out of

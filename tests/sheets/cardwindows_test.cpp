@@ -22,6 +22,7 @@
 
 #include "cardfixture.h"
 #include "common/lotentry.h"
+#include "core/imagestore.h"
 #include "platform/grid.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -195,6 +196,44 @@ TEST_P(CardInsertWindow, RegistersTheListAndAFailedRowStaysAlone)
     // An empty list asks for scans first.
     w->suiButton18Click();
     EXPECT_EQ(a.dialogs.messages.last(), "서류를 추가한 후 등록하십시오!");
+}
+
+// The second card's folder renamed away just after its COMMIT succeeds: the card is registered, so
+// it leaves the list with the first, the third stays unregistered, and the box says the save was
+// made and where the folder and the card went, not that the list is done.
+TEST_P(CardInsertWindow, ACardSavedWhileItsFolderMovedLeavesTheListAndIsNotToldDone)
+{
+    for (const char* m : {"5", "6", "7"}) {
+        w->juso5->setText(m);
+        Add();
+    }
+    ASSERT_EQ(w->yjusogrid->DataRowCount(), 3);
+    QString target, held, away;
+    int commits = 0;
+    TStoreHooks hooks;
+    hooks.beforeMove = [&](const QString&, const QString& to) { target = to; };
+    hooks.step = [&](TStoreStep step, int) {
+        if (step != TStoreStep::Committed || ++commits != 2)
+            return;
+        held = QFileInfo(QFileInfo(target).path()).canonicalFilePath();
+        away = held + ".old";
+        ASSERT_TRUE(QDir().rename(held, away));
+        ASSERT_TRUE(QDir().mkdir(held));
+    };
+    SetStoreHooks(&hooks);
+    a.dialogs.messages.clear();
+    // As the program runs a handler: the box of an error it raises is the last word.
+    Guard([&] { w->suiButton18Click(); });
+    SetStoreHooks(nullptr);
+    ASSERT_FALSE(away.isEmpty());
+    ASSERT_EQ(a.dialogs.messages.size(), 1);
+    EXPECT_TRUE(a.dialogs.messages[0].startsWith("저장했지만 작업 도중에 저장 폴더가 다른 곳으로 옮겨졌습니다! 확인하십시오.\n"
+                                                 + held + "\n→ " + away + "\n파일 위치:\n" + away + "/"
+                                                 + QFileInfo(target).fileName()))
+        << a.dialogs.messages[0].toStdString();
+    EXPECT_EQ(CountRows(a), 2);
+    ASSERT_EQ(w->yjusogrid->DataRowCount(), 1);
+    EXPECT_EQ(w->yjusogrid->Cell(5, 1), "7");
 }
 
 TEST_P(CardInsertWindow, ClosingStoresTheScanningFolder)

@@ -16,6 +16,7 @@
 #include <QTabWidget>
 
 #include "common/lotentry.h"
+#include "core/imagestore.h"
 #include "mapfixture.h"
 #include "platform/grid.h"
 #include "platform/ini.h"
@@ -548,6 +549,44 @@ TEST_P(MapInsertWindow, ZiSheetIntoTheFirstLotsVillage)
     ASSERT_EQ(Last(), "등록이 완료되었습니다.");
     EXPECT_EQ(QDir(a.Stored("31203")).entryList(QDir::Files), QStringList({"240305140709_12.jpg"}));
     EXPECT_EQ(a.Count("c_zijuso"), 2);
+}
+
+// The sheet's folder renamed away just after its COMMIT succeeds: the sheet is registered, so the
+// entries go as after a registration, but the box says the save was made and where the folder
+// and the sheet went, not that it is done.
+TEST_P(MapInsertWindow, ASheetSavedWhileItsFolderMovedIsNotToldDone)
+{
+    MapArchive& a = *arch;
+    Open(TMapKind::Zi);
+    ChooseFront(a.MakeBmpScan("sheet.bmp", 300, 200));
+    AddLot("31203", "12", "");
+    Mark(1, 20, 30);
+    QString target, held, away;
+    TStoreHooks hooks;
+    hooks.beforeMove = [&](const QString&, const QString& to) { target = to; };
+    hooks.step = [&](TStoreStep step, int) {
+        if (step != TStoreStep::Committed)
+            return;
+        held = QFileInfo(QFileInfo(target).path()).canonicalFilePath();
+        away = held + ".old";
+        ASSERT_TRUE(QDir().rename(held, away));
+        ASSERT_TRUE(QDir().mkdir(held));
+    };
+    SetStoreHooks(&hooks);
+    a.dialogs.messages.clear();
+    // As the program runs a handler: the box of an error it raises is the last word.
+    Guard([&] { w->suiButton1Click(); });
+    SetStoreHooks(nullptr);
+    ASSERT_FALSE(away.isEmpty());
+    ASSERT_EQ(a.dialogs.messages.size(), 1);
+    EXPECT_TRUE(a.dialogs.messages[0].startsWith("저장했지만 작업 도중에 저장 폴더가 다른 곳으로 옮겨졌습니다! 확인하십시오.\n"
+                                                 + held + "\n→ " + away + "\n파일 위치:\n" + away + "/"
+                                                 + QFileInfo(target).fileName()))
+        << a.dialogs.messages[0].toStdString();
+    EXPECT_EQ(a.Count("c_zijuso"), 1);
+    // The entries went: the lot list is empty, and 등록 asks for a sheet again.
+    EXPECT_EQ(w->lots->LotCount(), 0);
+    EXPECT_TRUE(w->imgname->text().isEmpty());
 }
 
 // Four-digit lot numbers show whole in the lot list of a sheet being registered.
