@@ -42,10 +42,11 @@
 // over, where the clerk still reads it. So is the record of a committed action that found a
 // folder it moved files into moved away after all (TStoreSavedMoved): the unit writes where
 // each folder and file went and sets it aside; a start that finds such a record still under
-// its name (the client ended in between) tells the same places and moves nothing. A file is known by its place and its size, and at its
-// source also by its identity and modification time when the record has them (a new scan of
-// the same size at a reused name is not the scan; a copy a move across file systems brought
-// back keeps the time, to the precision the other file system keeps). Nothing is deleted but
+// its name (the client ended in between) tells the same places and moves nothing. A file is
+// known by its place and its size, and at its source also by its identity and modification
+// time when the record has them (a new scan of the same size at a reused name is not the
+// scan; a copy a move across file systems brought back keeps the time, to the precision the
+// other file system keeps). Nothing is deleted but
 // what an interrupted move across file systems left: its hidden copy, or a second copy equal
 // byte for byte. A record whose key cannot be read, or one of whose files is in neither place
 // (a share not mounted), stays for the next start; a file in neither place whose source holds
