@@ -6,7 +6,9 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QThread>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <thread>
@@ -94,9 +96,10 @@ TEST_P(BookBusy, EveryPageClassificationAndKindEditIsTriedAgainThenToldWithNothi
     SetStoreSleep({});
 }
 
-// PostgreSQL: another client holds the page's row and then asks for the book's row that our
-// 입력 holds while it waits for the page: a real deadlock, which the engine breaks by cancelling
-// ours. Ours has written nothing, runs again once the other client has committed, and is done.
+// PostgreSQL: another client holds the page's row and asks for the book's row that our 입력
+// holds, and ours then asks for the page: a real deadlock, which the engine breaks by cancelling
+// ours (the other client looks for deadlocks only after 10 s). Ours has written nothing, runs
+// again once the other client has committed, and is done.
 // (SQLite writers never deadlock: each takes the database's write lock when it begins.)
 TEST_P(BookBusy, AWriteTheEngineCancelledForADeadlockRunsAgain)
 {
@@ -107,45 +110,109 @@ TEST_P(BookBusy, AWriteTheEngineCancelledForADeadlockRunsAgain)
     const TBookPage page = LoadBookPages(TBookKind::Idn, module->TempQuery, x).front();
     TIdnInput in;
     in.kind = 3;
-    int pauses = 0;
-    SetStoreSleep([&](int) { ++pauses; });
 
-    std::promise<void> holding;
-    std::future<void> held = holding.get_future();
+    const auto backendPid = [](Connection& conn) {
+        QSqlQuery q(conn.db());
+        if (!q.exec(QStringLiteral("select pg_backend_pid()")) || !q.next())
+            throw Error(q.lastError().text());
+        return q.value(0).toInt();
+    };
+    const int ours = backendPid(module->QuorDB);
+    // A third connection sees the engine's lock waits: pid waits for a lock that blocker holds.
+    Connection watch;
+    watch.Open(a.db->dbDir, "");
+    const auto waitsFor = [&watch](int pid, int blocker) {
+        QSqlQuery q(watch.db());
+        q.prepare(QStringLiteral("select ? = any(pg_blocking_pids(?))"));
+        q.addBindValue(blocker);
+        q.addBindValue(pid);
+        return q.exec() && q.next() && q.value(0).toBool();
+    };
+
+    std::promise<int> holding; // the other client's backend once it holds the page (0: it failed)
+    std::future<int> held = holding.get_future();
+    std::promise<void> askBook;
+    std::future<void> bookAsked = askBook.get_future();
+    std::promise<void> ending;
+    std::shared_future<void> ended = ending.get_future().share();
     QString otherError;
+    bool asked = false;
+    bool otherWaited = false;
+    int pauses = 0;
     std::thread other([&] {
         bool signalled = false;
         try {
             Connection conn;
             conn.Open(a.db->dbDir, "");
-            const auto exec = [&conn](const QString& sql) {
+            const auto exec = [&conn](const QString& sql, const QVariantList& values) {
                 QSqlQuery q(conn.db());
-                if (!q.exec(sql))
+                q.prepare(sql);
+                for (const QVariant& v : values)
+                    q.addBindValue(v);
+                if (!q.exec())
                     throw Error(q.lastError().text());
             };
-            exec("set deadlock_timeout = '10s'"); // ours finds the deadlock first
+            QSqlQuery set(conn.db());
+            if (!set.exec("set deadlock_timeout = '10s'")) // ours finds the deadlock first
+                throw Error(set.lastError().text());
+            const int pid = backendPid(conn);
             conn.Begin();
-            exec(QString("update c_idnfile set gkind = gkind where xcode = %1 and fcode = %2").arg(x).arg(page.fcode));
-            holding.set_value();
+            exec("update c_idnfile set gkind = gkind where xcode = ? and fcode = ?", {x, page.fcode});
+            holding.set_value(pid);
             signalled = true;
-            QThread::msleep(300); // ours holds the book and waits for the page by now
-            exec(QString("select xcode from c_idnbook where xcode = %1 for update").arg(x));
+            bookAsked.wait();
+            exec("select xcode from c_idnbook where xcode = ? for update", {x});
             conn.Commit();
         } catch (const std::exception& e) {
             otherError = StoreErrorText(e);
             if (!signalled)
-                holding.set_value();
+                holding.set_value(0);
         }
+        ending.set_value();
     });
-    held.wait();
+    // The hooks go and the other client ends whatever this test meets.
+    bool finished = false;
+    const auto finish = [&] {
+        if (finished)
+            return;
+        finished = true;
+        QueryObserver = nullptr;
+        SetStoreSleep({});
+        if (!asked)
+            askBook.set_value();
+        other.join();
+    };
+    const auto finishing = qScopeGuard(finish);
+    const int otherPid = held.get();
+
+    // Ours holds the book when it comes to the page: the other client asks for the book then,
+    // and ours goes on to the page only once the other is seen waiting for the book behind ours.
+    // So the deadlock is whole before ours waits, and ours, the first to look, finds it.
+    QueryObserver = [&](const Query& run) {
+        if (asked || !run.Text().contains(QLatin1String("update c_idnfile")))
+            return;
+        asked = true;
+        askBook.set_value();
+        for (int poll = 0; poll < 5000 && otherPid != 0 && !otherWaited; ++poll) {
+            otherWaited = waitsFor(otherPid, ours);
+            if (!otherWaited)
+                QThread::msleep(1);
+        }
+    };
+    // The pause lets the other client, no longer blocked, take the book and commit; were ours
+    // to run again at once it could take the book first and form the same deadlock once more.
+    SetStoreSleep([&](int) {
+        if (pauses++ == 0)
+            ended.wait_for(std::chrono::seconds(60)); // a bound only so a fault fails, not hangs
+    });
     QString told;
     try {
         ClassifyIdnPage(page, in);
     } catch (const Error& e) {
         told = e.message();
     }
-    other.join();
-    SetStoreSleep({});
+    finish();
+    EXPECT_TRUE(otherWaited) << "the other client was never seen waiting for the book";
     EXPECT_EQ(otherError.toStdString(), "");
     EXPECT_EQ(told.toStdString(), "");
     EXPECT_EQ(pauses, 1);
