@@ -85,17 +85,10 @@ QByteArray NameOf(const QString& from)
 // is there.
 TMoveSource SourceIn(int folder, const QString& from)
 {
-    TMoveSource source;
     struct stat st;
-    if (folder < 0 || ::fstatat(folder, NameOf(from).constData(), &st, 0) != 0 || !S_ISREG(st.st_mode))
-        return source;
-    source.size = qint64(st.st_size);
-    source.known = true;
-    source.device = quint64(st.st_dev);
-    source.inode = quint64(st.st_ino);
-    source.seconds = qint64(st.st_mtim.tv_sec);
-    source.nanoseconds = qint64(st.st_mtim.tv_nsec);
-    return source;
+    if (folder < 0 || ::fstatat(folder, NameOf(from).constData(), &st, 0) != 0)
+        return TMoveSource();
+    return MoveSourceOfStat(st);
 }
 
 // Something other than a regular file at the name in the folder held (a link leading to none,

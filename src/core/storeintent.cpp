@@ -1781,6 +1781,20 @@ void TIntentRecord::Begin(const TStoreAction& action)
     moves_ = 0;
 }
 
+TMoveSource MoveSourceOfStat(const struct stat& st)
+{
+    TMoveSource source;
+    if (!S_ISREG(st.st_mode))
+        return source;
+    source.size = qint64(st.st_size);
+    source.known = true;
+    source.device = quint64(st.st_dev);
+    source.inode = quint64(st.st_ino);
+    source.seconds = qint64(st.st_mtim.tv_sec);
+    source.nanoseconds = qint64(st.st_mtim.tv_nsec);
+    return source;
+}
+
 TMoveSource MoveSourceOf(const QString& path)
 {
     TMoveSource source;
@@ -1788,14 +1802,8 @@ TMoveSource MoveSourceOf(const QString& path)
     if (fd < 0)
         return source;
     struct stat st;
-    if (::fstat(fd, &st) == 0) {
-        source.size = qint64(st.st_size);
-        source.known = true;
-        source.device = quint64(st.st_dev);
-        source.inode = quint64(st.st_ino);
-        source.seconds = qint64(st.st_mtim.tv_sec);
-        source.nanoseconds = qint64(st.st_mtim.tv_nsec);
-    }
+    if (::fstat(fd, &st) == 0)
+        source = MoveSourceOfStat(st);
     ::close(fd);
     return source;
 }

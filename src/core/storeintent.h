@@ -86,6 +86,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace rz {
 
 class Connection;
@@ -216,6 +218,8 @@ struct TMoveSource {
 };
 // The source as it stands (one open and fstat, as FileSizeOf; a link at the last level followed).
 TMoveSource MoveSourceOf(const QString& path);
+// The same from what stat or fstatat told of it (st is a struct stat; size -1 unless regular).
+TMoveSource MoveSourceOfStat(const struct stat& st);
 
 // One live record, written by TStoreUnit.
 class TIntentRecord {
