@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
@@ -12,10 +11,10 @@
 #include "bookfixture.h"
 #include "books/bookcommon.h"
 #include "books/bookinsert.h"
-#include "core/imagestore.h"
 #include "platform/grid.h"
 #include "platform/ini.h"
 #include "support/backslashscans.h"
+#include "support/foldermoved.h"
 #include "support/testdb.h"
 #include "viewer/documentviewer.h"
 
@@ -120,32 +119,15 @@ TEST_P(BookInsertWindow, ABookSavedWhileItsFolderMovedLeavesTheListAndIsNotToldD
     w->f_kname->setText("12");
     w->f_bname->setText("결의");
 
-    QStringList targets;
-    QString folder, held, away;
-    TStoreHooks hooks;
-    hooks.beforeMove = [&](const QString&, const QString& to) {
-        targets << QFileInfo(to).fileName();
-        folder = QFileInfo(to).path();
-    };
-    hooks.step = [&](TStoreStep step, int) {
-        if (step != TStoreStep::Committed)
-            return;
-        held = QFileInfo(folder).canonicalFilePath();
-        away = held + ".old";
-        ASSERT_TRUE(QDir().rename(held, away));
-        ASSERT_TRUE(QDir().mkdir(held));
-    };
-    SetStoreHooks(&hooks);
+    test::FolderMovedAtCommit moved;
     a.dialogs.messages.clear();
     // As the program runs a handler: the box of an error it raises is the last word.
     Guard([&] { w->suiButton18Click(); });
-    SetStoreHooks(nullptr);
-    ASSERT_FALSE(away.isEmpty());
+    ASSERT_FALSE(moved.away.isEmpty());
     ASSERT_EQ(a.dialogs.messages.size(), 1);
-    EXPECT_TRUE(a.dialogs.messages[0].startsWith("저장했지만 작업 도중에 저장 폴더가 다른 곳으로 옮겨졌습니다! 확인하십시오.\n"
-                                                 + held + "\n→ " + away + "\n파일 위치:\n" + away + "/" + targets.value(0)
-                                                 + "\n" + away + "/" + targets.value(1)))
-        << a.dialogs.messages[0].toStdString();
+    const QStringList names = moved.Names();
+    const QString box = test::FolderMovedBoxStart(moved.held, moved.away, {names.value(0), names.value(1)});
+    EXPECT_TRUE(a.dialogs.messages[0].startsWith(box)) << a.dialogs.messages[0].toStdString();
     EXPECT_EQ(a.Rows("select fcode, name from c_idnfile order by fcode"), QStringList({"1|1_001.jpg", "2|1_002.jpg"}));
     EXPECT_EQ(w->fgrid->DataRowCount(), 0);
 }

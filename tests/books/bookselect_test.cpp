@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -24,10 +23,10 @@
 #include "books/bookselect.h"
 #include "common/c8lib.h"
 #include "common/lotentry.h"
-#include "core/imagestore.h"
 #include "core/module.h"
 #include "platform/grid.h"
 #include "support/backslashscans.h"
+#include "support/foldermoved.h"
 #include "support/gridcheck.h"
 #include "support/outsidefile.h"
 #include "support/testdb.h"
@@ -576,29 +575,15 @@ TEST_P(BookSelectWindow, ABookTakenOutWhileTheRestoreFolderMovedIsNotToldDone)
     TBookSelect* w = sw.w;
     sw.Open(x);
     ASSERT_EQ(w->fgrid->DataRowCount(), 2);
-    QStringList names;
-    QString held, away;
-    TStoreHooks hooks;
-    hooks.beforeMove = [&](const QString&, const QString& to) { names << QFileInfo(to).fileName(); };
-    hooks.step = [&](TStoreStep step, int) {
-        if (step != TStoreStep::Committed)
-            return;
-        held = QFileInfo(a.restoreDir).canonicalFilePath();
-        away = held + ".old";
-        ASSERT_TRUE(QDir().rename(held, away));
-        ASSERT_TRUE(QDir().mkdir(held));
-    };
-    SetStoreHooks(&hooks);
+    test::FolderMovedAtCommit moved(1, [&](const QStringList&) { return a.restoreDir; });
     a.dialogs.messages.clear();
     // As the program runs a handler: the box of an error it raises is the last word.
     Guard([&] { w->suiButton26Click(); });
-    SetStoreHooks(nullptr);
-    ASSERT_FALSE(away.isEmpty());
+    ASSERT_FALSE(moved.away.isEmpty());
     ASSERT_EQ(a.dialogs.messages.size(), 1);
-    EXPECT_TRUE(a.dialogs.messages[0].startsWith("저장했지만 작업 도중에 저장 폴더가 다른 곳으로 옮겨졌습니다! 확인하십시오.\n"
-                                                 + held + "\n→ " + away + "\n파일 위치:\n" + away + "/" + names.value(0)
-                                                 + "\n" + away + "/" + names.value(1)))
-        << a.dialogs.messages[0].toStdString();
+    const QStringList names = moved.Names();
+    const QString box = test::FolderMovedBoxStart(moved.held, moved.away, {names.value(0), names.value(1)});
+    EXPECT_TRUE(a.dialogs.messages[0].startsWith(box)) << a.dialogs.messages[0].toStdString();
     EXPECT_EQ(a.Count(QString("select count(*) from c_idnfile where xcode = %1").arg(x)), 0);
     // Nothing of the book stays listed for a second take-out.
     EXPECT_EQ(w->xgrid->DataRowCount(), 0);

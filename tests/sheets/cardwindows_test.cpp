@@ -22,7 +22,6 @@
 
 #include "cardfixture.h"
 #include "common/lotentry.h"
-#include "core/imagestore.h"
 #include "platform/grid.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -31,6 +30,7 @@
 #include "sheets/card_view.h"
 #include "support/backslashscans.h"
 #include "support/colourshare.h"
+#include "support/foldermoved.h"
 #include "support/outsidefile.h"
 #include "viewer/documentviewer.h"
 #include "viewer/printer.h"
@@ -208,29 +208,14 @@ TEST_P(CardInsertWindow, ACardSavedWhileItsFolderMovedLeavesTheListAndIsNotToldD
         Add();
     }
     ASSERT_EQ(w->yjusogrid->DataRowCount(), 3);
-    QString target, held, away;
-    int commits = 0;
-    TStoreHooks hooks;
-    hooks.beforeMove = [&](const QString&, const QString& to) { target = to; };
-    hooks.step = [&](TStoreStep step, int) {
-        if (step != TStoreStep::Committed || ++commits != 2)
-            return;
-        held = QFileInfo(QFileInfo(target).path()).canonicalFilePath();
-        away = held + ".old";
-        ASSERT_TRUE(QDir().rename(held, away));
-        ASSERT_TRUE(QDir().mkdir(held));
-    };
-    SetStoreHooks(&hooks);
+    test::FolderMovedAtCommit moved(2);
     a.dialogs.messages.clear();
     // As the program runs a handler: the box of an error it raises is the last word.
     Guard([&] { w->suiButton18Click(); });
-    SetStoreHooks(nullptr);
-    ASSERT_FALSE(away.isEmpty());
+    ASSERT_FALSE(moved.away.isEmpty());
     ASSERT_EQ(a.dialogs.messages.size(), 1);
-    EXPECT_TRUE(a.dialogs.messages[0].startsWith("저장했지만 작업 도중에 저장 폴더가 다른 곳으로 옮겨졌습니다! 확인하십시오.\n"
-                                                 + held + "\n→ " + away + "\n파일 위치:\n" + away + "/"
-                                                 + QFileInfo(target).fileName()))
-        << a.dialogs.messages[0].toStdString();
+    const QString box = test::FolderMovedBoxStart(moved.held, moved.away, {moved.Names().last()});
+    EXPECT_TRUE(a.dialogs.messages[0].startsWith(box)) << a.dialogs.messages[0].toStdString();
     EXPECT_EQ(CountRows(a), 2);
     ASSERT_EQ(w->yjusogrid->DataRowCount(), 1);
     EXPECT_EQ(w->yjusogrid->Cell(5, 1), "7");

@@ -16,7 +16,6 @@
 #include <QTabWidget>
 
 #include "common/lotentry.h"
-#include "core/imagestore.h"
 #include "mapfixture.h"
 #include "platform/grid.h"
 #include "platform/ini.h"
@@ -24,6 +23,7 @@
 #include "sheets/mapwidgets.h"
 #include "sheets/maplots.h"
 #include "support/backslashscans.h"
+#include "support/foldermoved.h"
 #include "support/gridcheck.h"
 #include "viewer/documentviewer.h"
 
@@ -561,28 +561,14 @@ TEST_P(MapInsertWindow, ASheetSavedWhileItsFolderMovedIsNotToldDone)
     ChooseFront(a.MakeBmpScan("sheet.bmp", 300, 200));
     AddLot("31203", "12", "");
     Mark(1, 20, 30);
-    QString target, held, away;
-    TStoreHooks hooks;
-    hooks.beforeMove = [&](const QString&, const QString& to) { target = to; };
-    hooks.step = [&](TStoreStep step, int) {
-        if (step != TStoreStep::Committed)
-            return;
-        held = QFileInfo(QFileInfo(target).path()).canonicalFilePath();
-        away = held + ".old";
-        ASSERT_TRUE(QDir().rename(held, away));
-        ASSERT_TRUE(QDir().mkdir(held));
-    };
-    SetStoreHooks(&hooks);
+    test::FolderMovedAtCommit moved;
     a.dialogs.messages.clear();
     // As the program runs a handler: the box of an error it raises is the last word.
     Guard([&] { w->suiButton1Click(); });
-    SetStoreHooks(nullptr);
-    ASSERT_FALSE(away.isEmpty());
+    ASSERT_FALSE(moved.away.isEmpty());
     ASSERT_EQ(a.dialogs.messages.size(), 1);
-    EXPECT_TRUE(a.dialogs.messages[0].startsWith("저장했지만 작업 도중에 저장 폴더가 다른 곳으로 옮겨졌습니다! 확인하십시오.\n"
-                                                 + held + "\n→ " + away + "\n파일 위치:\n" + away + "/"
-                                                 + QFileInfo(target).fileName()))
-        << a.dialogs.messages[0].toStdString();
+    const QString box = test::FolderMovedBoxStart(moved.held, moved.away, {moved.Names().last()});
+    EXPECT_TRUE(a.dialogs.messages[0].startsWith(box)) << a.dialogs.messages[0].toStdString();
     EXPECT_EQ(a.Count("c_zijuso"), 1);
     // The entries went: the lot list is empty, and 등록 asks for a sheet again.
     EXPECT_EQ(w->lots->LotCount(), 0);
