@@ -24,23 +24,14 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "storefixture.h"
 #include "support/outsidefile.h"
 #include "support/testdb.h"
 
 namespace rz {
 namespace {
 
-// A card row naming folder (path) and name.
-void InsertCard(Query& q, const QString& path, const QString& name)
-{
-    q.Close();
-    q.Clear();
-    q.AddLine("insert into c_cardfile(xcode, gubun, juso1, juso2, juso3, frck, path, name) ");
-    q.AddLine(" values ('31101', 111, '1', '', '', 0, :aa, :bb)");
-    q.Param("aa", path);
-    q.Param("bb", name);
-    q.ExecSQL();
-}
+using test::InsertCard;
 
 class StoreTest : public test::EngineTest {
 protected:

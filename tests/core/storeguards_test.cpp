@@ -21,50 +21,16 @@
 #include "core/storeintent.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "storefixture.h"
 #include "support/testdb.h"
 
 namespace rz {
 namespace {
 
-QByteArray Read(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
-}
-
-QString Make(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-    return path;
-}
-
-void InsertCard(Query& q, const QString& path, const QString& name)
-{
-    q.Close();
-    q.Clear();
-    q.AddLine("insert into c_cardfile(xcode, gubun, juso1, juso2, juso3, frck, path, name) ");
-    q.AddLine(" values ('31101', 111, '1', '', '', 0, :aa, :bb)");
-    q.Param("aa", path);
-    q.Param("bb", name);
-    q.ExecSQL();
-}
-
-// The card kind's places for the records and the start: the store, the restore folder and the
-// scanning folder of the test.
-void UseCardPlaces(const QString& intents, const QString& store, const QString& restore, const QString& scans)
-{
-    SetStoreIntentPlace({intents,
-                         [=](const QString& section) {
-                             return section == "card" ? TStoreFolders{store, restore, {scans}} : TStoreFolders{};
-                         },
-                         [](Connection& conn, const QString& section) {
-                             return section == "card" ? RowHoldsIn(conn, TStoreTable{"c_cardfile", "path", "name"})
-                                                      : TRowHolds();
-                         }});
-}
+using test::InsertCard;
+using test::Make;
+using test::Read;
+using test::UseCardPlaces;
 
 // Stores the scans named into store/f/ as one card action (one row each), keyed by the first.
 void StoreCards(const QString& store, const QStringList& scanPaths)
@@ -79,32 +45,12 @@ void StoreCards(const QString& store, const QStringList& scanPaths)
     unit.Commit(TStoreKey{"c_cardfile", {{"path", "f\\"}, {"name", QFileInfo(scanPaths.front()).fileName()}}});
 }
 
-class GuardsTest : public test::EngineTest {
+class GuardsTest : public test::CardStoreTest {
 protected:
-    test::TestDb db{GetParam(), false};
-    QTemporaryDir dir;
-    QString intents, store, scans, restore; // native folders
-
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        if (IsSkipped())
-            return;
-        intents = dir.filePath("intent");
-        store = dir.filePath("store");
-        scans = dir.filePath("scan");
-        restore = dir.filePath("restore");
-        for (const QString& d : {store, scans, restore})
-            QDir().mkpath(d);
-        UseCardPlaces(intents, store, restore, scans);
-        SetStoreSleep([](int) {});
-    }
     void TearDown() override
     {
-        SetStoreIntentPlace({});
-        SetStoreHooks(nullptr);
         SetMoveCopyHook({});
-        SetStoreSleep({});
+        CardStoreTest::TearDown();
     }
     QStringList Records() const { return QDir(intents).entryList({"*.intent"}, QDir::Files | QDir::Hidden); }
 };

@@ -28,6 +28,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "storefixture.h"
 #include "support/nohang.h"
 #include "support/testdb.h"
 #include "support/worktime.h"
@@ -35,55 +36,18 @@
 namespace rz {
 namespace {
 
-class IntentTest : public test::EngineTest {
+using test::Make;
+using test::Read;
+
+class IntentTest : public test::CardStoreTest {
 public: // the cases of a table reach the folders and helpers
-    test::TestDb db{GetParam(), false};
-    QTemporaryDir dir;
-    QString intents, store, scans, restore;  // native folders
     Query& exe = module->ExeQuery;
 
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        if (IsSkipped())
-            return;
-        intents = dir.filePath("intent");
-        store = dir.filePath("store");
-        scans = dir.filePath("scan");
-        restore = dir.filePath("restore");
-        for (const QString& d : {store, scans, restore})
-            QDir().mkpath(d);
-        SetStoreIntentPlace({intents,
-                             [this](const QString& section) {
-                                 return section == "card" ? TStoreFolders{store, restore, {scans}} : TStoreFolders{};
-                             },
-                             [](Connection& conn, const QString& section) {
-                                 return section == "card" ? RowHoldsIn(conn, TStoreTable{"c_cardfile", "path", "name"})
-                                                          : TRowHolds();
-                             }});
-        SetStoreSleep([](int) {});
-    }
     void TearDown() override
     {
-        SetStoreIntentPlace({});
         SetIntentRecordPlacingHook({});
         SetReturnCheckedHook({});
-        SetStoreHooks(nullptr);
-        SetStoreSleep({});
-    }
-
-    QString Make(const QString& path, const QByteArray& data)
-    {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
-        return path;
-    }
-    static QByteArray Read(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+        CardStoreTest::TearDown();
     }
     QStringList Records() const { return QDir(intents).entryList({"*.intent"}, QDir::Files); }
     // No record, and empty store, scanning and restore folders.
@@ -116,16 +80,7 @@ public: // the cases of a table reach the folders and helpers
         const QStringList r = Records();
         return r.size() == 1 ? Read(intents + "/" + r.front()) : QByteArray();
     }
-    void Insert(const QString& path, const QString& name)
-    {
-        exe.Close();
-        exe.Clear();
-        exe.AddLine("insert into c_cardfile(xcode, gubun, juso1, juso2, juso3, frck, path, name) ");
-        exe.AddLine(" values ('31101', 111, '1', '', '', 0, :aa, :bb)");
-        exe.Param("aa", path);
-        exe.Param("bb", name);
-        exe.ExecSQL();
-    }
+    void Insert(const QString& path, const QString& name) { test::InsertCard(exe, path, name); }
     // A record as a damaged disk, another program or a restored backup may leave it, written
     // line by line: the header, each move (source, target, size), the key when keyed.
     struct Planted {
@@ -314,7 +269,7 @@ TEST_P(IntentTest, StartFinishesEveryRecordLeftBehind)
          {{"scan/a.jpg", "A"}, {"store/a.jpg", ""}}, false, "scan/a.jpg (원래 위치에 그대로 있습니다)"},
         {"one moved, one announced and not moved: each counted as it went",
          {{"scan/a.jpg", "store/a.jpg", true}, {"scan/b.jpg", "store/b.jpg", false}}, 0, false,
-         [](IntentTest& t) { t.Make(t.scans + "/b.jpg", "B"); },
+         [](IntentTest& t) { Make(t.scans + "/b.jpg", "B"); },
          {{"scan/a.jpg", "A"}, {"scan/b.jpg", "B"}, {"store/a.jpg", ""}, {"store/b.jpg", ""}}, false,
          "저장되지 않은 작업입니다. 파일 1개를 원래 위치로 되돌렸습니다. 파일 1개는 원래 위치에 그대로 있습니다.\n"},
         {"the commit noted, its row changed since: saved", {{"scan/a.jpg", "store/a.jpg", true}}, 4, false, {},
@@ -329,26 +284,26 @@ TEST_P(IntentTest, StartFinishesEveryRecordLeftBehind)
          {{"store/a.jpg", "A"}, {"restore/re_a.jpg", ""}}, false, "store/a.jpg"},
         {"source taken: the restore folder under a free name", {{"scan/a.jpg", "store/a.jpg", true}}, 0, false,
          [](IntentTest& t) {
-             t.Make(t.scans + "/a.jpg", "new scan");
-             t.Make(t.restore + "/a.jpg", "older");
+             Make(t.scans + "/a.jpg", "new scan");
+             Make(t.restore + "/a.jpg", "older");
          },
          {{"scan/a.jpg", "new scan"}, {"restore/a.jpg", "older"}, {"restore/a_2.jpg", "A"}, {"store/a.jpg", ""}},
          false, "복구 폴더로 옮겼습니다"},
         {"copy across file systems cut short: hidden copy removed",
          {{"scan/a.jpg", "store/a.jpg", false}}, 0, false,
-         [](IntentTest& t) { t.Make(t.store + "/.a.jpg.rzcopy", ""); },
+         [](IntentTest& t) { Make(t.store + "/.a.jpg.rzcopy", ""); },
          {{"scan/a.jpg", "A"}, {"store/.a.jpg.rzcopy", ""}, {"store/a.jpg", ""}}, false, "scan/a.jpg"},
         {"copy placed, source not yet deleted, not committed: the copy goes",
          {{"scan/a.jpg", "store/a.jpg", false}}, 0, false,
-         [](IntentTest& t) { t.Make(t.store + "/a.jpg", "A"); },
+         [](IntentTest& t) { Make(t.store + "/a.jpg", "A"); },
          {{"scan/a.jpg", "A"}, {"store/a.jpg", ""}}, false, "scan/a.jpg"},
         {"copy placed, source not yet deleted, committed: the source goes",
          {{"scan/a.jpg", "store/a.jpg", false}}, 1, false,
-         [](IntentTest& t) { t.Make(t.store + "/a.jpg", "A"); },
+         [](IntentTest& t) { Make(t.store + "/a.jpg", "A"); },
          {{"scan/a.jpg", ""}, {"store/a.jpg", "A"}}, false, "store/a.jpg"},
         {"a failed attempt names another client's file: left alone",
          {{"scan/a.jpg", "store/a.jpg", false, true}, {"scan/a.jpg", "store/a7.jpg", true}}, 0, false,
-         [](IntentTest& t) { t.Make(t.store + "/a.jpg", "B"); },
+         [](IntentTest& t) { Make(t.store + "/a.jpg", "B"); },
          {{"scan/a.jpg", "A"}, {"store/a.jpg", "B"}, {"store/a7.jpg", ""}}, false, "scan/a.jpg"},
         {"a line cut short announced nothing", {{"scan/a.jpg", "store/a.jpg", true}}, 0, false,
          [](IntentTest& t) {
@@ -688,16 +643,16 @@ TEST_P(IntentTest, ScansGoBackToTheFolderTheClerkTookThemFrom)
          {"  @restore/p1.jpg (작업 기록이 이 사용자만 쓰는 파일이 아니어서 복구 폴더로 옮겼습니다: @new/p1.jpg)"}},
         {"another file at the name: never replaced; beside a page that goes back",
          {{"@new/p1.jpg", "@store/b/p1.jpg"}, {"@new/p2.jpg", "@store/b/p2.jpg", 2}},
-         [](IntentTest& t, const QString& root) { t.Make(root + "new/p1.jpg", "new scan"); },
+         [](IntentTest&, const QString& root) { Make(root + "new/p1.jpg", "new scan"); },
          {{"new/p1.jpg", "new scan"}, {"restore/p1.jpg", "1"}, {"new/p2.jpg", "22"}, {"store/b/p1.jpg", ""}},
          false, "저장되지 않은 작업입니다. 파일 1개를 원래 위치로 되돌렸습니다. " + restored,
          {"  @restore/p1.jpg (원래 위치에 다른 파일이 있어 복구 폴더로 옮겼습니다: @new/p1.jpg)", "  @new/p2.jpg"}},
         {"a copy across file systems placed, its source not yet deleted: the copy goes",
-         {{"@new/p1.jpg", "@store/b/p1.jpg"}}, [](IntentTest& t, const QString& root) { t.Make(root + "new/p1.jpg", "1"); },
+         {{"@new/p1.jpg", "@store/b/p1.jpg"}}, [](IntentTest&, const QString& root) { Make(root + "new/p1.jpg", "1"); },
          {{"new/p1.jpg", "1"}, {"store/b/p1.jpg", ""}, {"restore/p1.jpg", ""}}, false,
          "저장되지 않은 작업입니다. 파일을 원래 위치로 되돌렸습니다.", {"  @new/p1.jpg"}},
         {"a different file of the same size at the name: the scan is never taken for it",
-         {{"@new/p1.jpg", "@store/b/p1.jpg"}}, [](IntentTest& t, const QString& root) { t.Make(root + "new/p1.jpg", "X"); },
+         {{"@new/p1.jpg", "@store/b/p1.jpg"}}, [](IntentTest&, const QString& root) { Make(root + "new/p1.jpg", "X"); },
          {{"new/p1.jpg", "X"}, {"restore/p1.jpg", "1"}, {"store/b/p1.jpg", ""}}, false,
          "저장되지 않은 작업입니다. " + restored,
          {"  @restore/p1.jpg (원래 위치에 다른 파일이 있어 복구 폴더로 옮겼습니다: @new/p1.jpg)"}},
@@ -710,7 +665,7 @@ TEST_P(IntentTest, ScansGoBackToTheFolderTheClerkTookThemFrom)
          {{"@new/p1.jpg", "@store/b/p1.jpg", 7}}, {}, {{"store/b/p1.jpg", ""}, {"new/p1.jpg", "11"}}, false,
          "저장되지 않은 작업입니다. 파일을 원래 위치로 되돌렸습니다.", {"  @new/p1.jpg"}},
         {"the settings' scanning folder holds a different file of the same size: left in the store",
-         {{"@scan/p1.jpg", "@store/b/p1.jpg"}}, [](IntentTest& t, const QString& root) { t.Make(root + "scan/p1.jpg", "X"); },
+         {{"@scan/p1.jpg", "@store/b/p1.jpg"}}, [](IntentTest&, const QString& root) { Make(root + "scan/p1.jpg", "X"); },
          {{"scan/p1.jpg", "X"}, {"store/b/p1.jpg", "1"}}, false,
          "저장되지 않은 작업입니다. 원래 위치에 같은 크기의 다른 파일이 있어 파일 1개는 저장 폴더에 그대로 두었습니다.",
          {"  @store/b/p1.jpg (원래 위치에 같은 크기의 다른 파일이 있어 저장 폴더에 그대로 두었습니다: @scan/p1.jpg)"}},
