@@ -88,6 +88,15 @@ public: // the cases of a table reach the folders
         SetStoreHooks(nullptr);
         SetStoreSleep({});
     }
+    // No record, and empty store, scanning and restore folders.
+    void Fresh()
+    {
+        QDir(intents).removeRecursively();
+        for (const QString& d : {store, scans, restore}) {
+            QDir(d).removeRecursively();
+            QDir().mkpath(d);
+        }
+    }
 };
 
 } // namespace rz::test

@@ -238,11 +238,7 @@ TEST_P(GuardsTest, AFileOfTheScansSizeAndTimeButAnotherIdentityIsNotTheScan)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         db.Exec("delete from c_cardfile");
-        QDir(intents).removeRecursively();
-        for (const QString& d : {store, scans, restore}) {
-            QDir(d).removeRecursively();
-            QDir().mkpath(d);
-        }
+        Fresh();
         const QString scan = Make(scans + "/a.jpg", "scan-a");
         QString name;
         QByteArray left; // the record as the end left it

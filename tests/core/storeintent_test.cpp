@@ -50,15 +50,6 @@ public: // the cases of a table reach the folders and helpers
         CardStoreTest::TearDown();
     }
     QStringList Records() const { return QDir(intents).entryList({"*.intent"}, QDir::Files); }
-    // No record, and empty store, scanning and restore folders.
-    void Fresh()
-    {
-        QDir(intents).removeRecursively();
-        for (const QString& d : {store, scans, restore}) {
-            QDir(d).removeRecursively();
-            QDir().mkpath(d);
-        }
-    }
     // Runs a start and checks what it did: its whole box below the first line ("@" the test
     // folder, "#" the record), the files (relative -> bytes, "" absent), no record left in
     // place, the record set aside or not.
