@@ -73,6 +73,13 @@ QString NotRegularText(const QString& from)
     return QStringLiteral("옮길 파일이 일반 파일이 아닙니다! 확인하십시오.\n%1").arg(NativePath(from));
 }
 
+// A scan that a row of a kind names as its stored file (the scanning folder lies in that kind's
+// store): taking it would leave the row naming a file that is gone.
+QString StoredScanText(const QString& from)
+{
+    return QStringLiteral("이미 등록된 서류입니다! 확인하십시오.\n%1").arg(NativePath(from));
+}
+
 // The name of from in its folder.
 QByteArray NameOf(const QString& from)
 {
@@ -570,9 +577,51 @@ TStoreUnit::HeldSource TStoreUnit::HoldSource(const QString& from, const QString
     source.fd = HeldFolderOf(from, fromRoot, source.resolved);
     if (source.fd < 0)
         return {};
-    if (std::none_of(sources_.begin(), sources_.end(), [&](const SourceFolder& s) { return s.resolved == source.resolved; }))
-        sources_.push_back({source.resolved, !fromRoot.isEmpty()});
+    auto held = std::find_if(sources_.begin(), sources_.end(), [&](const SourceFolder& s) { return s.resolved == source.resolved; });
+    if (held == sources_.end())
+        held = sources_.insert(sources_.end(), {source.resolved, !fromRoot.isEmpty()});
+    if (!fromRoot.isEmpty())
+        return source;
+    // A scan: the folder as held now (a link put at its name before the first scan, or before a
+    // retry's, leads here) may lie in a kind's store, where a row may name the file.
+    try {
+        if (!held->known) {
+            held->stores = StoresHolding(source.resolved);
+            held->known = true;
+        }
+        const QString name = QFileInfo(QDir::cleanPath(NativePath(from))).fileName();
+        for (const HoldingStore& store : held->stores)
+            if (store.holds(store.folder, name))
+                throw Error(StoredScanText(from));
+    } catch (const std::exception& e) {
+        Fail(StoreErrorText(e));
+    }
     return source;
+}
+
+std::vector<TStoreUnit::HoldingStore> TStoreUnit::StoresHolding(const QString& resolved)
+{
+    std::vector<HoldingStore> stores;
+    const TStoreIntentPlace& place = StoreIntentPlace();
+    if (!place.folders)
+        return stores;
+    for (const QString& section : RegisteredStoreSections()) {
+        const QString root = place.folders(section).store;
+        const QString rootPlace = root.isEmpty() ? QString() : checks_.Resolved(NativePath(root));
+        if (rootPlace.isEmpty())
+            continue;
+        QString folder;
+        if (resolved != rootPlace) {
+            folder = PathBelow(resolved, rootPlace);
+            if (folder.isEmpty())
+                continue;
+            folder = folder.replace(QLatin1Char('/'), QLatin1Char('\\')) + QLatin1Char('\\');
+        }
+        // No query until a scan is asked for.
+        if (TRowHolds holds = RegisteredStoreRows(conn_, section))
+            stores.push_back({std::move(holds), folder});
+    }
+    return stores;
 }
 
 void TStoreUnit::SyncMoved() const

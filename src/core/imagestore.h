@@ -35,6 +35,13 @@
 //     folder held while that still stands where it stood; one moved away or swapped for a link
 //     sends the scan to the kind's restore folder (and the text says so). A stored file goes
 //     back to the place its rolled-back row names.
+//   * A scan is never a file of any kind's store. The scanning folder, as it resolves when the
+//     action holds it (a retry's unit holds it anew), is compared with the store root of every
+//     kind registered (RegisteredStoreSections, the roots as StoreIntentPlace() names them,
+//     resolved); each kind whose store holds it is asked whether a row names the scan, and one
+//     a row names fails the action before its record line or its move ("이미 등록된
+//     서류입니다!"). A folder inside no store is asked nothing; a folder inside a store that
+//     no row names, or a restore folder, gives its scans as any other.
 //   * Every failure raises Error whose text says what failed and where the files are now.
 //   * After the commit each folder that took a file is confirmed at its name once more: one
 //     moved in the instant between the last check and the COMMIT leaves committed rows naming
@@ -260,12 +267,23 @@ private:
     struct MoveMade { QString from, to, fromRoot, toRoot, held, heldFrom; };
     std::vector<MoveMade> moves_;
     QStringList folders_;       // the held folders files were moved into, as they resolved
+    // A kind's store that holds a scanning folder: the kind's rows, and the folder as they name
+    // it (relative to the kind's root).
+    struct HoldingStore {
+        TRowHolds holds;
+        QString folder;
+    };
     // The held folders files were taken from, as they resolved; stored: below a store root
-    // (else the clerk's scanning folder).
+    // (else the clerk's scanning folder). stores: for a scanning folder, the kinds' stores that
+    // hold it (asked once it gives a scan: known).
     struct SourceFolder {
         QString resolved;
         bool stored;
+        bool known = false;
+        std::vector<HoldingStore> stores = {};
     };
+    // The kinds' stores that hold the folder `resolved`, each root resolved by the action's checks.
+    std::vector<HoldingStore> StoresHolding(const QString& resolved);
     std::vector<SourceFolder> sources_;
     TIntentRecord record_;
     int execs_ = 0;

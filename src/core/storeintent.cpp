@@ -1642,6 +1642,13 @@ TRowHolds RegisteredStoreRows(Connection& conn, const QString& section)
     return rows ? rows(conn) : TRowHolds();
 }
 
+QStringList RegisteredStoreSections()
+{
+    QStringList sections = KindRows().keys();
+    sections.sort();
+    return sections;
+}
+
 namespace {
 
 // Whether a row of table where column = value for each pair is there.

@@ -158,6 +158,8 @@ using TKindRows = std::function<TRowHolds(Connection& conn)>;
 void RegisterStoreRows(const QString& section, TKindRows rows);
 // The registered rows of section on conn; an empty function for a section none registered.
 TRowHolds RegisteredStoreRows(Connection& conn, const QString& section);
+// Every section registered, in order: the kinds whose stores a scan is never taken from.
+QStringList RegisteredStoreSections();
 
 // Whether the key's row is there now; raises Error when the database cannot tell.
 bool StoreKeyFound(Connection& conn, const TStoreKey& key);
