@@ -21,6 +21,7 @@
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "sheets/cardfile.h"
+#include "sheets/mapedit.h"
 #include "sheets/mapfile.h"
 #include "support/testdb.h"
 
@@ -83,6 +84,7 @@ protected:
     QTemporaryDir dir;
     QString scans, intents;
     std::map<QString, QString> stores, restores; // section -> native folder, ending with "/"
+    int sheet = 0, book = 0; // the map sheet's number, the last book's
 
     QString Section(TBookKind kind) const { return BookKindInfo(kind).code; }
 
@@ -125,7 +127,7 @@ protected:
         r.lots = {lot};
         r.attachments = {{0, scans + "/back.jpg"}};
         r.nameMember = r.rowMember = 12;
-        RegisterMapSheet(MapKind(), stores[MapKind().section], r, module->ExeQuery);
+        sheet = RegisterMapSheet(MapKind(), stores[MapKind().section], r, module->ExeQuery).xbun;
         for (const TBookKind kind : {TBookKind::Idn, TBookKind::Hz})
             Book(kind, "2006", "stored " + Section(kind));
         ASSERT_TRUE(NamesIn(scans).isEmpty());
@@ -152,8 +154,8 @@ protected:
         book.kname = "K-1";
         book.bname = "서류";
         book.zname = "Z1";
-        const int xcode = RegisterBook(kind, stores[Section(kind)], book, 12, list, "Z1");
-        return stores[Section(kind)] + BookFolder(kind, year, xcode, "Z1").replace('\\', '/');
+        this->book = RegisterBook(kind, stores[Section(kind)], book, 12, list, "Z1");
+        return stores[Section(kind)] + BookFolder(kind, year, this->book, "Z1").replace('\\', '/');
     }
 
     // Every row that names a stored file, of every kind.
@@ -172,7 +174,8 @@ protected:
         add("attachment", QString("select name as f from %1 order by name").arg(MapKind().extTable));
         for (const TBookKind kind : {TBookKind::Idn, TBookKind::Hz}) {
             const TBookKindInfo& k = BookKindInfo(kind);
-            add(k.code, QString("select %1 || %2 as f from %3 order by 1").arg(k.pathColumn, k.nameColumn, k.fileTable));
+            add(k.code, QString("select CAST(fcode AS VARCHAR(10)) || ' ' || %1 || %2 as f from %3 order by 1")
+                            .arg(k.pathColumn, k.nameColumn, k.fileTable));
             add(k.code + " book", QString("select CAST(xcode AS VARCHAR(10)) as f from %1 order by xcode").arg(k.bookTable));
         }
         return rows;
@@ -187,14 +190,15 @@ protected:
     }
 };
 
-// A registration from a folder of another kind's store - a book from a card's folder, a map
-// sheet's and another book kind's, a card and a map sheet from a book's - is refused at its first
-// scan, the file named, before anything moves: every stored file and every row as it was, no
-// record left. A book from the scanning folder, a kind's restore folder, or a folder inside a store
-// that no row names, registers its scans; only a folder inside a kind's store has its rows asked.
+// A registration or an add from a folder of another kind's store - a book from a card's folder, a
+// map sheet's and another book kind's, a card and a map sheet from a book's, a book's page from a
+// card's, a sheet's attachment from a book's - is refused at its first scan, the file named, before
+// anything moves: every stored file and every row as it was, no record left. A book from the
+// scanning folder, a kind's restore folder, or a folder inside a store that no row names, registers
+// its scans; only a folder inside a kind's store has its rows asked.
 TEST_P(StoredScans, ARegistrationFromAnyKindsStoreTakesNoStoredFile)
 {
-    enum class What { IdnBook, Card, Sheet };
+    enum class What { IdnBook, Card, Sheet, IdnPage, Attachment };
     struct Case {
         const char* what;
         What registers;
@@ -209,6 +213,8 @@ TEST_P(StoredScans, ARegistrationFromAnyKindsStoreTakesNoStoredFile)
         {"a book from another book kind's folder", What::IdnBook, FolderIn(Section(TBookKind::Hz)), true, 0},
         {"a card from a book's folder", What::Card, FolderIn(Section(TBookKind::Idn)), true, 0},
         {"a map sheet from a book's folder", What::Sheet, FolderIn(Section(TBookKind::Hz)), true, 0},
+        {"a page added to a book from a card's folder", What::IdnPage, FolderIn(kKindCard), true, 1},
+        {"an attachment added to a map sheet from a book's folder", What::Attachment, FolderIn(Section(TBookKind::Idn)), true, 0},
         {"a book from the scanning folder", What::IdnBook, scans, false, 0},
         {"a book from a restore folder", What::IdnBook, restores[kKindCard].chopped(1), false, 0},
         {"a book from a folder of a store no row names", What::IdnBook, loose, false, 2},
@@ -252,6 +258,16 @@ TEST_P(StoredScans, ARegistrationFromAnyKindsStoreTakesNoStoredFile)
                 RegisterCardScan(stores[kKindCard], {folder + "/" + names[0], "31101", 111, "77", "", "", kFaceFront},
                                  module->ExeQuery);
                 break;
+            case What::IdnPage:
+                AddBookPage(TBookKind::Idn, stores[Section(TBookKind::Idn)], book, 1, folder + "/" + names[0], 0);
+                break;
+            case What::Attachment: {
+                Query q(module->QuorDB);
+                ASSERT_TRUE(OpenMapSheet(q, MapKind(), sheet));
+                AddMapAttachmentFile(MapKind(), stores[MapKind().section], ReadMapSheetRow(q, MapKind()), 0,
+                                     folder + "/" + names[0], 12, module->ExeQuery);
+                break;
+            }
             case What::Sheet: {
                 TMapRegistration r;
                 r.sheet.xdate = "2024";
