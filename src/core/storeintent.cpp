@@ -1349,19 +1349,7 @@ Disposition Finish(Connection& conn, const Record& r, Report& report, bool recor
         Whereabouts(r, moved, report);
         return Disposition::SetAside;
     }
-    if (r.aside) {
-        // The unit's rows were committed after a folder that took its files had moved away: the
-        // rows cannot settle it, and nothing is moved on their word. Told as the unit told it
-        // (it was ended before the record was set aside).
-        report.Heading(title + QStringLiteral(": 저장했지만 작업 도중에 저장 폴더가 다른 곳으로 옮겨졌습니다. 파일을 "
-                                              "옮기지 않았습니다. 파일 위치:"));
-        for (const QString& folder : r.asideFolders)
-            report.Note(QStringLiteral("  저장 폴더: ") + folder);
-        for (const QString& place : r.asidePlaces)
-            report.File(QStringLiteral("  ") + place);
-        return Disposition::SetAside;
-    }
-    if (moved.empty())
+    if (moved.empty() && !r.aside)
         return Disposition::Remove;
 
     Resolver resolver;
@@ -1430,6 +1418,21 @@ Disposition Finish(Connection& conn, const Record& r, Report& report, bool recor
         return unsettled;
     }
     const bool committed = verdict == Verdict::Committed;
+    if (r.aside && committed) {
+        // The unit's rows were committed after a folder that took its files had moved away: the
+        // rows cannot settle it, and nothing is moved on their word. Told as the unit told it
+        // (it was ended before the record was set aside). The line is believed only of an action
+        // the note or the rows say was saved: an unsaved one is settled as any other.
+        report.Heading(title + QStringLiteral(": 저장했지만 작업 도중에 저장 폴더가 다른 곳으로 옮겨졌습니다. 파일을 "
+                                              "옮기지 않았습니다. 파일 위치:"));
+        for (const QString& folder : r.asideFolders)
+            report.Note(QStringLiteral("  저장 폴더: ") + folder);
+        for (const QString& place : r.asidePlaces)
+            report.File(QStringLiteral("  ") + place);
+        return Disposition::SetAside;
+    }
+    if (moved.empty())
+        return Disposition::Remove;
 
     // Every line is settled before the heading is written, so that the heading tells what was
     // done, not what was meant to be done.

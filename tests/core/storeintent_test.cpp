@@ -1575,6 +1575,8 @@ TEST_P(IntentTest, AHandWrittenRecordIsCheckedBeforeItIsActedOn)
         return QString(R"({"key":{"table":"%1","where":%2%3}})").arg(table, where, rest);
     };
     const QString ownKey = key("c_cardfile", R"([["path","f\\"],["name","a.jpg"]])");
+    const QString asideLine =
+        R"({"aside":{"folders":[{"folder":"@store/f","now":"@store/f.old"}],"places":["@store/f.old/a.jpg"]}})";
     const QString setAside = "\n  작업 기록은 다음 시작부터 보이지 않도록 따로 두었습니다: #.set-aside";
     const QString damaged = "토지대장 등록: 작업 기록이 잘렸거나 손상되어 끝까지 읽을 수 없습니다. 파일을 옮기지 않았습니다.";
     const QString damagedNaming = damaged + " 읽은 부분의 파일 위치:\n  @store/f/a.jpg" + setAside;
@@ -1615,6 +1617,21 @@ TEST_P(IntentTest, AHandWrittenRecordIsCheckedBeforeItIsActedOn)
         {"a key whose direction is neither true nor false",
          {move(""), key("c_cardfile", R"([["name","a.jpg"]])", R"(,"found":"yes")")}, inStore, {}, damagedNaming,
          staysInStore, true},
+        // Read as one column's pair, no row has the key: the stored file would go back.
+        {"a key naming a column twice", {move(""), key("c_cardfile", R"([["name","a.jpg"],["name","b.jpg"]])")},
+         inStore, {}, damagedNaming, staysInStore, true},
+        {"a key with an empty where", {move(""), key("c_cardfile", "[]")}, inStore, {}, damagedNaming, staysInStore,
+         true},
+        // The line that says a saved action's folder moved away is believed only of a saved one.
+        {"not saved (no row has its key), with the line of a folder moved after the commit: back as without it",
+         {move(source("%dev%", "%ino%", "[%s%,%ns%]")), ownKey, asideLine}, {{"scan/a.jpg", "A"}}, {},
+         "토지대장 등록: 저장되지 않은 작업입니다. 파일을 원래 위치로 되돌렸습니다.\n  @scan/a.jpg",
+         {{"scan/a.jpg", "A"}, {"store/f/a.jpg", ""}, {"store/f.old/a.jpg", ""}}, false, true},
+        {"saved (its row has the key), with the same line: told as the unit wrote it, nothing moved",
+         {move(source("%dev%", "%ino%", "[%s%,%ns%]")), ownKey, asideLine}, {{"scan/a.jpg", "A"}}, {{"f\\", "a.jpg"}},
+         "토지대장 등록: 저장했지만 작업 도중에 저장 폴더가 다른 곳으로 옮겨졌습니다. 파일을 옮기지 않았습니다. 파일 "
+         "위치:\n  저장 폴더: @store/f → @store/f.old\n  @store/f.old/a.jpg" + setAside,
+         {{"scan/a.jpg", ""}, {"store/f/a.jpg", "A"}}, true, true},
         // A saved action's file goes on into the store only where a row names it.
         {"saved by a key another card's row answers: the scan stays at its source",
          {move(""), key("c_cardfile", R"([["path","g\\"],["name","a.jpg"]])")}, {{"scan/a.jpg", "A"}},
