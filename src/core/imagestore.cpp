@@ -66,8 +66,8 @@ QString MoveFailedText(const QString& from, const QString& to)
         .arg(NativePath(from), NativePath(to));
 }
 
-// A FIFO, socket, device or folder at a scan's name is no scan: refused before its record line
-// (the size the line records would be asked of it) and before any move.
+// A FIFO, socket, device, folder or link at a scan's name is no scan: refused before its record
+// line (the size the line records would be asked of it) and before any move.
 QString NotRegularText(const QString& from)
 {
     return QStringLiteral("옮길 파일이 일반 파일이 아닙니다! 확인하십시오.\n%1").arg(NativePath(from));
@@ -80,6 +80,18 @@ QString StoredScanText(const QString& from)
     return QStringLiteral("이미 등록된 서류입니다! 확인하십시오.\n%1").arg(NativePath(from));
 }
 
+// The file checked at from was replaced (by a link, a FIFO or another file) before its move
+// took it: nothing of it is stored. kept: where what the move took instead stands, when it
+// could not be put back ("" when it was).
+QString ReplacedText(const QString& from, const QString& kept)
+{
+    QString text = QStringLiteral("옮길 파일이 확인한 뒤에 다른 것으로 바뀌어 옮기지 않았습니다! 확인하십시오.\n%1")
+                       .arg(NativePath(from));
+    if (!kept.isEmpty())
+        text += QStringLiteral("\n바뀐 것은 옮긴 위치에 남아 있습니다: %1").arg(NativePath(kept));
+    return text;
+}
+
 // The name of from in its folder.
 QByteArray NameOf(const QString& from)
 {
@@ -87,23 +99,20 @@ QByteArray NameOf(const QString& from)
     return QFile::encodeName(native.mid(native.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
-// The file a move takes, as it stands in the folder held (one call; a link at the name followed,
-// as the start follows it when it looks at the source): size -1 (not known) when no regular file
-// is there.
-TMoveSource SourceIn(int folder, const QString& from)
+// The file a move takes, as it stands in the folder held (one call, no link followed: a link at
+// the name is no scan, wherever it leads, as the start reads the source too): size -1 (not
+// known) when no regular file is there; present tells whether anything is.
+TMoveSource SourceIn(int folder, const QString& from, bool& present)
 {
     struct stat st;
-    if (folder < 0 || ::fstatat(folder, NameOf(from).constData(), &st, 0) != 0)
-        return TMoveSource();
-    return MoveSourceOfStat(st);
+    present = folder >= 0 && ::fstatat(folder, NameOf(from).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return present ? MoveSourceOfStat(st) : TMoveSource();
 }
 
-// Something other than a regular file at the name in the folder held (a link leading to none,
-// or nowhere, too); source is what SourceIn found there.
-bool NotRegularIn(int folder, const QString& from, const TMoveSource& source)
+// The identity a move confirms its file by: the one the record line holds.
+TFileIdentity IdentityOf(const TMoveSource& source)
 {
-    struct stat st;
-    return !source.known && folder >= 0 && ::fstatat(folder, NameOf(from).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return {source.device, source.inode};
 }
 
 // A folder the action moved files into was renamed away by another process (or moved
@@ -231,6 +240,19 @@ QString PlaceInHeld(const TFolderHandle& folder, const QString& resolved, const 
 {
     const QString now = FolderPathNow(folder);
     return now.isEmpty() || now == resolved ? named : JoinPath(now, QFileInfo(named).fileName());
+}
+
+// Why a move of the file checked was not made.
+QString MoveNotMadeText(TCheckedMove moved, const QString& from, const QString& to)
+{
+    switch (moved) {
+    case TCheckedMove::Replaced:
+        return ReplacedText(from, QString());
+    case TCheckedMove::Kept:
+        return ReplacedText(from, to);
+    default:
+        return MoveFailedText(from, to);
+    }
 }
 
 QString NoFreeNameText(const QString& root, const QString& folder)
@@ -650,16 +672,18 @@ void TStoreUnit::Move(const QString& from, const QString& to, const QString& fro
         throw Error(QStringLiteral("The store action has already ended"));
     ConfirmFolders();
     const HeldSource held = HoldSource(from, fromRoot);
-    const TMoveSource source = SourceIn(held.fd, from);
-    if (NotRegularIn(held.fd, from, source))
+    bool present = false;
+    const TMoveSource source = SourceIn(held.fd, from, present);
+    if (present && !source.known)
         Fail(NotRegularText(from));
     const int index = Announce(from, to, !fromRoot.isEmpty(), source);
     if (Hooks() && Hooks()->beforeMove)
         Hooks()->beforeMove(from, to);
-    if (!MoveFileNoReplaceHeld(from, fromRoot, to, toRoot)) {
+    const TCheckedMove moved = MoveFileNoReplaceHeld(from, fromRoot, to, toRoot, IdentityOf(source));
+    if (moved != TCheckedMove::Moved) {
         if (index >= 0)
             record_.MoveFailed(index);
-        Fail(MoveFailedText(from, to));
+        Fail(MoveNotMadeText(moved, from, to));
     }
     AfterMove(from, to, fromRoot, toRoot, held.resolved);
 }
@@ -674,11 +698,13 @@ QString TStoreUnit::MoveToFreeName(const QString& from, const QString& root, con
     if (!StoreFolderInside(folder) || (!folder.isEmpty() && !PlaceResolvesBelow(root, StoreFile(root, folder))))
         Fail(StoreFolderRefusedText(folder));
     const HeldSource held = HoldSource(from, fromRoot);
-    TMoveSource source = SourceIn(held.fd, from);
-    if (NotRegularIn(held.fd, from, source))
+    bool present = false;
+    TMoveSource source = SourceIn(held.fd, from, present);
+    if (present && !source.known)
         Fail(NotRegularText(from));
     QString name = first;
     int unexplained = 0;
+    bool retry = false;
     for (int attempt = 0; attempt < kStoreNameAttempts; ++attempt) {
         if (attempt > 0)
             Pause();
@@ -690,19 +716,30 @@ QString TStoreUnit::MoveToFreeName(const QString& from, const QString& root, con
         }
         if (!taken) {
             const QString target = StoreFile(root, folder + name);
+            // A retry takes the file as it stands now, after the pause and the name's look: its
+            // line and the move's confirmation hold that file, not the one the last try saw.
+            if (std::exchange(retry, false)) {
+                source = SourceIn(held.fd, from, present);
+                if (present && !source.known)
+                    Fail(NotRegularText(from));
+            }
             const int index = Announce(from, target, !fromRoot.isEmpty(), source);
             if (Hooks() && Hooks()->beforeMove)
                 Hooks()->beforeMove(from, target);
-            if (MoveFileNoReplaceHeld(from, fromRoot, target, root)) {
+            const TCheckedMove moved = MoveFileNoReplaceHeld(from, fromRoot, target, root, IdentityOf(source));
+            if (moved == TCheckedMove::Moved) {
                 AfterMove(from, target, fromRoot, root, held.resolved);
                 return name;
             }
             if (index >= 0)
                 record_.MoveFailed(index);
-            // The file as the next attempt takes it from the folder held.
-            source = SourceIn(held.fd, from);
-            if (!source.known)
+            if (moved != TCheckedMove::Failed)
+                Fail(MoveNotMadeText(moved, from, target));
+            // A source gone ends the search; one still there is taken again at the next free name.
+            SourceIn(held.fd, from, present);
+            if (!present)
                 Fail(MoveFailedText(from, target));
+            retry = true;
             // A failed move counts the name as taken (another client between the test and the
             // move). When no file appeared there, the failure is the folder's or the disk's:
             // a few such failures end the search instead of walking the whole bound.

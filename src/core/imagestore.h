@@ -187,7 +187,10 @@ public:
               const QString& notFoundText = QString());
     // Moves from to exactly `to` without replacing; on failure undoes and raises Error. A side
     // given its root (the kind's store root for a stored file) is moved only as it resolves
-    // below that root (MoveFileNoReplaceBelow), and so is the undo.
+    // below that root (MoveFileNoReplaceBelow), and so is the undo. Only a regular file is
+    // moved: a link (wherever it leads), FIFO, device or folder at from is refused before its
+    // record line, and the move takes only the file its line describes (MoveFileNoReplaceHeld):
+    // one replaced at its name since fails the action, nothing of the replacement kept in the store.
     void Move(const QString& from, const QString& to, const QString& fromRoot = QString(),
               const QString& toRoot = QString());
     // Moves from into root + folder under the first free name of first, next(first), ...

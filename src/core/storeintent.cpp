@@ -1808,7 +1808,7 @@ TMoveSource MoveSourceOfStat(const struct stat& st)
 TMoveSource MoveSourceOf(const QString& path)
 {
     TMoveSource source;
-    const int fd = OpenRegularFile(path, true);
+    const int fd = OpenRegularFile(path);
     if (fd < 0)
         return source;
     struct stat st;

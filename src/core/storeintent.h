@@ -220,7 +220,8 @@ struct TMoveSource {
     // folder inside the store goes back to it as it came.
     int stored = -1;
 };
-// The source as it stands (one open and fstat, as FileSizeOf; a link at the last level followed).
+// The source as it stands (one open and fstat): a link at its name is no source, wherever it
+// leads, as the unit reads a move's source in its folder.
 TMoveSource MoveSourceOf(const QString& path);
 // The same from what stat or fstatat told of it (st is a struct stat; size -1 unless regular).
 TMoveSource MoveSourceOfStat(const struct stat& st);

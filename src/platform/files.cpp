@@ -45,11 +45,13 @@ bool writeAll(int fd, const char* data, size_t size)
 // The file at name in dir opened for reading only when it is a regular file: looked at without
 // following a link (or following one at the last level with follow), opened without blocking
 // (a FIFO or device put there meanwhile does not hang the open) and confirmed to be the file
-// looked at. -1 otherwise.
-int openRegularAt(int dir, const QByteArray& name, bool follow)
+// looked at (and, with `checked`, the file of that identity). -1 otherwise.
+int openRegularAt(int dir, const QByteArray& name, bool follow, const TFileIdentity* checked = nullptr)
 {
     struct stat seen, opened;
     if (::fstatat(dir, name.constData(), &seen, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode))
+        return -1;
+    if (checked && (quint64(seen.st_dev) != checked->device || quint64(seen.st_ino) != checked->inode))
         return -1;
     const int fd = ::openat(dir, name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0)
@@ -145,6 +147,14 @@ bool existsAt(int dir, const QByteArray& name)
 {
     struct stat st;
     return ::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// True when the entry at name in dir itself (no link followed) is the regular file checked.
+bool checkedAt(int dir, const QByteArray& name, const TFileIdentity& checked)
+{
+    struct stat st;
+    return ::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+        && quint64(st.st_dev) == checked.device && quint64(st.st_ino) == checked.inode;
 }
 
 // Flushes an open folder (best effort: some file systems refuse a folder's fsync).
@@ -296,14 +306,14 @@ int openSourceAt(int dir, const QByteArray& name, const QString& native, const Q
     return openRegularAt(targetDir.fd(), QFile::encodeName(target.mid(target.lastIndexOf(QLatin1Char('/')) + 1)), false);
 }
 
-bool moveAt(int srcDir, const QByteArray& srcName, const QString& src, const QString& srcRoot, int dstDir,
-            const QByteArray& dstName);
+TCheckedMove moveAt(int srcDir, const QByteArray& srcName, const QString& src, const QString& srcRoot, int dstDir,
+                    const QByteArray& dstName, const TFileIdentity* checked = nullptr);
 
-bool moveNoReplace(const QString& from, const QString& fromRoot, const QString& to, const QString& toRoot,
-                   bool holdSource = false)
+TCheckedMove moveNoReplace(const QString& from, const QString& fromRoot, const QString& to, const QString& toRoot,
+                           bool holdSource = false, const TFileIdentity* checked = nullptr)
 {
     if (from.isEmpty() || to.isEmpty())
-        return false;
+        return TCheckedMove::Failed;
     const QString src = QDir::cleanPath(NativePath(from));
     const QString dst = QDir::cleanPath(NativePath(to));
     // Outside an action, checks of this move's own: the roots and folders resolved once.
@@ -313,50 +323,65 @@ bool moveNoReplace(const QString& from, const QString& fromRoot, const QString& 
     const HeldFolder srcDir = openFolderOf(src, fromRoot.isEmpty() ? QString() : NativePath(fromRoot), holdSource);
     const HeldFolder dstDir = openFolderOf(dst, toRoot.isEmpty() ? QString() : NativePath(toRoot));
     if (!srcDir.ok() || !dstDir.ok())
-        return false;
+        return TCheckedMove::Failed;
     const QByteArray srcName = QFile::encodeName(src.mid(src.lastIndexOf(QLatin1Char('/')) + 1));
     const QByteArray dstName = QFile::encodeName(dst.mid(dst.lastIndexOf(QLatin1Char('/')) + 1));
-    return moveAt(srcDir.fd(), srcName, src, fromRoot.isEmpty() ? QString() : NativePath(fromRoot), dstDir.fd(), dstName);
+    return moveAt(srcDir.fd(), srcName, src, fromRoot.isEmpty() ? QString() : NativePath(fromRoot), dstDir.fd(), dstName,
+                  checked);
 }
 
 // The move between names in opened folders. src (native) and srcRoot tell where a source that
-// is a link may be read across file systems; without src it is not.
-bool moveAt(int srcDir, const QByteArray& srcName, const QString& src, const QString& srcRoot, int dstDir,
-            const QByteArray& dstName)
+// is a link may be read across file systems; without src it is not. With `checked` only that
+// regular file is moved (see MoveFileNoReplaceHeld): a rename takes whatever entry stands at the
+// name, so its result is looked at (one call) and put back when it is anything else.
+TCheckedMove moveAt(int srcDir, const QByteArray& srcName, const QString& src, const QString& srcRoot, int dstDir,
+                    const QByteArray& dstName, const TFileIdentity* checked)
 {
-    if (!existsAt(srcDir, srcName))
-        return false;
+    // A file checked was just seen at its name: the rename tells when it is gone.
+    if (!checked && !existsAt(srcDir, srcName))
+        return TCheckedMove::Failed;
     const int err = renameNoReplace(srcDir, srcName, dstDir, dstName);
-    if (err == 0)
-        return true;
+    if (err == 0) {
+        if (!checked || checkedAt(dstDir, dstName, *checked))
+            return TCheckedMove::Moved;
+        return renameNoReplace(dstDir, dstName, srcDir, srcName) == 0 ? TCheckedMove::Replaced : TCheckedMove::Kept;
+    }
     if (err != EXDEV || existsAt(dstDir, dstName))
-        return false;
+        return TCheckedMove::Failed;
 
     // Across file systems: a whole, flushed copy gets the target's name before the source goes.
     const QByteArray tmp = QByteArrayLiteral(".") + dstName + QByteArrayLiteral(".rzcopy"); // MoveCopyName
-    const int in = openSourceAt(srcDir, srcName, src, srcRoot);
+    // A file checked is read only through a descriptor of that very file (no link followed, no
+    // FIFO waited on); anything else at its name has replaced it.
+    const int in = checked ? openRegularAt(srcDir, srcName, false, checked) : openSourceAt(srcDir, srcName, src, srcRoot);
     if (in < 0)
-        return false;
+        return checked && existsAt(srcDir, srcName) ? TCheckedMove::Replaced : TCheckedMove::Failed;
     const bool copied = copyToNewFileAt(in, dstDir, tmp, true);
     ::close(in);
     if (!copied)
-        return false;
+        return TCheckedMove::Failed;
     if (MoveCopyHook())
         MoveCopyHook()(TMoveCopyStep::Copied);
     if (renameNoReplace(dstDir, tmp, dstDir, dstName) != 0) {
         ::unlinkat(dstDir, tmp.constData(), 0);
-        return false;
+        return TCheckedMove::Failed;
     }
     syncFolderAt(dstDir);
     if (MoveCopyHook())
         MoveCopyHook()(TMoveCopyStep::Placed);
+    // The source goes only while its name still holds the file copied: one put there meanwhile
+    // is not the clerk's to lose, and the copy goes again, so the file exists only once.
+    if (checked && !checkedAt(srcDir, srcName, *checked)) {
+        ::unlinkat(dstDir, dstName.constData(), 0);
+        return TCheckedMove::Replaced;
+    }
     // When the source cannot be deleted the copy is removed again, so the file exists only once.
     if (::unlinkat(srcDir, srcName.constData(), 0) != 0) {
         ::unlinkat(dstDir, dstName.constData(), 0);
-        return false;
+        return TCheckedMove::Failed;
     }
     syncFolderAt(srcDir);
-    return true;
+    return TCheckedMove::Moved;
 }
 
 // A read-only file (no write permission bit, even for a privileged user) is neither replaced
@@ -372,17 +397,18 @@ bool writableFile(const QByteArray& path)
 
 bool MoveFileNoReplace(const QString& from, const QString& to)
 {
-    return moveNoReplace(from, QString(), to, QString());
+    return moveNoReplace(from, QString(), to, QString()) == TCheckedMove::Moved;
 }
 
 bool MoveFileNoReplaceBelow(const QString& from, const QString& fromRoot, const QString& to, const QString& toRoot)
 {
-    return moveNoReplace(from, fromRoot, to, toRoot);
+    return moveNoReplace(from, fromRoot, to, toRoot) == TCheckedMove::Moved;
 }
 
-bool MoveFileNoReplaceHeld(const QString& from, const QString& fromRoot, const QString& to, const QString& toRoot)
+TCheckedMove MoveFileNoReplaceHeld(const QString& from, const QString& fromRoot, const QString& to,
+                                   const QString& toRoot, const TFileIdentity& checked)
 {
-    return moveNoReplace(from, fromRoot, to, toRoot, true);
+    return moveNoReplace(from, fromRoot, to, toRoot, true, &checked);
 }
 
 void SetMoveResolvedHook(std::function<void(const QString& folder)> hook)
@@ -435,7 +461,8 @@ bool MoveFileNoReplaceAt(const TFolderHandle& from, const QString& fromName, con
     if (!from.ok() || !to.ok() || fromName.isEmpty() || toName.isEmpty() || fromName.contains(QLatin1Char('/'))
         || toName.contains(QLatin1Char('/')))
         return false;
-    return moveAt(from.fd(), QFile::encodeName(fromName), QString(), QString(), to.fd(), QFile::encodeName(toName));
+    return moveAt(from.fd(), QFile::encodeName(fromName), QString(), QString(), to.fd(), QFile::encodeName(toName))
+        == TCheckedMove::Moved;
 }
 
 TFolderHandle FolderOfBelow(const QString& file, const QString& root)

@@ -26,12 +26,30 @@ bool MoveFileNoReplace(const QString& from, const QString& to);
 // does), and across file systems its file is read only when it resolves below the root.
 bool MoveFileNoReplaceBelow(const QString& from, const QString& fromRoot, const QString& to,
                             const QString& toRoot);
+// A regular file as a move checked it: its identity on its file system.
+struct TFileIdentity {
+    quint64 device = 0, inode = 0;
+};
+// What became of the move of a file checked.
+enum class TCheckedMove {
+    Moved,    // the file checked stands at the target
+    Failed,   // nothing moved: whatever stands at the source's name is still there
+    Replaced, // the source's name held something else than the file checked (a link, a FIFO, a
+              // device, another file): nothing of it is left at the target (put back, or never read)
+    Kept      // the same, but what the rename took could not be put back: it stands at the target
+};
 // The same move inside an action (a current TPlaceChecks), a source given no root taken from its
 // folder as the checks hold it (HeldFolderOf): the folder resolved (every link followed) and
 // opened at the first file the action takes from it, and the same opened folder for every later
 // one, so a link put at the folder's name since is never followed. A side given a root is reached
-// as MoveFileNoReplaceBelow reaches it.
-bool MoveFileNoReplaceHeld(const QString& from, const QString& fromRoot, const QString& to, const QString& toRoot);
+// as MoveFileNoReplaceBelow reaches it. The file moved is the file checked (`checked`), whatever
+// was put at its name since: within one file system the entry the rename put at the target is
+// looked at without following a link and must be a regular file of that identity, else it is
+// renamed back; across file systems the source is opened without following a link and without
+// blocking, confirmed by its descriptor to be that regular file and copied from it, and removed
+// only while the entry at its name is still that file.
+TCheckedMove MoveFileNoReplaceHeld(const QString& from, const QString& fromRoot, const QString& to,
+                                   const QString& toRoot, const TFileIdentity& checked);
 // Called with each folder MoveFileNoReplaceBelow has resolved below a root, before it opens it
 // (tests put a link in its way there); empty in the program.
 void SetMoveResolvedHook(std::function<void(const QString& folder)> hook);

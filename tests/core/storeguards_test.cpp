@@ -78,7 +78,8 @@ TEST(StoreGuardsClient, ThreeScansStored)
 
 // The calls of a traced client that make a record durable or move a scan, in their order:
 // a line of the record written ("line: header", "line: move", ...), the record's data flushed,
-// the record put in place under its name, the records' folder flushed, a scan moved.
+// the record put in place under its name, the records' folder flushed, a scan moved, the folder
+// the scans left or the one they reached flushed.
 QStringList DurableSteps(const QString& log, const QString& folder)
 {
     QFile f(log);
@@ -102,6 +103,10 @@ QStringList DurableSteps(const QString& log, const QString& folder)
             steps << "line flushed";
         } else if (call == "fsync" && line.contains("<" + intent + ">")) {
             steps << "records folder flushed";
+        } else if (call == "fsync" && line.contains("<" + folder + "/scan>")) {
+            steps << "scanning folder flushed";
+        } else if (call == "fsync" && line.contains("<" + folder + "/store/f>")) {
+            steps << "store folder flushed";
         } else if (call == "renameat2" && line.contains(intent + "/")) {
             steps << "record placed";
         } else if ((call == "renameat2" || call == "linkat") && line.contains(folder + "/store/")
@@ -116,8 +121,10 @@ QStringList DurableSteps(const QString& log, const QString& folder)
 
 // Each line of an action's record - its header with the record's own name in its folder, and
 // each move's line - is flushed to the disk before the move it announces is made: a client
-// killed by a power cut right after a move leaves a record that names it. Seen in the order of
-// the calls themselves (strace), not in what the record holds once the process wrote it.
+// killed by a power cut right after a move leaves a record that names it. The folders the scans
+// left and reached are flushed before the key's line: a record that tells the commit's key
+// never outlives the moves it names. Seen in the order of the calls themselves (strace), not in
+// what the record holds once the process wrote it.
 TEST_P(GuardsTest, EachRecordLineIsOnTheDiskBeforeItsMove)
 {
     const QString strace = QStandardPaths::findExecutable("strace");
@@ -144,12 +151,17 @@ TEST_P(GuardsTest, EachRecordLineIsOnTheDiskBeforeItsMove)
         EXPECT_EQ(Read(folder + "/store/f/" + name), "scan " + name.toUtf8());
 
     QStringList steps = DurableSteps(log, folder);
-    const qsizetype last = steps.lastIndexOf("move p3.jpg");
+    const qsizetype last = steps.indexOf("line: key");
     ASSERT_GE(last, 0) << steps.join("\n").toStdString();
-    steps = steps.mid(0, last + 1);
+    steps = steps.mid(0, last + 2);
+    // The two folders in either order.
+    const qsizetype flushed = steps.indexOf("store folder flushed");
+    if (flushed > 0 && steps.value(flushed - 1) == "scanning folder flushed")
+        steps.swapItemsAt(flushed - 1, flushed);
     QStringList expected{"line: header", "line flushed", "record placed", "records folder flushed"};
     for (const QString name : {"p1.jpg", "p2.jpg", "p3.jpg"})
         expected << "line: move" << "line flushed" << "move " + name;
+    expected << "store folder flushed" << "scanning folder flushed" << "line: key" << "line flushed";
     EXPECT_EQ(steps.join("\n").toStdString(), expected.join("\n").toStdString());
 }
 

@@ -1,0 +1,386 @@
+// The file a store action moves is the file it checked: a scan (or a stored file taken out) is
+// moved only as the regular file it was seen to be. A link at its name is no file to move,
+// wherever it leads; one put in its place between its check and its move - a link, a FIFO,
+// another file - is never stored, read through or left in the store, on one file system or
+// across two, and a move retried under a free name checks the file as it stands at the retry.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/imagestore.h"
+#include "core/module.h"
+#include "core/storeintent.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "storefixture.h"
+#include "support/nohang.h"
+#include "support/outsidefile.h"
+#include "support/testdb.h"
+
+namespace rz {
+namespace {
+
+using test::InsertCard;
+using test::Make;
+using test::Read;
+
+QString Next(const QString& name)
+{
+    return "x" + name;
+}
+
+// lstat of path: its type bits, 0 when nothing stands there.
+mode_t TypeAt(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+ino_t InodeOf(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Every entry below folder (hidden ones too) as "relative path=bytes" for a regular file,
+// "relative path: link", ": FIFO" or ": other" for anything else; folders themselves left out.
+QStringList Contents(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = QDir(folder).relativeFilePath(path);
+        switch (TypeAt(path)) {
+        case S_IFDIR:
+            break;
+        case S_IFREG:
+            found << name + "=" + QString::fromUtf8(Read(path));
+            break;
+        case S_IFLNK:
+            found << name + ": link";
+            break;
+        case S_IFIFO:
+            found << name + ": FIFO";
+            break;
+        default:
+            found << name + ": other";
+        }
+    }
+    found.sort();
+    return found;
+}
+
+// A folder on another file system than `than` for the moves across (/dev/shm where it is one);
+// not valid when there is none.
+std::unique_ptr<QTemporaryDir> OtherFileSystem(const QString& than)
+{
+    struct stat a, b;
+    if (::stat("/dev/shm", &a) != 0 || ::stat(QFile::encodeName(than).constData(), &b) != 0 || a.st_dev == b.st_dev)
+        return nullptr;
+    auto other = std::make_unique<QTemporaryDir>("/dev/shm/rzsource-XXXXXX");
+    return other->isValid() ? std::move(other) : nullptr;
+}
+
+class SourceTest : public test::CardStoreTest {
+protected:
+    void TearDown() override
+    {
+        SetMoveCopyHook({});
+        CardStoreTest::TearDown();
+    }
+    QStringList Records() const { return QDir(intents).entryList(QDir::Files | QDir::Hidden); }
+    // The card rows as "folder+name", sorted.
+    QStringList Rows()
+    {
+        Query q(module->QuorDB);
+        q.AddLine("select path, name from c_cardfile order by path, name");
+        q.Open();
+        QStringList rows;
+        for (; !q.Eof(); q.Next())
+            rows << q.AsString("path") + q.AsString("name");
+        return rows;
+    }
+    // A fresh start of a case: no row, no record, empty folders; another card stored at
+    // g\b.jpg with its row, and the outside file written afresh.
+    void Start()
+    {
+        db.Exec("delete from c_cardfile");
+        Fresh();
+        Make(store + "/g/b.jpg", "card-b");
+        Query q(module->QuorDB);
+        InsertCard(q, "g\\", "b.jpg");
+    }
+    // The card registration of scan (one row at f\, the first free name from a.jpg).
+    void Register(const QString& scan)
+    {
+        MakeStoreFolder(store + "/", "f\\");
+        TStoreUnit unit(module->QuorDB, {"card", "토지대장 등록"});
+        const QString name = unit.MoveToFreeName(scan, store + "/", "f\\", "a.jpg", Next,
+                                                 RowHoldsIn(module->FuncQuery, {"c_cardfile", "path", "name"}));
+        unit.Exec(module->ExeQuery, 1, [&](Query& q) { InsertCard(q, "f\\", name); });
+        unit.Commit(TStoreKey{"c_cardfile", {{"path", "f\\"}, {"name", name}}});
+    }
+    // The take-out of the card stored at f\a.jpg into `to`: its row deleted, its file moved.
+    void TakeOut(const QString& to)
+    {
+        TStoreUnit unit(module->QuorDB, {"card", "토지대장 삭제"});
+        unit.Exec(module->ExeQuery, 1, [](Query& q) {
+            q.Close();
+            q.Clear();
+            q.AddLine("delete from c_cardfile where path = :aa and name = :bb");
+            q.Param("aa", QString("f\\"));
+            q.Param("bb", QString("a.jpg"));
+            q.ExecSQL();
+        });
+        unit.Move(store + "/f/a.jpg", to, store + "/", QString());
+        unit.Commit(TStoreKey{"c_cardfile", {{"path", "f\\"}, {"name", "a.jpg"}}, false});
+    }
+};
+
+enum class Action { Register, TakeOut };
+enum class By { LinkOut, LinkToStored, HardLinkToStored, Fifo };
+enum class When { BeforeMove, WhileCopied };
+
+// A file checked and then replaced at its name - by a link to a file outside every folder of the
+// program, a link or a hard link to another card's stored file, or a FIFO - before its move took
+// it, or (across file systems) while its copy was made: the action fails and says which file was
+// replaced; nothing is stored, no link or FIFO enters the store or the restore folder, no
+// outside bytes are copied, the other card keeps its file and row, the replacement stays where
+// it was put, no record is left, and nothing blocks.
+TEST_P(SourceTest, AFileReplacedAfterItsCheckIsNeitherMovedNorReadThrough)
+{
+    std::unique_ptr<QTemporaryDir> other = OtherFileSystem(dir.path());
+    struct Case {
+        const char* what;
+        Action action;
+        bool across;
+        By by;
+        When when;
+    };
+    const Case cases[] = {
+        {"scan, link out", Action::Register, false, By::LinkOut, When::BeforeMove},
+        {"scan, link to a stored card", Action::Register, false, By::LinkToStored, When::BeforeMove},
+        {"scan, hard link to a stored card", Action::Register, false, By::HardLinkToStored, When::BeforeMove},
+        {"scan, FIFO", Action::Register, false, By::Fifo, When::BeforeMove},
+        {"scan across, link out", Action::Register, true, By::LinkOut, When::BeforeMove},
+        {"scan across, link to a stored card", Action::Register, true, By::LinkToStored, When::BeforeMove},
+        {"scan across, FIFO", Action::Register, true, By::Fifo, When::BeforeMove},
+        {"scan across, link out while copied", Action::Register, true, By::LinkOut, When::WhileCopied},
+        {"take-out, link out", Action::TakeOut, false, By::LinkOut, When::BeforeMove},
+        {"take-out, FIFO", Action::TakeOut, false, By::Fifo, When::BeforeMove},
+        {"take-out across, link out", Action::TakeOut, true, By::LinkOut, When::BeforeMove},
+        {"take-out across, FIFO while copied", Action::TakeOut, true, By::Fifo, When::WhileCopied},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.across && !other) {
+            ADD_FAILURE() << "no second file system at /dev/shm for the moves across";
+            continue;
+        }
+        Start();
+        const test::OutsideFile victim(store);
+        const QString away = c.across ? other->path() : dir.path();
+        QDir(away + "/scan").removeRecursively();
+        QDir(away + "/restore").removeRecursively();
+        QDir().mkpath(away + "/restore");
+        QString source, target;
+        if (c.action == Action::Register) {
+            source = Make(away + "/scan/a.jpg", "scan-a");
+            target = store + "/f/a.jpg";
+        } else {
+            source = Make(store + "/f/a.jpg", "card-a");
+            Query q(module->QuorDB);
+            InsertCard(q, "f\\", "a.jpg");
+            target = away + "/restore/re_a.jpg";
+        }
+        const auto replace = [&] {
+            ASSERT_TRUE(QFile::rename(source, source + ".real"));
+            switch (c.by) {
+            case By::LinkOut:
+                ASSERT_TRUE(test::MakeLink(source, victim.path));
+                break;
+            case By::LinkToStored:
+                ASSERT_TRUE(test::MakeLink(source, store + "/g/b.jpg"));
+                break;
+            case By::HardLinkToStored:
+                ASSERT_EQ(::link(QFile::encodeName(store + "/g/b.jpg").constData(), QFile::encodeName(source).constData()), 0);
+                break;
+            case By::Fifo:
+                ASSERT_TRUE(test::MakeFifo(source));
+                break;
+            }
+        };
+        bool replaced = false;
+        TStoreHooks hooks;
+        hooks.beforeMove = [&](const QString&, const QString&) {
+            if (c.when == When::BeforeMove && !std::exchange(replaced, true))
+                replace();
+        };
+        SetMoveCopyHook([&](TMoveCopyStep step) {
+            if (c.when == When::WhileCopied && step == TMoveCopyStep::Copied && !std::exchange(replaced, true))
+                replace();
+        });
+        SetStoreHooks(&hooks);
+        QString message = "done";
+        test::ReturnsWithoutBlocking(c.what, {source}, [&] {
+            try {
+                if (c.action == Action::Register)
+                    Register(source);
+                else
+                    TakeOut(target);
+            } catch (const Error& e) {
+                message = e.message();
+            }
+        });
+        SetStoreHooks(nullptr);
+        SetMoveCopyHook({});
+        ASSERT_TRUE(replaced);
+
+        EXPECT_EQ(message.toStdString(),
+                  ("옮길 파일이 확인한 뒤에 다른 것으로 바뀌어 옮기지 않았습니다! 확인하십시오.\n" + source).toStdString());
+        const mode_t put = c.by == By::Fifo ? S_IFIFO : c.by == By::HardLinkToStored ? S_IFREG : S_IFLNK;
+        EXPECT_EQ(TypeAt(source), put) << "the replacement is where it was put";
+        EXPECT_EQ(TypeAt(target), 0u);
+        QStringList inStore{"g/b.jpg=card-b"};
+        if (c.action == Action::TakeOut)
+            inStore << "f/a.jpg.real=card-a" << "f/a.jpg" + QString(c.by == By::Fifo ? ": FIFO" : ": link");
+        inStore.sort();
+        EXPECT_EQ(Contents(store).join('\n').toStdString(), inStore.join('\n').toStdString());
+        EXPECT_EQ(Contents(away + "/restore").join('\n').toStdString(), "");
+        EXPECT_TRUE(victim.Untouched());
+        EXPECT_EQ(Rows().join(' ').toStdString(), c.action == Action::Register ? "g\\b.jpg" : "f\\a.jpg g\\b.jpg");
+        EXPECT_TRUE(Records().isEmpty()) << Records().join(' ').toStdString();
+    }
+}
+
+// A scan whose name is a link from the start - to a file outside, to a stored card, to another
+// scan beside it, or to nothing - and a stored card whose name is a link to another card's file:
+// refused with the message before anything is recorded or moved; the link stays as it was.
+TEST_P(SourceTest, ALinkIsNoFileToMove)
+{
+    struct Case {
+        const char* what;
+        Action action;
+        QString target; // of the link, as written into it
+    };
+    const test::OutsideFile victim(store);
+    const Case cases[] = {
+        {"a scan linked to a file outside", Action::Register, victim.path},
+        {"a scan linked to a stored card", Action::Register, store + "/g/b.jpg"},
+        {"a scan linked to the scan beside it", Action::Register, "c.jpg"},
+        {"a scan linked to nothing", Action::Register, "none.jpg"},
+        {"a stored card linked to another", Action::TakeOut, "../g/b.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start();
+        Make(scans + "/c.jpg", "scan-c");
+        QString link, target;
+        if (c.action == Action::Register) {
+            link = scans + "/a.jpg";
+            target = store + "/f/a.jpg";
+        } else {
+            link = store + "/f/a.jpg";
+            Query q(module->QuorDB);
+            InsertCard(q, "f\\", "a.jpg");
+            target = restore + "/re_a.jpg";
+        }
+        ASSERT_TRUE(test::MakeLink(link, c.target));
+        QStringList steps;
+        TStoreHooks hooks;
+        hooks.step = [&](TStoreStep step, int n) { steps << QString("%1.%2").arg(int(step)).arg(n); };
+        SetStoreHooks(&hooks);
+        QString message = "done";
+        try {
+            if (c.action == Action::Register)
+                Register(link);
+            else
+                TakeOut(target);
+        } catch (const Error& e) {
+            message = e.message();
+        }
+        SetStoreHooks(nullptr);
+        EXPECT_EQ(message.toStdString(), ("옮길 파일이 일반 파일이 아닙니다! 확인하십시오.\n" + link).toStdString());
+        EXPECT_EQ(steps.join(' ').toStdString(), c.action == Action::Register ? "" : "2.1") << "nothing recorded";
+        EXPECT_EQ(QFile::symLinkTarget(link).isEmpty(), false);
+        EXPECT_EQ(TypeAt(target), 0u);
+        const QStringList inStore = c.action == Action::Register ? QStringList{"g/b.jpg=card-b"}
+                                                                 : QStringList{"f/a.jpg: link", "g/b.jpg=card-b"};
+        EXPECT_EQ(Contents(store).join('\n').toStdString(), inStore.join('\n').toStdString());
+        EXPECT_EQ(Contents(restore).join('\n').toStdString(), "");
+        EXPECT_EQ(Read(scans + "/c.jpg"), "scan-c");
+        EXPECT_TRUE(victim.Untouched());
+        EXPECT_EQ(Rows().join(' ').toStdString(), c.action == Action::Register ? "g\\b.jpg" : "f\\a.jpg g\\b.jpg");
+        EXPECT_TRUE(Records().isEmpty());
+    }
+}
+
+// A move whose name another client took between its look and its move is retried under the next
+// free name; meanwhile (in the pause before the retry) the clerk's scanner wrote the scan anew
+// (a new file put at its name). The retry's record line holds the scan as it stands at the retry,
+// and that file is stored: the registration is done with the new scan's bytes.
+TEST_P(SourceTest, AMoveRetriedUnderAFreeNameTakesTheScanAsItIsAtTheRetry)
+{
+    Start();
+    const QString scan = Make(scans + "/a.jpg", "scan-a");
+    bool taken = false, rewritten = false;
+    TStoreHooks hooks;
+    hooks.beforeMove = [&](const QString&, const QString& to) {
+        if (!std::exchange(taken, true))
+            Make(to, "another client's");
+    };
+    QList<QJsonObject> lines; // the record's move lines as each move was made
+    hooks.step = [&](TStoreStep step, int) {
+        if (step != TStoreStep::Moved)
+            return;
+        for (const QByteArray& line : Read(intents + "/" + Records().front()).split('\n'))
+            if (const QJsonObject o = QJsonDocument::fromJson(line).object(); o.contains("move"))
+                lines << o;
+    };
+    SetStoreHooks(&hooks);
+    SetStoreSleep([&](int) {
+        if (taken && !std::exchange(rewritten, true)) {
+            Make(scans + "/a.jpg.new", "scan-a, scanned again");
+            ASSERT_TRUE(::rename(QFile::encodeName(scans + "/a.jpg.new").constData(), QFile::encodeName(scan).constData()) == 0);
+        }
+    });
+    const ino_t now = [&] {
+        QString message = "done";
+        try {
+            Register(scan);
+        } catch (const Error& e) {
+            message = e.message();
+        }
+        EXPECT_EQ(message.toStdString(), "done");
+        return InodeOf(store + "/f/xa.jpg");
+    }();
+    SetStoreHooks(nullptr);
+    ASSERT_TRUE(rewritten);
+    EXPECT_EQ(Read(store + "/f/a.jpg"), "another client's");
+    EXPECT_EQ(Read(store + "/f/xa.jpg"), "scan-a, scanned again");
+    EXPECT_EQ(TypeAt(scan), 0u);
+    EXPECT_EQ(Rows(), (QStringList{"f\\xa.jpg", "g\\b.jpg"}));
+    // Two lines: the failed try's, then the retry's, which names the new scan.
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[1].value("move").toArray().at(1).toString(), store + "/f/xa.jpg");
+    EXPECT_EQ(lines[1].value("source").toObject().value("ino").toString(), QString::number(now));
+    EXPECT_EQ(lines[1].value("size").toInt(), 21);
+    EXPECT_TRUE(Records().isEmpty());
+}
+
+RZ_INSTANTIATE_ENGINES(SourceTest);
+
+} // namespace
+} // namespace rz
