@@ -228,7 +228,13 @@ TEST_P(SourceTest, AFileReplacedAfterItsCheckIsNeitherMovedNorReadThrough)
             if (c.when == When::BeforeMove && !std::exchange(replaced, true))
                 replace();
         };
+        // The points of a copy across file systems reached once the file was replaced: none when it
+        // was replaced before the move (nothing is read), only the copy's placing when it was
+        // replaced while the clerk's file was copied.
+        QStringList copiedAfter;
         SetMoveCopyHook([&](TMoveCopyStep step) {
+            if (replaced)
+                copiedAfter << (step == TMoveCopyStep::Placed ? "placed" : "copied");
             if (c.when == When::WhileCopied && step == TMoveCopyStep::Copied && !std::exchange(replaced, true))
                 replace();
         });
@@ -247,6 +253,7 @@ TEST_P(SourceTest, AFileReplacedAfterItsCheckIsNeitherMovedNorReadThrough)
         SetStoreHooks(nullptr);
         SetMoveCopyHook({});
         ASSERT_TRUE(replaced);
+        EXPECT_EQ(copiedAfter.join(' ').toStdString(), c.when == When::WhileCopied ? "placed" : "");
 
         EXPECT_EQ(message.toStdString(),
                   ("옮길 파일이 확인한 뒤에 다른 것으로 바뀌어 옮기지 않았습니다! 확인하십시오.\n" + source).toStdString());
@@ -377,6 +384,43 @@ TEST_P(SourceTest, AMoveRetriedUnderAFreeNameTakesTheScanAsItIsAtTheRetry)
     EXPECT_EQ(lines[1].value("move").toArray().at(1).toString(), store + "/f/xa.jpg");
     EXPECT_EQ(lines[1].value("source").toObject().value("ino").toString(), QString::number(now));
     EXPECT_EQ(lines[1].value("size").toInt(), 21);
+    EXPECT_TRUE(Records().isEmpty());
+}
+
+// A registration ended by a kill after its move, before its commit; since, a link to the stored
+// file stands at the scan's name. The start reads the move's source as the unit did: the link is
+// not the scan, so the file the record names in the store (no row names it) is the action's own
+// and leaves the store for the restore folder, the link staying where it is; nothing is left in
+// the store that no row names.
+TEST_P(SourceTest, TheStartTakesNoLinkAtTheScansNameForTheScan)
+{
+    Start();
+    const QString scan = Make(scans + "/a.jpg", "scan-a");
+    QByteArray left; // the record as the kill left it
+    QString name;
+    TStoreHooks hooks;
+    hooks.step = [&](TStoreStep step, int) {
+        if (step == TStoreStep::Moved) {
+            name = Records().front();
+            left = Read(intents + "/" + name);
+        }
+    };
+    hooks.beforeExec = [] { throw Error("ended"); };
+    SetStoreHooks(&hooks);
+    EXPECT_THROW(Register(scan), Error);
+    SetStoreHooks(nullptr);
+    ASSERT_FALSE(left.isEmpty());
+    // The place the kill left: the scan in the store, its record.
+    ASSERT_TRUE(MoveFileNoReplace(scan, store + "/f/a.jpg"));
+    Make(intents + "/" + name, left);
+    ASSERT_TRUE(test::MakeLink(scan, store + "/f/a.jpg"));
+
+    const QString text = RecoverStoreActions(module->QuorDB);
+    EXPECT_EQ(Contents(store).join('\n').toStdString(), "g/b.jpg=card-b") << text.toStdString();
+    EXPECT_EQ(Contents(restore).join('\n').toStdString(), "a.jpg=scan-a") << text.toStdString();
+    EXPECT_EQ(TypeAt(scan), mode_t(S_IFLNK));
+    EXPECT_TRUE(text.contains(restore + "/a.jpg")) << text.toStdString();
+    EXPECT_EQ(Rows().join(' ').toStdString(), "g\\b.jpg");
     EXPECT_TRUE(Records().isEmpty());
 }
 
