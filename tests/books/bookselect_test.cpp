@@ -235,6 +235,73 @@ TEST_P(BookSelectWindow, IdnClassifyAndChange)
     EXPECT_EQ(LastMessage(a), QStringLiteral("입력되지 않은 서류입니다! 확인하십시오."));
 }
 
+// The lot list of a classified page as the clerk sees it: each stored lot on its row, its side
+// of the movement in the 구분 column; a row clicked puts its numbers, 산 and side into their own
+// boxes, so that a 수정 with one number typed over stores the lot with the other as it was.
+TEST_P(BookSelectWindow, IdnLotListShowsEachSideAndAClickedRowInItsOwnBoxes)
+{
+    struct Case {
+        const char* what;
+        int row;                       // the row clicked
+        QString main, sub;             // the boxes 본번 and 부번 after the click
+        bool san, after;               // 산 and the side checked after the click
+        bool typedIsMain;              // the number typed over before 수정
+        QString typed;
+        QStringList before, afterRows; // stored lots of the page: "san|juso1|juso2"
+    };
+    const Case cases[] = {
+        {"the lot before the movement, its main number changed", 1, "12", "3", false, false, true, "14",
+         {"0|14|3"}, {"1|40|7"}},
+        {"the lot after the movement, its sub-number changed", 2, "40", "7", true, true, false, "8", {"0|12|3"},
+         {"1|40|8"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BookArchive a(GetParam());
+        const int x = a.Register(TBookKind::Idn, {"1.jpg", "2.jpg"});
+        a.db->Exec(QString("update c_idnfile set xkind = 4, gkind = 4 where xcode = %1 and fcode = 1").arg(x));
+        a.db->Exec(QString("insert into c_idnbefor(xcode, fcode, zipcode, san, juso1, juso2) "
+                           "values (%1, 1, '31101', 0, 12, 3)")
+                       .arg(x));
+        a.db->Exec(QString("insert into c_idnafter(xcode, fcode, zipcode, san, juso1, juso2) "
+                           "values (%1, 1, '31102', 1, 40, 7)")
+                       .arg(x));
+        SelectWindow sw(a, TBookKind::Idn);
+        TBookSelect* w = sw.w;
+        sw.Open(x);
+        w->fgrid->SetRow(1);
+        auto* lots = sw.Find<TBookLotPanel>("p_jibun");
+        ASSERT_TRUE(lots);
+        StringGrid* grid = lots->jgrid;
+        ASSERT_EQ(grid->DataRowCount(), 2);
+        const auto shown = [grid](int row) {
+            QStringList cells;
+            for (int col = 0; col < 6; ++col)
+                cells << grid->Cell(col, row);
+            return cells.join('|');
+        };
+        EXPECT_EQ(shown(1), QStringLiteral("새별읍|중앙리|토지|12|3|이동전"));
+        EXPECT_EQ(shown(2), QStringLiteral("새별읍|동산리|임야|40|7|이동후"));
+
+        QApplication::setActiveWindow(w);
+        const QRect cell = grid->visualItemRect(grid->item(c.row, 3));
+        ASSERT_TRUE(grid->viewport()->rect().contains(cell.center()));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_EQ(lots->lot->xjuso3->text(), c.main);
+        EXPECT_EQ(lots->lot->xjuso4->text(), c.sub);
+        EXPECT_EQ(lots->lot->san->isChecked(), c.san);
+        EXPECT_EQ(lots->jusock1->isChecked(), c.after);
+        EXPECT_EQ(lots->jusock0->isChecked(), !c.after);
+
+        (c.typedIsMain ? lots->lot->xjuso3 : lots->lot->xjuso4)->setText(c.typed);
+        lots->suiButton3->click();
+        sw.Find<QPushButton>("suiButton4")->click();
+        EXPECT_EQ(LastMessage(a), QStringLiteral("수정이 완료되었습니다."));
+        EXPECT_EQ(a.Rows(QString("select san, juso1, juso2 from c_idnbefor where xcode = %1").arg(x)), c.before);
+        EXPECT_EQ(a.Rows(QString("select san, juso1, juso2 from c_idnafter where xcode = %1").arg(x)), c.afterRows);
+    }
+}
+
 TEST_P(BookSelectWindow, FunctionKeyPastTheListAndSeveralOwners)
 {
     BookArchive a(GetParam());
