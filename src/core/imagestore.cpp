@@ -145,11 +145,9 @@ QString ScanFolderMovedText(const QString& folder, const QString& now)
 QString SavedFolderMovedText(const std::vector<std::pair<QString, QString>>& moved, const QStringList& places)
 {
     QString text = QStringLiteral("저장했지만 작업 도중에 저장 폴더가 다른 곳으로 옮겨졌습니다! 확인하십시오.");
-    for (const auto& [folder, now] : moved) {
-        text += QLatin1Char('\n') + folder;
-        if (!now.isEmpty())
-            text += QStringLiteral("\n→ %1").arg(now);
-    }
+    for (const auto& [folder, now] : moved)
+        text += QLatin1Char('\n') + folder + QStringLiteral("\n→ ")
+            + (now.isEmpty() ? QStringLiteral("옮겨 간 곳을 알 수 없습니다") : now);
     text += QLatin1Char('\n') + QStringLiteral("파일 위치:");
     for (const QString& place : places)
         text += QLatin1Char('\n') + place;
@@ -870,9 +868,16 @@ QStringList TStoreUnit::PlaceList() const
 {
     QStringList places;
     for (const MoveMade& m : moves_) {
-        // A folder moved since the last check: the file is where the folder is now.
-        const QString now = m.held.isEmpty() || checks_.StillAt(m.held) ? QString() : checks_.PlaceNow(m.held);
-        places << (now.isEmpty() ? m.to : JoinPath(now, QFileInfo(m.to).fileName()));
+        // A folder moved since the last check: the file is where the folder is now. Where the
+        // system cannot name that place (no /proc), the file is not at its row's place: the
+        // line says it went with the folder, never that it is there.
+        if (m.held.isEmpty() || checks_.StillAt(m.held)) {
+            places << m.to;
+            continue;
+        }
+        const QString now = checks_.PlaceNow(m.held);
+        places << (now.isEmpty() ? QStringLiteral("이 이름에 있던 폴더와 함께 다른 곳으로 옮겨졌습니다: %1").arg(m.to)
+                                 : JoinPath(now, QFileInfo(m.to).fileName()));
     }
     return places;
 }

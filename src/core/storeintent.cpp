@@ -497,8 +497,9 @@ Record Parse(const QByteArray& data)
                 const QJsonValue now = f.toObject().value(QStringLiteral("now"));
                 if (!folder.isString() || !now.isString())
                     return false;
-                r.asideFolders << (now.toString().isEmpty() ? folder.toString()
-                                                            : folder.toString() + QStringLiteral(" → ") + now.toString());
+                // No place: the unit could not tell where the folder went (no /proc).
+                r.asideFolders << folder.toString() + QStringLiteral(" → ")
+                        + (now.toString().isEmpty() ? QStringLiteral("옮겨 간 곳을 알 수 없습니다") : now.toString());
             }
             for (const QJsonValue& p : places.toArray()) {
                 if (!p.isString())

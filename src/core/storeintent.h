@@ -41,10 +41,11 @@
 // says where each file is, once, and the record is set aside under a name recovery passes
 // over, where the clerk still reads it. So is the record of a committed action that found a
 // folder it moved files into moved away after all (TStoreSavedMoved): the unit writes where
-// each folder and file went and sets it aside; a start that finds such a record still under
-// its name (the client ended in between) tells the same places and moves nothing, but only
-// when the note or the key's rows say the action was saved: the line of one they say was not
-// is no reason to leave its files, and the record is settled as any other. A file is
+// each folder and file went (where the system cannot name a folder's new place, that it went
+// with the folder, never its row's place) and sets it aside; a start that finds such a record
+// still under its name (the client ended in between) tells the same places and moves nothing,
+// but only when the note or the key's rows say the action was saved: the line of one they say
+// was not is no reason to leave its files, and the record is settled as any other. A file is
 // known by its place and its size, and at its source also by its identity and modification
 // time when the record has them (a new scan of the same size at a reused name is not the
 // scan; a copy a move across file systems brought back keeps the time, to the precision the

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <optional>
 #include <utility>
 
@@ -21,6 +22,13 @@
 namespace rz {
 
 namespace {
+
+std::atomic<bool> namesHidden{false};
+
+bool FolderNamesHidden()
+{
+    return namesHidden.load(std::memory_order_relaxed);
+}
 
 QByteArray nativeBytes(const QString& path)
 {
@@ -447,9 +455,14 @@ bool FolderStillAt(const TFolderHandle& held, const QString& folder)
         && a.st_ino == b.st_ino;
 }
 
+void SetFolderNamesHidden(bool hidden)
+{
+    namesHidden.store(hidden, std::memory_order_relaxed);
+}
+
 QString FolderPathNow(const TFolderHandle& held)
 {
-    if (!held.ok())
+    if (!held.ok() || FolderNamesHidden())
         return QString();
     const QFileInfo link(QStringLiteral("/proc/self/fd/%1").arg(held.fd()));
     return link.symLinkTarget();
@@ -527,6 +540,8 @@ QString joined(const QString& folder, const QString& name)
 // names it ("" when it cannot tell: no /proc, a folder removed since).
 QString placeOf(int fd)
 {
+    if (FolderNamesHidden())
+        return QString();
     char link[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     char place[PATH_MAX];

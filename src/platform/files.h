@@ -81,6 +81,10 @@ bool FolderStillAt(const TFolderHandle& held, const QString& folder);
 bool FolderStandsAt(const TFolderHandle& held, const QString& resolved);
 // Where the folder held stands now (the system's own name of it; "" when it cannot tell).
 QString FolderPathNow(const TFolderHandle& held);
+// While hidden, the system names no open folder, as where /proc is not mounted: FolderPathNow
+// and TPlaceChecks::PlaceNow tell nothing, and a folder's place is checked by opening its name
+// again. For tests of that case; the program never hides them.
+void SetFolderNamesHidden(bool hidden);
 // Moves name fromName of folder from to toName of folder to, as MoveFileNoReplace moves (never
 // replacing; across file systems a flushed hidden copy made in `to` is put in place before the
 // source goes). A source that is a link is moved as the link, never read through.

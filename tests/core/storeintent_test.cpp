@@ -1694,6 +1694,62 @@ TEST_P(IntentTest, AHandWrittenRecordIsCheckedBeforeItIsActedOn)
     }
 }
 
+// Where the system cannot name a folder's place (no /proc), a save whose store folder was
+// renamed away right after its COMMIT says that the folder went where it cannot tell and that
+// each file went with it, never that a file is at its row's place (empty now). The start that
+// finds the record still under its name (it could not be set aside: the name was taken) says
+// the same, and moves nothing.
+TEST_P(IntentTest, AFolderMovedAfterTheCommitIsToldWhereTheSystemCannotNameIt)
+{
+    db.Exec("delete from c_cardfile");
+    const QString scan = Make(scans + "/a.jpg", "A");
+    const QString folder = QFileInfo(store).canonicalFilePath() + "/f";
+    QString blocker; // the set-aside name of the live record, taken
+    TStoreHooks hooks;
+    hooks.step = [&](TStoreStep step, int) {
+        if (step != TStoreStep::Committed)
+            return;
+        ASSERT_TRUE(QDir().rename(folder, folder + ".old"));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ASSERT_EQ(Records().size(), 1);
+        blocker = Make(intents + "/" + Records().front() + ".set-aside", "another");
+    };
+    SetStoreHooks(&hooks);
+    SetFolderNamesHidden(true);
+    QString message;
+    {
+        TStoreUnit unit(module->QuorDB, {"card", "토지대장 등록"});
+        MakeStoreFolder(store + "/", "f\\");
+        const QString name = unit.MoveToFreeName(scan, store + "/", "f\\", "a.jpg",
+                                                  [](const QString& n) { return "x" + n; }, {});
+        unit.Exec(exe, 1, [&](Query& q) { test::InsertCard(q, "f\\", name); });
+        try {
+            unit.Commit(TStoreKey{"c_cardfile", {{"path", "f\\"}, {"name", name}}});
+        } catch (const TStoreSavedMoved& e) {
+            message = e.message();
+        }
+    }
+    SetFolderNamesHidden(false);
+    SetStoreHooks(nullptr);
+    ASSERT_FALSE(blocker.isEmpty());
+    const QString record = blocker.chopped(QString(".set-aside").size());
+    EXPECT_EQ(message.toStdString(),
+              ("저장했지만 작업 도중에 저장 폴더가 다른 곳으로 옮겨졌습니다! 확인하십시오.\n" + folder
+               + "\n→ 옮겨 간 곳을 알 수 없습니다\n파일 위치:\n이 이름에 있던 폴더와 함께 다른 곳으로 옮겨졌습니다: "
+               + store + "/f/a.jpg\n작업 기록을 따로 두지 못해 다음 시작 때 다시 보입니다: " + record)
+                  .toStdString());
+    EXPECT_EQ(Read(folder + ".old/a.jpg"), "A");
+
+    ASSERT_TRUE(QFile::remove(blocker));
+    ExpectStart("토지대장 등록: 저장했지만 작업 도중에 저장 폴더가 다른 곳으로 옮겨졌습니다. 파일을 옮기지 않았습니다. 파일 "
+                "위치:\n"
+                "  저장 폴더: " + folder + " → 옮겨 간 곳을 알 수 없습니다\n"
+                "  이 이름에 있던 폴더와 함께 다른 곳으로 옮겨졌습니다: @store/f/a.jpg\n"
+                "  작업 기록은 다음 시작부터 보이지 않도록 따로 두었습니다: #.set-aside",
+                record, {{"store/f.old/a.jpg", "A"}, {"store/f/a.jpg", ""}, {"scan/a.jpg", ""}}, true);
+    EXPECT_EQ(Folder("a.jpg"), "f\\");
+}
+
 // A question of the start that the database cannot answer (a table of an older schema, a
 // connection lost) keeps its record for the next start and leaves the connection answering
 // the next record's: as the program asks (no transaction open) and under a transaction a
