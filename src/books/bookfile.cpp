@@ -711,6 +711,7 @@ int RegisterBook(TBookKind kind, const QString& saveDir, TBookRow book, int memb
             if (progress)
                 progress(0);
             TStoreUnit unit(module->QuorDB, BookAction(kind, QStringLiteral("등록")));
+            unit.Takes(sources);
             unit.Exec(module->ExeQuery, 1, [&](Query& q) { InsertBookRow(kind, q, book); });
             // Read back inside the unit: a failure here rolls the book row back, so a retry
             // never leaves a second book without pages.

@@ -605,14 +605,28 @@ TStoreUnit::HeldSource TStoreUnit::HoldSource(const QString& from, const QString
     // A scan: the folder as held now (a link put at its name before the first scan, or before a
     // retry's, leads here) may lie in a kind's store, where a row may name the file.
     try {
+        // Each scan once: the rows of every store that holds the folder.
+        const auto ask = [&held](const QString& file) {
+            const QString name = QFileInfo(QDir::cleanPath(NativePath(file))).fileName();
+            if (held->asked.contains(name))
+                return;
+            held->asked << name;
+            for (const HoldingStore& store : held->stores)
+                if (store.holds(store.folder, name))
+                    throw Error(StoredScanText(file));
+        };
         if (!held->known) {
             held->stores = StoresHolding(source.resolved);
             held->known = true;
+            // The folder's first scan: every scan the action will take from it, in its order.
+            const QString folder = QFileInfo(QDir::cleanPath(NativePath(from))).path();
+            if (!held->stores.empty())
+                for (const QString& listed : std::as_const(scans_))
+                    if (QFileInfo(QDir::cleanPath(NativePath(listed))).path() == folder)
+                        ask(listed);
         }
-        const QString name = QFileInfo(QDir::cleanPath(NativePath(from))).fileName();
-        for (const HoldingStore& store : held->stores)
-            if (store.holds(store.folder, name))
-                throw Error(StoredScanText(from));
+        if (!held->stores.empty())
+            ask(from);
     } catch (const std::exception& e) {
         Fail(StoreErrorText(e));
     }

@@ -65,6 +65,7 @@
 // uncommitted, and the destructor undoes everything (use Abort() to get the text that says
 // where the files are). The unit runs on the window thread; Sleep() between name attempts is
 // injectable for tests.
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -204,6 +205,11 @@ public:
     QString MoveToFreeName(const QString& from, const QString& root, const QString& folder,
                            const QString& first, const TNextName& next, const TRowHolds& holds,
                            const QString& fromRoot = QString());
+    // The scans the action will take, told before its first (a book's pages, a sheet's files):
+    // where their scanning folder lies in a kind's store, the first scan's hold asks the rows
+    // for every one of them in that folder, so that a stored file among them refuses the action
+    // before anything is recorded or moved.
+    void Takes(const QStringList& scans) { scans_ = scans; }
     // Commits. key names a row that the committed action leaves there (or, with
     // committedWhenFound false, takes away); it goes into the intent record before the commit.
     // When the commit fails, rolls back and re-reads the key to learn whether the rows were
@@ -278,16 +284,18 @@ private:
     };
     // The held folders files were taken from, as they resolved; stored: below a store root
     // (else the clerk's scanning folder). stores: for a scanning folder, the kinds' stores that
-    // hold it (asked once it gives a scan: known).
+    // hold it (found at its first scan: known), and the names their rows were asked for.
     struct SourceFolder {
         QString resolved;
         bool stored;
         bool known = false;
         std::vector<HoldingStore> stores = {};
+        QSet<QString> asked = {};
     };
     // The kinds' stores that hold the folder `resolved`, each root resolved by the action's checks.
     std::vector<HoldingStore> StoresHolding(const QString& resolved);
     std::vector<SourceFolder> sources_;
+    QStringList scans_; // Takes()
     TIntentRecord record_;
     int execs_ = 0;
     // The action's places: the root and each folder resolved and opened once.

@@ -444,6 +444,7 @@ TMapRegistered RegisterMapSheet(const TMapKindInfo& k, const QString& saveDir,
     RunStoreAction([&] {
         out.attachmentNames.clear();
         TStoreUnit unit(module->QuorDB, MapStoreAction(k, QStringLiteral("등록")));
+        unit.Takes(sources);
         // Files first: a row is written only for a file that lies in the store. The stamp changes
         // only with the clock's second, so a taken name is built again after the unit's pause.
         const int member = r.nameMember;

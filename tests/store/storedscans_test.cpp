@@ -205,20 +205,22 @@ TEST_P(StoredScans, ARegistrationFromAnyKindsStoreTakesNoStoredFile)
         QString folder; // the scanning folder the clerk picked
         bool refused;
         int cardRowsAsked; // the card rows' questions: only for a folder in the card store
+        int named = 0;     // the scan the box names (of the folder's, by name), which a one-file action takes
     };
     const QString loose = stores[kKindCard] + "loose";
     const Case cases[] = {
-        {"a book from a card's folder", What::IdnBook, FolderIn(kKindCard), true, 1},
+        {"a book from a card's folder, a loose scan first", What::IdnBook, FolderIn(kKindCard), true, 2, 1},
         {"a book from a map sheet's folder", What::IdnBook, FolderIn(MapKind().section), true, 0},
         {"a book from another book kind's folder", What::IdnBook, FolderIn(Section(TBookKind::Hz)), true, 0},
         {"a card from a book's folder", What::Card, FolderIn(Section(TBookKind::Idn)), true, 0},
         {"a map sheet from a book's folder", What::Sheet, FolderIn(Section(TBookKind::Hz)), true, 0},
-        {"a page added to a book from a card's folder", What::IdnPage, FolderIn(kKindCard), true, 1},
+        {"a page added to a book from a card's folder", What::IdnPage, FolderIn(kKindCard), true, 1, 1},
         {"an attachment added to a map sheet from a book's folder", What::Attachment, FolderIn(Section(TBookKind::Idn)), true, 0},
         {"a book from the scanning folder", What::IdnBook, scans, false, 0},
         {"a book from a restore folder", What::IdnBook, restores[kKindCard].chopped(1), false, 0},
         {"a book from a folder of a store no row names", What::IdnBook, loose, false, 2},
     };
+    Write(FolderIn(kKindCard) + "/0.jpg", "a loose scan among the cards");
     Write(scans + "/s1.jpg", "a scan in the scanning folder");
     Write(restores[kKindCard] + "r1.jpg", "a scan in the restore folder");
     Write(loose + "/l1.jpg", "a scan beside the cards");
@@ -232,12 +234,17 @@ TEST_P(StoredScans, ARegistrationFromAnyKindsStoreTakesNoStoredFile)
             return rows(folder, name);
         };
     });
+    int moves = 0;
+    TStoreHooks hooks;
+    hooks.beforeMove = [&moves](const QString&, const QString&) { ++moves; };
+    SetStoreHooks(&hooks);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString& folder = c.folder;
         const QStringList names = NamesIn(folder);
-        ASSERT_FALSE(names.isEmpty());
-        asked = 0;
+        ASSERT_GT(names.size(), c.named);
+        const QString scan = folder + "/" + names[c.named];
+        asked = moves = 0;
         const std::map<QString, QByteArray> before = FilesUnder(dir.path());
         const QStringList rows = AllRows();
         QString message;
@@ -255,24 +262,24 @@ TEST_P(StoredScans, ARegistrationFromAnyKindsStoreTakesNoStoredFile)
                 break;
             }
             case What::Card:
-                RegisterCardScan(stores[kKindCard], {folder + "/" + names[0], "31101", 111, "77", "", "", kFaceFront},
+                RegisterCardScan(stores[kKindCard], {scan, "31101", 111, "77", "", "", kFaceFront},
                                  module->ExeQuery);
                 break;
             case What::IdnPage:
-                AddBookPage(TBookKind::Idn, stores[Section(TBookKind::Idn)], book, 1, folder + "/" + names[0], 0);
+                AddBookPage(TBookKind::Idn, stores[Section(TBookKind::Idn)], book, 1, scan, 0);
                 break;
             case What::Attachment: {
                 Query q(module->QuorDB);
                 ASSERT_TRUE(OpenMapSheet(q, MapKind(), sheet));
                 AddMapAttachmentFile(MapKind(), stores[MapKind().section], ReadMapSheetRow(q, MapKind()), 0,
-                                     folder + "/" + names[0], 12, module->ExeQuery);
+                                     scan, 12, module->ExeQuery);
                 break;
             }
             case What::Sheet: {
                 TMapRegistration r;
                 r.sheet.xdate = "2024";
                 r.sheet.xkind = 2;
-                r.frontSource = folder + "/" + names[0];
+                r.frontSource = scan;
                 TMapLot lot;
                 lot.xcode = "31101";
                 lot.juso1 = "77";
@@ -288,7 +295,8 @@ TEST_P(StoredScans, ARegistrationFromAnyKindsStoreTakesNoStoredFile)
         EXPECT_EQ(asked, c.cardRowsAsked);
         EXPECT_EQ(QDir(intents).entryList({"*.intent", "*.set-aside"}, QDir::Files | QDir::Hidden).join(" ").toStdString(), "");
         if (c.refused) {
-            EXPECT_EQ(message.toStdString(), Stored(NativePath(folder + "/" + names[0])).toStdString());
+            EXPECT_EQ(message.toStdString(), Stored(NativePath(scan)).toStdString());
+            EXPECT_EQ(moves, 0);
             EXPECT_EQ(Listing(FilesUnder(dir.path())), Listing(before));
             EXPECT_EQ(AllRows().join('\n').toStdString(), rows.join('\n').toStdString());
             continue;
