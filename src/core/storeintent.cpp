@@ -385,6 +385,7 @@ struct RecordMove {
     qint64 size = -1;
     bool failed = false;
     TMoveSource source; // known: the record tells the file at its source by more than its size
+    QByteArray line;    // as the record holds it: a kept record is written again from its lines
 };
 
 struct Record {
@@ -399,6 +400,7 @@ struct Record {
     bool aside = false;
     QStringList asideFolders, asidePlaces;
     bool damaged = false;   // a whole line that is none the unit writes: the rest is not read
+    QByteArray headerLine, keyLine, committedLine; // as the record holds them
 };
 
 Record Parse(const QByteArray& data)
@@ -413,11 +415,13 @@ Record Parse(const QByteArray& data)
     }
     // Each line as the unit writes it, in its order: the header, the moves (each failed one
     // noted after it), the key, the note that the commit was done.
-    const auto read = [&r](const QJsonObject& o) {
+    QByteArray current;
+    const auto read = [&r, &current](const QJsonObject& o) {
         if (o.contains(QStringLiteral("record"))) {
             if (r.header)
                 return false;
             r.header = true;
+            r.headerLine = current;
             r.section = o.value(QStringLiteral("section")).toString();
             r.title = o.value(QStringLiteral("title")).toString();
             return true;
@@ -427,6 +431,7 @@ Record Parse(const QByteArray& data)
         if (o.contains(QStringLiteral("move"))) {
             const QJsonArray m = o.value(QStringLiteral("move")).toArray();
             RecordMove move;
+            move.line = current;
             move.from = m.at(0).toString();
             move.to = m.at(1).toString();
             move.size = o.value(QStringLiteral("size")).toInteger(-1);
@@ -451,6 +456,7 @@ Record Parse(const QByteArray& data)
             if (r.hasKey)
                 return false;
             r.hasKey = true;
+            r.keyLine = current;
             // Only a table of the record's kind that the program keys, by its own columns.
             const QJsonObject k = o.value(QStringLiteral("key")).toObject();
             r.key.table = k.value(QStringLiteral("table")).toString();
@@ -480,6 +486,7 @@ Record Parse(const QByteArray& data)
             if (!r.hasKey || r.committed || r.aside)
                 return false;
             r.committed = true;
+            r.committedLine = current;
             return true;
         }
         if (o.contains(QStringLiteral("aside"))) {
@@ -511,6 +518,7 @@ Record Parse(const QByteArray& data)
         return false;
     };
     for (const QByteArray& line : data.left(end).split('\n')) {
+        current = line;
         QJsonParseError err;
         const QJsonDocument doc = QJsonDocument::fromJson(line, &err);
         if (err.error != QJsonParseError::NoError || !doc.isObject() || !read(doc.object())) {
@@ -1334,8 +1342,17 @@ Rows KeyRowGone(const Record& r, const std::vector<size_t>& moved, Resolver& res
     return rows;
 }
 
-// Finishes one record into the report.
-Disposition Finish(Connection& conn, const Record& r, Report& report, bool recordOwn)
+// What a record the start keeps still holds: the moves it left unsettled (indices into the
+// record's moves), in their order. Where it settled others, the record is written again with
+// these alone, so that no later start tells or moves again what this one settled.
+struct Kept {
+    std::vector<size_t> moves;
+    bool settledSome = false;
+    bool missing = false; // a file at neither place: back at one of them, it settles the record
+};
+
+// Finishes one record into the report; kept gets what a kept record still holds.
+Disposition Finish(Connection& conn, const Record& r, Report& report, bool recordOwn, Kept& kept)
 {
     std::vector<size_t> moved;
     for (size_t i = 0; i < r.moves.size(); ++i)
@@ -1450,6 +1467,9 @@ Disposition Finish(Connection& conn, const Record& r, Report& report, bool recor
             targets.insert(r.moves[i].to);
         }
     }
+    // The moves left as they were found (a file at neither place, a line refused or waiting
+    // for the rows): they stay in a kept record.
+    std::vector<bool> leftOpen(r.moves.size(), false);
     const auto settle = [&](size_t i) {
         const RecordMove& m = r.moves[i];
         Settled s;
@@ -1490,12 +1510,16 @@ Disposition Finish(Connection& conn, const Record& r, Report& report, bool recor
         if (missing && AnythingAt(m.from) && !SourceHolds(m.from, m) && DirExists(QFileInfo(m.to).path()))
             s = {Settled::Replaced, m.from, m.to, QString(), s.copies};
         if (s.kind == Settled::Missing || s.kind == Settled::Refused || s.kind == Settled::Held
-            || s.kind == Settled::Unchecked)
+            || s.kind == Settled::Unchecked) {
             keep = true;
+            leftOpen[i] = true;
+            kept.missing = kept.missing || s.kind == Settled::Missing;
+        }
         settled.push_back(std::move(s));
     };
     if (committed) {
         // First move first; a file moved on by a later move is settled by that one.
+        // (A kept record leaves out such a move: the later one, kept or settled, tells its file.)
         std::vector<bool> movedOn(moved.size(), false);
         QSet<QString> laterSources;
         for (size_t n = moved.size(); n-- > 0;) {
@@ -1582,8 +1606,15 @@ Disposition Finish(Connection& conn, const Record& r, Report& report, bool recor
     }
     // A file left as no row names its place, or one another file has replaced at its source:
     // no later start settles the action, and the clerk reads the record where it is set aside.
-    if (keep)
+    if (keep) {
+        for (size_t i : moved) {
+            if (leftOpen[i])
+                kept.moves.push_back(i);
+            else
+                kept.settledSome = true;
+        }
         return Disposition::Keep;
+    }
     return count({Settled::Unnamed, Settled::Unsaved, Settled::Replaced}) != 0 ? Disposition::SetAside
                                                                                : Disposition::Remove;
 }
@@ -1675,6 +1706,32 @@ bool RowFound(Connection& conn, const QString& table, const TKeyPairs& where)
     return found;
 }
 
+// Writes the record at folder/name again with its header, the moves given (indices into its
+// moves, in order), its key and the note of its commit, as the unit writes a record: a new
+// hidden file, locked, flushed, then renamed over the old, then the folder flushed. False when
+// any step failed (the old record then stays whole).
+bool RewriteRecord(const QString& folder, const QString& name, const Record& r, const std::vector<size_t>& moves)
+{
+    QByteArray text = r.headerLine + '\n';
+    for (size_t i : moves)
+        text += r.moves[i].line + '\n';
+    if (r.hasKey)
+        text += r.keyLine + '\n';
+    if (r.committed)
+        text += r.committedLine + '\n';
+    QString fresh;
+    const int fd = MakeHeldNewFile(folder, name, fresh);
+    if (fd < 0)
+        return false;
+    const QByteArray target = QFile::encodeName(folder + QLatin1Char('/') + name);
+    const bool placed = WriteAll(fd, text) && ::fsync(fd) == 0
+        && ::rename(QFile::encodeName(fresh).constData(), target.constData()) == 0;
+    if (!placed)
+        ::unlink(QFile::encodeName(fresh).constData());
+    ::close(fd);
+    return placed && SyncFolder(folder);
+}
+
 } // namespace
 
 bool StoreKeyFound(Connection& conn, const TStoreKey& key)
@@ -1710,12 +1767,24 @@ QString RecoverStoreActions(Connection& conn)
         // trusted with a folder to put a scan back into that the settings do not name; the
         // folder was open once in an earlier build.
         const bool recordOwn = st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
-        switch (Finish(conn, record, report, recordOwn)) {
+        Kept kept;
+        switch (Finish(conn, record, report, recordOwn, kept)) {
         case Disposition::Remove:
             ::unlink(native.constData());
             SyncFolder(folder);
             break;
         case Disposition::Keep:
+            // What this start settled leaves the record: the next one tells and finishes only
+            // the rest, each file where this one left it.
+            if (kept.settledSome && !RewriteRecord(folder, name, record, kept.moves))
+                report.Note(QStringLiteral("  작업 기록을 남겨 두었지만 정리한 파일을 기록에서 지우지 못해 다음 시작 때 "
+                                           "다시 보입니다: %1")
+                                .arg(path));
+            else
+                report.Note(QStringLiteral("  작업 기록을 남겨 두었습니다: %1").arg(path));
+            if (kept.missing)
+                report.Note(QStringLiteral("  찾을 수 없는 파일이 원래 위치나 옮긴 위치에 다시 있으면 다음 시작 때 "
+                                           "작업을 마칩니다."));
             break;
         case Disposition::SetAside: {
             // Told once: the clerk still reads it there, and no start shows it again.

@@ -53,7 +53,13 @@
 // what an interrupted move across file systems left: its hidden copy, or a second copy equal
 // byte for byte. A record whose key cannot be read, or one of whose files is in neither place
 // (a share not mounted), stays for the next start; a file in neither place whose source holds
-// another file (a new scan at the reused name) is told so, and the record is set aside.
+// another file (a new scan at the reused name) is told so, and the record is set aside (while
+// the folder of its place in the store cannot be reached, it too stays for the next start). A
+// record kept after the start settled some of its moves is written again as the unit writes a
+// record (a new file flushed, renamed over the old, the folder flushed) with only the moves
+// still unsettled, each file where the start left it: no later start tells or moves again what
+// an earlier one settled. The message names a kept record, and for a file at neither place
+// that its return to one of them settles the record.
 //
 // A record is a file anyone with the user's rights can write (a damaged disk, another program,
 // a restored backup), so its values are read only as the unit writes them: a size of no

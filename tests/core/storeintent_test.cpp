@@ -1013,10 +1013,10 @@ TEST_P(IntentTest, LongMessageGoesWholeIntoAFileTheBoxNames)
             moves.push_back({scans + QString("/f%1.jpg").arg(i), store + QString("/f%1.jpg").arg(i)});
         Plant("card", moves);
     };
-    plant(kShownLines - 1); // the heading and every file fit
+    plant(kShownLines - 3); // the heading, every file and the two lines of the record kept fit
     QString text = RecoverStoreActions(module->QuorDB);
     EXPECT_TRUE(text.contains(scans + "/f0.jpg")) << text.toStdString();
-    EXPECT_TRUE(text.contains(scans + QString("/f%1.jpg").arg(kShownLines - 2))) << text.toStdString();
+    EXPECT_TRUE(text.contains(scans + QString("/f%1.jpg").arg(kShownLines - 4))) << text.toStdString();
     EXPECT_FALSE(text.contains("전체 목록")) << text.toStdString();
     EXPECT_EQ(QDir(intents).entryList({kRecoveryListPrefix + "*"}, QDir::AllEntries | QDir::System), QStringList());
 
@@ -1694,6 +1694,130 @@ TEST_P(IntentTest, AHandWrittenRecordIsCheckedBeforeItIsActedOn)
     }
 }
 
+// A registration of a book killed after three of its four moves, the clerk's folder of its
+// scans renamed away meanwhile (and, saved, a book whose fourth scan was never moved on). The
+// first start settles the three and keeps the record for the fourth, at neither place; the
+// record it keeps holds the fourth alone (with the key and the note of the commit), so the next
+// start names only that one and moves nothing, and once the folder is back under its name the
+// fourth is settled and the record goes.
+TEST_P(IntentTest, AKeptRecordHoldsOnlyWhatTheStartLeftUnsettled)
+{
+    struct Case {
+        const char* what;
+        bool saved;
+        QString first, second, last;         // the boxes below their first line; "@" the test folder
+        std::map<QString, QByteArray> files; // relative file -> bytes ("" absent), at the end
+    };
+    const QString kept = "\n  작업 기록을 남겨 두었습니다: #\n"
+                         "  찾을 수 없는 파일이 원래 위치나 옮긴 위치에 다시 있으면 다음 시작 때 작업을 마칩니다.";
+    const std::vector<Case> cases = {
+        {"not saved: three scans into the restore folder",
+         false,
+         "토지대장 등록: 저장되지 않은 작업입니다. 원래 위치로 되돌릴 수 없는 파일 3개는 복구 폴더로 옮겼습니다. "
+         "되돌리지 못한 파일이 있어 기록을 남겨 둡니다.\n"
+         "  파일을 찾을 수 없습니다: @scan/book/p4.jpg (다음 시작 때 다시 확인합니다)\n"
+         "  @restore/p3.jpg (원래 폴더로 옮기지 못해 복구 폴더로 옮겼습니다: @scan/book/p3.jpg)\n"
+         "  @restore/p2.jpg (원래 폴더로 옮기지 못해 복구 폴더로 옮겼습니다: @scan/book/p2.jpg)\n"
+         "  @restore/p1.jpg (원래 폴더로 옮기지 못해 복구 폴더로 옮겼습니다: @scan/book/p1.jpg)" + kept,
+         "토지대장 등록: 저장되지 않은 작업입니다. 되돌리지 못한 파일이 있어 기록을 남겨 둡니다.\n"
+         "  파일을 찾을 수 없습니다: @scan/book/p4.jpg (다음 시작 때 다시 확인합니다)" + kept,
+         "토지대장 등록: 저장되지 않은 작업입니다. 파일은 원래 위치에 있습니다.\n  @scan/book/p4.jpg (원래 위치에 그대로 있습니다)",
+         {{"restore/p1.jpg", "1"}, {"restore/p2.jpg", "22"}, {"restore/p3.jpg", "333"}, {"scan/book/p4.jpg", "4444"},
+          {"store/b/p1.jpg", ""}, {"restore/p1_2.jpg", ""}, {"scan/book/p1.jpg", ""}}},
+        {"saved: three scans at their places",
+         true,
+         "토지대장 등록: 저장된 작업입니다. 마치지 못한 파일이 있어 기록을 남겨 둡니다.\n"
+         "  @store/b/p1.jpg\n  @store/b/p2.jpg\n  @store/b/p3.jpg\n"
+         "  파일을 찾을 수 없습니다: @store/b/p4.jpg (다음 시작 때 다시 확인합니다)" + kept,
+         "토지대장 등록: 저장된 작업입니다. 마치지 못한 파일이 있어 기록을 남겨 둡니다.\n"
+         "  파일을 찾을 수 없습니다: @store/b/p4.jpg (다음 시작 때 다시 확인합니다)" + kept,
+         "토지대장 등록: 저장된 작업입니다. 파일은 저장된 위치에 있습니다.\n  @store/b/p4.jpg",
+         {{"store/b/p1.jpg", "1"}, {"store/b/p2.jpg", "22"}, {"store/b/p3.jpg", "333"}, {"store/b/p4.jpg", "4444"},
+          {"scan/book/p4.jpg", ""}, {"restore/p1.jpg", ""}}},
+    };
+    const QString root = dir.path() + "/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.Exec("delete from c_cardfile");
+        Fresh();
+        QDir().mkpath(store + "/b");
+        QString record;
+        {
+            TIntentRecord r; // ended after its fourth move (saved: after the note of its commit)
+            r.Begin({"card", "토지대장 등록"});
+            for (int i = 1; i <= 4; ++i) {
+                const QString page = QString("p%1.jpg").arg(i);
+                const QString scan = Make(scans + "/book/" + page, QByteArray(i, char('0' + i)));
+                r.AddMove(scan, store + "/b/" + page, MoveSourceOf(scan));
+                if (i < 4)
+                    ASSERT_TRUE(MoveFileNoReplace(scan, store + "/b/" + page));
+                // The first page's row another client has taken out since: only the note says
+                // the action was saved.
+                if (c.saved && i > 1)
+                    Insert("b\\", page);
+            }
+            if (c.saved) {
+                r.SetKey({"c_cardfile", {{"path", "b\\"}, {"name", "p1.jpg"}}});
+                r.MarkCommitted();
+            }
+            record = r.Path();
+        }
+        ASSERT_TRUE(QDir().rename(scans + "/book", scans + "/book.away"));
+        const auto start = [&](const QString& box) {
+            EXPECT_EQ(RecoverStoreActions(module->QuorDB).toStdString(),
+                      ("프로그램이 작업 도중에 끝나 마치지 못한 작업을 정리했습니다.\n\n"
+                       + QString(box).replace("@", root).replace("#", record))
+                          .toStdString());
+        };
+        start(c.first);
+        EXPECT_EQ(Records(), QStringList{QFileInfo(record).fileName()});
+        start(c.second);
+        EXPECT_EQ(Records(), QStringList{QFileInfo(record).fileName()});
+        // Written as the unit writes a record: no hidden file of its making left beside it.
+        EXPECT_EQ(QDir(intents).entryList({".*.new"}, QDir::Files | QDir::Hidden), QStringList());
+        ASSERT_TRUE(QDir().rename(scans + "/book.away", scans + "/book"));
+        start(c.last);
+        for (const auto& [file, bytes] : c.files)
+            EXPECT_EQ(Read(root + file), bytes.isEmpty() ? QByteArray("<none>") : bytes) << file.toStdString();
+        EXPECT_TRUE(Records().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(record + ".set-aside"));
+        EXPECT_EQ(RecoverStoreActions(module->QuorDB), "");
+    }
+}
+
+// A file at neither place whose source holds another file (a new scan at the reused name) is
+// set aside only where the folder of its place in the store can be looked in: while it cannot
+// (a share not mounted) the file may yet be there, and the record waits for the next start.
+TEST_P(IntentTest, AFileAtNeitherPlaceWaitsWhileItsStoreFolderCannotBeReached)
+{
+    const QString record = intents + "/0000000000001-1-1.intent";
+    Make(record, QString(R"({"record":1,"section":"card","title":"토지대장 등록"})" "\n"
+                         R"({"move":["%1","%2"],"size":1,"source":{"dev":"1","ino":"2","mtime":[1,0]}})" "\n")
+                     .arg(scans + "/a.jpg", store + "/f/a.jpg")
+                     .toUtf8());
+    ASSERT_EQ(::chmod(QFile::encodeName(record).constData(), 0600), 0);
+    Make(scans + "/a.jpg", "B");
+    const QString head = "프로그램이 작업 도중에 끝나 마치지 못한 작업을 정리했습니다.\n\n토지대장 등록: 저장되지 않은 작업입니다. ";
+
+    EXPECT_EQ(RecoverStoreActions(module->QuorDB).toStdString(),
+              (head + "되돌리지 못한 파일이 있어 기록을 남겨 둡니다.\n"
+                      "  파일을 찾을 수 없습니다: " + scans + "/a.jpg (다음 시작 때 다시 확인합니다)\n"
+                      "  작업 기록을 남겨 두었습니다: " + record + "\n"
+                      "  찾을 수 없는 파일이 원래 위치나 옮긴 위치에 다시 있으면 다음 시작 때 작업을 마칩니다.")
+                  .toStdString());
+    EXPECT_EQ(Records(), QStringList{"0000000000001-1-1.intent"});
+
+    QDir().mkpath(store + "/f"); // the share mounted again, the file not in it
+    EXPECT_EQ(RecoverStoreActions(module->QuorDB).toStdString(),
+              (head + "옮긴 위치에 없고 원래 위치에는 다른 파일이 있어 파일을 옮기지 않았습니다.\n"
+                      "  원래 위치에 다른 파일이 있습니다: " + scans + "/a.jpg (옮긴 위치에는 없습니다: " + store
+               + "/f/a.jpg)\n  작업 기록은 다음 시작부터 보이지 않도록 따로 두었습니다: " + record + ".set-aside")
+                  .toStdString());
+    EXPECT_TRUE(Records().isEmpty());
+    EXPECT_EQ(Read(scans + "/a.jpg"), "B");
+    EXPECT_EQ(Read(restore + "/a.jpg"), "<none>");
+}
+
 // Where the system cannot name a folder's place (no /proc), a save whose store folder was
 // renamed away right after its COMMIT says that the folder went where it cannot tell and that
 // each file went with it, never that a file is at its row's place (empty now). The start that
@@ -1792,7 +1916,8 @@ TEST_P(IntentTest, AQuestionTheDatabaseCannotAnswerLeavesTheNextRecordAnswered)
         EXPECT_EQ(text.toStdString(),
                   ("프로그램이 작업 도중에 끝나 마치지 못한 작업을 정리했습니다.\n\n"
                    "이동결의서 등록: 저장 여부를 확인할 수 없습니다. 다음 시작 때 다시 확인합니다. 파일 위치:\n"
-                   "  옮긴 위치에도 원래 위치에도 없습니다: " + store + "/b/p.jpg\n\n"
+                   "  옮긴 위치에도 원래 위치에도 없습니다: " + store + "/b/p.jpg\n"
+                   "  작업 기록을 남겨 두었습니다: " + first + "\n\n"
                    "토지대장 등록: 저장된 작업입니다. 파일은 저장된 위치에 있습니다.\n  " + store + "/f/a.jpg")
                       .toStdString());
         EXPECT_EQ(Read(store + "/f/a.jpg"), "A");
