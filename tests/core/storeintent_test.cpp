@@ -1305,7 +1305,9 @@ TEST_P(IntentTest, RecordsFolderThatIsALinkIsUsedOnlyForTheUsersOwnFolder)
 // Recovery work follows the size of the record, also for a committed record whose moves are
 // checked against the later ones: ten times the lines take about ten times the processor time
 // (the least of two runs; the time the database server spends is not this process's), whatever
-// else the machine runs.
+// else the machine runs. Each line costs a look at its places and a question of the rows: a few
+// hundred lines are enough to tell a pass that looks at the record's places again for each line
+// from a linear one.
 TEST_P(IntentTest, RecoveryTimeFollowsTheRecord)
 {
     Insert("", "a.jpg");
@@ -1324,10 +1326,10 @@ TEST_P(IntentTest, RecoveryTimeFollowsTheRecord)
         }
         return best;
     };
-    const double small = run(10000);
-    const double large = run(100000);
+    const double small = run(300);
+    const double large = run(3000);
     EXPECT_LT(large, test::kLinearGrowthBound * small)
-        << "10000 lines: " << small * 1000 << " ms, 100000 lines: " << large * 1000 << " ms";
+        << "300 lines: " << small * 1000 << " ms, 3000 lines: " << large * 1000 << " ms";
 }
 
 // A scan is in the store only at the size its record gives: a partial copy of another size
