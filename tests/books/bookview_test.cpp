@@ -278,15 +278,18 @@ TEST_P(BookViewLots, ArrowsStepToTheNextStoredLot)
         {TBookKind::Tjb, 100, 12, true, "100-15"},  {TBookKind::Tjb, 100, 12, false, "100-3"},
         {TBookKind::Tjb, 100, 3, false, "99-7"},    {TBookKind::Tjb, 101, 1, true, ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(BookKindInfo(c.kind).code.toStdString() + " " + std::to_string(c.fromMain) + "-" +
-                     std::to_string(c.fromSub) + (c.up ? " up" : " down"));
-        Books& a = Fresh();
-        const QString table = c.kind == TBookKind::Tjb ? "c_tjbjuso" : "c_" + BookKindInfo(c.kind).code + "befor";
+    // One archive for every case: a step only reads, and each kind reads its own table.
+    Books& a = *archive;
+    for (TBookKind kind : {TBookKind::Idn, TBookKind::Hz, TBookKind::Tjb}) {
+        const QString table = kind == TBookKind::Tjb ? "c_tjbjuso" : "c_" + BookKindInfo(kind).code + "befor";
         for (auto [m, s] : std::vector<std::pair<int, int>>{{100, 15}, {100, 12}, {100, 3}, {99, 7}, {101, 1}})
             a.Lot(table, 1, 1, m, s);
         a.Lot(table, 1, 1, 100, 13, 1);
         a.Lot(table, 1, 1, 150, 1, 0, "31102");   // another village
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(BookKindInfo(c.kind).code.toStdString() + " " + std::to_string(c.fromMain) + "-" +
+                     std::to_string(c.fromSub) + (c.up ? " up" : " down"));
         const auto next = NeighbourLot(c.kind, c.up, {false, kZip, 0, c.fromMain, c.fromSub});
         EXPECT_EQ(next ? QStringLiteral("%1-%2").arg(next->first).arg(next->second) : QString(), c.expected);
     }
