@@ -7,6 +7,10 @@
 // Faults are injected with triggers (SQLite: RAISE(IGNORE/ABORT/FAIL); PostgreSQL: trigger
 // functions), a deferred foreign key that the commit checks, the store unit's hooks and a
 // second connection standing for the other client.
+//
+// Each fault is a case on an archive of its own, since a fault leaves triggers, rows and files
+// that no other case may meet: on PostgreSQL making, filling and dropping its database is most
+// of a case's time.
 #include <gtest/gtest.h>
 
 #include <QDir>

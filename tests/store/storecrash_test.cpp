@@ -8,6 +8,12 @@
 // names an existing file, every stored file has exactly one row, every scan's bytes are in
 // exactly one place, no record is left; an action killed before its commit left everything as
 // it was, one killed after it is complete.
+//
+// These tests take their time, and must: each step is a case of its own, on an archive of its
+// own (on PostgreSQL a database made and filled for it, most of the case's time) with a client
+// process ended there, since a kill leaves rows, files and a record that no other case may
+// meet. A test takes about a second a step on PostgreSQL, and none of its steps can go: each is
+// a point where a kill leaves another state behind.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
