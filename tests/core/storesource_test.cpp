@@ -147,15 +147,34 @@ protected:
         unit.Move(store + "/f/a.jpg", to, store + "/", QString());
         unit.Commit(TStoreKey{"c_cardfile", {{"path", "f\\"}, {"name", "a.jpg"}}, false});
     }
+    // The card stored at f\a.jpg moved within the store to h\a.jpg (as a sheet's move to
+    // another year): its row's folder changed, its file moved below the root on both sides.
+    void MoveWithin()
+    {
+        MakeStoreFolder(store + "/", "h\\");
+        TStoreUnit unit(module->QuorDB, {"card", "토지대장 수정"});
+        unit.Exec(module->ExeQuery, 1, [](Query& q) {
+            q.Close();
+            q.Clear();
+            q.AddLine("update c_cardfile set path = :cc where path = :aa and name = :bb");
+            q.Param("aa", QString("f\\"));
+            q.Param("bb", QString("a.jpg"));
+            q.Param("cc", QString("h\\"));
+            q.ExecSQL();
+        });
+        unit.Move(store + "/f/a.jpg", store + "/h/a.jpg", store + "/", store + "/");
+        unit.Commit(TStoreKey{"c_cardfile", {{"path", "h\\"}, {"name", "a.jpg"}}});
+    }
 };
 
-enum class Action { Register, TakeOut };
+enum class Action { Register, TakeOut, MoveWithin };
 enum class By { LinkOut, LinkToStored, HardLinkToStored, Fifo };
 enum class When { BeforeMove, WhileCopied };
 
 // A file checked and then replaced at its name - by a link to a file outside every folder of the
 // program, a link or a hard link to another card's stored file, or a FIFO - before its move took
-// it, or (across file systems) while its copy was made: the action fails and says which file was
+// it, or (across file systems) while its copy was made; a scan registered, a stored card taken
+// out, or one moved within the store as to another year: the action fails and says which file was
 // replaced; nothing is stored, no link or FIFO enters the store or the restore folder, no
 // outside bytes are copied, the other card keeps its file and row, the replacement stays where
 // it was put, no record is left, and nothing blocks.
@@ -182,6 +201,8 @@ TEST_P(SourceTest, AFileReplacedAfterItsCheckIsNeitherMovedNorReadThrough)
         {"take-out, FIFO", Action::TakeOut, false, By::Fifo, When::BeforeMove},
         {"take-out across, link out", Action::TakeOut, true, By::LinkOut, When::BeforeMove},
         {"take-out across, FIFO while copied", Action::TakeOut, true, By::Fifo, When::WhileCopied},
+        {"move within the store, link to a stored card", Action::MoveWithin, false, By::LinkToStored, When::BeforeMove},
+        {"move within the store, FIFO", Action::MoveWithin, false, By::Fifo, When::BeforeMove},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -203,7 +224,7 @@ TEST_P(SourceTest, AFileReplacedAfterItsCheckIsNeitherMovedNorReadThrough)
             source = Make(store + "/f/a.jpg", "card-a");
             Query q(module->QuorDB);
             InsertCard(q, "f\\", "a.jpg");
-            target = away + "/restore/re_a.jpg";
+            target = c.action == Action::TakeOut ? away + "/restore/re_a.jpg" : store + "/h/a.jpg";
         }
         const auto replace = [&] {
             ASSERT_TRUE(QFile::rename(source, source + ".real"));
@@ -244,8 +265,10 @@ TEST_P(SourceTest, AFileReplacedAfterItsCheckIsNeitherMovedNorReadThrough)
             try {
                 if (c.action == Action::Register)
                     Register(source);
-                else
+                else if (c.action == Action::TakeOut)
                     TakeOut(target);
+                else
+                    MoveWithin();
             } catch (const Error& e) {
                 message = e.message();
             }
@@ -261,7 +284,7 @@ TEST_P(SourceTest, AFileReplacedAfterItsCheckIsNeitherMovedNorReadThrough)
         EXPECT_EQ(TypeAt(source), put) << "the replacement is where it was put";
         EXPECT_EQ(TypeAt(target), 0u);
         QStringList inStore{"g/b.jpg=card-b"};
-        if (c.action == Action::TakeOut)
+        if (c.action != Action::Register)
             inStore << "f/a.jpg.real=card-a" << "f/a.jpg" + QString(c.by == By::Fifo ? ": FIFO" : ": link");
         inStore.sort();
         EXPECT_EQ(Contents(store).join('\n').toStdString(), inStore.join('\n').toStdString());
