@@ -47,6 +47,7 @@ public: // the cases of a table reach the folders and helpers
     {
         SetIntentRecordPlacingHook({});
         SetReturnCheckedHook({});
+        SetFolderNamesHidden(false);
         CardStoreTest::TearDown();
     }
     QStringList Records() const { return QDir(intents).entryList({"*.intent"}, QDir::Files); }
