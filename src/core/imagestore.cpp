@@ -115,13 +115,19 @@ TFileIdentity IdentityOf(const TMoveSource& source)
     return {source.device, source.inode};
 }
 
+// A folder as the clerk knows it: the store's, or the kind's restore folder (a take-out's).
+QString FolderWord(bool restore)
+{
+    return restore ? QStringLiteral("복구 폴더") : QStringLiteral("저장 폴더");
+}
+
 // A folder the action moved files into was renamed away by another process (or moved
 // elsewhere with a link left at its name) while the action ran: its rows would name files that
 // are not there, or lie outside the store.
-QString FolderMovedText(const QString& folder, const QString& now)
+QString FolderMovedText(const QString& folder, const QString& now, bool restore = false)
 {
-    QString text = QStringLiteral("작업 도중에 저장 폴더가 다른 곳으로 옮겨져 저장하지 않았습니다! 확인하십시오.\n%1")
-                       .arg(folder);
+    QString text = QStringLiteral("작업 도중에 %1가 다른 곳으로 옮겨져 저장하지 않았습니다! 확인하십시오.\n%2")
+                       .arg(FolderWord(restore), folder);
     if (!now.isEmpty())
         text += QStringLiteral("\n→ %1").arg(now);
     return text;
@@ -139,19 +145,33 @@ QString ScanFolderMovedText(const QString& folder, const QString& now)
     return text;
 }
 
+// The box of an action that names its files: the cause's lines, then one line for each file,
+// shown as the start's box shows them (a screenful, the whole in a list the box names), and the
+// tail last whatever the length.
+QString BoxText(const QString& cause, const QStringList& files, const QString& tail = QString())
+{
+    if (files.isEmpty())
+        return tail.isEmpty() ? cause : cause + QLatin1Char('\n') + tail;
+    TListedMessage message(StoreIntentPlace().folder, kActionListPrefix);
+    for (const QString& line : cause.split(QLatin1Char('\n')))
+        message.Add(line, false);
+    for (const QString& file : files)
+        message.Add(file, true);
+    return message.Finish(tail);
+}
+
 // The rows are committed, but a folder that took the action's files was moved away (or swapped
 // for a link out of the store) just before the COMMIT: the save stands, and the clerk is told
-// where the folder and each file went.
-QString SavedFolderMovedText(const std::vector<std::pair<QString, QString>>& moved, const QStringList& places)
+// where the folder and each file went. restore: the folders are the kind's restore folder.
+QString SavedFolderMovedText(const std::vector<std::pair<QString, QString>>& moved, const QStringList& places,
+                             bool restore, const QString& tail)
 {
-    QString text = QStringLiteral("저장했지만 작업 도중에 저장 폴더가 다른 곳으로 옮겨졌습니다! 확인하십시오.");
+    QString text = QStringLiteral("저장했지만 작업 도중에 %1가 다른 곳으로 옮겨졌습니다! 확인하십시오.").arg(FolderWord(restore));
     for (const auto& [folder, now] : moved)
         text += QLatin1Char('\n') + folder + QStringLiteral("\n→ ")
             + (now.isEmpty() ? QStringLiteral("옮겨 간 곳을 알 수 없습니다") : now);
     text += QLatin1Char('\n') + QStringLiteral("파일 위치:");
-    for (const QString& place : places)
-        text += QLatin1Char('\n') + place;
-    return text;
+    return BoxText(text, places, tail);
 }
 
 // The kind's restore folder, which takes a scan that cannot go back ("" when none is set).
@@ -562,8 +582,15 @@ QString TStoreUnit::MovedFolderText() const
 {
     for (const QString& folder : folders_)
         if (!checks_.StillAt(folder))
-            return FolderMovedText(folder, checks_.PlaceNow(folder));
+            return FolderMovedText(folder, checks_.PlaceNow(folder), IntoRestore(folder));
     return QString();
+}
+
+bool TStoreUnit::IntoRestore(const QString& folder) const
+{
+    return std::any_of(moves_.begin(), moves_.end(), [&folder](const MoveMade& m) {
+        return m.held == folder && !m.fromRoot.isEmpty() && m.toRoot != m.fromRoot;
+    });
 }
 
 QString TStoreUnit::SourceMovedText(bool atCommit) const
@@ -827,9 +854,9 @@ void TStoreUnit::CommitWith(const TStoreReread& reread, const TStoreKey* key)
             state_ = State::Undone;
             // The record stays: the next start re-reads the key and finishes the action.
             record_.Keep();
-            throw Error(cause + QLatin1Char('\n')
-                        + QStringLiteral("저장 여부를 확인할 수 없습니다. 파일은 옮긴 위치에 있습니다:")
-                        + Places());
+            throw Error(BoxText(cause + QLatin1Char('\n')
+                                    + QStringLiteral("저장 여부를 확인할 수 없습니다. 파일은 옮긴 위치에 있습니다:"),
+                                PlaceList()));
         }
         if (outcome != TStoreOutcome::Written)
             Fail(cause);
@@ -853,29 +880,31 @@ void TStoreUnit::Saved()
         return;
     }
     const QStringList places = PlaceList();
-    QString text = SavedFolderMovedText(moved, places);
+    QString aside;
     if (record_.Open()) {
         const QString live = record_.Path();
-        text += record_.SetAside(moved, places)
-            ? QStringLiteral("\n작업 기록은 따로 두었습니다: %1").arg(record_.Path())
-            : QStringLiteral("\n작업 기록을 따로 두지 못해 다음 시작 때 다시 보입니다: %1").arg(live);
+        aside = record_.SetAside(moved, places)
+            ? QStringLiteral("작업 기록은 따로 두었습니다: %1").arg(record_.Path())
+            : QStringLiteral("작업 기록을 따로 두지 못해 다음 시작 때 다시 보입니다: %1").arg(live);
     }
-    throw TStoreSavedMoved(text);
+    const bool restore = std::all_of(moved.begin(), moved.end(), [this](const auto& m) { return IntoRestore(m.first); });
+    throw TStoreSavedMoved(SavedFolderMovedText(moved, places, restore, aside));
 }
 
 QString TStoreUnit::Abort(const QString& cause)
 {
     if (state_ != State::Open)
         return cause;
-    return cause + Undo();
+    return BoxText(cause, Undo());
 }
 
 void TStoreUnit::Fail(const QString& cause)
 {
-    const QString undone = Undo();
+    const QStringList undone = Undo();
+    // Every file is back and the action runs again: its box is the caller's busy text.
     if (undoneWhole_ && IsStoreConflict(cause))
-        throw TStoreConflict(cause + undone);
-    throw Error(cause + undone);
+        throw TStoreConflict(undone.isEmpty() ? cause : cause + QLatin1Char('\n') + undone.join(QLatin1Char('\n')));
+    throw Error(BoxText(cause, undone));
 }
 
 QStringList TStoreUnit::PlaceList() const
@@ -896,17 +925,9 @@ QStringList TStoreUnit::PlaceList() const
     return places;
 }
 
-QString TStoreUnit::Places() const
-{
-    QString text;
-    for (const QString& place : PlaceList())
-        text += QLatin1Char('\n') + place;
-    return text;
-}
-
-// Rolls back, then moves every file back, last move first. Returns the text that tells where
-// the files are now (empty when nothing had moved).
-QString TStoreUnit::Undo()
+// Rolls back, then moves every file back, last move first. Returns the lines that tell where
+// each file is now (none when nothing had moved).
+QStringList TStoreUnit::Undo()
 {
     state_ = State::Undone;
     // Each file is taken from the folder it went into, held wherever that stands now (renamed
@@ -924,7 +945,7 @@ QString TStoreUnit::Undo()
     const QString restoreFolder = std::any_of(moves_.begin(), moves_.end(), [](const MoveMade& m) { return m.fromRoot.isEmpty(); })
         ? RestoreFolderOf(action_.section)
         : QString();
-    QString text;
+    QStringList lines;
     int back = 0;
     for (auto it = moves_.rbegin(); it != moves_.rend(); ++it) {
         const auto kept = held.find(it->held);
@@ -949,21 +970,20 @@ QString TStoreUnit::Undo()
             done = ReturnScan(from, name, it->from, restoreFolder, source == held.end() ? nullptr : &source->second,
                               it->heldFrom);
         }
-        text += QLatin1Char('\n');
         switch (done.kind) {
         case Undone::Back:
-            text += QStringLiteral("파일은 원래 위치로 되돌렸습니다: %1").arg(it->from);
+            lines << QStringLiteral("파일은 원래 위치로 되돌렸습니다: %1").arg(it->from);
             Step(TStoreStep::Undone, ++back);
             continue;
         case Undone::Restored:
-            text += QStringLiteral("파일은 %1 복구 폴더로 옮겼습니다: %2 (원래 위치: %3)").arg(done.why, done.place, it->from);
+            lines << QStringLiteral("파일은 %1 복구 폴더로 옮겼습니다: %2 (원래 위치: %3)").arg(done.why, done.place, it->from);
             break;
         case Undone::Elsewhere:
-            text += QStringLiteral("파일은 원래 폴더가 그 사이에 옮겨져 옮겨진 폴더에 있습니다: %1").arg(done.place);
+            lines << QStringLiteral("파일은 원래 폴더가 그 사이에 옮겨져 옮겨진 폴더에 있습니다: %1").arg(done.place);
             break;
         case Undone::Stayed:
             undoneSettled_ = false;
-            text += QStringLiteral("파일을 되돌리지 못했습니다. 파일 위치: %1")
+            lines << QStringLiteral("파일을 되돌리지 못했습니다. 파일 위치: %1")
                         .arg(kept == held.end() ? it->to : PlaceInHeld(from, it->held, it->to));
             break;
         }
@@ -978,7 +998,7 @@ QString TStoreUnit::Undo()
         record_.Drop();
     else
         record_.Keep();
-    return text;
+    return lines;
 }
 
 bool IsStoreConflict(const QString& text)

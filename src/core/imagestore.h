@@ -42,7 +42,9 @@
 //     a row names fails the action before its record line or its move ("이미 등록된
 //     서류입니다!"). A folder inside no store is asked nothing; a folder inside a store that
 //     no row names, or a restore folder, gives its scans as any other.
-//   * Every failure raises Error whose text says what failed and where the files are now.
+//   * Every failure raises Error whose text says what failed and where the files are now; one
+//     naming more files than a box shows is cut as the start's message is (TListedMessage), the
+//     whole in a list of the records' folder that the text names.
 //   * After the commit each folder that took a file is confirmed at its name once more: one
 //     moved in the instant between the last check and the COMMIT leaves committed rows naming
 //     files that are not there. The action is not told done (TStoreSavedMoved), nothing is
@@ -233,9 +235,10 @@ public:
 private:
     enum class State { Open, Committed, Undone };
     [[noreturn]] void Fail(const QString& cause);
-    QString Undo();
-    QString Places() const;
+    QStringList Undo();
     QStringList PlaceList() const;
+    // True when folder took stored files from another root: the kind's restore folder.
+    bool IntoRestore(const QString& folder) const;
     // The rows are committed: confirms each folder that took a file once more; drops the
     // record, or sets it aside and raises TStoreSavedMoved.
     void Saved();

@@ -675,15 +675,12 @@ LineUse Use(Resolver& resolver, const OwnedFolders& owned, const QString& from, 
 
 // ---- the message --------------------------------------------------------------------------
 
-QString RestoreCandidate(const QString& name, int n);
-
-// Removes the lists of earlier starts older than kRecoveryListDays: regular files of the lists'
-// names only (a link, a folder or anything else of such a name stays; nothing is followed).
-void RemoveOldLists(const QString& folder)
+// Removes the lists of prefix older than kRecoveryListDays: regular files of the lists' names
+// only (a link, a folder or anything else of such a name stays; nothing is followed).
+void RemoveOldLists(const QString& folder, const QString& prefix)
 {
     const qint64 before = QDateTime::currentSecsSinceEpoch() - qint64(kRecoveryListDays) * 24 * 3600;
-    const QStringList names =
-        QDir(folder).entryList({kRecoveryListPrefix + QStringLiteral("*.txt")}, QDir::Files | QDir::System);
+    const QStringList names = QDir(folder).entryList({prefix + QStringLiteral("*.txt")}, QDir::Files | QDir::System);
     for (const QString& name : names) {
         const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
         struct stat st;
@@ -692,55 +689,28 @@ void RemoveOldLists(const QString& folder)
     }
 }
 
-// The message of a recovery: the first kShownLines lines, and the number of files of the rest,
-// whose whole list goes into a text file in the records' folder.
+// The message of a recovery: its headings and files, in the box as every list of files is shown.
 class Report {
 public:
-    explicit Report(const QString& folder) : folder_(folder) {}
-    ~Report()
-    {
-        if (listFd_ >= 0) { // a recovery that did not end: no half list
-            ::unlink(QFile::encodeName(listPath_).constData());
-            ::close(listFd_);
-        }
-    }
-    Report(const Report&) = delete;
-    Report& operator=(const Report&) = delete;
+    explicit Report(const QString& folder) : message_(folder, kRecoveryListPrefix, kRecoveredHead) {}
 
     void Heading(const QString& line)
     {
         if (started_)
-            Add(QString(), false);
+            message_.Add(QString(), false);
         started_ = true;
-        Add(line, false);
+        message_.Add(line, false);
     }
-    void File(const QString& line) { Add(line, true); }
+    void File(const QString& line) { message_.Add(line, true); }
     // A line of the last heading that names no file.
-    void Note(const QString& line) { Add(line, false); }
+    void Note(const QString& line) { message_.Add(line, false); }
 
     QString Finish()
     {
         if (!started_)
             return QString();
-        QString text = kRecoveredHead + shown_.join(QLatin1Char('\n'));
-        if (!list_)
-            return text;
-        const bool whole = listOk_ && list_->flush() && ::fsync(listFd_) == 0;
-        list_->close();
-        const QString place = whole ? PlaceList() : QString();
-        if (listFd_ >= 0) {
-            if (place.isEmpty())
-                ::unlink(QFile::encodeName(listPath_).constData());
-            ::close(listFd_);
-            listFd_ = -1;
-        }
-        const bool written = !place.isEmpty() && SyncFolder(folder_);
-        if (written)
-            RemoveOldLists(folder_);
-        text += QLatin1String("\n\n");
-        text += written ? QStringLiteral("그 밖의 파일 %1개는 전체 목록에 있습니다:\n%2").arg(restFiles_).arg(place)
-                        : QStringLiteral("그 밖의 파일 %1개의 목록을 쓸 수 없습니다:\n%2").arg(restFiles_).arg(folder_);
-        if (written && ListHook())
+        const QString text = message_.Finish();
+        if (message_.Listed() && ListHook())
             ListHook()();
         return text;
     }
@@ -749,56 +719,8 @@ private:
     inline static const QString kRecoveredHead =
         QStringLiteral("프로그램이 작업 도중에 끝나 마치지 못한 작업을 정리했습니다.\n\n");
 
-    void Add(const QString& line, bool file)
-    {
-        if (!list_ && shown_.size() < kShownLines) {
-            shown_ << line;
-            return;
-        }
-        if (!list_) {
-            // The first line past the box: the whole list so far goes into a new file of the
-            // records' folder, which takes the list's name only when it is whole.
-            list_ = std::make_unique<QFile>();
-            listFd_ = MakeHeldNewFile(folder_, QStringLiteral("recovery-%1").arg(::getpid()), listPath_);
-            listOk_ = listFd_ >= 0 && list_->open(listFd_, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
-            Write(kRecoveredHead);
-            for (const QString& s : std::as_const(shown_))
-                Write(s + QLatin1Char('\n'));
-        }
-        Write(line + QLatin1Char('\n'));
-        if (file)
-            ++restFiles_;
-    }
-    // Gives the whole list the first free name of the day's lists; "" when none took it. Another
-    // start's list (or a link) at a name is passed over, never replaced.
-    QString PlaceList() const
-    {
-        const QString name = kRecoveryListPrefix + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
-            + QStringLiteral(".txt");
-        for (int n = 1; n <= kRestoreNameAttempts; ++n) {
-            const QString place = folder_ + QLatin1Char('/') + RestoreCandidate(name, n);
-            if (RenameNoReplace(listPath_, place))
-                return place;
-            struct stat st;
-            if (::lstat(QFile::encodeName(place).constData(), &st) != 0)
-                break; // nothing stands there: the folder refused the name
-        }
-        return QString();
-    }
-    void Write(const QString& s)
-    {
-        if (listOk_ && list_->write(s.toUtf8()) < 0)
-            listOk_ = false;
-    }
-
-    QString folder_;
-    QStringList shown_;
+    TListedMessage message_;
     bool started_ = false;
-    std::unique_ptr<QFile> list_;
-    int listFd_ = -1;
-    QString listPath_;
-    bool listOk_ = false;
-    qint64 restFiles_ = 0;
 };
 
 // ---- finishing a record -------------------------------------------------------------------
@@ -879,6 +801,98 @@ QString RestoreCandidate(const QString& name, int n)
     const QString ext = dot <= 0 ? QString() : name.mid(dot);
     return stem + QLatin1Char('_') + QString::number(n) + ext;
 }
+
+} // namespace
+
+TListedMessage::TListedMessage(const QString& folder, const QString& prefix, const QString& head)
+    : folder_(folder), prefix_(prefix), head_(head)
+{
+}
+
+TListedMessage::~TListedMessage()
+{
+    if (listFd_ >= 0) { // a message never finished: no half list
+        ::unlink(QFile::encodeName(listPath_).constData());
+        ::close(listFd_);
+    }
+}
+
+void TListedMessage::Add(const QString& line, bool file)
+{
+    if (!list_ && shown_.size() < kShownLines) {
+        shown_ << line;
+        return;
+    }
+    if (!list_) {
+        // The first line past the box: the whole message so far goes into a new file of the
+        // records' folder (one the program uses), which takes the list's name only when whole.
+        static int counter = 0;
+        list_ = std::make_unique<QFile>();
+        if (!folder_.isEmpty() && RecordsFolderRefused(folder_, kCannotWrite).isEmpty())
+            listFd_ = MakeHeldNewFile(folder_, QStringLiteral("%1%2-%3").arg(prefix_).arg(::getpid()).arg(++counter),
+                                      listPath_);
+        listOk_ = listFd_ >= 0 && list_->open(listFd_, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
+        Write(head_);
+        for (const QString& s : std::as_const(shown_))
+            Write(s + QLatin1Char('\n'));
+    }
+    Write(line + QLatin1Char('\n'));
+    if (file)
+        ++restFiles_;
+}
+
+QString TListedMessage::Finish(const QString& tail)
+{
+    QString text = head_ + shown_.join(QLatin1Char('\n'));
+    if (!list_)
+        return tail.isEmpty() ? text : text + QLatin1Char('\n') + tail;
+    if (!tail.isEmpty())
+        Write(tail + QLatin1Char('\n'));
+    const bool whole = listOk_ && list_->flush() && ::fsync(listFd_) == 0;
+    list_->close();
+    const QString place = whole ? PlaceList() : QString();
+    if (listFd_ >= 0) {
+        if (place.isEmpty())
+            ::unlink(QFile::encodeName(listPath_).constData());
+        ::close(listFd_);
+        listFd_ = -1;
+    }
+    listed_ = !place.isEmpty() && SyncFolder(folder_);
+    if (listed_)
+        RemoveOldLists(folder_, prefix_);
+    text += QLatin1String("\n\n");
+    if (listed_)
+        text += QStringLiteral("그 밖의 파일 %1개는 전체 목록에 있습니다:\n%2").arg(restFiles_).arg(place);
+    else if (folder_.isEmpty())
+        text += QStringLiteral("그 밖의 파일 %1개는 작업 기록 폴더가 정해져 있지 않아 목록을 쓸 수 없습니다.").arg(restFiles_);
+    else
+        text += QStringLiteral("그 밖의 파일 %1개의 목록을 쓸 수 없습니다:\n%2").arg(restFiles_).arg(folder_);
+    if (!tail.isEmpty())
+        text += QLatin1String("\n\n") + tail;
+    return text;
+}
+
+QString TListedMessage::PlaceList() const
+{
+    const QString name = prefix_ + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt");
+    for (int n = 1; n <= kRestoreNameAttempts; ++n) {
+        const QString place = folder_ + QLatin1Char('/') + RestoreCandidate(name, n);
+        if (RenameNoReplace(listPath_, place))
+            return place;
+        struct stat st;
+        if (::lstat(QFile::encodeName(place).constData(), &st) != 0)
+            break; // nothing stands there: the folder refused the name
+    }
+    return QString();
+}
+
+void TListedMessage::Write(const QString& s)
+{
+    if (listOk_ && list_->write(s.toUtf8()) < 0)
+        listOk_ = false;
+}
+
+namespace {
 
 struct Settled {
     // Restored: not committed, in the restore folder as it could not go back; TwoFiles:

@@ -88,10 +88,12 @@
 // folder is the user's alone (0700): when it is a link, it is used only when it points at the
 // user's own 0700 folder; otherwise no record is written (the store action is refused) or read,
 // with a message that says why, and nothing there is changed.
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -181,9 +183,9 @@ void RegisterChangingKeyColumns(const QString& table, const QStringList& columns
 // Finishes every record left in the folder (see above). Returns the text that tells the user
 // what was finished and where each file is now; "" when nothing was left.
 QString RecoverStoreActions(Connection& conn);
-// Lines of the recovery message before the rest goes only into the list file. A line naming
-// two places of a deep share wraps to three in the box: twelve keep the box on a 768-pixel
-// screen with its button.
+// Lines of a box that lists files (the recovery message, a store action's) before the rest goes
+// only into the list file. A line naming two places of a deep share wraps to three in the box:
+// twelve keep the box on a 768-pixel screen with its button.
 inline constexpr int kShownLines = 12;
 // The whole list of a longer message, in the records' folder, one for each start (two clients
 // of one user may start together): written into a new hidden file, then given the first free
@@ -192,6 +194,46 @@ inline constexpr int kShownLines = 12;
 // list is written, the lists older than kRecoveryListDays go: regular files of such names only.
 inline const QString kRecoveryListPrefix = QStringLiteral("recovery-");
 inline constexpr int kRecoveryListDays = 30;
+
+// A message that may name more files than a box can show, as the start and every store action
+// tell one: the box holds head, the first kShownLines lines and, when there are more, how many
+// files the rest names and where the whole message (head, every line, tail) was written: a
+// list in the folder given (the records' folder), written as the start's list is, under the
+// first free name of prefix + the day + ".txt" ("_2", "_3", ...). Writing one removes the
+// lists of that prefix older than kRecoveryListDays. A message that fits writes no list. When
+// none can be written (no records' folder, one the program does not use, a full disk) the box
+// says so instead of the list's name. tail ends the box whatever its length (the line that says
+// where the action's record was set aside).
+class TListedMessage {
+public:
+    TListedMessage(const QString& folder, const QString& prefix, const QString& head = QString());
+    ~TListedMessage(); // a list not finished is removed
+    TListedMessage(const TListedMessage&) = delete;
+    TListedMessage& operator=(const TListedMessage&) = delete;
+
+    // The next line; file: it names a file (counted in the rest).
+    void Add(const QString& line, bool file);
+    // The box's text (once).
+    QString Finish(const QString& tail = QString());
+    // True once Finish() has put a whole list in place.
+    bool Listed() const { return listed_; }
+
+private:
+    QString PlaceList() const;
+    void Write(const QString& s);
+
+    QString folder_, prefix_, head_;
+    QStringList shown_;
+    std::unique_ptr<QFile> list_;
+    int listFd_ = -1;
+    QString listPath_;
+    bool listOk_ = false;
+    bool listed_ = false;
+    qint64 restFiles_ = 0;
+};
+// The lists of the store actions' boxes (kRecoveryListPrefix is the start's).
+inline const QString kActionListPrefix = QStringLiteral("action-");
+
 // Called by RecoverStoreActions() when its list is in place, before it returns; tests hold a
 // start there. Empty in the program.
 void SetRecoveryListHook(std::function<void()> hook);

@@ -649,7 +649,7 @@ TEST_P(BookSelectWindow, ABookTakenOutWhileTheRestoreFolderMovedIsNotToldDone)
     ASSERT_FALSE(moved.away.isEmpty());
     ASSERT_EQ(a.dialogs.messages.size(), 1);
     const QStringList names = moved.Names();
-    const QString box = test::FolderMovedBoxStart(moved.held, moved.away, {names.value(0), names.value(1)});
+    const QString box = test::FolderMovedBoxStart(moved.held, moved.away, {names.value(0), names.value(1)}, true);
     EXPECT_TRUE(a.dialogs.messages[0].startsWith(box)) << a.dialogs.messages[0].toStdString();
     EXPECT_EQ(a.Count(QString("select count(*) from c_idnfile where xcode = %1").arg(x)), 0);
     // Nothing of the book stays listed for a second take-out.

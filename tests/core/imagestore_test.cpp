@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -25,6 +26,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "storefixture.h"
+#include "support/boxsize.h"
 #include "support/outsidefile.h"
 #include "support/testdb.h"
 
@@ -789,6 +791,136 @@ TEST_P(StoreTest, AnUnknownOutcomeNamesTheFilesWhereTheirFolderWent)
     EXPECT_EQ(Read(root + "f.old/a.jpg"), "A");
     EXPECT_TRUE(message.endsWith("파일은 옮긴 위치에 있습니다:\n" + QDir(root).canonicalPath() + "/f.old/a.jpg"))
         << message.toStdString();
+}
+
+// A store action that names more files than a box shows (its undo, the places of a save it
+// cannot confirm or of one whose folder moved) tells them as the start does: a screenful of
+// lines, the number of the rest and a list in the records' folder under a free name of its own
+// holding every file; the box with its button stays on a 1366 x 768 screen, the line that
+// names the set-aside record stays its last, and a restore folder is called one.
+TEST_P(StoreTest, ALongActionBoxShowsAScreenfulAndListsEveryFile)
+{
+    const int n = 3 * kShownLines;
+    const QString intents = dir.filePath("intent");
+    const QString restore = dir.filePath("restore") + "/";
+    QDir().mkpath(restore);
+    SetStoreIntentPlace({intents, [](const QString&) { return TStoreFolders{}; }});
+    enum End { Abort, FolderMoved, RestoreMoved, CannotTell, SavedMoved };
+    struct Case {
+        const char* what;
+        End end;
+        QString first; // the box's first line
+    };
+    const Case cases[] = {
+        {"undone by its caller", Abort, "다른 사용자가 서류를 변경하였습니다! 다시 검색하십시오."},
+        {"store folder moved", FolderMoved, "작업 도중에 저장 폴더가 다른 곳으로 옮겨져 저장하지 않았습니다! 확인하십시오."},
+        {"restore folder of a take-out moved", RestoreMoved,
+         "작업 도중에 복구 폴더가 다른 곳으로 옮겨져 저장하지 않았습니다! 확인하십시오."},
+        {"commit cannot be told", CannotTell, "connection lost"},
+        {"saved while its folder moved", SavedMoved, "저장했지만 작업 도중에 저장 폴더가 다른 곳으로 옮겨졌습니다! 확인하십시오."},
+    };
+    TStoreHooks hooks;
+    QStringList lists;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.Exec("delete from c_cardfile");
+        for (const QString& f : {root + "f", root + "f.old", root + "s", restore.chopped(1), restore.chopped(1) + ".old"})
+            QDir(f).removeRecursively();
+        QDir().mkpath(restore);
+        hooks = TStoreHooks();
+        if (c.end == CannotTell)
+            hooks.afterCommit = [] { throw Error("connection lost"); };
+        if (c.end == SavedMoved)
+            hooks.step = [&](TStoreStep step, int) {
+                if (step == TStoreStep::Committed) {
+                    ASSERT_TRUE(QDir(root).rename("f", "f.old"));
+                    ASSERT_TRUE(QDir(root).mkdir("f"));
+                }
+            };
+        SetStoreHooks(&hooks);
+        QString box;
+        {
+            TStoreUnit unit(module->QuorDB, {"card", "토지대장 등록"});
+            try {
+                MakeStoreFolder(root, "f\\");
+                for (int i = 0; i < n; ++i) {
+                    const QString name = QString("f%1.jpg").arg(i);
+                    if (c.end == RestoreMoved)
+                        unit.Move(MakeFile(root + "s/" + name), restore + name, root, restore);
+                    else
+                        unit.Move(MakeFile(scans + name), root + "f/" + name, QString(), root);
+                }
+                unit.Exec(exe, 1, [](Query& q) { Insert(q, "f\\", "f0.jpg"); });
+                switch (c.end) {
+                case Abort:
+                    box = unit.Abort(RowChangedText(NativePath(root + "f/f0.jpg")).section('\n', 0, 0));
+                    break;
+                case FolderMoved:
+                case RestoreMoved: {
+                    const QString folder = c.end == FolderMoved ? root + "f" : restore.chopped(1);
+                    ASSERT_TRUE(QDir().rename(folder, folder + ".old"));
+                    ASSERT_TRUE(QDir().mkdir(folder));
+                    unit.Move(MakeFile(scans + "last.jpg"), folder + "/last.jpg", QString(), c.end == FolderMoved ? root : restore);
+                    break;
+                }
+                case CannotTell:
+                    unit.Commit(TStoreKey{"no_such_table", {{"name", "f0.jpg"}}});
+                    break;
+                case SavedMoved:
+                    unit.Commit(NameKey("f0.jpg"));
+                    break;
+                }
+            } catch (const Error& e) {
+                box = e.message();
+            }
+        }
+        SetStoreHooks(nullptr);
+        ASSERT_TRUE(box.startsWith(c.first + "\n")) << box.toStdString();
+        const QSize size = test::ShownMessageSize(box);
+        EXPECT_FALSE(size.isEmpty());
+        EXPECT_LE(size.width(), test::kBoxScreen.width()) << size.width() << " x " << size.height();
+        EXPECT_LE(size.height(), test::kBoxScreen.height()) << size.width() << " x " << size.height();
+        const qsizetype rest = box.indexOf("\n\n그 밖의 파일 ");
+        ASSERT_GT(rest, 0) << box.toStdString();
+        const QStringList shown = box.left(rest).split('\n');
+        EXPECT_EQ(shown.size(), kShownLines) << box.toStdString();
+        const QStringList after = box.mid(rest + 2).split('\n');
+        const QString list = after.value(1);
+        EXPECT_TRUE(list.startsWith(intents + "/" + kActionListPrefix)) << box.toStdString();
+        const int filesShown = int(shown.filter(QRegularExpression("/f\\d+\\.jpg")).size());
+        EXPECT_EQ(after.value(0), QString("그 밖의 파일 %1개는 전체 목록에 있습니다:").arg(n - filesShown));
+        if (c.end == SavedMoved) {
+            ASSERT_EQ(after.size(), 4) << box.toStdString();
+            EXPECT_TRUE(after.value(3).startsWith("작업 기록은 따로 두었습니다: " + intents + "/")) << box.toStdString();
+        } else {
+            EXPECT_EQ(after.size(), 2) << box.toStdString();
+        }
+        const QByteArray whole = Read(list);
+        EXPECT_TRUE(whole.startsWith((c.first + "\n").toUtf8())) << whole.left(200).toStdString();
+        for (int i = 0; i < n; ++i)
+            EXPECT_TRUE(whole.contains(QString("/f%1.jpg\n").arg(i).toUtf8())) << i;
+        EXPECT_FALSE(lists.contains(list));
+        lists << list;
+    }
+    // No list replaced another.
+    for (const QString& list : std::as_const(lists))
+        EXPECT_TRUE(Read(list).contains("/f0.jpg\n")) << list.toStdString();
+
+    // Without a records' folder the box says why it has no list.
+    SetStoreIntentPlace({});
+    QDir(root + "f").removeRecursively();
+    QString box;
+    {
+        TStoreUnit unit(module->QuorDB);
+        MakeStoreFolder(root, "f\\");
+        for (int i = 0; i < n; ++i)
+            unit.Move(MakeFile(scans + QString("g%1.jpg").arg(i)), root + QString("f/g%1.jpg").arg(i), QString(), root);
+        box = unit.Abort("취소");
+    }
+    EXPECT_EQ(box.count('\n'), kShownLines + 1) << box.toStdString();
+    EXPECT_TRUE(box.endsWith(QString("\n\n그 밖의 파일 %1개는 작업 기록 폴더가 정해져 있지 않아 목록을 쓸 수 없습니다.")
+                                 .arg(n - (kShownLines - 1))))
+        << box.toStdString();
 }
 
 RZ_INSTANTIATE_ENGINES(StoreTest);

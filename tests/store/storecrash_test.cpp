@@ -1673,7 +1673,9 @@ TEST_P(HeldFolderTest, AFolderMovedJustBeforeACommitThatSucceedsIsToldNotDone)
         const QStringList aside = records.entryList({"*.intent.set-aside"}, QDir::Files);
         ASSERT_EQ(aside.size(), 1);
         const QString asidePath = records.filePath(aside[0]);
-        EXPECT_EQ(message, "저장했지만 작업 도중에 저장 폴더가 다른 곳으로 옮겨졌습니다! 확인하십시오.\n" + held + "\n→ "
+        // A take-out's folder is the restore folder, and the box calls it so.
+        const QString word = c.action == Action::BookTakeOut ? "복구 폴더" : "저장 폴더";
+        EXPECT_EQ(message, "저장했지만 작업 도중에 " + word + "가 다른 곳으로 옮겨졌습니다! 확인하십시오.\n" + held + "\n→ "
                                + away + "\n파일 위치:\n" + places.join('\n') + "\n작업 기록은 따로 두었습니다: " + asidePath);
         const QList<QByteArray> lines = Read(asidePath).trimmed().split('\n');
         const QJsonObject last = QJsonDocument::fromJson(lines.back()).object().value("aside").toObject();

@@ -6,9 +6,10 @@
 
 namespace rz::test {
 
-QString FolderMovedBoxStart(const QString& held, const QString& away, const QStringList& names)
+QString FolderMovedBoxStart(const QString& held, const QString& away, const QStringList& names, bool restore)
 {
-    QString box = "저장했지만 작업 도중에 저장 폴더가 다른 곳으로 옮겨졌습니다! 확인하십시오.\n" + held + "\n→ " + away
+    QString box = "저장했지만 작업 도중에 " + QString(restore ? "복구 폴더" : "저장 폴더")
+                  + "가 다른 곳으로 옮겨졌습니다! 확인하십시오.\n" + held + "\n→ " + away
                   + "\n파일 위치:\n";
     for (qsizetype i = 0; i < names.size(); ++i)
         box += (i ? "\n" : "") + away + "/" + names[i];

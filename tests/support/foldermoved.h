@@ -11,8 +11,9 @@
 namespace rz::test {
 
 // The start of the box told for such a save: the folder at its name (held), where it went
-// (away), and each file named in it, in order.
-QString FolderMovedBoxStart(const QString& held, const QString& away, const QStringList& names);
+// (away), and each file named in it, in order; restore: the folder is the kind's restore folder
+// (a take-out's), which the box calls so.
+QString FolderMovedBoxStart(const QString& held, const QString& away, const QStringList& names, bool restore = false);
 
 // While it lives, the n-th COMMIT of a store unit that succeeds is followed at once by the
 // folder renamed to "<folder>.old" and a new empty folder made at its name. The folder is asked

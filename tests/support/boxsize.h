@@ -1,0 +1,17 @@
+#pragma once
+// The box the clerk would see: the real message box of QtDialogs built with a text, measured
+// while it is open (a timer closes it, so no test waits for a person).
+#include <QSize>
+#include <QString>
+
+#include "core/workwindow.h"
+
+namespace rz::test {
+
+// A 1366 x 768 screen less the room of a window's title bar.
+inline const QSize kBoxScreen(1366, 768 - kFrameAllowance);
+
+// The size QtDialogs::Message(text) gives its box once shown (an empty size when none showed).
+QSize ShownMessageSize(const QString& text);
+
+} // namespace rz::test
