@@ -2,18 +2,23 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QLineEdit>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "bookfixture.h"
 #include "books/bookcommon.h"
 #include "books/bookinsert.h"
+#include "core/imagestore.h"
+#include "core/storeintent.h"
 #include "platform/grid.h"
 #include "platform/ini.h"
 #include "support/backslashscans.h"
+#include "support/boxsize.h"
 #include "support/foldermoved.h"
 #include "support/testdb.h"
 #include "viewer/documentviewer.h"
@@ -130,6 +135,78 @@ TEST_P(BookInsertWindow, ABookSavedWhileItsFolderMovedLeavesTheListAndIsNotToldD
     EXPECT_TRUE(a.dialogs.messages[0].startsWith(box)) << a.dialogs.messages[0].toStdString();
     EXPECT_EQ(a.Rows("select fcode, name from c_idnfile order by fcode"), QStringList({"1|1_001.jpg", "2|1_002.jpg"}));
     EXPECT_EQ(w->fgrid->DataRowCount(), 0);
+}
+
+// A book of more pages than a box can name, whose registration fails when its folder is renamed
+// away before a later page, or is saved while its folder moved after the COMMIT: the box shows a
+// screenful, names the list in the records' folder that holds every page, keeps the line of the
+// set-aside record last, and stays on a 1366 x 768 screen with its button.
+TEST_P(BookInsertWindow, ALongRegistrationBoxShowsAScreenfulAndListsEveryPage)
+{
+    constexpr int kPages = 30;
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "saved while its folder moved" : "failed as its folder moved");
+        BookArchive a(GetParam());
+        const QString records = a.dir.filePath("intent");
+        SetStoreIntentPlace({records, [](const QString&) { return TStoreFolders{}; }});
+        QStringList scans;
+        for (int i = 1; i <= kPages; ++i) {
+            scans << QString("p%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+            a.MakeScan(scans.last());
+        }
+        InsertWindow iw(a, TBookKind::Idn);
+        TBookInsert* w = iw.w;
+        w->ShellListView1->setCurrentRow(0);
+        w->suiButton3Click();
+        ASSERT_EQ(w->fgrid->DataRowCount(), kPages);
+        w->f_sdate->setText("2006");
+        w->f_kname->setText("12");
+        w->f_bname->setText("결의");
+        a.dialogs.messages.clear();
+        std::optional<test::FolderMovedAtCommit> moved;
+        TStoreHooks hooks;
+        int moves = 0;
+        if (saved) {
+            moved.emplace();
+        } else {
+            // Another process renames the book's folder away before the 21st page.
+            hooks.beforeMove = [&](const QString&, const QString& to) {
+                if (++moves != 21)
+                    return;
+                const QString folder = QFileInfo(to).path();
+                ASSERT_TRUE(QDir().rename(folder, folder + ".old"));
+                ASSERT_TRUE(QDir().mkdir(folder));
+            };
+            SetStoreHooks(&hooks);
+        }
+        Guard([&] { w->suiButton18Click(); });
+        SetStoreHooks(nullptr);
+        ASSERT_EQ(a.dialogs.messages.size(), 1);
+        const QString box = a.dialogs.messages[0];
+        QStringList files;
+        if (saved) {
+            ASSERT_EQ(moved->Names().size(), kPages);
+            EXPECT_TRUE(box.startsWith(test::FolderMovedBoxStart(moved->held, moved->away, moved->Names().mid(0, 3))))
+                << box.toStdString();
+            for (const QString& name : moved->Names())
+                files << moved->away + "/" + name;
+            test::ExpectListedBox(box, records, files, "작업 기록은 따로 두었습니다: " + records + "/");
+            EXPECT_EQ(a.Count("select count(*) from c_idnfile"), kPages);
+        } else {
+            EXPECT_TRUE(box.startsWith("작업 도중에 저장 폴더가 다른 곳으로 옮겨져 저장하지 않았습니다! 확인하십시오.\n"))
+                << box.toStdString();
+            // Every page moved so far comes back, each on a line of its own.
+            ASSERT_GE(moves, 21);
+            for (const QString& scan : scans.mid(0, moves))
+                files << "파일은 원래 위치로 되돌렸습니다: " + a.scanDir + scan;
+            for (const QString& scan : scans)
+                EXPECT_TRUE(QFile::exists(a.scanDir + scan)) << scan.toStdString();
+            test::ExpectListedBox(box, records, files);
+            EXPECT_EQ(a.Count("select count(*) from c_idnfile"), 0);
+        }
+        moved.reset();
+        SetStoreIntentPlace({});
+    }
 }
 
 // A book is its folder's scans in order: a folder holding a scan whose name holds a backslash

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "bookfixture.h"
 #include "books/bookclassify.h"
@@ -24,8 +26,11 @@
 #include "common/c8lib.h"
 #include "common/lotentry.h"
 #include "core/module.h"
+#include "core/storeintent.h"
+#include "core/imagestore.h"
 #include "platform/grid.h"
 #include "support/backslashscans.h"
+#include "support/boxsize.h"
 #include "support/foldermoved.h"
 #include "support/gridcheck.h"
 #include "support/outsidefile.h"
@@ -655,6 +660,75 @@ TEST_P(BookSelectWindow, ABookTakenOutWhileTheRestoreFolderMovedIsNotToldDone)
     // Nothing of the book stays listed for a second take-out.
     EXPECT_EQ(w->xgrid->DataRowCount(), 0);
     EXPECT_EQ(w->fgrid->DataRowCount(), 0);
+}
+
+// A book of more pages than a box can name, whose take-out fails when its restore folder is
+// renamed away before a later page, or is made while the restore folder moved after the COMMIT:
+// the box calls the folder the restore folder, shows a screenful, names the list in the records'
+// folder that holds every page, keeps the line of the set-aside record last, and stays on a
+// 1366 x 768 screen with its button.
+TEST_P(BookSelectWindow, ALongTakeOutBoxShowsAScreenfulAndListsEveryPage)
+{
+    constexpr int kPages = 30;
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "taken out while the restore folder moved" : "failed as the restore folder moved");
+        BookArchive a(GetParam());
+        const QString records = a.dir.filePath("intent");
+        QStringList scans;
+        for (int i = 1; i <= kPages; ++i)
+            scans << QString("p%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+        const int x = a.Register(TBookKind::Idn, scans);
+        const std::vector<TBookPage> pages = LoadBookPages(TBookKind::Idn, module->TempQuery, x);
+        ASSERT_EQ(int(pages.size()), kPages);
+        SetStoreIntentPlace({records, [](const QString&) { return TStoreFolders{}; }});
+        SelectWindow sw(a, TBookKind::Idn);
+        TBookSelect* w = sw.w;
+        sw.Open(x);
+        ASSERT_EQ(w->fgrid->DataRowCount(), kPages);
+        a.dialogs.messages.clear();
+        std::optional<test::FolderMovedAtCommit> moved;
+        TStoreHooks hooks;
+        int moves = 0;
+        if (saved) {
+            moved.emplace(1, [&](const QStringList&) { return a.restoreDir; });
+        } else {
+            // Another process renames the restore folder away before the 21st page.
+            hooks.beforeMove = [&](const QString&, const QString&) {
+                if (++moves != 21)
+                    return;
+                ASSERT_TRUE(QDir().rename(a.restoreDir, a.restoreDir + ".old"));
+                ASSERT_TRUE(QDir().mkdir(a.restoreDir));
+            };
+            SetStoreHooks(&hooks);
+        }
+        Guard([&] { w->suiButton26Click(); });
+        SetStoreHooks(nullptr);
+        ASSERT_EQ(a.dialogs.messages.size(), 1);
+        const QString box = a.dialogs.messages[0];
+        QStringList files;
+        if (saved) {
+            ASSERT_EQ(moved->Names().size(), kPages);
+            EXPECT_TRUE(box.startsWith(test::FolderMovedBoxStart(moved->held, moved->away, moved->Names().mid(0, 3), true)))
+                << box.toStdString();
+            for (const QString& name : moved->Names())
+                files << moved->away + "/" + name;
+            test::ExpectListedBox(box, records, files, "작업 기록은 따로 두었습니다: " + records + "/");
+            EXPECT_EQ(a.Count(QString("select count(*) from c_idnfile where xcode = %1").arg(x)), 0);
+        } else {
+            EXPECT_TRUE(box.startsWith("작업 도중에 복구 폴더가 다른 곳으로 옮겨져 저장하지 않았습니다! 확인하십시오.\n"))
+                << box.toStdString();
+            // Every page moved so far goes back to its place, each on a line of its own.
+            ASSERT_GE(moves, 21);
+            for (int i = 0; i < moves; ++i)
+                files << "파일은 원래 위치로 되돌렸습니다: " + pages[size_t(i)].StoredFile(BookArchive::saveDir());
+            for (const TBookPage& p : pages)
+                EXPECT_TRUE(QFile::exists(a.Stored(p.path + p.name))) << p.name.toStdString();
+            test::ExpectListedBox(box, records, files);
+            EXPECT_EQ(a.Count(QString("select count(*) from c_idnfile where xcode = %1").arg(x)), kPages);
+        }
+        moved.reset();
+        SetStoreIntentPlace({});
+    }
 }
 
 // Two clients on one book of two pages: A lists both, B takes page 2 out, then A's take-out of
