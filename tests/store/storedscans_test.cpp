@@ -158,6 +158,19 @@ protected:
         return stores[Section(kind)] + BookFolder(kind, year, this->book, "Z1").replace('\\', '/');
     }
 
+    // A new idn book of every file named in folder (the clerk's list), as the window registers it.
+    void RegisterListed(const QString& folder, const QStringList& names)
+    {
+        TBookRow book;
+        book.sdate = "2010";
+        book.kname = "K-9";
+        book.bname = "새 서류";
+        std::vector<TBookScan> pages;
+        for (const QString& name : names)
+            pages.push_back({folder + "/", name});
+        RegisterBook(TBookKind::Idn, stores[Section(TBookKind::Idn)], book, 12, pages, QString());
+    }
+
     // Every row that names a stored file, of every kind.
     QStringList AllRows()
     {
@@ -250,17 +263,9 @@ TEST_P(StoredScans, ARegistrationFromAnyKindsStoreTakesNoStoredFile)
         QString message;
         try {
             switch (c.registers) {
-            case What::IdnBook: {
-                TBookRow book;
-                book.sdate = "2010";
-                book.kname = "K-9";
-                book.bname = "새 서류";
-                std::vector<TBookScan> pages;
-                for (const QString& name : names)
-                    pages.push_back({folder + "/", name});
-                RegisterBook(TBookKind::Idn, stores[Section(TBookKind::Idn)], book, 12, pages, QString());
+            case What::IdnBook:
+                RegisterListed(folder, names);
                 break;
-            }
             case What::Card:
                 RegisterCardScan(stores[kKindCard], {scan, "31101", 111, "77", "", "", kFaceFront},
                                  module->ExeQuery);
@@ -385,14 +390,7 @@ TEST_P(StoredScans, ALinkAtTheScanningFolderToAnotherStoreTakesNothing)
                 RegisterCardScan(stores[kKindCard], {scans + "/" + names[0], "31101", 111, "77", "", "", kFaceFront},
                                  module->ExeQuery);
             } else {
-                TBookRow book;
-                book.sdate = "2010";
-                book.kname = "K-9";
-                book.bname = "새 서류";
-                std::vector<TBookScan> pages;
-                for (const QString& name : names)
-                    pages.push_back({scans + "/", name});
-                RegisterBook(TBookKind::Idn, stores[Section(TBookKind::Idn)], book, 12, pages, QString());
+                RegisterListed(scans, names);
             }
         } catch (const Error& e) {
             message = e.message();
