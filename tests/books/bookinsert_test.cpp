@@ -143,7 +143,7 @@ TEST_P(BookInsertWindow, ABookSavedWhileItsFolderMovedLeavesTheListAndIsNotToldD
 // set-aside record last, and stays on a 1366 x 768 screen with its button.
 TEST_P(BookInsertWindow, ALongRegistrationBoxShowsAScreenfulAndListsEveryPage)
 {
-    constexpr int kPages = 30;
+    constexpr int kPages = 60;
     for (const bool saved : {false, true}) {
         SCOPED_TRACE(saved ? "saved while its folder moved" : "failed as its folder moved");
         BookArchive a(GetParam());
@@ -169,9 +169,9 @@ TEST_P(BookInsertWindow, ALongRegistrationBoxShowsAScreenfulAndListsEveryPage)
         if (saved) {
             moved.emplace();
         } else {
-            // Another process renames the book's folder away before the 21st page.
+            // Another process renames the book's folder away before the 51st page.
             hooks.beforeMove = [&](const QString&, const QString& to) {
-                if (++moves != 21)
+                if (++moves != 51)
                     return;
                 const QString folder = QFileInfo(to).path();
                 ASSERT_TRUE(QDir().rename(folder, folder + ".old"));
@@ -196,7 +196,7 @@ TEST_P(BookInsertWindow, ALongRegistrationBoxShowsAScreenfulAndListsEveryPage)
             EXPECT_TRUE(box.startsWith("작업 도중에 저장 폴더가 다른 곳으로 옮겨져 저장하지 않았습니다! 확인하십시오.\n"))
                 << box.toStdString();
             // Every page moved so far comes back, each on a line of its own.
-            ASSERT_GE(moves, 21);
+            ASSERT_GE(moves, 51);
             for (const QString& scan : scans.mid(0, moves))
                 files << "파일은 원래 위치로 되돌렸습니다: " + a.scanDir + scan;
             for (const QString& scan : scans)

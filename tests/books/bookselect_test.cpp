@@ -669,7 +669,7 @@ TEST_P(BookSelectWindow, ABookTakenOutWhileTheRestoreFolderMovedIsNotToldDone)
 // 1366 x 768 screen with its button.
 TEST_P(BookSelectWindow, ALongTakeOutBoxShowsAScreenfulAndListsEveryPage)
 {
-    constexpr int kPages = 30;
+    constexpr int kPages = 60;
     for (const bool saved : {false, true}) {
         SCOPED_TRACE(saved ? "taken out while the restore folder moved" : "failed as the restore folder moved");
         BookArchive a(GetParam());
@@ -692,9 +692,9 @@ TEST_P(BookSelectWindow, ALongTakeOutBoxShowsAScreenfulAndListsEveryPage)
         if (saved) {
             moved.emplace(1, [&](const QStringList&) { return a.restoreDir; });
         } else {
-            // Another process renames the restore folder away before the 21st page.
+            // Another process renames the restore folder away before the 51st page.
             hooks.beforeMove = [&](const QString&, const QString&) {
-                if (++moves != 21)
+                if (++moves != 51)
                     return;
                 ASSERT_TRUE(QDir().rename(a.restoreDir, a.restoreDir + ".old"));
                 ASSERT_TRUE(QDir().mkdir(a.restoreDir));
@@ -718,7 +718,7 @@ TEST_P(BookSelectWindow, ALongTakeOutBoxShowsAScreenfulAndListsEveryPage)
             EXPECT_TRUE(box.startsWith("작업 도중에 복구 폴더가 다른 곳으로 옮겨져 저장하지 않았습니다! 확인하십시오.\n"))
                 << box.toStdString();
             // Every page moved so far goes back to its place, each on a line of its own.
-            ASSERT_GE(moves, 21);
+            ASSERT_GE(moves, 51);
             for (int i = 0; i < moves; ++i)
                 files << "파일은 원래 위치로 되돌렸습니다: " + pages[size_t(i)].StoredFile(BookArchive::saveDir());
             for (const TBookPage& p : pages)
