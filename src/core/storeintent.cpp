@@ -399,6 +399,7 @@ struct Record {
     // each folder and file went (then set the record aside, unless it was ended first).
     bool aside = false;
     QStringList asideFolders, asidePlaces;
+    QStringList asideFolderNames; // each folder as the unit held it, without where it went
     bool damaged = false;   // a whole line that is none the unit writes: the rest is not read
     QByteArray headerLine, keyLine, committedLine; // as the record holds them
 };
@@ -504,6 +505,7 @@ Record Parse(const QByteArray& data)
                 const QJsonValue now = f.toObject().value(QStringLiteral("now"));
                 if (!folder.isString() || !now.isString())
                     return false;
+                r.asideFolderNames << folder.toString();
                 // No place: the unit could not tell where the folder went (no /proc).
                 r.asideFolders << folder.toString() + QStringLiteral(" → ")
                         + (now.toString().isEmpty() ? QStringLiteral("옮겨 간 곳을 알 수 없습니다") : now.toString());
@@ -1455,10 +1457,25 @@ Disposition Finish(Connection& conn, const Record& r, Report& report, bool recor
         // rows cannot settle it, and nothing is moved on their word. Told as the unit told it
         // (it was ended before the record was set aside). The line is believed only of an action
         // the note or the rows say was saved: an unsaved one is settled as any other.
-        report.Heading(title + QStringLiteral(": 저장했지만 작업 도중에 저장 폴더가 다른 곳으로 옮겨졌습니다. 파일을 "
-                                              "옮기지 않았습니다. 파일 위치:"));
-        for (const QString& folder : r.asideFolders)
-            report.Note(QStringLiteral("  저장 폴더: ") + folder);
+        // A take-out's folder is the kind's restore folder (or one below it), and is named so:
+        // one the restore folder holds, or, where that folder no longer stands at its name, one
+        // outside the kind's store.
+        const auto within = [](const QString& folder, const QStringList& roots) {
+            return roots.contains(folder) || Inside(folder, roots);
+        };
+        const auto isRestore = [&](const QString& folder) {
+            const QString clean = QDir::cleanPath(folder);
+            return within(clean, owned.restores) || (!owned.stores.isEmpty() && !within(clean, owned.stores));
+        };
+        const bool allRestore = !r.asideFolderNames.isEmpty()
+            && std::all_of(r.asideFolderNames.begin(), r.asideFolderNames.end(), isRestore);
+        report.Heading(title + QStringLiteral(": 저장했지만 작업 도중에 %1가 다른 곳으로 옮겨졌습니다. 파일을 "
+                                              "옮기지 않았습니다. 파일 위치:")
+                                   .arg(allRestore ? QStringLiteral("복구 폴더") : QStringLiteral("저장 폴더")));
+        for (qsizetype i = 0; i < r.asideFolders.size(); ++i)
+            report.Note((i < r.asideFolderNames.size() && isRestore(r.asideFolderNames[i]) ? QStringLiteral("  복구 폴더: ")
+                                                                                         : QStringLiteral("  저장 폴더: "))
+                        + r.asideFolders[i]);
         for (const QString& place : r.asidePlaces)
             report.File(QStringLiteral("  ") + place);
         return Disposition::SetAside;

@@ -1635,6 +1635,14 @@ TEST_P(IntentTest, AHandWrittenRecordIsCheckedBeforeItIsActedOn)
          "토지대장 등록: 저장했지만 작업 도중에 저장 폴더가 다른 곳으로 옮겨졌습니다. 파일을 옮기지 않았습니다. 파일 "
          "위치:\n  저장 폴더: @store/f → @store/f.old\n  @store/f.old/a.jpg" + setAside,
          {{"scan/a.jpg", ""}, {"store/f/a.jpg", "A"}}, true, true},
+        {"a take-out saved, with the line of its restore folder moved after the commit: the folder named as such",
+         {R"({"move":["@store/f/a.jpg","@restore/a.jpg"],"size":1})",
+          key("c_cardfile", R"([["path","f\\"],["name","a.jpg"]])", ",\"found\":false"), R"({"committed":true})",
+          R"({"aside":{"folders":[{"folder":"@restore","now":"@restore.old"}],"places":["@restore.old/a.jpg"]}})"},
+         {{"restore.old/a.jpg", "A"}}, {},
+         "토지대장 등록: 저장했지만 작업 도중에 복구 폴더가 다른 곳으로 옮겨졌습니다. 파일을 옮기지 않았습니다. 파일 "
+         "위치:\n  복구 폴더: @restore → @restore.old\n  @restore.old/a.jpg" + setAside,
+         {{"restore.old/a.jpg", "A"}, {"store/f/a.jpg", ""}, {"restore/a.jpg", ""}}, true},
         // A saved action's file goes on into the store only where a row names it.
         {"saved by a key another card's row answers: the scan stays at its source",
          {move(""), key("c_cardfile", R"([["path","g\\"],["name","a.jpg"]])")}, {{"scan/a.jpg", "A"}},
