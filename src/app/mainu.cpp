@@ -300,8 +300,15 @@ void Tmain::FormCreate()
         // Store actions a crash left unfinished are finished before anyone logs in.
         const QString iniPath = FIniPath;
         SetStoreIntentPlace({DefaultStoreIntentFolder(FAppDir, dbDir),
-                             [iniPath](const QString& section) { return KindStoreFolders(IniFile(iniPath), section); },
-                             RegisteredStoreRows});
+                             [iniPath](const QString& section) { return KindStoreFolders(IniFile::Once(iniPath), section); },
+                             RegisteredStoreRows,
+                             [iniPath](const QStringList& sections) {
+                                 const IniFile ini = IniFile::Once(iniPath);
+                                 QHash<QString, QString> roots;
+                                 for (const QString& section : sections)
+                                     roots.insert(section, KindStoreFolders(ini, section).store);
+                                 return roots;
+                             }});
         Guard([] {
             const QString finished = RecoverStoreActions(module->QuorDB);
             if (!finished.isEmpty())

@@ -666,8 +666,20 @@ std::vector<TStoreUnit::HoldingStore> TStoreUnit::StoresHolding(const QString& r
     const TStoreIntentPlace& place = StoreIntentPlace();
     if (!place.folders)
         return stores;
-    for (const QString& section : RegisteredStoreSections()) {
-        const QString root = place.folders(section).store;
+    // The settings read once for every kind; each root resolved once an action (the action's own
+    // root, resolved by its checks already, costs nothing), as it resolves now: a link re-pointed
+    // since an earlier action is followed where it leads today.
+    const QStringList sections = RegisteredStoreSections();
+    if (sections.isEmpty())
+        return stores;
+    QHash<QString, QString> roots;
+    if (place.stores)
+        roots = place.stores(sections);
+    else
+        for (const QString& section : sections)
+            roots.insert(section, place.folders(section).store);
+    for (const QString& section : sections) {
+        const QString root = roots.value(section);
         const QString rootPlace = root.isEmpty() ? QString() : checks_.Resolved(NativePath(root));
         if (rootPlace.isEmpty())
             continue;

@@ -89,6 +89,7 @@
 // user's own 0700 folder; otherwise no record is written (the store action is refused) or read,
 // with a message that says why, and nothing there is changed.
 #include <QFile>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -156,6 +157,9 @@ struct TStoreIntentPlace {
     QString folder;
     std::function<TStoreFolders(const QString& section)> folders;
     std::function<TRowHolds(Connection& conn, const QString& section)> holds = {};
+    // The store roots of the sections (section -> root) from one reading of the settings: a
+    // scan's check asks every kind's at once. Without it folders is asked for each section.
+    std::function<QHash<QString, QString>(const QStringList& sections)> stores = {};
 };
 void SetStoreIntentPlace(TStoreIntentPlace place);
 const TStoreIntentPlace& StoreIntentPlace();

@@ -191,10 +191,29 @@ IniFile::IniFile(const QString& path)
 {
 }
 
+IniFile IniFile::Once(const QString& path)
+{
+    IniFile ini(path);
+    QByteArray bytes;
+    ini.once_ = std::make_shared<const std::optional<QByteArray>>(
+        readFile(NativePath(path), &bytes) ? std::optional<QByteArray>(bytes) : std::nullopt);
+    return ini;
+}
+
+bool IniFile::bytes(QByteArray* out) const
+{
+    if (!once_)
+        return readFile(NativePath(path_), out);
+    if (!*once_)
+        return false;
+    *out = **once_;
+    return true;
+}
+
 QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const
 {
     QByteArray bytes;
-    if (!readFile(NativePath(path_), &bytes))
+    if (!this->bytes(&bytes))
         return def;
     const Document doc = parse(bytes);
     const qsizetype header = findSection(doc, section);
@@ -222,13 +241,14 @@ bool IniFile::ReadFlagIs1(const QString& section, const QString& key, const QStr
 bool IniFile::SectionExists(const QString& section) const
 {
     QByteArray bytes;
-    if (!readFile(NativePath(path_), &bytes))
+    if (!this->bytes(&bytes))
         return false;
     return findSection(parse(bytes), section) >= 0;
 }
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
+    once_.reset();
     const Error failure(QStringLiteral("Unable to write to %1").arg(path_));
     const QString native = nativeIniPath(path_);
     const QFileInfo info(native);

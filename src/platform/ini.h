@@ -5,14 +5,23 @@
 // byte-order mark is UTF-8; otherwise each line is read as UTF-8 when it is valid UTF-8, else
 // as CP949. A write changes the bytes of its own line only (new files are UTF-8), and writing
 // the value that is already stored leaves the file untouched.
-// Every call reads the file afresh: nothing is cached, as with the platform functions.
+// Every call reads the file afresh: nothing is cached, as with the platform functions, except
+// through Once(), for many values that are asked together as one reading.
+#include <QByteArray>
 #include <QString>
+
+#include <memory>
+#include <optional>
 
 namespace rz {
 
 class IniFile {
 public:
     explicit IniFile(const QString& path);
+    // The file read once, now: every read of the object (and of its copies) answers from those
+    // bytes, so values asked together come from one state of the file and cost one reading. A
+    // write goes to the file, and the reads after it read the file afresh.
+    static IniFile Once(const QString& path);
 
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
     // Converts the value with StrToInt(); a non-numeric value raises the conversion error.
@@ -29,7 +38,11 @@ public:
     const QString& path() const { return path_; }
 
 private:
+    // The bytes of the file (none for a file that could not be read); the file's when null.
+    bool bytes(QByteArray* out) const;
+
     QString path_;
+    std::shared_ptr<const std::optional<QByteArray>> once_;
 };
 
 } // namespace rz

@@ -24,6 +24,7 @@
 #include "core/storeintent.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/ini.h"
 #include "platform/paths.h"
 #include "storefixture.h"
 #include "support/boxsize.h"
@@ -656,6 +657,15 @@ void CostMark(const QByteArray& text)
     ::access(text.constData(), F_OK);
 }
 
+// The kinds the cost client registers, each with a store root of its own; the first is the
+// actions' own.
+const QStringList& StoreCostSections()
+{
+    static const QStringList sections{"card", "idn", "hz", "ck", "zi", "wd", "bb", "tjb"};
+    return sections;
+}
+constexpr int kStoreCostActions = 10;
+
 // The client of StoreTest.AnActionChecksItsPlacesOnceNotForEveryFile, run under strace: in a
 // store at depth 0 and one twelve levels deeper, the plain no-replace move of 40 scans, then
 // actions storing 10 and 40 scans in one folder each, as a book's registration stores its pages
@@ -707,6 +717,57 @@ TEST(StoreCostClient, MovesBetweenMarks)
             CostMark("rz-cost-end");
         }
     }
+    // Actions of one scan each (a card's registration) from a scanning folder inside no store,
+    // with no kind registered and then with eight, each with a store root of its own that the
+    // settings file names, read as the program's place reads it.
+    const QString kinds = given[1] + "/kinds/";
+    const QString settings = kinds + "settings.ini";
+    QByteArray ini;
+    for (const QString& section : StoreCostSections()) {
+        QDir().mkpath(kinds + section + "/store");
+        ini += QString("[%1]\nsavedir=%2%1/store/\n").arg(section, kinds).toUtf8();
+    }
+    QFile settingsFile(settings);
+    ASSERT_TRUE(settingsFile.open(QIODevice::WriteOnly));
+    settingsFile.write(ini);
+    settingsFile.close();
+    SetStoreIntentPlace({given[1] + "/intent",
+                         [settings](const QString& section) {
+                             return TStoreFolders{IniFile::Once(settings).ReadString(section, "savedir", "")};
+                         },
+                         {},
+                         [settings](const QStringList& sections) {
+                             const IniFile read = IniFile::Once(settings);
+                             QHash<QString, QString> roots;
+                             for (const QString& section : sections)
+                                 roots.insert(section, read.ReadString(section, "savedir", ""));
+                             return roots;
+                         }});
+    const QString own = kinds + "card/store/";
+    const QString scans = kinds + "scan/";
+    QDir().mkpath(scans);
+    for (const QString& label : {"nokinds", "kinds"}) {
+        if (label == QString("kinds"))
+            for (const QString& section : StoreCostSections())
+                RegisterStoreRows(section, [holds](Connection&) { return holds; });
+        QStringList files;
+        for (int i = 0; i < kStoreCostActions; ++i) {
+            QFile f(scans + QString("%1%2.jpg").arg(label).arg(i));
+            f.open(QIODevice::WriteOnly);
+            f.write("scan");
+            files << f.fileName();
+        }
+        CostMark("rz-cost-begin " + label.toLatin1());
+        for (const QString& scan : files) {
+            TStoreUnit unit(module->QuorDB, {"card", "토지대장 등록"});
+            MakeStoreFolder(own, "2006\\");
+            const QString name = unit.MoveToFreeName(scan, own, "2006\\", QFileInfo(scan).fileName(),
+                                                     [](const QString& n) { return "x" + n; }, holds);
+            unit.Exec(module->ExeQuery, 1, [&](Query& q) { InsertCard(q, "2006\\", name); });
+            unit.Commit(TStoreKey{"c_cardfile", {{"path", "2006\\"}, {"name", name}}});
+        }
+        CostMark("rz-cost-end");
+    }
     SetStoreIntentPlace({});
 }
 
@@ -736,6 +797,8 @@ TEST_P(StoreTest, AnActionChecksItsPlacesOnceNotForEveryFile)
     QFile f(log);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QMap<QString, double> calls;
+    // Calls naming the settings file, or a kind's store root, between each pair of marks.
+    QMap<QString, QMap<QString, int>> naming;
     QString label;
     while (!f.atEnd()) {
         const QByteArray line = f.readLine();
@@ -744,8 +807,14 @@ TEST_P(StoreTest, AnActionChecksItsPlacesOnceNotForEveryFile)
             label = QString::fromLatin1(line.mid(begin + 14)).section('"', 0, 0);
         else if (line.contains("rz-cost-end"))
             label.clear();
-        else if (!label.isEmpty() && !line.contains("resumed>"))
+        else if (!label.isEmpty() && !line.contains("resumed>")) {
             calls[label] += 1;
+            if (line.contains("/kinds/settings.ini"))
+                naming[label]["settings"] += 1;
+            for (const QString& section : StoreCostSections())
+                if (line.contains(QString("/kinds/%1/store").arg(section).toLatin1()))
+                    naming[label][section] += 1;
+        }
     }
     const double plain = calls.value("plain0") / 40;
     ASSERT_GT(plain, 0) << "no calls between the marks";
@@ -755,6 +824,16 @@ TEST_P(StoreTest, AnActionChecksItsPlacesOnceNotForEveryFile)
         EXPECT_LE(perFile, 4 * plain) << "plain move: " << plain;
         EXPECT_LE(perFile, 1.5 * (calls.value("unit0_40") - calls.value("unit0_10")) / 30) << "deeper store";
     }
+    // Every kind registered: an action reads the settings once for all of them, names each other
+    // kind's store root once to resolve it and its own root no more than it did, and the calls
+    // it adds stay a few for each kind.
+    const auto added = [&](const QString& name) { return naming["kinds"][name] - naming["nokinds"][name]; };
+    EXPECT_EQ(added("settings"), kStoreCostActions);
+    EXPECT_LE(added(StoreCostSections().front()), 0);
+    for (const QString& section : StoreCostSections().mid(1))
+        EXPECT_EQ(added(section), kStoreCostActions) << section.toStdString();
+    const double perAction = (calls.value("kinds") - calls.value("nokinds")) / kStoreCostActions;
+    EXPECT_LE(perAction, 3 * StoreCostSections().size()) << "per action with every kind registered";
 }
 
 // A commit whose outcome cannot be told leaves the files where the action put them, and the

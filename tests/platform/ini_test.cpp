@@ -49,6 +49,28 @@ TEST_F(IniTest, AbsentFileOrKeyGivesTheDefault)
     EXPECT_EQ(ini.ReadString("public", "empty", "x"), ""); // present but empty is not absent
 }
 
+// A file read once answers from the bytes it held then (its copies too), absent or not, until a
+// write through it, after which it reads the file afresh.
+TEST_F(IniTest, FileReadOnceAnswersFromThatReadingUntilAWrite)
+{
+    const rz::IniFile absent = rz::IniFile::Once(path());
+    writeAll(path(), "[public]\nsystemid=kim\n");
+    EXPECT_EQ(absent.ReadString("public", "systemid", "none"), "none");
+    EXPECT_FALSE(absent.SectionExists("public"));
+
+    rz::IniFile once = rz::IniFile::Once(path());
+    const rz::IniFile copy = once;
+    writeAll(path(), "[public]\nsystemid=lee\n[print]\n");
+    EXPECT_EQ(once.ReadString("public", "systemid", ""), "kim");
+    EXPECT_EQ(copy.ReadString("public", "systemid", ""), "kim");
+    EXPECT_FALSE(copy.SectionExists("print"));
+
+    once.WriteString("viewer", "cardscale", "5");
+    EXPECT_EQ(readAll(path()), "[public]\nsystemid=lee\n[print]\n[viewer]\ncardscale=5\n");
+    EXPECT_EQ(once.ReadString("public", "systemid", ""), "lee");
+    EXPECT_EQ(copy.ReadString("public", "systemid", ""), "kim");
+}
+
 TEST_F(IniTest, WriteCreatesFileSectionAndKeyAndKeepsTheRest)
 {
     rz::IniFile ini(path());
