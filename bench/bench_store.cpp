@@ -47,9 +47,12 @@
 #include "books/bookfile.h"
 #include "core/imagestore.h"
 #include "core/module.h"
+#include "core/settings.h"
 #include "core/storeintent.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/ini.h"
+#include "platform/paths.h"
 #include "sheets/cardfile.h"
 #include "sheets/mapedit.h"
 #include "sheets/mapfile.h"
@@ -96,8 +99,12 @@ struct Place {
     QString restore;
 };
 
-// A fresh store, scanning and restore folder for one run.
-Place NewPlace(const QString& base, int run)
+// The program's settings file: every kind's folders under a section of its own.
+QString settingsFile;
+
+// A fresh store, scanning and restore folder for one run, named in the settings as section's;
+// every other kind has a store root of its own beside it, as in the program.
+Place NewPlace(const QString& base, int run, const QString& section)
 {
     QString root = base + QStringLiteral("/run%1").arg(run);
     for (int i = 0; i < depth; ++i)
@@ -105,6 +112,19 @@ Place NewPlace(const QString& base, int run)
     Place p{root + QStringLiteral("/store/"), root + QStringLiteral("/scan/"), root + QStringLiteral("/restore/")};
     for (const QString& d : {p.store, p.scans, p.restore})
         QDir().mkpath(d);
+    QByteArray ini = "[public]\nnet_drive=?:\n";
+    for (const QString& kind : {rz::kKindCard, rz::kKindIdn, rz::kKindHz, rz::kKindCk, rz::kKindZi, rz::kKindWd,
+                                rz::kKindBb, rz::kKindTjb}) {
+        const bool own = kind == section;
+        const QString store = own ? p.store : root + QLatin1Char('/') + kind + QStringLiteral("/store/");
+        const QString restore = own ? p.restore : root + QLatin1Char('/') + kind + QStringLiteral("/restore/");
+        QDir().mkpath(store);
+        QDir().mkpath(restore);
+        ini += QStringLiteral("[%1]\nsavedir=%2\nredir=%3\nopendir=%4\n").arg(kind, store, restore, p.scans).toUtf8();
+    }
+    QFile f(settingsFile);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(ini);
     return p;
 }
 
@@ -129,7 +149,7 @@ rz::TBookRow NewBook()
 
 void Plain(const QString& base, int run)
 {
-    const Place p = NewPlace(base, run);
+    const Place p = NewPlace(base, run, rz::kKindIdn);
     const std::vector<rz::TBookScan> scans = MakeScans(p, pages);
     QDir().mkpath(p.store + QStringLiteral("2006/1"));
     Begin();
@@ -141,7 +161,7 @@ void Plain(const QString& base, int run)
 
 void Book(const QString& base, int run)
 {
-    const Place p = NewPlace(base, run);
+    const Place p = NewPlace(base, run, rz::kKindIdn);
     const std::vector<rz::TBookScan> scans = MakeScans(p, pages);
     Begin();
     rz::RegisterBook(rz::TBookKind::Idn, p.store, NewBook(), 1, scans);
@@ -150,7 +170,7 @@ void Book(const QString& base, int run)
 
 void TakeOut(const QString& base, int run)
 {
-    const Place p = NewPlace(base, run);
+    const Place p = NewPlace(base, run, rz::kKindIdn);
     const int xcode = rz::RegisterBook(rz::TBookKind::Idn, p.store, NewBook(), 1, MakeScans(p, kTakeOuts + 1));
     std::vector<rz::TBookPage> list = rz::LoadBookPages(rz::TBookKind::Idn, rz::module->TempQuery, xcode);
     Begin();
@@ -162,7 +182,7 @@ void TakeOut(const QString& base, int run)
 
 void Cards(const QString& base, int run)
 {
-    const Place p = NewPlace(base, run);
+    const Place p = NewPlace(base, run, rz::kKindCard);
     std::vector<rz::TCardScan> scans;
     for (int i = 1; i <= kCards; ++i) {
         const QString source = p.scans + QStringLiteral("c%1.jpg").arg(i);
@@ -178,8 +198,8 @@ void Cards(const QString& base, int run)
 
 void Sheets(const QString& base, int run)
 {
-    const Place p = NewPlace(base, run);
     const rz::TMapKindInfo& k = rz::MapKindInfo(rz::TMapKind::Ck);
+    const Place p = NewPlace(base, run, k.section);
     std::vector<rz::TSheetInfo> loaded;
     for (int i = 1; i <= kSheets; ++i) {
         rz::TMapRegistration r;
@@ -230,7 +250,26 @@ const std::map<QString, Scenario>& Scenarios()
 int Child(const QString& scenario, const QString& engine, const QString& pg)
 {
     QTemporaryDir dir;
-    rz::SetStoreIntentPlace({dir.filePath(QStringLiteral("intent")), [](const QString&) { return rz::TStoreFolders{}; }});
+    // The program's place: every kind registered, its folders read from the settings file as the
+    // program reads them.
+    settingsFile = dir.filePath(QStringLiteral("settings.ini"));
+    rz::RegisterCardStoreRows();
+    rz::RegisterMapStoreRows();
+    rz::RegisterBookStoreRows();
+    const auto folders = [](const rz::IniFile& ini, const QString& section) {
+        rz::ReadNetDrive(ini);
+        return rz::TStoreFolders{rz::NativePath(rz::ReadSaveDir(ini, section)), rz::NativePath(rz::ReadReDir(ini, section)),
+                                 {rz::NativePath(rz::ReadOpenDir(ini, section))}};
+    };
+    rz::SetStoreIntentPlace({dir.filePath(QStringLiteral("intent")),
+                             [folders](const QString& section) { return folders(rz::IniFile::Once(settingsFile), section); },
+                             rz::RegisteredStoreRows, [folders](const QStringList& sections) {
+                                 const rz::IniFile ini = rz::IniFile::Once(settingsFile);
+                                 QHash<QString, QString> roots;
+                                 for (const QString& section : sections)
+                                     roots.insert(section, folders(ini, section).store);
+                                 return roots;
+                             }});
     const Scenario measure = Scenarios().at(scenario);
     const auto run = [&](const char*, bool) {
         for (int r = 0; r < runs; ++r)
