@@ -186,6 +186,28 @@ QString nativeIniPath(const QString& path)
 
 } // namespace
 
+// Parsed before any value is asked: a file that could not be read has none.
+struct IniReading {
+    std::optional<Document> doc;
+};
+
+namespace {
+
+// The file as the object answers from it: the reading of Once(), else the file read now into
+// own. Null when it cannot be read.
+const Document* Reading(const std::shared_ptr<const IniReading>& once, const QString& path, Document& own)
+{
+    if (once)
+        return once->doc ? &*once->doc : nullptr;
+    QByteArray bytes;
+    if (!readFile(NativePath(path), &bytes))
+        return nullptr;
+    own = parse(bytes);
+    return &own;
+}
+
+} // namespace
+
 IniFile::IniFile(const QString& path)
     : path_(path)
 {
@@ -194,33 +216,25 @@ IniFile::IniFile(const QString& path)
 IniFile IniFile::Once(const QString& path)
 {
     IniFile ini(path);
+    auto reading = std::make_shared<IniReading>();
     QByteArray bytes;
-    ini.once_ = std::make_shared<const std::optional<QByteArray>>(
-        readFile(NativePath(path), &bytes) ? std::optional<QByteArray>(bytes) : std::nullopt);
+    if (readFile(NativePath(path), &bytes))
+        reading->doc = parse(bytes);
+    ini.once_ = std::move(reading);
     return ini;
-}
-
-bool IniFile::bytes(QByteArray* out) const
-{
-    if (!once_)
-        return readFile(NativePath(path_), out);
-    if (!*once_)
-        return false;
-    *out = **once_;
-    return true;
 }
 
 QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const
 {
-    QByteArray bytes;
-    if (!this->bytes(&bytes))
+    Document own;
+    const Document* doc = Reading(once_, path_, own);
+    if (!doc)
         return def;
-    const Document doc = parse(bytes);
-    const qsizetype header = findSection(doc, section);
+    const qsizetype header = findSection(*doc, section);
     if (header < 0)
         return def;
-    const qsizetype k = findKey(doc, header, key);
-    return k < 0 ? def : doc.lines[k].value;
+    const qsizetype k = findKey(*doc, header, key);
+    return k < 0 ? def : doc->lines[k].value;
 }
 
 int IniFile::ReadInteger(const QString& section, const QString& key, int def) const
@@ -240,10 +254,9 @@ bool IniFile::ReadFlagIs1(const QString& section, const QString& key, const QStr
 
 bool IniFile::SectionExists(const QString& section) const
 {
-    QByteArray bytes;
-    if (!this->bytes(&bytes))
-        return false;
-    return findSection(parse(bytes), section) >= 0;
+    Document own;
+    const Document* doc = Reading(once_, path_, own);
+    return doc && findSection(*doc, section) >= 0;
 }
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value)

@@ -15,6 +15,9 @@
 
 namespace rz {
 
+// The file as one reading parsed it (IniFile::Once).
+struct IniReading;
+
 class IniFile {
 public:
     explicit IniFile(const QString& path);
@@ -38,11 +41,9 @@ public:
     const QString& path() const { return path_; }
 
 private:
-    // The bytes of the file (none for a file that could not be read); the file's when null.
-    bool bytes(QByteArray* out) const;
-
     QString path_;
-    std::shared_ptr<const std::optional<QByteArray>> once_;
+    // The reading of Once(), parsed once for every value asked of it; null: read afresh.
+    std::shared_ptr<const IniReading> once_;
 };
 
 } // namespace rz

@@ -733,7 +733,7 @@ TEST(StoreCostClient, MovesBetweenMarks)
     settingsFile.close();
     SetStoreIntentPlace({given[1] + "/intent",
                          [settings](const QString& section) {
-                             return TStoreFolders{IniFile::Once(settings).ReadString(section, "savedir", "")};
+                             return TStoreFolders{IniFile::Once(settings).ReadString(section, "savedir", ""), {}, {}};
                          },
                          {},
                          [settings](const QStringList& sections) {
@@ -746,7 +746,7 @@ TEST(StoreCostClient, MovesBetweenMarks)
     const QString own = kinds + "card/store/";
     const QString scans = kinds + "scan/";
     QDir().mkpath(scans);
-    for (const QString& label : {"nokinds", "kinds"}) {
+    for (const QString label : {"nokinds", "kinds"}) {
         if (label == QString("kinds"))
             for (const QString& section : StoreCostSections())
                 RegisterStoreRows(section, [holds](Connection&) { return holds; });
