@@ -1,5 +1,5 @@
-// libFuzzer target for the settings-file reader and writer: any file reads without fault, and a
-// value written is the value read back. Built by build.sh beside this file; seeds in seeds/ini.
+// libFuzzer target for the settings-file reader and writer: any file reads without fault, a file
+// read once answers as one read afresh, and a value written is the value read back. Built by build.sh beside this file; seeds in seeds/ini.
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,7 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         f.write(reinterpret_cast<const char*>(data), qint64(size));
     }
     rz::IniFile ini(path);
-    (void)ini.ReadString(QStringLiteral("public"), QStringLiteral("db_dir"), QStringLiteral("0.0.0.0"));
+    const QString dbDir = ini.ReadString(QStringLiteral("public"), QStringLiteral("db_dir"), QStringLiteral("0.0.0.0"));
+    // A file read once answers as the file read afresh.
+    const rz::IniFile once = rz::IniFile::Once(path);
+    if (once.ReadString(QStringLiteral("public"), QStringLiteral("db_dir"), QStringLiteral("0.0.0.0")) != dbDir
+        || once.SectionExists(QStringLiteral("card")) != ini.SectionExists(QStringLiteral("card")))
+        __builtin_trap();
     (void)ini.ReadFlagNot0(QStringLiteral("print"), QStringLiteral("color"), QStringLiteral("0"));
     (void)ini.SectionExists(QStringLiteral("card"));
     try {
