@@ -1763,6 +1763,41 @@ bool RewriteRecord(const QString& folder, const QString& name, const Record& r, 
     return placed && SyncFolder(folder);
 }
 
+// Why the start cannot write in the records' folder (a file system mounted read-only, a folder
+// the user may not change), as the box says it; "" when it can. Such a start could record
+// nothing it did: no record's rewrite, no set-aside name, no removal of a finished one.
+QString FolderUnwritableText(const QString& folder)
+{
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK, AT_EACCESS) == 0)
+        return QString();
+    return errno == EROFS ? QStringLiteral("  읽기 전용으로 연결되어 쓸 수 없는 폴더입니다: %1").arg(folder)
+                          : QStringLiteral("  쓸 수 없는 폴더입니다: %1").arg(folder);
+}
+
+// Tells of a record the start leaves as it is because it cannot write in the records' folder:
+// no file of its action is moved, since no move could then be recorded, and a start that can
+// write there finishes it. A record another instance holds (a live action) is passed over, as
+// is anything at a record's name but a regular file; the record is only read, for its action's
+// name.
+void TellUnwritable(const QString& path, const QString& why, Report& report)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return;
+    }
+    const Record record = Parse(ReadAll(fd));
+    ::close(fd);
+    const QString title = record.title.isEmpty() ? QStringLiteral("저장 작업") : record.title;
+    report.Heading(title + QStringLiteral(": 작업 기록 폴더에 쓸 수 없어 정리하지 못했습니다. 파일을 옮기지 않았습니다."));
+    report.File(QStringLiteral("  작업 기록: %1").arg(path));
+    report.Note(why);
+    report.Note(QStringLiteral("  이 작업의 파일은 작업 기록 폴더에 쓸 수 있는 다음 시작 때 정리합니다."));
+}
+
 } // namespace
 
 bool StoreKeyFound(Connection& conn, const TStoreKey& key)
@@ -1777,11 +1812,19 @@ QString RecoverStoreActions(Connection& conn)
         return QString();
     if (const QString refused = RecordsFolderRefused(folder, kCannotRecover); !refused.isEmpty())
         return refused;
-    RemoveLeftNewFiles(folder);
+    // Checked before any record is acted on: a start that cannot write there leaves every record
+    // and every file as it is, and says so.
+    const QString unwritable = FolderUnwritableText(folder);
+    if (unwritable.isEmpty())
+        RemoveLeftNewFiles(folder);
     const QStringList names = QDir(folder).entryList({QLatin1Char('*') + kRecordSuffix}, QDir::Files, QDir::Name);
     Report report(folder);
     for (const QString& name : names) {
         const QString path = folder + QLatin1Char('/') + name;
+        if (!unwritable.isEmpty()) {
+            TellUnwritable(path, unwritable, report);
+            continue;
+        }
         const QByteArray native = QFile::encodeName(path);
         const int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0)

@@ -59,7 +59,10 @@
 // record (a new file flushed, renamed over the old, the folder flushed) with only the moves
 // still unsettled, each file where the start left it: no later start tells or moves again what
 // an earlier one settled. The message names a kept record, and for a file at neither place
-// that its return to one of them settles the record.
+// that its return to one of them settles the record. A start that cannot write in the records'
+// folder (a file system mounted read-only) acts on no record and moves no file, since it could
+// record none of it: the message names each record, the folder and why, and that a start that
+// can write there finishes it.
 //
 // A record is a file anyone with the user's rights can write (a damaged disk, another program,
 // a restored backup), so its values are read only as the unit writes them: a size of no

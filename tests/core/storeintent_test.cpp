@@ -19,7 +19,9 @@
 #include <tuple>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -2066,6 +2068,106 @@ TEST(IntentFolder, MadePrivateWhateverTheUmask)
         ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u);
         SetStoreIntentPlace({});
+    }
+}
+
+// A start whose records' folder is mounted read-only (RZ_READONLY_START: the engine and the
+// test's folder), run by IntentTest.AStartThatCannotWriteItsRecordsFolderMovesNothingAndSaysSo
+// in a mount namespace of its own: the folder is bound onto itself read-only there, and the
+// start's box goes into box.txt beside it.
+TEST(ReadOnlyStartClient, RecordsFolderMountedReadOnly)
+{
+    const QStringList given = qEnvironmentVariable("RZ_READONLY_START").split('|');
+    if (given.size() != 2)
+        GTEST_SKIP() << "runs only as the start of IntentTest.AStartThatCannotWriteItsRecordsFolderMovesNothingAndSaysSo";
+    const QString folder = given[1];
+    const QByteArray intents = QFile::encodeName(folder + "/intent");
+    if (::mount(intents.constData(), intents.constData(), nullptr, MS_BIND, nullptr) != 0
+        || ::mount(nullptr, intents.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        GTEST_SKIP() << "no read-only mount: " << std::strerror(errno);
+    test::TestDb db{given[0] == "Postgres" ? test::Engine::Postgres : test::Engine::Sqlite, false};
+    test::UseCardPlaces(folder + "/intent", folder + "/store", folder + "/restore", folder + "/scan");
+    const QString text = RecoverStoreActions(module->QuorDB);
+    SetStoreIntentPlace({});
+    QFile box(folder + "/box.txt");
+    ASSERT_TRUE(box.open(QIODevice::WriteOnly));
+    box.write(text.toUtf8());
+}
+
+// A start that cannot write in its records' folder (a file system mounted read-only) could
+// record nothing it does: it acts on no record. Its box names each record, says why (the
+// folder and that it is mounted read-only) and that the action's files wait for a start that
+// can write there; every record stays as it was and every scan where it is (a scan moved into
+// the store by an unsaved action is not put back). A box of more records than it shows stays
+// bounded and says that the whole list cannot be written, as the folder cannot take it.
+TEST_P(IntentTest, AStartThatCannotWriteItsRecordsFolderMovesNothingAndSaysSo)
+{
+    const QString unshare = QStandardPaths::findExecutable("unshare");
+    if (unshare.isEmpty())
+        GTEST_SKIP() << "no unshare to mount the records' folder read-only";
+    const QString record = "토지대장 등록: 작업 기록 폴더에 쓸 수 없어 정리하지 못했습니다. 파일을 옮기지 않았습니다.\n"
+                           "  작업 기록: " + intents + "/0000000000001-1-%1.intent\n"
+                           "  읽기 전용으로 연결되어 쓸 수 없는 폴더입니다: " + intents + "\n"
+                           "  이 작업의 파일은 작업 기록 폴더에 쓸 수 있는 다음 시작 때 정리합니다.";
+    struct Case {
+        const char* what;
+        int records;
+        QString box; // below the box's first line
+    };
+    const Case cases[] = {
+        {"two records", 2, record.arg(1) + "\n\n" + record.arg(2)},
+        {"more records than the box shows", 4,
+         record.arg(1) + "\n\n" + record.arg(2) + "\n\n" + record.arg(3).section('\n', 0, 1)
+             + "\n\n그 밖의 파일 1개의 목록을 쓸 수 없습니다:\n" + intents},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        QFile::remove(dir.filePath("box.txt"));
+        // Each record: a scan moved into the store by an action not saved, which a start that
+        // can write would put back.
+        std::map<QString, QByteArray> planted;
+        for (int i = 1; i <= c.records; ++i) {
+            const QString name = QString("%1.jpg").arg(i);
+            Make(store + "/" + name, "S" + name.toUtf8());
+            Plant("card", {{scans + "/" + name, store + "/" + name, 6}}, 0, QString::number(i));
+        }
+        for (const QString& name : QDir(intents).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            ASSERT_EQ(::chmod(QFile::encodeName(intents + "/" + name).constData(), 0600), 0);
+            planted[name] = Read(intents + "/" + name);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(intents).constData(), 0700), 0); // as the program makes it
+
+        QProcess client;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("RZ_READONLY_START", QString(test::EngineName(GetParam())) + "|" + dir.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        client.setProcessEnvironment(env);
+        client.setProcessChannelMode(QProcess::MergedChannels);
+        QStringList args{"--mount", "--propagation", "private"};
+        if (::geteuid() != 0)
+            args << "--map-root-user";
+        client.start(unshare, args << QCoreApplication::applicationFilePath()
+                                   << "--gtest_filter=ReadOnlyStartClient.*");
+        ASSERT_TRUE(client.waitForFinished(120000));
+        const QByteArray out = client.readAll();
+        // A machine that lets no process mount a folder of its own cannot show it.
+        if (!out.contains("[  PASSED  ] 1 test") && (out.contains("no read-only mount") || out.startsWith("unshare:")))
+            GTEST_SKIP() << "no read-only mount here: " << out.left(300).toStdString();
+        ASSERT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+
+        EXPECT_EQ(Read(dir.filePath("box.txt")).toStdString(),
+                  ("프로그램이 작업 도중에 끝나 마치지 못한 작업을 정리했습니다.\n\n" + c.box).toStdString());
+        std::map<QString, QByteArray> now;
+        for (const QString& name : QDir(intents).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            now[name] = Read(intents + "/" + name);
+        EXPECT_EQ(now, planted); // no record rewritten, set aside or removed; no list
+        for (int i = 1; i <= c.records; ++i) {
+            const QString name = QString("%1.jpg").arg(i);
+            EXPECT_EQ(Read(store + "/" + name), "S" + name.toUtf8());
+            EXPECT_FALSE(QFile::exists(scans + "/" + name));
+        }
+        EXPECT_TRUE(QDir(restore).isEmpty());
     }
 }
 
