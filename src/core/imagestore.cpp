@@ -92,6 +92,19 @@ QString ReplacedText(const QString& from, const QString& kept)
     return text;
 }
 
+// Across file systems the file was written to while it was copied, or after, before its source
+// went (a scan the scanner is still writing, or one written anew): the copy is gone and the file
+// stays as it is. kept: where it stands when it could not go back to its name ("" when it did).
+QString ChangedText(const QString& from, const QString& kept)
+{
+    QString text = QStringLiteral("옮길 파일이 복사하는 동안 바뀌어 옮기지 않았습니다! 아직 쓰고 있는 파일일 수 "
+                                  "있습니다. 확인하십시오.\n%1")
+                       .arg(NativePath(from));
+    if (!kept.isEmpty())
+        text += QStringLiteral("\n파일은 다음 위치에 남아 있습니다: %1").arg(NativePath(kept));
+    return text;
+}
+
 // The name of from in its folder.
 QByteArray NameOf(const QString& from)
 {
@@ -260,16 +273,23 @@ QString PlaceInHeld(const TFolderHandle& folder, const QString& resolved, const 
     return now.isEmpty() || now == resolved ? named : JoinPath(now, QFileInfo(named).fileName());
 }
 
-// Why a move of the file checked was not made.
-QString MoveNotMadeText(TCheckedMove moved, const QString& from, const QString& to)
+// Why a move of the file checked was not made; kept: where what the move took off the source's
+// name stands when it could not go back (across file systems), "" when it did.
+QString MoveNotMadeText(TCheckedMove moved, const QString& from, const QString& to, const QString& kept)
 {
     switch (moved) {
     case TCheckedMove::Replaced:
         return ReplacedText(from, QString());
     case TCheckedMove::Kept:
-        return ReplacedText(from, to);
-    default:
-        return MoveFailedText(from, to);
+        return ReplacedText(from, kept.isEmpty() ? to : kept);
+    case TCheckedMove::Changed:
+        return ChangedText(from, kept);
+    default: {
+        QString text = MoveFailedText(from, to);
+        if (!kept.isEmpty())
+            text += QStringLiteral("\n파일은 다음 위치에 남아 있습니다: %1").arg(NativePath(kept));
+        return text;
+    }
     }
 }
 
@@ -730,11 +750,12 @@ void TStoreUnit::Move(const QString& from, const QString& to, const QString& fro
     const int index = Announce(from, to, !fromRoot.isEmpty(), source);
     if (Hooks() && Hooks()->beforeMove)
         Hooks()->beforeMove(from, to);
-    const TCheckedMove moved = MoveFileNoReplaceHeld(from, fromRoot, to, toRoot, IdentityOf(source));
+    QString kept;
+    const TCheckedMove moved = MoveFileNoReplaceHeld(from, fromRoot, to, toRoot, IdentityOf(source), &kept);
     if (moved != TCheckedMove::Moved) {
         if (index >= 0)
             record_.MoveFailed(index);
-        Fail(MoveNotMadeText(moved, from, to));
+        Fail(MoveNotMadeText(moved, from, to, kept));
     }
     AfterMove(from, to, fromRoot, toRoot, held.resolved);
 }
@@ -777,15 +798,16 @@ QString TStoreUnit::MoveToFreeName(const QString& from, const QString& root, con
             const int index = Announce(from, target, !fromRoot.isEmpty(), source);
             if (Hooks() && Hooks()->beforeMove)
                 Hooks()->beforeMove(from, target);
-            const TCheckedMove moved = MoveFileNoReplaceHeld(from, fromRoot, target, root, IdentityOf(source));
+            QString kept;
+            const TCheckedMove moved = MoveFileNoReplaceHeld(from, fromRoot, target, root, IdentityOf(source), &kept);
             if (moved == TCheckedMove::Moved) {
                 AfterMove(from, target, fromRoot, root, held.resolved);
                 return name;
             }
             if (index >= 0)
                 record_.MoveFailed(index);
-            if (moved != TCheckedMove::Failed)
-                Fail(MoveNotMadeText(moved, from, target));
+            if (moved != TCheckedMove::Failed || !kept.isEmpty())
+                Fail(MoveNotMadeText(moved, from, target, kept));
             // A source gone ends the search; one still there is taken again at the next free name.
             SourceIn(held.fd, from, present);
             if (!present)

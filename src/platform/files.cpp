@@ -72,18 +72,40 @@ int openRegularAt(int dir, const QByteArray& name, bool follow, const TFileIdent
     return fd;
 }
 
+std::function<void()>& RenamedHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 std::function<void(TMoveCopyStep)>& MoveCopyHook()
 {
     static std::function<void(TMoveCopyStep)> hook;
     return hook;
 }
 
+// What became of a copy.
+enum class Copy { Done, Failed, Changed };
+
+// True when two looks at one file (fstat of its descriptor) find it as it was: the same file of
+// the same size, modified and changed at the same times.
+bool unchanged(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
+        && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
 // Copies the open source into the open target, flushes it to the disk and gives it the
-// source's permission bits and modification time. The copy of a move tells its hook when the
-// first part is written.
-bool copyContents(int src, int dst, const struct stat& st, bool move)
+// source's permission bits and modification time. The copy counts only when the source did not
+// change while it was read: as its descriptor shows it after the last read it is as `seen`
+// showed it before the first (size, modification and change times), and the bytes read are that
+// size; a scan still being written, or written anew while it is copied, is never copied torn.
+// The copy of a move tells its hook when the first part is written.
+Copy copyContents(int src, int dst, const struct stat& seen, bool move)
 {
     char buffer[1 << 16];
+    qint64 read = 0;
     for (int part = 0;; ++part) {
         if (move && part == 1 && MoveCopyHook())
             MoveCopyHook()(TMoveCopyStep::Part);
@@ -91,35 +113,41 @@ bool copyContents(int src, int dst, const struct stat& st, bool move)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return Copy::Failed;
         }
         if (n == 0)
             break;
+        read += n;
         if (!writeAll(dst, buffer, static_cast<size_t>(n)))
-            return false;
+            return Copy::Failed;
     }
-    ::fchmod(dst, st.st_mode & 07777);
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    struct stat after;
+    if (::fstat(src, &after) != 0)
+        return Copy::Failed;
+    if (!unchanged(seen, after) || read != qint64(seen.st_size))
+        return Copy::Changed;
+    ::fchmod(dst, seen.st_mode & 07777);
+    const struct timespec times[2] = {seen.st_atim, seen.st_mtim};
     ::futimens(dst, times);
-    return ::fsync(dst) == 0;
+    return ::fsync(dst) == 0 ? Copy::Done : Copy::Failed;
 }
 
 // Copies the open source into a file created at name in folder dir, which must not exist (nor
-// a link there). On any failure the partial target is removed and false returned.
-bool copyToNewFileAt(int src, int dir, const QByteArray& name, bool move = false)
+// a link there); `seen` receives the source as it was before the first read. On any failure
+// the partial target is removed.
+Copy copyToNewFileAt(int src, int dir, const QByteArray& name, struct stat& seen, bool move = false)
 {
-    struct stat st;
-    if (::fstat(src, &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
+    if (::fstat(src, &seen) != 0 || !S_ISREG(seen.st_mode))
+        return Copy::Failed;
     const int dst = ::openat(dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (dst < 0)
-        return false;
-    bool ok = copyContents(src, dst, st, move);
-    if (::close(dst) != 0)
-        ok = false;
-    if (!ok)
+        return Copy::Failed;
+    Copy copied = copyContents(src, dst, seen, move);
+    if (::close(dst) != 0 && copied == Copy::Done)
+        copied = Copy::Failed;
+    if (copied != Copy::Done)
         ::unlinkat(dir, name.constData(), 0);
-    return ok;
+    return copied;
 }
 
 // Copies from into a file created at `to`, which must not exist. On any failure the partial
@@ -132,7 +160,8 @@ bool copyToNewFile(const QByteArray& from, const QByteArray& to)
     const qsizetype slash = to.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : to.left(slash);
     const int dir = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const bool ok = dir >= 0 && copyToNewFileAt(src, dir, to.mid(slash + 1));
+    struct stat seen;
+    const bool ok = dir >= 0 && copyToNewFileAt(src, dir, to.mid(slash + 1), seen) == Copy::Done;
     if (dir >= 0)
         ::close(dir);
     ::close(src);
@@ -294,12 +323,13 @@ HeldFolder openFolderOf(const QString& native, const QString& root, bool hold = 
 // The file at name in dir opened for reading. A name that is a link is followed only with a
 // root, and only to a file that resolves below it (opened through its folder without links).
 // Only a regular file is read (see openRegularAt).
-int openSourceAt(int dir, const QByteArray& name, const QString& native, const QString& root)
+int openSourceAt(int dir, const QByteArray& name, const QString& native, const QString& root, bool& link)
 {
     struct stat st;
     if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return -1;
-    if (!S_ISLNK(st.st_mode))
+    link = S_ISLNK(st.st_mode);
+    if (!link)
         return openRegularAt(dir, name, false);
     if (native.isEmpty())
         return -1; // a name in a held folder: a link is never read through
@@ -315,10 +345,11 @@ int openSourceAt(int dir, const QByteArray& name, const QString& native, const Q
 }
 
 TCheckedMove moveAt(int srcDir, const QByteArray& srcName, const QString& src, const QString& srcRoot, int dstDir,
-                    const QByteArray& dstName, const TFileIdentity* checked = nullptr);
+                    const QByteArray& dstName, const TFileIdentity* checked = nullptr, QString* keptAt = nullptr);
 
 TCheckedMove moveNoReplace(const QString& from, const QString& fromRoot, const QString& to, const QString& toRoot,
-                           bool holdSource = false, const TFileIdentity* checked = nullptr)
+                           bool holdSource = false, const TFileIdentity* checked = nullptr,
+                           QString* keptAt = nullptr)
 {
     if (from.isEmpty() || to.isEmpty())
         return TCheckedMove::Failed;
@@ -334,23 +365,48 @@ TCheckedMove moveNoReplace(const QString& from, const QString& fromRoot, const Q
         return TCheckedMove::Failed;
     const QByteArray srcName = QFile::encodeName(src.mid(src.lastIndexOf(QLatin1Char('/')) + 1));
     const QByteArray dstName = QFile::encodeName(dst.mid(dst.lastIndexOf(QLatin1Char('/')) + 1));
-    return moveAt(srcDir.fd(), srcName, src, fromRoot.isEmpty() ? QString() : NativePath(fromRoot), dstDir.fd(), dstName,
-                  checked);
+    QString aside;
+    const TCheckedMove moved = moveAt(srcDir.fd(), srcName, src, fromRoot.isEmpty() ? QString() : NativePath(fromRoot),
+                                      dstDir.fd(), dstName, checked, &aside);
+    if (keptAt)
+        *keptAt = aside.isEmpty() ? QString() : folderOf(src) + QLatin1Char('/') + aside;
+    return moved;
+}
+
+// A free private name in dir for a file taken off `name` before it is removed: ".<name>.rzgone"
+// (".<name>.2.rzgone", ... when a process ended on the way left one). The file stays whole under
+// it until it is confirmed to be the file copied.
+int takeOffName(int dir, const QByteArray& name, QByteArray& taken)
+{
+    for (int n = 1; n <= 9; ++n) {
+        taken = QByteArrayLiteral(".") + name + (n == 1 ? QByteArray() : "." + QByteArray::number(n))
+            + QByteArrayLiteral(".rzgone");
+        const int err = renameNoReplace(dir, name, dir, taken);
+        if (err != EEXIST)
+            return err;
+    }
+    return EEXIST;
 }
 
 // The move between names in opened folders. src (native) and srcRoot tell where a source that
 // is a link may be read across file systems; without src it is not. With `checked` only that
 // regular file is moved (see MoveFileNoReplaceHeld): a rename takes whatever entry stands at the
-// name, so its result is looked at (one call) and put back when it is anything else.
+// name, so its result is looked at (one call) and put back when it is anything else. keptAt
+// receives the name in srcDir where what a move across file systems took off the source's name
+// stands when it could not be put back.
 TCheckedMove moveAt(int srcDir, const QByteArray& srcName, const QString& src, const QString& srcRoot, int dstDir,
-                    const QByteArray& dstName, const TFileIdentity* checked)
+                    const QByteArray& dstName, const TFileIdentity* checked, QString* keptAt)
 {
     // A file checked was just seen at its name: the rename tells when it is gone.
     if (!checked && !existsAt(srcDir, srcName))
         return TCheckedMove::Failed;
     const int err = renameNoReplace(srcDir, srcName, dstDir, dstName);
     if (err == 0) {
-        if (!checked || checkedAt(dstDir, dstName, *checked))
+        if (!checked)
+            return TCheckedMove::Moved;
+        if (RenamedHook())
+            RenamedHook()();
+        if (checkedAt(dstDir, dstName, *checked))
             return TCheckedMove::Moved;
         return renameNoReplace(dstDir, dstName, srcDir, srcName) == 0 ? TCheckedMove::Replaced : TCheckedMove::Kept;
     }
@@ -361,35 +417,88 @@ TCheckedMove moveAt(int srcDir, const QByteArray& srcName, const QString& src, c
     const QByteArray tmp = QByteArrayLiteral(".") + dstName + QByteArrayLiteral(".rzcopy"); // MoveCopyName
     // A file checked is read only through a descriptor of that very file (no link followed, no
     // FIFO waited on); anything else at its name has replaced it.
-    const int in = checked ? openRegularAt(srcDir, srcName, false, checked) : openSourceAt(srcDir, srcName, src, srcRoot);
+    bool link = false;
+    const int in = checked ? openRegularAt(srcDir, srcName, false, checked)
+                           : openSourceAt(srcDir, srcName, src, srcRoot, link);
     if (in < 0)
         return checked && existsAt(srcDir, srcName) ? TCheckedMove::Replaced : TCheckedMove::Failed;
-    const bool copied = copyToNewFileAt(in, dstDir, tmp, true);
-    ::close(in);
-    if (!copied)
-        return TCheckedMove::Failed;
+    struct stat seen;
+    const Copy copied = copyToNewFileAt(in, dstDir, tmp, seen, true);
+    if (copied != Copy::Done) {
+        ::close(in);
+        // A file that changed while it was read stays as it is at its name; the copy is gone.
+        return copied == Copy::Changed ? TCheckedMove::Changed : TCheckedMove::Failed;
+    }
     if (MoveCopyHook())
         MoveCopyHook()(TMoveCopyStep::Copied);
     if (renameNoReplace(dstDir, tmp, dstDir, dstName) != 0) {
         ::unlinkat(dstDir, tmp.constData(), 0);
+        ::close(in);
         return TCheckedMove::Failed;
     }
     syncFolderAt(dstDir);
     if (MoveCopyHook())
         MoveCopyHook()(TMoveCopyStep::Placed);
-    // The source goes only while its name still holds the file copied: one put there meanwhile
-    // is not the clerk's to lose, and the copy goes again, so the file exists only once.
-    if (checked && !checkedAt(srcDir, srcName, *checked)) {
+    const auto dropCopy = [&](TCheckedMove result) {
         ::unlinkat(dstDir, dstName.constData(), 0);
-        return TCheckedMove::Replaced;
+        ::close(in);
+        return result;
+    };
+    if (link) {
+        // A link read through under a root (a move outside an action): the link goes, as a
+        // rename would take it; the copy again when it cannot, so the file exists only once.
+        ::close(in);
+        if (::unlinkat(srcDir, srcName.constData(), 0) != 0)
+            return dropCopy(TCheckedMove::Failed);
+        syncFolderAt(srcDir);
+        return TCheckedMove::Moved;
     }
-    // When the source cannot be deleted the copy is removed again, so the file exists only once.
-    if (::unlinkat(srcDir, srcName.constData(), 0) != 0) {
-        ::unlinkat(dstDir, dstName.constData(), 0);
-        return TCheckedMove::Failed;
+    // The source goes only as the file copied: taken off its name first (so nothing put at the
+    // name meanwhile is removed), confirmed there to be that file of the size and modification
+    // time it was copied at (the rename itself sets its change time), and only then removed.
+    QByteArray taken;
+    if (const int off = takeOffName(srcDir, srcName, taken); off != 0) {
+        // Nothing at its name any more: the copy is kept where it is the file's only one left.
+        struct stat held;
+        if (off == ENOENT && ::fstat(in, &held) == 0 && held.st_nlink == 0) {
+            ::close(in);
+            return TCheckedMove::Moved;
+        }
+        return dropCopy(checked && off == ENOENT ? TCheckedMove::Replaced : TCheckedMove::Failed);
     }
-    syncFolderAt(srcDir);
-    return TCheckedMove::Moved;
+    struct stat now;
+    const bool present = ::fstatat(srcDir, taken.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool same = present && S_ISREG(now.st_mode) && now.st_dev == seen.st_dev && now.st_ino == seen.st_ino;
+    if (same && now.st_size == seen.st_size && now.st_mtim.tv_sec == seen.st_mtim.tv_sec
+        && now.st_mtim.tv_nsec == seen.st_mtim.tv_nsec) {
+        if (::unlinkat(srcDir, taken.constData(), 0) != 0) {
+            if (renameNoReplace(srcDir, taken, srcDir, srcName) != 0 && keptAt)
+                *keptAt = QFile::decodeName(taken);
+            return dropCopy(TCheckedMove::Failed);
+        }
+        ::close(in);
+        syncFolderAt(srcDir);
+        return TCheckedMove::Moved;
+    }
+    // What the name held is not the file as copied: back at its name, untouched.
+    const bool back = renameNoReplace(srcDir, taken, srcDir, srcName) == 0;
+    if (!back && keptAt)
+        *keptAt = QFile::decodeName(taken);
+    if (same) // written to after its copy (a scan still being written): the copy is not the file
+        return dropCopy(TCheckedMove::Changed);
+    // Another file was put at the name after the copy: it stays. The file copied, read whole and
+    // unchanged, keeps its copy where that is the only one left of it (the other file was renamed
+    // over it); one still found elsewhere is not moved.
+    struct stat held;
+    if (::fstat(in, &held) == 0 && held.st_nlink == 0) {
+        ::close(in);
+        if (keptAt)
+            keptAt->clear(); // the other file is no part of this move
+        return TCheckedMove::Moved;
+    }
+    if (!checked)
+        return dropCopy(TCheckedMove::Failed);
+    return dropCopy(back ? TCheckedMove::Replaced : TCheckedMove::Kept);
 }
 
 // A read-only file (no write permission bit, even for a privileged user) is neither replaced
@@ -414,9 +523,9 @@ bool MoveFileNoReplaceBelow(const QString& from, const QString& fromRoot, const 
 }
 
 TCheckedMove MoveFileNoReplaceHeld(const QString& from, const QString& fromRoot, const QString& to,
-                                   const QString& toRoot, const TFileIdentity& checked)
+                                   const QString& toRoot, const TFileIdentity& checked, QString* keptAt)
 {
-    return moveNoReplace(from, fromRoot, to, toRoot, true, &checked);
+    return moveNoReplace(from, fromRoot, to, toRoot, true, &checked, keptAt);
 }
 
 void SetMoveResolvedHook(std::function<void(const QString& folder)> hook)
@@ -761,6 +870,11 @@ QString MoveCopyName(const QString& to)
 void SetMoveCopyHook(std::function<void(TMoveCopyStep)> hook)
 {
     MoveCopyHook() = std::move(hook);
+}
+
+void SetMoveRenamedHook(std::function<void()> hook)
+{
+    RenamedHook() = std::move(hook);
 }
 
 bool SyncFolder(const QString& folder)

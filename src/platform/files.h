@@ -14,7 +14,12 @@ namespace rz {
 // (MoveCopyName), flushed, put in place under the target's name without replacing, the
 // target's folder flushed, and only then the source deleted (and its folder flushed): a
 // process ended on the way leaves the whole source in place, beside at most the hidden copy
-// or a whole second copy, never a part of a file under the target's name.
+// or a whole second copy, never a part of a file under the target's name. A copy is kept only
+// when the source did not change while it was read (its size and its modification and change
+// times, from its descriptor before the first read and after the last, are equal, and the bytes
+// read are that size); the source is removed only as the file copied: taken off its name to a
+// private name beside it (".<name>.rzgone"), confirmed there to be that file of that size and
+// modification time, then removed; anything else goes back to its name and the copy goes.
 // Returns false (and leaves the source in place) when the move cannot be made.
 bool MoveFileNoReplace(const QString& from, const QString& to);
 // The same move for a place checked below a root (a store's or the restore folder's setting;
@@ -36,7 +41,11 @@ enum class TCheckedMove {
     Failed,   // nothing moved: whatever stands at the source's name is still there
     Replaced, // the source's name held something else than the file checked (a link, a FIFO, a
               // device, another file): nothing of it is left at the target (put back, or never read)
-    Kept      // the same, but what the rename took could not be put back: it stands at the target
+    Kept,     // the same, but what the rename took could not be put back: it stands at the target
+              // (across file systems: at the private name beside the source, keptAt)
+    Changed   // across file systems, the file was written to while or after it was copied (a scan
+              // still being written): the copy is gone, the file stays at its name (or, when the
+              // name was taken meanwhile, at the private name keptAt)
 };
 // The same move inside an action (a current TPlaceChecks), a source given no root taken from its
 // folder as the checks hold it (HeldFolderOf): the folder resolved (every link followed) and
@@ -47,9 +56,17 @@ enum class TCheckedMove {
 // looked at without following a link and must be a regular file of that identity, else it is
 // renamed back; across file systems the source is opened without following a link and without
 // blocking, confirmed by its descriptor to be that regular file and copied from it, and removed
-// only while the entry at its name is still that file.
+// only as the file copied (see MoveFileNoReplace). When another file was put at its name after
+// the copy, that file stays; the copy is kept where the file checked is found nowhere else (the
+// other was renamed over it), else it goes and the move is Replaced. keptAt, when given,
+// receives the native place where what was taken off the source's name stands when it could not
+// be put back ("" when it was, or nothing was taken off).
 TCheckedMove MoveFileNoReplaceHeld(const QString& from, const QString& fromRoot, const QString& to,
-                                   const QString& toRoot, const TFileIdentity& checked);
+                                   const QString& toRoot, const TFileIdentity& checked,
+                                   QString* keptAt = nullptr);
+// Called within one file system when the rename of MoveFileNoReplaceHeld is made, before its
+// result is looked at (tests put something at the source's name there); empty in the program.
+void SetMoveRenamedHook(std::function<void()> hook);
 // Called with each folder MoveFileNoReplaceBelow has resolved below a root, before it opens it
 // (tests put a link in its way there); empty in the program.
 void SetMoveResolvedHook(std::function<void(const QString& folder)> hook);

@@ -447,6 +447,177 @@ TEST_P(SourceTest, TheStartTakesNoLinkAtTheScansNameForTheScan)
     EXPECT_TRUE(Records().isEmpty());
 }
 
+// A scan of several parts (a copy reads 64 KiB at a time), its bytes told apart by `tag`, last
+// modified long ago as a scan on the clerk's disk is: a write to it now always moves its time.
+QByteArray ScanBytes(char tag, int size = 200 * 1024)
+{
+    QByteArray data(size, tag);
+    for (int i = 0; i < size; i += 4096)
+        data[i] = char('0' + (i / 4096) % 10);
+    return data;
+}
+
+QString MakeOld(const QString& path, const QByteArray& data)
+{
+    Make(path, data);
+    const struct timespec old[2] = {{1577934000, 0}, {1577934000, 0}}; // 2020-01-02
+    EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), old, 0), 0);
+    return path;
+}
+
+enum class Meddle { AppendedAfterCopy, AppendedWhileCopied, RewrittenWhileCopied, RenamedOverAfterCopy };
+
+// Across file systems (the scanning folder, or a take-out's restore folder, on another file system
+// than the store), the file being moved is written to, or another file is renamed over its name,
+// while its copy is made or after it, before its source goes. A copy is kept only of a file read
+// whole and unchanged, and the source goes only as the file copied: a file still being written
+// fails the action, naming it, with the file whole at its name and nothing of it in the store or
+// the restore folder; another file renamed over the name stays there, and the file copied (whose
+// only bytes left are the copy's) is stored or taken out. Every byte of every file is whole
+// somewhere, nothing is told done that was not, no private name or record is left behind.
+TEST_P(SourceTest, AcrossFileSystemsAFileIsMovedWholeOrNotAtAll)
+{
+    std::unique_ptr<QTemporaryDir> other = OtherFileSystem(dir.path());
+    if (!other)
+        GTEST_SKIP() << "no second file system at /dev/shm for the moves across";
+    const QString changed = "옮길 파일이 복사하는 동안 바뀌어 옮기지 않았습니다! 아직 쓰고 있는 파일일 수 있습니다. "
+                            "확인하십시오.\n";
+    const QByteArray old = ScanBytes('a'), more = ScanBytes('m', 1000), anew = ScanBytes('n'), newer = ScanBytes('z', 5000);
+    struct Case {
+        const char* what;
+        Action action;
+        Meddle meddle;
+        bool done;               // the action is done (else it fails with the changed text)
+        QByteArray atSource;     // what stands at the source's name after the action
+        QByteArray atTarget;     // and at the target ("" nothing)
+    };
+    const Case cases[] = {
+        {"scan appended after its copy", Action::Register, Meddle::AppendedAfterCopy, false, old + more, ""},
+        {"scan appended while copied", Action::Register, Meddle::AppendedWhileCopied, false, old + more, ""},
+        {"scan rewritten in place while copied", Action::Register, Meddle::RewrittenWhileCopied, false, anew, ""},
+        {"new scan renamed over the scan after its copy", Action::Register, Meddle::RenamedOverAfterCopy, true, newer, old},
+        {"card appended after its copy", Action::TakeOut, Meddle::AppendedAfterCopy, false, old + more, ""},
+        {"card rewritten in place while copied", Action::TakeOut, Meddle::RewrittenWhileCopied, false, anew, ""},
+        {"another file renamed over the card after its copy", Action::TakeOut, Meddle::RenamedOverAfterCopy, true, newer, old},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start();
+        const QString away = other->path();
+        QDir(away + "/scan").removeRecursively();
+        QDir(away + "/restore").removeRecursively();
+        QDir().mkpath(away + "/restore");
+        QString source, target;
+        if (c.action == Action::Register) {
+            source = MakeOld(away + "/scan/a.jpg", old);
+            target = store + "/f/a.jpg";
+        } else {
+            source = MakeOld(store + "/f/a.jpg", old);
+            Query q(module->QuorDB);
+            InsertCard(q, "f\\", "a.jpg");
+            target = away + "/restore/re_a.jpg";
+        }
+        bool meddled = false;
+        // The points of the copy reached after the meddling: a copy of a file changed while it was
+        // read is never placed under the target's name (a process ended then would leave it there).
+        QStringList after;
+        const bool whileCopied = c.meddle == Meddle::AppendedWhileCopied || c.meddle == Meddle::RewrittenWhileCopied;
+        SetMoveCopyHook([&](TMoveCopyStep step) {
+            if (meddled)
+                after << (step == TMoveCopyStep::Placed ? "placed" : step == TMoveCopyStep::Copied ? "copied" : "part");
+            if (step != (whileCopied ? TMoveCopyStep::Part : TMoveCopyStep::Placed) || std::exchange(meddled, true))
+                return;
+            if (c.meddle == Meddle::RenamedOverAfterCopy) {
+                MakeOld(source + ".new", newer);
+                ASSERT_EQ(::rename(QFile::encodeName(source + ".new").constData(), QFile::encodeName(source).constData()), 0);
+                return;
+            }
+            // The scanner's own descriptor: appended to, or written anew from its first byte.
+            const bool append = c.meddle != Meddle::RewrittenWhileCopied;
+            const int fd = ::open(QFile::encodeName(source).constData(), O_WRONLY | (append ? O_APPEND : 0));
+            ASSERT_GE(fd, 0);
+            const QByteArray bytes = append ? more : anew;
+            ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+            ::close(fd);
+        });
+        QString message = "done";
+        try {
+            if (c.action == Action::Register)
+                Register(source);
+            else
+                TakeOut(target);
+        } catch (const Error& e) {
+            message = e.message();
+        }
+        SetMoveCopyHook({});
+        ASSERT_TRUE(meddled);
+        EXPECT_EQ(after.join(' ').toStdString(), "");
+        EXPECT_EQ(message.toStdString(), c.done ? std::string("done") : (changed + source).toStdString());
+        EXPECT_EQ(Read(source).toBase64(), c.atSource.toBase64()) << "the file at the source's name is whole";
+        EXPECT_EQ(Read(target).toBase64(), (c.atTarget.isEmpty() ? QByteArray("<none>") : c.atTarget).toBase64());
+        // Nothing else anywhere: no copy, no private name, no record.
+        const QStringList scanFolder = QDir(QFileInfo(source).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        EXPECT_EQ(scanFolder.join(' ').toStdString(), QFileInfo(source).fileName().toStdString());
+        const QStringList targetFolder = QDir(QFileInfo(target).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        EXPECT_EQ(targetFolder.join(' ').toStdString(), c.atTarget.isEmpty() ? "" : QFileInfo(target).fileName().toStdString());
+        EXPECT_EQ(Read(store + "/g/b.jpg"), "card-b");
+        const bool rowThere = c.action == Action::Register ? c.done : !c.done;
+        EXPECT_EQ(Rows().join(' ').toStdString(), rowThere ? "f\\a.jpg g\\b.jpg" : "g\\b.jpg");
+        EXPECT_TRUE(Records().isEmpty()) << Records().join(' ').toStdString();
+    }
+}
+
+// On one file system a FIFO put at the file's name before its move is taken by the rename and
+// found to be no file of the action; a new scan written at the name meanwhile leaves it no way
+// back. A registration (moved to a free name) and a move within the store (as to another year)
+// alike fail and say where the FIFO stands: at the move's target; the new scan stays at its
+// name, the file checked where it was put aside, and no row changes.
+TEST_P(SourceTest, AReplacementThatCannotGoBackFailsTheActionAndSaysWhereItStands)
+{
+    for (const Action action : {Action::Register, Action::MoveWithin}) {
+        SCOPED_TRACE(int(action));
+        Start();
+        QString source, target;
+        if (action == Action::Register) {
+            source = Make(scans + "/a.jpg", "scan-a");
+            target = store + "/f/a.jpg";
+        } else {
+            source = Make(store + "/f/a.jpg", "card-a");
+            Query q(module->QuorDB);
+            InsertCard(q, "f\\", "a.jpg");
+            target = store + "/h/a.jpg";
+        }
+        TStoreHooks hooks;
+        hooks.beforeMove = [&](const QString&, const QString&) {
+            ASSERT_TRUE(QFile::rename(source, source + ".real"));
+            ASSERT_TRUE(test::MakeFifo(source));
+        };
+        SetStoreHooks(&hooks);
+        SetMoveRenamedHook([&] { Make(source, "scanned again"); });
+        QString message = "done";
+        test::ReturnsWithoutBlocking("replacement kept", {source}, [&] {
+            try {
+                if (action == Action::Register)
+                    Register(source);
+                else
+                    MoveWithin();
+            } catch (const Error& e) {
+                message = e.message();
+            }
+        });
+        SetMoveRenamedHook({});
+        SetStoreHooks(nullptr);
+        EXPECT_EQ(message.toStdString(), ("옮길 파일이 확인한 뒤에 다른 것으로 바뀌어 옮기지 않았습니다! 확인하십시오.\n" + source
+                                          + "\n바뀐 것은 옮긴 위치에 남아 있습니다: " + target)
+                                             .toStdString());
+        EXPECT_EQ(TypeAt(target), mode_t(S_IFIFO));
+        EXPECT_EQ(Read(source), "scanned again");
+        EXPECT_EQ(Read(source + ".real"), action == Action::Register ? "scan-a" : "card-a");
+        EXPECT_EQ(Rows().join(' ').toStdString(), action == Action::Register ? "g\\b.jpg" : "f\\a.jpg g\\b.jpg");
+        EXPECT_TRUE(Records().isEmpty()) << Records().join(' ').toStdString();
+    }
+}
+
 RZ_INSTANTIATE_ENGINES(SourceTest);
 
 } // namespace
