@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <limits>
 #include <optional>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -677,18 +678,53 @@ LineUse Use(Resolver& resolver, const OwnedFolders& owned, const QString& from, 
 
 // ---- the message --------------------------------------------------------------------------
 
-// Removes the lists of prefix older than kRecoveryListDays: regular files of the lists' names
-// only (a link, a folder or anything else of such a name stays; nothing is followed).
+// True when name is one the writer gives a list of prefix (TListedMessage::PlaceList): the
+// prefix, a day as yyyyMMdd, nothing or "_2" ... "_<kRestoreNameAttempts>", then ".txt", each
+// exactly as written (letter case too). A name read from a folder is bytes, and is only compared.
+bool ListName(const QByteArray& name, const QByteArray& prefix)
+{
+    static const QRegularExpression form(QStringLiteral("\\A([0-9]{8})(?:_([1-9][0-9]{0,8}))?\\.txt\\z"));
+    if (!name.startsWith(prefix))
+        return false;
+    const QRegularExpressionMatch m = form.match(QString::fromLatin1(name.mid(prefix.size())));
+    if (!m.hasMatch() || !QDate::fromString(m.captured(1), QStringLiteral("yyyyMMdd")).isValid())
+        return false;
+    if (m.captured(2).isEmpty())
+        return true;
+    const int n = m.captured(2).toInt();
+    return n >= 2 && n <= kRestoreNameAttempts;
+}
+
+// Removes the lists of prefix older than kRecoveryListDays: regular files of the lists' own names
+// only (a link, a folder or anything else of such a name stays, as does any other name). The
+// folder is opened once, and must be the user's own 0700 folder; each name is looked at and
+// removed in what was opened, never followed.
 void RemoveOldLists(const QString& folder, const QString& prefix)
 {
     const qint64 before = QDateTime::currentSecsSinceEpoch() - qint64(kRecoveryListDays) * 24 * 3600;
-    const QStringList names = QDir(folder).entryList({prefix + QStringLiteral("*.txt")}, QDir::Files | QDir::System);
-    for (const QString& name : names) {
-        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
-        struct stat st;
-        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_mtime < before)
-            ::unlink(path.constData());
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st;
+    DIR* dir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700
+        ? ::fdopendir(fd)
+        : nullptr;
+    if (!dir) {
+        ::close(fd);
+        return;
     }
+    const QByteArray own = prefix.toUtf8();
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (ListName(name, own))
+            names << name;
+    }
+    for (const QByteArray& name : std::as_const(names))
+        if (::fstatat(::dirfd(dir), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && st.st_mtime < before)
+            ::unlinkat(::dirfd(dir), name.constData(), 0);
+    ::closedir(dir);
 }
 
 // The message of a recovery: its headings and files, in the box as every list of files is shown.

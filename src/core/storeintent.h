@@ -198,7 +198,8 @@ inline constexpr int kShownLines = 12;
 // of one user may start together): written into a new hidden file, then given the first free
 // name of kRecoveryListPrefix + the day + ".txt", the same with "_2", "_3", ... (a name where
 // anything stands, a link too, is passed over, never replaced or written through). When a
-// list is written, the lists older than kRecoveryListDays go: regular files of such names only.
+// list is written, the start's lists older than kRecoveryListDays go: regular files of exactly
+// such names only (as written, letter case too: no "_1", no "_02"; another name stays).
 inline const QString kRecoveryListPrefix = QStringLiteral("recovery-");
 inline constexpr int kRecoveryListDays = 30;
 
@@ -207,7 +208,7 @@ inline constexpr int kRecoveryListDays = 30;
 // files the rest names and where the whole message (head, every line, tail) was written: a
 // list in the folder given (the records' folder), written as the start's list is, under the
 // first free name of prefix + the day + ".txt" ("_2", "_3", ...). Writing one removes the
-// lists of that prefix older than kRecoveryListDays. A message that fits writes no list. When
+// lists of that prefix (and no other) older than kRecoveryListDays. A message that fits writes no list. When
 // none can be written (no records' folder, one the program does not use, a full disk) the box
 // says so instead of the list's name. tail ends the box whatever its length (the line that says
 // where the action's record was set aside).

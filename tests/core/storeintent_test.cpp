@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QTemporaryDir>
+#include <iostream>
 #include <map>
 #include <tuple>
 
@@ -1169,6 +1170,224 @@ TEST_P(IntentTest, OldListsGoWhenANewOneIsWritten)
     EXPECT_EQ(Read(outside), "outside");
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(Read(other), "notes");
+}
+
+// ---- the lists' writer on its own ----------------------------------------------------------
+
+// Sets path's times (not through a link) to the second given.
+void SetTimes(const QString& path, time_t when)
+{
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = when;
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0)
+        << path.toStdString();
+}
+
+// 2 January 2020, noon (UTC): a list of that day, long past kRecoveryListDays.
+constexpr time_t kOldListTime = 1577966400;
+
+// Every name in folder, hidden ones too.
+QStringList NamesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A message of head, `files` lines naming a file each and tail, written through a writer of
+// prefix into folder; returns the box.
+QString LongMessage(const QString& folder, const QString& prefix, int files, const QString& tail = QString())
+{
+    TListedMessage message(folder, prefix, "머리\n\n");
+    for (int i = 0; i < files; ++i)
+        message.Add(QString("  /scan/f%1.jpg").arg(i), true);
+    return message.Finish(tail);
+}
+
+// The list's writer prunes the lists of its own prefix only, and of those only the names it gives
+// them, exactly as written: the prefix, a day, "" or "_2", "_3" ..., ".txt". Other letter cases,
+// other middles, numbers it never writes ("_1", "_0", "_02"), the other prefix's lists and a
+// link, folder or FIFO of a list's name all stay, though every one is as old.
+TEST(ListedMessage, OldListsGoOnlyUnderTheNamesTheWriterGivesThem)
+{
+    enum Entry { File, Link, Folder, Fifo };
+    struct Case {
+        const char* name; // "P": the writer's prefix, "O": the other prefix, "U": the writer's in capitals
+        Entry entry;
+        bool pruned;
+    };
+    const Case cases[] = {
+        {"P20200102.txt", File, true},
+        {"P20200102_2.txt", File, true},
+        {"P20200102_10.txt", File, true},
+        {"Pnotes.txt", File, false},
+        {"U20200102.TXT", File, false},
+        {"P20200102.TXT", File, false},
+        {"U20200102.txt", File, false},
+        {"P2020010.txt", File, false},
+        {"P202001021.txt", File, false},
+        {"P20201302.txt", File, false}, // no such day
+        {"P20200102_1.txt", File, false},
+        {"P20200102_0.txt", File, false},
+        {"P20200102_02.txt", File, false},
+        {"P20200102_.txt", File, false},
+        {"P20200102_2_2.txt", File, false},
+        {"P20200102.txt.bak", File, false},
+        {"P20200102.txt\n", File, false},
+        {"xP20200102.txt", File, false},
+        {"P２０２００１０２.txt", File, false}, // digits of another script
+        {"O20200102.txt", File, false},
+        {"O20200102_2.txt", File, false},
+        {"P20200103.txt", Link, false},
+        {"P20200104.txt", Folder, false},
+        {"P20200105.txt", Fifo, false},
+    };
+    for (const auto& [prefix, other] : {std::pair{kActionListPrefix, kRecoveryListPrefix},
+                                        std::pair{kRecoveryListPrefix, kActionListPrefix}}) {
+        SCOPED_TRACE(prefix.toStdString());
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("intent");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+        const QString outside = Make(dir.filePath("outside.txt"), "outside");
+        QStringList stay;
+        for (const Case& c : cases) {
+            const QString name = QString::fromUtf8(c.name)
+                                     .replace("P", prefix)
+                                     .replace("O", other)
+                                     .replace("U", prefix.toUpper());
+            const QString path = folder + "/" + name;
+            switch (c.entry) {
+            case File: Make(path, "old"); break;
+            case Link: ASSERT_TRUE(QFile::link(outside, path)); break;
+            case Folder: ASSERT_TRUE(QDir().mkdir(path)); break;
+            case Fifo: ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); break;
+            }
+            SetTimes(path, kOldListTime);
+            if (!c.pruned)
+                stay << name;
+        }
+        SetTimes(outside, kOldListTime);
+
+        const QString box = LongMessage(folder, prefix, 2 * kShownLines);
+        const QString list = prefix + QDate::currentDate().toString("yyyyMMdd") + ".txt";
+        ASSERT_TRUE(box.endsWith("전체 목록에 있습니다:\n" + folder + "/" + list)) << box.toStdString();
+        stay << list;
+        stay.sort();
+        EXPECT_EQ(NamesIn(folder).join(" | ").toStdString(), stay.join(" | ").toStdString());
+        EXPECT_EQ(Read(outside), "outside");
+    }
+}
+
+// A records' folder the program does not use (a link to a folder others may enter, a folder of
+// another user) gets no list, not even a hidden start of one: the box says that the list of the
+// rest cannot be written and names the folder, and the line that ends the box still ends it.
+TEST(ListedMessage, ARefusedRecordsFolderGetsNoListAndTheBoxSaysSo)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* what;
+        bool link;       // the records' folder is a link to the folder made
+        mode_t mode;     // the folder made
+        bool otherUser;  // the folder made belongs to another user (only root can make one)
+    };
+    const Case cases[] = {
+        {"a link to a folder others may enter", true, 0755, false},
+        {"a link to another user's 0700 folder", true, 0700, true},
+        {"another user's folder", false, 0755, true},
+    };
+    const QString tail = "작업 기록은 따로 두었습니다: /intent/1.intent.set-aside";
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.otherUser && ::geteuid() != 0) {
+            std::cout << "  (" << c.what << ": not root, no folder of another user can be made)\n";
+            continue;
+        }
+        const QString made = dir.filePath(QString("made%1").arg(++n));
+        ASSERT_TRUE(QDir().mkdir(made));
+        ASSERT_EQ(::chmod(QFile::encodeName(made).constData(), c.mode), 0);
+        if (c.otherUser) {
+            ASSERT_EQ(::chown(QFile::encodeName(made).constData(), 65534, 65534), 0);
+        }
+        const QString folder = c.link ? dir.filePath(QString("intent%1").arg(n)) : made;
+        if (c.link) {
+            ASSERT_TRUE(QFile::link(made, folder));
+        }
+
+        const QString box = LongMessage(folder, kActionListPrefix, 2 * kShownLines, tail);
+        QString expected = "머리\n\n";
+        for (int i = 0; i < kShownLines; ++i)
+            expected += QString("  /scan/f%1.jpg\n").arg(i);
+        expected += QString("\n그 밖의 파일 %1개의 목록을 쓸 수 없습니다:\n%2\n\n%3").arg(kShownLines).arg(folder, tail);
+        EXPECT_EQ(box.toStdString(), expected.toStdString());
+        EXPECT_EQ(NamesIn(made).join(" | ").toStdString(), "");
+        struct stat st;
+        ASSERT_EQ(::lstat(QFile::encodeName(made).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode); // no mode changed through the link
+    }
+}
+
+// The list holds the whole message as the box would: the head, every line, and last the line
+// that ends the box (where the action's record was set aside).
+TEST(ListedMessage, TheListEndsWithTheBoxsLastLine)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("intent");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    const QString tail = "작업 기록은 따로 두었습니다: " + folder + "/1.intent.set-aside";
+    const int files = kShownLines + 5;
+    const QString box = LongMessage(folder, kActionListPrefix, files, tail);
+    ASSERT_TRUE(box.endsWith("\n\n" + tail)) << box.toStdString();
+    const QString list = box.section('\n', -3, -3);
+    QString whole = "머리\n\n";
+    for (int i = 0; i < files; ++i)
+        whole += QString("  /scan/f%1.jpg\n").arg(i);
+    whole += tail + "\n";
+    EXPECT_EQ(Read(list).toStdString(), whole.toStdString()) << list.toStdString();
+}
+
+// A start's list prunes the old lists of the starts only, a store action's those of the actions
+// only: old lists of both kinds stand in the records' folder when each writes one.
+TEST_P(IntentTest, EachListPrunesOnlyItsOwnKindsLists)
+{
+    const QStringList actions{kActionListPrefix + "20200102.txt", kActionListPrefix + "20200102_2.txt"};
+    const QStringList starts{kRecoveryListPrefix + "20200102.txt", kRecoveryListPrefix + "20200102_2.txt"};
+    const auto plantOld = [this](const QStringList& names) {
+        for (const QString& name : names) {
+            Make(intents + "/" + name, "old");
+            SetTimes(intents + "/" + name, kOldListTime);
+        }
+    };
+    const QString today = QDate::currentDate().toString("yyyyMMdd");
+
+    // A start of a record of more files than its box shows (none of them in either place).
+    std::vector<Planted> moves;
+    for (int i = 0; i < 2 * kShownLines; ++i)
+        moves.push_back({scans + QString("/f%1.jpg").arg(i), store + QString("/f%1.jpg").arg(i)});
+    Plant("card", moves);
+    plantOld(actions + starts);
+    const QString text = RecoverStoreActions(module->QuorDB);
+    const QString startList = kRecoveryListPrefix + today + ".txt";
+    ASSERT_TRUE(text.endsWith("\n" + intents + "/" + startList)) << text.toStdString();
+    QStringList left = actions + QStringList{startList};
+    left.sort();
+    EXPECT_EQ(NamesIn(intents).filter(".txt").join(" | ").toStdString(), left.join(" | ").toStdString());
+
+    // An action undone by its caller, of more files than its box shows.
+    plantOld(starts);
+    QString box;
+    {
+        TStoreUnit unit(module->QuorDB, {"card", "토지대장 등록"});
+        for (int i = 0; i < 2 * kShownLines; ++i)
+            unit.Move(Make(scans + QString("/g%1.jpg").arg(i), "g"), store + QString("/g%1.jpg").arg(i));
+        box = unit.Abort("취소");
+    }
+    const QString actionList = kActionListPrefix + today + ".txt";
+    ASSERT_TRUE(box.endsWith("\n" + intents + "/" + actionList)) << box.toStdString();
+    left = starts + QStringList{startList, actionList};
+    left.sort();
+    EXPECT_EQ(NamesIn(intents).filter(".txt").join(" | ").toStdString(), left.join(" | ").toStdString());
 }
 
 // A start held after it wrote its list (RZ_LIST_HELD names the test's folder) while the test
