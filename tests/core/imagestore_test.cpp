@@ -670,6 +670,8 @@ constexpr int kStoreCostActions = 10;
 // store at depth 0 and one twelve levels deeper, the plain no-replace move of 40 scans, then
 // actions storing 10 and 40 scans in one folder each, as a book's registration stores its pages
 // (each file: the folder made sure of, a free name, the move, its row), each between marks.
+// Then card actions of one scan each with no kind and with eight registered, and with eight
+// registered one action of 3 scans and one of 30 from one scanning folder.
 TEST(StoreCostClient, MovesBetweenMarks)
 {
     const QStringList given = qEnvironmentVariable("RZ_STORE_COST").split('|');
@@ -768,6 +770,33 @@ TEST(StoreCostClient, MovesBetweenMarks)
         }
         CostMark("rz-cost-end");
     }
+    // Every kind still registered: one action of 3 scans and one of 30, from one scanning folder
+    // as a book's registration takes its pages.
+    for (const int n : {3, 30}) {
+        QStringList files;
+        for (int i = 0; i < n; ++i) {
+            QFile f(scans + QString("many%1_%2.jpg").arg(n).arg(i));
+            f.open(QIODevice::WriteOnly);
+            f.write("scan");
+            files << f.fileName();
+        }
+        const QString folder = QString("%1\\").arg(2100 + n);
+        CostMark("rz-cost-begin kinds" + QByteArray::number(n));
+        {
+            TStoreUnit unit(module->QuorDB, {"card", "토지대장 등록"});
+            MakeStoreFolder(own, folder);
+            QString first;
+            for (const QString& scan : files) {
+                const QString name = unit.MoveToFreeName(scan, own, folder, QFileInfo(scan).fileName(),
+                                                         [](const QString& n) { return "x" + n; }, holds);
+                unit.Exec(module->ExeQuery, 1, [&](Query& q) { InsertCard(q, folder, name); });
+                if (first.isEmpty())
+                    first = name;
+            }
+            unit.Commit(TStoreKey{"c_cardfile", {{"path", folder}, {"name", first}}});
+        }
+        CostMark("rz-cost-end");
+    }
     SetStoreIntentPlace({});
 }
 
@@ -834,6 +863,14 @@ TEST_P(StoreTest, AnActionChecksItsPlacesOnceNotForEveryFile)
         EXPECT_EQ(added(section), kStoreCostActions) << section.toStdString();
     const double perAction = (calls.value("kinds") - calls.value("nokinds")) / kStoreCostActions;
     EXPECT_LE(perAction, 3 * StoreCostSections().size()) << "per action with every kind registered";
+    // An action of many scans from one folder checks the kinds' stores as one of a few does: the
+    // settings read, and each other kind's store root named, as often for 30 scans as for 3.
+    EXPECT_GE(naming["kinds3"]["settings"], 1);
+    EXPECT_EQ(naming["kinds30"]["settings"], naming["kinds3"]["settings"]);
+    for (const QString& section : StoreCostSections().mid(1)) {
+        EXPECT_GE(naming["kinds3"][section], 1) << section.toStdString();
+        EXPECT_EQ(naming["kinds30"][section], naming["kinds3"][section]) << section.toStdString();
+    }
 }
 
 // A commit whose outcome cannot be told leaves the files where the action put them, and the
@@ -976,6 +1013,10 @@ TEST_P(StoreTest, ALongActionBoxShowsAScreenfulAndListsEveryFile)
         }
         const QByteArray whole = Read(list);
         EXPECT_TRUE(whole.startsWith((c.first + "\n").toUtf8())) << whole.left(200).toStdString();
+        // The list ends as the box does: with the line that names the set-aside record.
+        if (c.end == SavedMoved) {
+            EXPECT_TRUE(whole.endsWith(("\n" + after.value(3) + "\n").toUtf8())) << whole.right(300).toStdString();
+        }
         for (int i = 0; i < n; ++i)
             EXPECT_TRUE(whole.contains(QString("/f%1.jpg\n").arg(i).toUtf8())) << i;
         EXPECT_FALSE(lists.contains(list));
