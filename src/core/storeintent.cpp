@@ -1110,10 +1110,44 @@ Settled SettleFile(const RecordMove& m, bool committed, const OwnedFolders& owne
     return {Settled::Stayed, other, target};
 }
 
+// A move across file systems takes its source off its name (to a private name beside it) before
+// it removes it: one that ended there left the whole file under that name. Put back at `place`
+// (held in folder) when nothing stands there and the file under the private name is the move's
+// own: at its source (`source`) the file the record names (its identity and time where the
+// record has them), beside the move's other place a copy of it (its size, its time as the other
+// file system kept it). The settling then finds the file at both places, as after any move
+// across file systems ended before its source went.
+void PutBackTakenOff(const TFolderHandle& folder, const QString& place, const RecordMove& m, bool source)
+{
+    const QString name = QFileInfo(place).fileName();
+    if (!folder.ok() || AnythingIn(folder, name))
+        return;
+    for (int n = 1; n <= kTakenOffNames; ++n) {
+        const QString taken = TakenOffName(name, n);
+        const int fd = OpenRegularFileIn(folder, taken);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        const bool read = ::fstat(fd, &st) == 0;
+        ::close(fd);
+        if (!read || st.st_size != m.size)
+            continue;
+        const TMoveSource& then = m.source;
+        const bool own = !then.known
+            || (source ? quint64(st.st_dev) == then.device && quint64(st.st_ino) == then.inode
+                        && st.st_mtim.tv_sec == then.seconds && st.st_mtim.tv_nsec == then.nanoseconds
+                       : st.st_mtim.tv_sec >= then.seconds - 2 && st.st_mtim.tv_sec <= then.seconds + 2);
+        if (own && MoveFileNoReplaceAt(folder, taken, folder, name))
+            return;
+    }
+}
+
 // The same, after the hidden copies of a move across file systems ended on the way into the
-// store or back out of it.
+// store or back out of it, and the files such a move left off their names.
 Settled Settle(const RecordMove& m, bool committed, const OwnedFolders& owned, const TLeaving& leaving, Rules undo)
 {
+    PutBackTakenOff(FolderOfPlace(m.from), m.from, m, true);
+    PutBackTakenOff(FolderOfPlace(m.to), m.to, m, false);
     QStringList copies;
     for (const QString& copy : {ClearLeftCopy(m.to, m.from, m.size), ClearLeftCopy(m.from, m.to, m.size)})
         if (!copy.isEmpty())
@@ -1208,6 +1242,10 @@ Settled SettleScan(const RecordMove& m, bool committed, const QString& restoreFo
 Settled SettleIntoStore(const RecordMove& m, bool committed, const QString& restoreFolder, const TLeaving& leaving,
                         bool recordOwn)
 {
+    // Back at its name in the clerk's folder only where the scan may go back there at all.
+    if (TFolderHandle back; ReturnRefused(m.from, recordOwn, back).isEmpty())
+        PutBackTakenOff(back, m.from, m, true);
+    PutBackTakenOff(FolderOfPlace(m.to), m.to, m, false);
     QStringList copies;
     if (const QString copy = ClearLeftCopy(m.to, m.from, m.size); !copy.isEmpty())
         copies << copy;

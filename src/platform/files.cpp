@@ -378,9 +378,8 @@ TCheckedMove moveNoReplace(const QString& from, const QString& fromRoot, const Q
 // it until it is confirmed to be the file copied.
 int takeOffName(int dir, const QByteArray& name, QByteArray& taken)
 {
-    for (int n = 1; n <= 9; ++n) {
-        taken = QByteArrayLiteral(".") + name + (n == 1 ? QByteArray() : "." + QByteArray::number(n))
-            + QByteArrayLiteral(".rzgone");
+    for (int n = 1; n <= kTakenOffNames; ++n) {
+        taken = QFile::encodeName(TakenOffName(QFile::decodeName(name), n));
         const int err = renameNoReplace(dir, name, dir, taken);
         if (err != EEXIST)
             return err;
@@ -859,6 +858,12 @@ QString ResolvedPlace(const QString& path)
 {
     TPlaceChecks* checks = TPlaceChecks::Current();
     return checks ? checks->Resolved(path) : ResolvedPath(path);
+}
+
+QString TakenOffName(const QString& name, int n)
+{
+    return QLatin1Char('.') + name + (n <= 1 ? QString() : QLatin1Char('.') + QString::number(n))
+        + QStringLiteral(".rzgone");
 }
 
 QString MoveCopyName(const QString& to)

@@ -183,6 +183,11 @@ private:
 QString ResolvedPlace(const QString& path);
 // The hidden copy of a move across file systems to `to` (native): ".<name>.rzcopy" beside it.
 QString MoveCopyName(const QString& to);
+// The private name beside a source that a move across file systems takes the source off its
+// name to before removing it: n = 1 ".<name>.rzgone", then ".<name>.<n>.rzgone" up to
+// kTakenOffNames (a process ended on the way leaves the whole file under it).
+inline constexpr int kTakenOffNames = 9;
+QString TakenOffName(const QString& name, int n);
 // Points of a move across file systems: the first part of the copy is written (the rest not
 // yet); the copy is complete and flushed; the copy is in place under the target's name (the
 // source not yet deleted).

@@ -618,6 +618,81 @@ TEST_P(SourceTest, AReplacementThatCannotGoBackFailsTheActionAndSaysWhereItStand
     }
 }
 
+// A registration across file systems ended (a kill) after its move had taken the scan off its
+// name to the private name beside it, before it removed it: the store holds the copy, the scan
+// is whole under the private name. The start puts the scan back at its name when the private
+// name holds the very file the record names, then settles the move as one that ended before its
+// source went: not saved, the scan stays and the copy goes; saved, the copy stays and the scan
+// goes; nothing is left under the private name. A private name holding another file is left as
+// it is.
+TEST_P(SourceTest, TheStartPutsBackAScanAMoveEndedWithOffItsName)
+{
+    std::unique_ptr<QTemporaryDir> other = OtherFileSystem(dir.path());
+    if (!other)
+        GTEST_SKIP() << "no second file system at /dev/shm for the moves across";
+    const QByteArray bytes = ScanBytes('a');
+    struct Case {
+        const char* what;
+        bool saved;
+        bool own; // the private name holds the scan itself (else another file of its size)
+    };
+    for (const Case& c : {Case{"not saved", false, true}, Case{"saved", true, true}, Case{"another file", false, false}}) {
+        SCOPED_TRACE(c.what);
+        Start();
+        // The kind's scanning folder, on the other file system.
+        const QString scanFolder = other->path() + "/scan";
+        QDir(scanFolder).removeRecursively();
+        test::UseCardPlaces(intents, store, restore, scanFolder);
+        const QString scan = MakeOld(scanFolder + "/a.jpg", bytes);
+        const QString taken = scanFolder + "/.a.jpg.rzgone", target = store + "/f/a.jpg";
+        // The scan keeps a second name, which the move leaves: the file as the kill left it.
+        bool linked = false;
+        SetMoveCopyHook([&](TMoveCopyStep step) {
+            if (step == TMoveCopyStep::Placed && !std::exchange(linked, true))
+                ASSERT_EQ(::link(QFile::encodeName(scan).constData(), QFile::encodeName(taken).constData()), 0);
+        });
+        QByteArray left;
+        QString name;
+        TStoreHooks hooks;
+        hooks.step = [&](TStoreStep step, int) {
+            if (step == (c.saved ? TStoreStep::Marked : TStoreStep::Moved)) {
+                name = Records().front();
+                left = Read(intents + "/" + name);
+            }
+        };
+        if (!c.saved)
+            hooks.beforeExec = [] { throw Error("ended"); };
+        SetStoreHooks(&hooks);
+        try {
+            Register(scan);
+        } catch (const Error&) {
+        }
+        SetStoreHooks(nullptr);
+        SetMoveCopyHook({});
+        ASSERT_FALSE(left.isEmpty());
+        if (!c.saved) // undone, the copy came back: where the kill left it
+            ASSERT_TRUE(MoveFileNoReplace(scan, target));
+        if (!c.own) {
+            ASSERT_TRUE(QFile::remove(taken));
+            MakeOld(taken, ScanBytes('o'));
+        }
+        ASSERT_EQ(TypeAt(scan), 0u);
+        Make(intents + "/" + name, left);
+
+        const QString text = RecoverStoreActions(module->QuorDB);
+        const QStringList inScan = QDir(scanFolder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        EXPECT_EQ(inScan.join(' ').toStdString(), c.saved ? "" : c.own ? "a.jpg" : ".a.jpg.rzgone a.jpg") << text.toStdString();
+        if (!c.saved)
+            EXPECT_EQ(Read(scan).toBase64(), bytes.toBase64());
+        if (!c.own)
+            EXPECT_EQ(Read(taken).toBase64(), ScanBytes('o').toBase64());
+        EXPECT_EQ(Read(target).toBase64(), (c.saved ? bytes : QByteArray("<none>")).toBase64());
+        EXPECT_EQ(Rows().join(' ').toStdString(), c.saved ? "f\\a.jpg g\\b.jpg" : "g\\b.jpg");
+        EXPECT_TRUE(Records().isEmpty()) << text.toStdString();
+    }
+    test::UseCardPlaces(intents, store, restore, scans);
+}
+
 RZ_INSTANTIATE_ENGINES(SourceTest);
 
 } // namespace
