@@ -1526,16 +1526,17 @@ TEST_P(IntentTest, RecordsFolderThatIsALinkIsUsedOnlyForTheUsersOwnFolder)
 
 // Recovery work follows the size of the record, also for a committed record whose moves are
 // checked against the later ones: ten times the lines take about ten times the processor time
-// (the least of two runs; the time the database server spends is not this process's), whatever
-// else the machine runs. Each line costs a look at its places and a question of the rows: a few
-// hundred lines are enough to tell a pass that looks at the record's places again for each line
-// from a linear one.
+// (the least of three runs; the time the database server spends is not this process's),
+// whatever else the machine runs. Each line costs a look at its places and a question of the
+// rows: thirty and three hundred lines tell a pass that looks at the record's places again for
+// each line (fifty times the time or more) from a linear one (about eight times), and take
+// little time under the sanitizers.
 TEST_P(IntentTest, RecoveryTimeFollowsTheRecord)
 {
     Insert("", "a.jpg");
     const auto run = [this](int n) {
         double best = std::numeric_limits<double>::max();
-        for (int attempt = 0; attempt < 2; ++attempt) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
             QDir(intents).removeRecursively();
             std::vector<Planted> moves;
             for (int i = 0; i < n; ++i)
@@ -1548,10 +1549,10 @@ TEST_P(IntentTest, RecoveryTimeFollowsTheRecord)
         }
         return best;
     };
-    const double small = run(300);
-    const double large = run(3000);
+    const double small = run(30);
+    const double large = run(300);
     EXPECT_LT(large, test::kLinearGrowthBound * small)
-        << "300 lines: " << small * 1000 << " ms, 3000 lines: " << large * 1000 << " ms";
+        << "30 lines: " << small * 1000 << " ms, 300 lines: " << large * 1000 << " ms";
 }
 
 // A scan is in the store only at the size its record gives: a partial copy of another size
