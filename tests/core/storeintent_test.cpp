@@ -1927,6 +1927,141 @@ TEST_P(IntentTest, AHandWrittenRecordIsCheckedBeforeItIsActedOn)
     }
 }
 
+// A take-out saved while the restore folder it moved the stored file into was moved away: the
+// unit set its record aside with the folder as it held it. The start that finds the record
+// still under its name calls that folder the restore folder, as the unit's box does, wherever
+// it went: also when nothing stands at the restore folder's name any more, when the settings
+// name the restore folder through a link that now leads nowhere (the folder held is not the
+// name the settings give), and when the restore folder lies inside the kind's store.
+TEST_P(IntentTest, ATakeOutsFolderMovedAwayIsCalledTheRestoreFolder)
+{
+    struct Case {
+        const char* what;
+        QString setting; // the restore folder as the settings name it, relative
+        QString held;    // the folder the unit held (it went to held + ".old"), relative
+    };
+    const Case cases[] = {
+        {"moved away, nothing left at its name", "restore", "restore"},
+        {"named by the settings through a link that leads nowhere now", "restore", "restore.real"},
+        {"inside the kind's store", "store/restore", "store/restore"},
+    };
+    const QString root = dir.path() + "/";
+    const QString record = intents + "/0000000000001-1-1.intent";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        QDir(restore).removeRecursively();
+        if (c.held != c.setting)
+            ASSERT_TRUE(QFile::link(root + c.held, root + c.setting));
+        test::UseCardPlaces(intents, store, root + c.setting, scans);
+        Make(root + c.held + ".old/a.jpg", "A");
+        const QString lines = QString(R"({"record":1,"section":"card","title":"토지대장 복구"}
+{"move":["@store/f/a.jpg","@%1/a.jpg"],"size":1}
+{"key":{"table":"c_cardfile","where":[["path","f\\"],["name","a.jpg"]],"found":false}}
+{"committed":true}
+{"aside":{"folders":[{"folder":"@%2","now":"@%2.old"}],"places":["@%2.old/a.jpg"]}}
+)").arg(c.setting, c.held);
+        Make(record, QString(lines).replace("@", root).toUtf8());
+        ASSERT_EQ(::chmod(QFile::encodeName(record).constData(), 0600), 0);
+
+        ExpectStart(QString("토지대장 복구: 저장했지만 작업 도중에 복구 폴더가 다른 곳으로 옮겨졌습니다. 파일을 옮기지 "
+                            "않았습니다. 파일 위치:\n  복구 폴더: @%1 → @%1.old\n  @%1.old/a.jpg\n"
+                            "  작업 기록은 다음 시작부터 보이지 않도록 따로 두었습니다: #.set-aside")
+                        .arg(c.held),
+                    record, {{c.held + ".old/a.jpg", "A"}, {"store/f/a.jpg", ""}}, true);
+        QFile::remove(root + c.setting);
+    }
+}
+
+// The start of IntentTest.AKeptRecordIsOnTheDiskBeforeItReplacesTheOld, run under strace
+// (RZ_REWRITE_ORDER: the engine and the test's folder, whose record it finishes).
+TEST(RewriteOrderClient, StartKeepsARecord)
+{
+    const QStringList given = qEnvironmentVariable("RZ_REWRITE_ORDER").split('|');
+    if (given.size() != 2)
+        GTEST_SKIP() << "runs only as the start of IntentTest.AKeptRecordIsOnTheDiskBeforeItReplacesTheOld";
+    test::TestDb db{given[0] == "Postgres" ? test::Engine::Postgres : test::Engine::Sqlite, false};
+    const QString folder = given[1];
+    test::UseCardPlaces(folder + "/intent", folder + "/store", folder + "/restore", folder + "/scan");
+    const QString text = RecoverStoreActions(module->QuorDB);
+    SetStoreIntentPlace({});
+    EXPECT_TRUE(text.contains("작업 기록을 남겨 두었습니다: " + folder + "/intent/")) << text.toStdString();
+}
+
+// A record the start acted on and keeps is written again whole before it takes the old one's
+// name, and its folder is flushed after: a power cut at any point leaves either the old record
+// or the new one, each whole on the disk. Seen in the order of the calls a traced start makes:
+// the new hidden record written and flushed, renamed over the old, then the records' folder
+// flushed.
+TEST_P(IntentTest, AKeptRecordIsOnTheDiskBeforeItReplacesTheOld)
+{
+    const QString strace = QStandardPaths::findExecutable("strace");
+    if (strace.isEmpty())
+        GTEST_SKIP() << "no strace to see the order of the calls";
+    // Not saved: the scan in the store goes back; the other is at neither place and keeps the
+    // record, written again with its line alone.
+    Make(store + "/a.jpg", "A");
+    QDir().mkpath(store + "/f");
+    Plant("card", {{scans + "/a.jpg", store + "/a.jpg"}, {scans + "/b.jpg", store + "/f/b.jpg"}});
+    const QString name = Records().front();
+    ASSERT_EQ(::chmod(QFile::encodeName(intents).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(intents + "/" + name).constData(), 0600), 0);
+
+    const QString log = dir.filePath("calls.log");
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("RZ_REWRITE_ORDER", QString(test::EngineName(GetParam())) + "|" + dir.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    client.setProcessEnvironment(env);
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    // -y names the file behind each descriptor; every thread followed.
+    client.start(strace, {"-f", "-qq", "-y", "-e", "trace=write,fsync,fdatasync,rename,renameat,renameat2", "-e",
+                          "signal=none", "-o", log, QCoreApplication::applicationFilePath(),
+                          "--gtest_filter=RewriteOrderClient.*"});
+    ASSERT_TRUE(client.waitForFinished(120000));
+    const QByteArray out = client.readAll();
+    // A machine that forbids tracing (a container without ptrace) cannot show the order.
+    if (out.contains("ptrace") && !out.contains("[  PASSED  ]"))
+        GTEST_SKIP() << "strace cannot trace here: " << out.left(200).toStdString();
+    ASSERT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    EXPECT_EQ(Read(scans + "/a.jpg"), "A");
+    const QByteArray kept = RecordText();
+    EXPECT_TRUE(kept.contains("b.jpg") && !kept.contains("a.jpg")) << kept.toStdString();
+
+    // The calls on the records' folder and the new record, in their order (a run of writes is
+    // one step).
+    const QString fresh = intents + "/." + name + ".new";
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList steps;
+    const auto step = [&steps](const QString& s) {
+        if (steps.isEmpty() || steps.back() != s)
+            steps << s;
+    };
+    static const QRegularExpression processId("^\\d+\\s+");
+    while (!f.atEnd()) {
+        QString line = QString::fromUtf8(f.readLine()).trimmed();
+        line.remove(processId); // strace pads a short one with blanks
+        if (line.contains("resumed>"))
+            continue; // the call's name and arguments are on its "unfinished" line
+        const QString call = line.left(line.indexOf('('));
+        if (call == "write" && line.contains("<" + fresh + ">"))
+            step("new record written");
+        else if ((call == "fsync" || call == "fdatasync") && line.contains("<" + fresh + ">"))
+            step("new record flushed");
+        else if (call.startsWith("rename") && line.contains("\"" + fresh + "\"")
+                 && line.contains("\"" + intents + "/" + name + "\"") && !line.contains(") = -1 "))
+            step("new record renamed over the old");
+        else if ((call == "fsync" || call == "fdatasync") && line.contains("<" + intents + ">"))
+            step("records folder flushed");
+    }
+    EXPECT_EQ(steps.join("\n").toStdString(),
+              QStringList({"new record written", "new record flushed", "new record renamed over the old",
+                           "records folder flushed"})
+                  .join("\n")
+                  .toStdString());
+}
+
 // A registration of a book killed after three of its four moves, the clerk's folder of its
 // scans renamed away meanwhile (and, saved, a book whose fourth scan was never moved on). The
 // first start settles the three and keeps the record for the fourth, at neither place; the
