@@ -1528,9 +1528,9 @@ TEST_P(IntentTest, RecordsFolderThatIsALinkIsUsedOnlyForTheUsersOwnFolder)
 // checked against the later ones: ten times the lines take about ten times the processor time
 // (the least of three runs; the time the database server spends is not this process's),
 // whatever else the machine runs. Each line costs a look at its places and a question of the
-// rows: thirty and three hundred lines tell a pass that looks at the record's places again for
-// each line (fifty times the time or more) from a linear one (about eight times), and take
-// little time under the sanitizers.
+// rows: fifty and five hundred lines tell a pass that looks at the record's places again for
+// each line (some fifty times the time) from a linear one (some eight times), and take little
+// time under the sanitizers.
 TEST_P(IntentTest, RecoveryTimeFollowsTheRecord)
 {
     Insert("", "a.jpg");
@@ -1549,10 +1549,10 @@ TEST_P(IntentTest, RecoveryTimeFollowsTheRecord)
         }
         return best;
     };
-    const double small = run(30);
-    const double large = run(300);
+    const double small = run(50);
+    const double large = run(500);
     EXPECT_LT(large, test::kLinearGrowthBound * small)
-        << "30 lines: " << small * 1000 << " ms, 300 lines: " << large * 1000 << " ms";
+        << "50 lines: " << small * 1000 << " ms, 500 lines: " << large * 1000 << " ms";
 }
 
 // A scan is in the store only at the size its record gives: a partial copy of another size
