@@ -1122,8 +1122,11 @@ void PutBackTakenOff(const TFolderHandle& folder, const QString& place, const Re
     const QString name = QFileInfo(place).fileName();
     if (!folder.ok() || AnythingIn(folder, name))
         return;
+    // The move took the first free one of the names: none is looked for past a free one.
     for (int n = 1; n <= kTakenOffNames; ++n) {
         const QString taken = TakenOffName(name, n);
+        if (!AnythingIn(folder, taken))
+            return;
         const int fd = OpenRegularFileIn(folder, taken);
         if (fd < 0)
             continue;

@@ -446,9 +446,9 @@ TCheckedMove moveAt(int srcDir, const QByteArray& srcName, const QString& src, c
     if (link) {
         // A link read through under a root (a move outside an action): the link goes, as a
         // rename would take it; the copy again when it cannot, so the file exists only once.
-        ::close(in);
         if (::unlinkat(srcDir, srcName.constData(), 0) != 0)
             return dropCopy(TCheckedMove::Failed);
+        ::close(in);
         syncFolderAt(srcDir);
         return TCheckedMove::Moved;
     }
