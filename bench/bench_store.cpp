@@ -15,7 +15,7 @@
 // The store root lies --depth levels below the temporary folder (0 unless told): a check that
 // walks from "/" costs more the deeper the store.
 // Usage: bench_store [--pg postgresql://user@host:port/maintenance-db] [--pages N] [--runs N]
-//                    [--depth N] [--no-instructions] [--only book|takeout|cards|sheets]
+//                    [--depth N] [--no-instructions] [--only book|takeout|cards|sheets] [--across DIR]
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -26,6 +26,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,9 @@ namespace {
 int pages = 1000;
 int runs = 5;
 int depth = 0;
+// With --across DIR the scanning and restore folders lie under DIR (another file system than the
+// store's, e.g. /dev/shm), as in the office's usual set-up: each move in or out is a copy.
+QString across;
 constexpr int kCards = 100;  // card faces registered per run
 constexpr int kTakeOuts = 50; // pages taken out per run, one action each
 constexpr int kSheets = 4;    // map sheets moved per run, each measured on its own
@@ -109,7 +113,8 @@ Place NewPlace(const QString& base, int run, const QString& section)
     QString root = base + QStringLiteral("/run%1").arg(run);
     for (int i = 0; i < depth; ++i)
         root += QStringLiteral("/d%1").arg(i);
-    Place p{root + QStringLiteral("/store/"), root + QStringLiteral("/scan/"), root + QStringLiteral("/restore/")};
+    const QString away = across.isEmpty() ? root : across + QStringLiteral("/run%1").arg(run);
+    Place p{root + QStringLiteral("/store/"), away + QStringLiteral("/scan/"), away + QStringLiteral("/restore/")};
     for (const QString& d : {p.store, p.scans, p.restore})
         QDir().mkpath(d);
     QByteArray ini = "[public]\nnet_drive=?:\n";
@@ -250,6 +255,11 @@ const std::map<QString, Scenario>& Scenarios()
 int Child(const QString& scenario, const QString& engine, const QString& pg)
 {
     QTemporaryDir dir;
+    std::optional<QTemporaryDir> away;
+    if (!across.isEmpty()) {
+        away.emplace(across + QStringLiteral("/rz-bench-XXXXXX"));
+        across = away->path();
+    }
     // The program's place: every kind registered, its folders read from the settings file as the
     // program reads them.
     settingsFile = dir.filePath(QStringLiteral("settings.ini"));
@@ -297,7 +307,7 @@ QStringList ChildArgs(const QString& scenario, const QString& engine, const QStr
     return {QCoreApplication::applicationFilePath(), QStringLiteral("--child"), scenario, QStringLiteral("--engine"),
             engine, QStringLiteral("--pg"), pg.isEmpty() ? QStringLiteral("-") : pg, QStringLiteral("--pages"),
             QString::number(pages), QStringLiteral("--runs"), QString::number(runs), QStringLiteral("--depth"),
-            QString::number(depth)};
+            QString::number(depth), QStringLiteral("--across"), across.isEmpty() ? QStringLiteral("-") : across};
 }
 
 bool RunTool(const QString& program, const QStringList& args)
@@ -384,6 +394,8 @@ int main(int argc, char** argv)
             engine = QString::fromLatin1(value);
         else if (!std::strcmp(name, "--only"))
             only = QString::fromLatin1(value);
+        else if (!std::strcmp(name, "--across"))
+            across = std::strcmp(value, "-") ? QString::fromLocal8Bit(value) : QString();
     });
     if (pg == QLatin1String("-"))
         pg.clear();
@@ -394,6 +406,9 @@ int main(int argc, char** argv)
                 "system calls: every thread, between the section's marks (strace -f); instructions: user space,\n"
                 "the section alone (callgrind)%s\n",
                 runs, depth, instructions ? "" : " - not measured (--no-instructions, or no valgrind headers)");
+    if (!across.isEmpty())
+        std::printf("scanning and restore folders under %s (moves across file systems where it is another)\n",
+                    qPrintable(across));
     struct Row {
         const char* scenario;
         const char* label;
