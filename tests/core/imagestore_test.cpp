@@ -30,6 +30,7 @@
 #include "support/boxsize.h"
 #include "support/outsidefile.h"
 #include "support/testdb.h"
+#include "support/tracedclient.h"
 
 namespace rz {
 namespace {
@@ -809,20 +810,14 @@ TEST_P(StoreTest, AnActionChecksItsPlacesOnceNotForEveryFile)
     if (strace.isEmpty())
         GTEST_SKIP() << "no strace to count the calls with";
     const QString log = dir.filePath("calls.log");
-    QProcess client;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("RZ_STORE_COST", QString(test::EngineName(GetParam())) + "|" + dir.filePath("cost"));
-    client.setProcessEnvironment(env);
-    client.setProcessChannelMode(QProcess::MergedChannels);
     // Calls that name a file or folder, of every thread (the database's own are on its descriptors).
-    client.start(strace, {"-f", "-qq", "-e", "trace=%file", "-e", "signal=none", "-o", log,
-                          QCoreApplication::applicationFilePath(), "--gtest_filter=StoreCostClient.*"});
-    ASSERT_TRUE(client.waitForFinished(120000));
-    const QByteArray out = client.readAll();
-    // A machine that forbids tracing (a container without ptrace) cannot count: that is no fault.
-    if (out.contains("ptrace") && !out.contains("[  PASSED  ]"))
-        GTEST_SKIP() << "strace cannot trace here: " << out.left(200).toStdString();
-    ASSERT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    const test::TTracedRun client = test::RunTracedClient(strace, {"-e", "trace=%file"}, log, "RZ_STORE_COST",
+                                                          QString(test::EngineName(GetParam())) + "|" + dir.filePath("cost"),
+                                                          "StoreCostClient.*");
+    // A machine that forbids tracing cannot count: that is no fault.
+    if (!client.traced)
+        GTEST_SKIP() << "strace cannot trace here: " << client.out.left(200).toStdString();
+    ASSERT_TRUE(client.out.contains("[  PASSED  ] 1 test")) << client.out.toStdString();
     QFile f(log);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QMap<QString, double> calls;

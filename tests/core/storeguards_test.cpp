@@ -23,6 +23,7 @@
 #include "platform/files.h"
 #include "storefixture.h"
 #include "support/testdb.h"
+#include "support/tracedclient.h"
 
 namespace rz {
 namespace {
@@ -132,21 +133,14 @@ TEST_P(GuardsTest, EachRecordLineIsOnTheDiskBeforeItsMove)
         GTEST_SKIP() << "no strace to see the order of the calls";
     const QString folder = dir.filePath("traced");
     const QString log = dir.filePath("calls.log");
-    QProcess client;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("RZ_GUARDS_ORDER", QString(test::EngineName(GetParam())) + "|" + folder);
-    client.setProcessEnvironment(env);
-    client.setProcessChannelMode(QProcess::MergedChannels);
-    // -y names the file behind each descriptor; every thread followed.
-    client.start(strace, {"-f", "-qq", "-y", "-s", "128", "-e", "trace=write,fsync,fdatasync,renameat2,linkat", "-e",
-                          "signal=none", "-o", log, QCoreApplication::applicationFilePath(),
-                          "--gtest_filter=StoreGuardsClient.*"});
-    ASSERT_TRUE(client.waitForFinished(120000));
-    const QByteArray out = client.readAll();
-    // A machine that forbids tracing (a container without ptrace) cannot show the order.
-    if (out.contains("ptrace") && !out.contains("[  PASSED  ]"))
-        GTEST_SKIP() << "strace cannot trace here: " << out.left(200).toStdString();
-    ASSERT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    // -y names the file behind each descriptor.
+    const test::TTracedRun client = test::RunTracedClient(
+        strace, {"-y", "-s", "128", "-e", "trace=write,fsync,fdatasync,renameat2,linkat"}, log, "RZ_GUARDS_ORDER",
+        QString(test::EngineName(GetParam())) + "|" + folder, "StoreGuardsClient.*");
+    // A machine that forbids tracing cannot show the order.
+    if (!client.traced)
+        GTEST_SKIP() << "strace cannot trace here: " << client.out.left(200).toStdString();
+    ASSERT_TRUE(client.out.contains("[  PASSED  ] 1 test")) << client.out.toStdString();
     for (const QString name : {"p1.jpg", "p2.jpg", "p3.jpg"})
         EXPECT_EQ(Read(folder + "/store/f/" + name), "scan " + name.toUtf8());
 

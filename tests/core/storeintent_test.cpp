@@ -34,6 +34,7 @@
 #include "storefixture.h"
 #include "support/nohang.h"
 #include "support/testdb.h"
+#include "support/tracedclient.h"
 #include "support/worktime.h"
 
 namespace rz {
@@ -2008,22 +2009,14 @@ TEST_P(IntentTest, AKeptRecordIsOnTheDiskBeforeItReplacesTheOld)
     ASSERT_EQ(::chmod(QFile::encodeName(intents + "/" + name).constData(), 0600), 0);
 
     const QString log = dir.filePath("calls.log");
-    QProcess client;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("RZ_REWRITE_ORDER", QString(test::EngineName(GetParam())) + "|" + dir.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    client.setProcessEnvironment(env);
-    client.setProcessChannelMode(QProcess::MergedChannels);
-    // -y names the file behind each descriptor; every thread followed.
-    client.start(strace, {"-f", "-qq", "-y", "-e", "trace=write,fsync,fdatasync,rename,renameat,renameat2", "-e",
-                          "signal=none", "-o", log, QCoreApplication::applicationFilePath(),
-                          "--gtest_filter=RewriteOrderClient.*"});
-    ASSERT_TRUE(client.waitForFinished(120000));
-    const QByteArray out = client.readAll();
-    // A machine that forbids tracing (a container without ptrace) cannot show the order.
-    if (out.contains("ptrace") && !out.contains("[  PASSED  ]"))
-        GTEST_SKIP() << "strace cannot trace here: " << out.left(200).toStdString();
-    ASSERT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    // -y names the file behind each descriptor.
+    const test::TTracedRun client = test::RunTracedClient(
+        strace, {"-y", "-e", "trace=write,fsync,fdatasync,rename,renameat,renameat2"}, log, "RZ_REWRITE_ORDER",
+        QString(test::EngineName(GetParam())) + "|" + dir.path(), "RewriteOrderClient.*");
+    // A machine that forbids tracing cannot show the order.
+    if (!client.traced)
+        GTEST_SKIP() << "strace cannot trace here: " << client.out.left(200).toStdString();
+    ASSERT_TRUE(client.out.contains("[  PASSED  ] 1 test")) << client.out.toStdString();
     EXPECT_EQ(Read(scans + "/a.jpg"), "A");
     const QByteArray kept = RecordText();
     EXPECT_TRUE(kept.contains("b.jpg") && !kept.contains("a.jpg")) << kept.toStdString();

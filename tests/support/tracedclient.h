@@ -1,0 +1,22 @@
+#pragma once
+// A test that must see the system calls of the code in the order they are made runs this test
+// program again as its client under strace: the client runs only the tests of a filter (its
+// half of the test, which skips in a normal run), told what to do by an environment variable.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace rz::test {
+
+struct TTracedRun {
+    bool traced = false; // false: the machine forbids tracing (a container without ptrace)
+    QByteArray out;      // what the client printed
+};
+
+// Runs this program's tests of filter under strace (found at strace), every thread followed and
+// no signal logged, with traceArgs (which calls, how shown) and its calls logged in log; the
+// client has variable set to value and the offscreen platform.
+TTracedRun RunTracedClient(const QString& strace, const QStringList& traceArgs, const QString& log,
+                           const QString& variable, const QString& value, const QString& filter);
+
+} // namespace rz::test
