@@ -1952,8 +1952,9 @@ TEST_P(IntentTest, ATakeOutsFolderMovedAwayIsCalledTheRestoreFolder)
         SCOPED_TRACE(c.what);
         Fresh();
         QDir(restore).removeRecursively();
-        if (c.held != c.setting)
+        if (c.held != c.setting) {
             ASSERT_TRUE(QFile::link(root + c.held, root + c.setting));
+        }
         test::UseCardPlaces(intents, store, root + c.setting, scans);
         Make(root + c.held + ".old/a.jpg", "A");
         const QString lines = QString(R"({"record":1,"section":"card","title":"토지대장 복구"}
@@ -2110,8 +2111,9 @@ TEST_P(IntentTest, AKeptRecordHoldsOnlyWhatTheStartLeftUnsettled)
                 const QString page = QString("p%1.jpg").arg(i);
                 const QString scan = Make(scans + "/book/" + page, QByteArray(i, char('0' + i)));
                 r.AddMove(scan, store + "/b/" + page, MoveSourceOf(scan));
-                if (i < 4)
+                if (i < 4) {
                     ASSERT_TRUE(MoveFileNoReplace(scan, store + "/b/" + page));
+                }
                 // The first page's row another client has taken out since: only the note says
                 // the action was saved.
                 if (c.saved && i > 1)

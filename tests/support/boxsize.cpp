@@ -47,8 +47,9 @@ void ExpectListedBox(const QString& box, const QString& records, const QStringLi
     const QString list = after.value(1);
     EXPECT_TRUE(list.startsWith(records + QLatin1Char('/') + kActionListPrefix)) << box.toStdString();
     EXPECT_EQ(after.size(), tail.isEmpty() ? 2 : 4) << box.toStdString();
-    if (!tail.isEmpty())
+    if (!tail.isEmpty()) {
         EXPECT_TRUE(after.last().startsWith(tail)) << box.toStdString();
+    }
     QFile f(list);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << list.toStdString();
     const QString whole = QString::fromUtf8(f.readAll());
