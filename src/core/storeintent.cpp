@@ -1851,12 +1851,13 @@ QString FolderUnwritableText(const QString& folder)
                           : QStringLiteral("  쓸 수 없는 폴더입니다: %1").arg(folder);
 }
 
-// Tells of a record the start leaves as it is because it cannot write in the records' folder:
-// no file of its action is moved, since no move could then be recorded, and a start that can
-// write there finishes it. A record another instance holds (a live action) is passed over, as
-// is anything at a record's name but a regular file; the record is only read, for its action's
-// name.
-void TellUnwritable(const QString& path, const QString& why, Report& report)
+// Tells of a record the start leaves as it is because it cannot write in the records' folder
+// (or, with record, cannot write the record itself: its mode or attributes changed since it was
+// made): no file of its action is moved, since no move could then be recorded, and a start that
+// can write there finishes it. A record another instance holds (a live action) is passed over,
+// as is anything at a record's name but a regular file; the record is only read, for its
+// action's name.
+void TellUnwritable(const QString& path, const QString& why, Report& report, bool record = false)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
@@ -1866,13 +1867,14 @@ void TellUnwritable(const QString& path, const QString& why, Report& report)
         ::close(fd);
         return;
     }
-    const Record record = Parse(ReadAll(fd));
+    const Record read = Parse(ReadAll(fd));
     ::close(fd);
-    const QString title = record.title.isEmpty() ? QStringLiteral("저장 작업") : record.title;
-    report.Heading(title + QStringLiteral(": 작업 기록 폴더에 쓸 수 없어 정리하지 못했습니다. 파일을 옮기지 않았습니다."));
+    const QString title = read.title.isEmpty() ? QStringLiteral("저장 작업") : read.title;
+    const QString what = record ? QStringLiteral("작업 기록") : QStringLiteral("작업 기록 폴더");
+    report.Heading(title + QStringLiteral(": %1에 쓸 수 없어 정리하지 못했습니다. 파일을 옮기지 않았습니다.").arg(what));
     report.File(QStringLiteral("  작업 기록: %1").arg(path));
     report.Note(why);
-    report.Note(QStringLiteral("  이 작업의 파일은 작업 기록 폴더에 쓸 수 있는 다음 시작 때 정리합니다."));
+    report.Note(QStringLiteral("  이 작업의 파일은 %1에 쓸 수 있는 다음 시작 때 정리합니다.").arg(what));
 }
 
 } // namespace
@@ -1904,8 +1906,12 @@ QString RecoverStoreActions(Connection& conn)
         }
         const QByteArray native = QFile::encodeName(path);
         const int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
+        if (fd < 0) {
+            // A record the start may not write is left as a folder it cannot write leaves one.
+            if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)
+                TellUnwritable(path, QStringLiteral("  쓸 수 없는 작업 기록입니다: %1").arg(path), report, true);
             continue;
+        }
         // A record another instance of the program holds is a live action, not a left-over; one
         // removed or set aside while we waited for it is finished.
         struct stat st;

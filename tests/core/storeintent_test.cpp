@@ -2444,6 +2444,52 @@ TEST(ReadOnlyStartClient, RecordsFolderMountedReadOnly)
     box.write(text.toUtf8());
 }
 
+// A record the start may not write, in a folder it can (made immutable since, or read-only for a
+// user who is not the administrator): the start could record nothing it did with it, so its
+// files stay where they are and the box names the record, says why and that a start that can
+// write it finishes it. Once it can be written, the next start does.
+TEST_P(IntentTest, ARecordTheStartCannotWriteIsNamedAndItsFilesStay)
+{
+    Make(store + "/a.jpg", "A");
+    Plant("card", {{scans + "/a.jpg", store + "/a.jpg"}}); // not saved: the scan would go back
+    ASSERT_EQ(::chmod(QFile::encodeName(intents).constData(), 0700), 0);
+    const QString record = intents + "/" + Records().front();
+    const QByteArray before = Read(record);
+    const bool root = ::geteuid() == 0;
+    const auto attribute = [&](const char* change) {
+        QProcess chattr;
+        chattr.start("chattr", {change, record});
+        return chattr.waitForFinished(30000) && chattr.exitStatus() == QProcess::NormalExit && chattr.exitCode() == 0;
+    };
+    if (root ? !attribute("+i") : ::chmod(QFile::encodeName(record).constData(), 0400) != 0)
+        GTEST_SKIP() << "the record cannot be made unwritable here";
+    // Whatever fails, the test's folder can be removed at its end.
+    struct Writable {
+        std::function<void()> again;
+        ~Writable() { again(); }
+    } writable{[&] {
+        if (root)
+            attribute("-i");
+    }};
+
+    const QString text = RecoverStoreActions(module->QuorDB);
+    EXPECT_EQ(text.toStdString(), ("프로그램이 작업 도중에 끝나 마치지 못한 작업을 정리했습니다.\n\n"
+                                   "토지대장 등록: 작업 기록에 쓸 수 없어 정리하지 못했습니다. 파일을 옮기지 않았습니다.\n"
+                                   "  작업 기록: " + record + "\n"
+                                   "  쓸 수 없는 작업 기록입니다: " + record + "\n"
+                                   "  이 작업의 파일은 작업 기록에 쓸 수 있는 다음 시작 때 정리합니다.")
+                                      .toStdString());
+    EXPECT_EQ(Read(store + "/a.jpg"), "A");
+    EXPECT_EQ(Read(scans + "/a.jpg"), "<none>");
+    EXPECT_EQ(Read(record), before);
+
+    ASSERT_TRUE(root ? attribute("-i") : ::chmod(QFile::encodeName(record).constData(), 0600) == 0);
+    RecoverStoreActions(module->QuorDB);
+    EXPECT_EQ(Read(scans + "/a.jpg"), "A");
+    EXPECT_EQ(Read(store + "/a.jpg"), "<none>");
+    EXPECT_TRUE(Records().isEmpty());
+}
+
 // A start that cannot write in its records' folder (a file system mounted read-only) could
 // record nothing it does: it acts on no record. Its box names each record, says why (the
 // folder and that it is mounted read-only) and that the action's files wait for a start that
