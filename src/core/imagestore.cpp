@@ -94,15 +94,12 @@ QString ReplacedText(const QString& from, const QString& kept)
 
 // Across file systems the file was written to while it was copied, or after, before its source
 // went (a scan the scanner is still writing, or one written anew): the copy is gone and the file
-// stays as it is. kept: where it stands when it could not go back to its name ("" when it did).
-QString ChangedText(const QString& from, const QString& kept)
+// stays as it is.
+QString ChangedText(const QString& from)
 {
-    QString text = QStringLiteral("옮길 파일이 복사하는 동안 바뀌어 옮기지 않았습니다! 아직 쓰고 있는 파일일 수 "
-                                  "있습니다. 확인하십시오.\n%1")
-                       .arg(NativePath(from));
-    if (!kept.isEmpty())
-        text += QStringLiteral("\n파일은 다음 위치에 남아 있습니다: %1").arg(NativePath(kept));
-    return text;
+    return QStringLiteral("옮길 파일이 복사하는 동안 바뀌어 옮기지 않았습니다! 아직 쓰고 있는 파일일 수 "
+                          "있습니다. 확인하십시오.\n%1")
+        .arg(NativePath(from));
 }
 
 // The name of from in its folder.
@@ -282,13 +279,11 @@ QString MoveNotMadeText(TCheckedMove moved, const QString& from, const QString& 
         return ReplacedText(from, QString());
     case TCheckedMove::Kept:
         return ReplacedText(from, kept.isEmpty() ? to : kept);
-    case TCheckedMove::Changed:
-        return ChangedText(from, kept);
     default: {
-        QString text = MoveFailedText(from, to);
-        if (!kept.isEmpty())
-            text += QStringLiteral("\n파일은 다음 위치에 남아 있습니다: %1").arg(NativePath(kept));
-        return text;
+        // The file could not go back to its name: where it stands instead.
+        const QString stands =
+            kept.isEmpty() ? QString() : QStringLiteral("\n파일은 다음 위치에 남아 있습니다: %1").arg(NativePath(kept));
+        return (moved == TCheckedMove::Changed ? ChangedText(from) : MoveFailedText(from, to)) + stands;
     }
     }
 }

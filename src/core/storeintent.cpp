@@ -1182,9 +1182,10 @@ QString ReturnRefused(const QString& from, bool recordOwn, TFolderHandle& folder
 }
 
 // A scan from a folder the settings do not name, after the hidden copy of its way into the
-// store (copies gets the copies that stay).
+// store (copies gets the copies that stay). back: the scan's folder as ReturnRefused opened it,
+// why: its answer ("" when the scan may go back there).
 Settled SettleScan(const RecordMove& m, bool committed, const QString& restoreFolder, const TLeaving& leaving,
-                   bool recordOwn, QStringList& copies)
+                   const TFolderHandle& back, QString why, QStringList& copies)
 {
     const QString backCopy = MoveCopyName(m.from);
     const qint64 toSize = FileSizeOf(m.to);
@@ -1200,8 +1201,6 @@ Settled SettleScan(const RecordMove& m, bool committed, const QString& restoreFo
     }
     if (const Leaving l = leaving(m.to); l != Leaving::Free)
         return NotLeaving(l, m);
-    TFolderHandle back;
-    QString why = ReturnRefused(m.from, recordOwn, back);
     // The copy a move back left beside the scan goes only where the scan itself may go back.
     const QString copy = why.isEmpty() ? ClearLeftCopy(back, m.from, m.to, m.size) : AnythingAt(backCopy) ? backCopy : QString();
     if (!copy.isEmpty())
@@ -1245,14 +1244,16 @@ Settled SettleScan(const RecordMove& m, bool committed, const QString& restoreFo
 Settled SettleIntoStore(const RecordMove& m, bool committed, const QString& restoreFolder, const TLeaving& leaving,
                         bool recordOwn)
 {
+    TFolderHandle back;
+    const QString why = ReturnRefused(m.from, recordOwn, back);
     // Back at its name in the clerk's folder only where the scan may go back there at all.
-    if (TFolderHandle back; ReturnRefused(m.from, recordOwn, back).isEmpty())
+    if (why.isEmpty())
         PutBackTakenOff(back, m.from, m, true);
     PutBackTakenOff(FolderOfPlace(m.to), m.to, m, false);
     QStringList copies;
     if (const QString copy = ClearLeftCopy(m.to, m.from, m.size); !copy.isEmpty())
         copies << copy;
-    Settled s = SettleScan(m, committed, restoreFolder, leaving, recordOwn, copies);
+    Settled s = SettleScan(m, committed, restoreFolder, leaving, back, why, copies);
     s.copies = copies;
     return s;
 }

@@ -749,17 +749,18 @@ TEST(StoreCostClient, MovesBetweenMarks)
     const QString own = kinds + "card/store/";
     const QString scans = kinds + "scan/";
     QDir().mkpath(scans);
+    // n scans named label + number in the scanning folder.
+    const auto makeScans = [&scans](const QString& label, int n) {
+        QStringList files;
+        for (int i = 0; i < n; ++i)
+            files << test::Make(scans + QString("%1%2.jpg").arg(label).arg(i), "scan");
+        return files;
+    };
     for (const QString label : {"nokinds", "kinds"}) {
         if (label == QString("kinds"))
             for (const QString& section : StoreCostSections())
                 RegisterStoreRows(section, [holds](Connection&) { return holds; });
-        QStringList files;
-        for (int i = 0; i < kStoreCostActions; ++i) {
-            QFile f(scans + QString("%1%2.jpg").arg(label).arg(i));
-            f.open(QIODevice::WriteOnly);
-            f.write("scan");
-            files << f.fileName();
-        }
+        const QStringList files = makeScans(label, kStoreCostActions);
         CostMark("rz-cost-begin " + label.toLatin1());
         for (const QString& scan : files) {
             TStoreUnit unit(module->QuorDB, {"card", "토지대장 등록"});
@@ -774,13 +775,7 @@ TEST(StoreCostClient, MovesBetweenMarks)
     // Every kind still registered: one action of 3 scans and one of 30, from one scanning folder
     // as a book's registration takes its pages.
     for (const int n : {3, 30}) {
-        QStringList files;
-        for (int i = 0; i < n; ++i) {
-            QFile f(scans + QString("many%1_%2.jpg").arg(n).arg(i));
-            f.open(QIODevice::WriteOnly);
-            f.write("scan");
-            files << f.fileName();
-        }
+        const QStringList files = makeScans(QString("many%1_").arg(n), n);
         const QString folder = QString("%1\\").arg(2100 + n);
         CostMark("rz-cost-begin kinds" + QByteArray::number(n));
         {

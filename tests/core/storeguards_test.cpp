@@ -83,19 +83,13 @@ TEST(StoreGuardsClient, ThreeScansStored)
 // the scans left or the one they reached flushed.
 QStringList DurableSteps(const QString& log, const QString& folder)
 {
-    QFile f(log);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     const QString intent = folder + "/intent";
     static const QRegularExpression lineKind("\\{\\\\\"(\\w+)\\\\\"");
-    static const QRegularExpression processId("^\\d+\\s+");
     static const QRegularExpression moved("^\\w+\\(\\d+<[^>]*>, \"([^\"]*)\"");
     QStringList steps;
-    while (!f.atEnd()) {
-        QString line = QString::fromUtf8(f.readLine()).trimmed();
-        line.remove(processId); // strace pads a short one with blanks
-        if (line.contains("resumed>"))
-            continue; // the call's name and arguments are on its "unfinished" line
-        const QString call = line.left(line.indexOf('('));
+    const QList<test::TTracedCall> calls = test::TracedCalls(log);
+    EXPECT_FALSE(calls.isEmpty());
+    for (const auto& [call, line] : calls) {
         if (call == "write" && line.contains(intent + "/")) {
             // The header's keys come sorted: "begun" first, "record" further on.
             steps << (line.contains("\\\"record\\\":") ? QString("line: header")

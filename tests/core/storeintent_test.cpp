@@ -2025,20 +2025,12 @@ TEST_P(IntentTest, AKeptRecordIsOnTheDiskBeforeItReplacesTheOld)
     // The calls on the records' folder and the new record, in their order (a run of writes is
     // one step).
     const QString fresh = intents + "/." + name + ".new";
-    QFile f(log);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QStringList steps;
     const auto step = [&steps](const QString& s) {
         if (steps.isEmpty() || steps.back() != s)
             steps << s;
     };
-    static const QRegularExpression processId("^\\d+\\s+");
-    while (!f.atEnd()) {
-        QString line = QString::fromUtf8(f.readLine()).trimmed();
-        line.remove(processId); // strace pads a short one with blanks
-        if (line.contains("resumed>"))
-            continue; // the call's name and arguments are on its "unfinished" line
-        const QString call = line.left(line.indexOf('('));
+    for (const auto& [call, line] : test::TracedCalls(log)) {
         if (call == "write" && line.contains("<" + fresh + ">"))
             step("new record written");
         else if ((call == "fsync" || call == "fdatasync") && line.contains("<" + fresh + ">"))

@@ -1,6 +1,8 @@
 #include "support/tracedclient.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -23,6 +25,23 @@ TTracedRun RunTracedClient(const QString& strace, const QStringList& traceArgs, 
     run.out = client.readAll();
     run.traced = !(run.out.contains("ptrace") && !run.out.contains("[  PASSED  ]"));
     return run;
+}
+
+QList<TTracedCall> TracedCalls(const QString& log)
+{
+    QList<TTracedCall> calls;
+    QFile f(log);
+    if (!f.open(QIODevice::ReadOnly))
+        return calls;
+    static const QRegularExpression processId(QStringLiteral("^\\d+\\s+"));
+    while (!f.atEnd()) {
+        QString line = QString::fromUtf8(f.readLine()).trimmed();
+        line.remove(processId); // strace pads a short one with blanks
+        if (line.contains(QLatin1String("resumed>")))
+            continue;
+        calls.push_back({line.left(line.indexOf(QLatin1Char('('))), line});
+    }
+    return calls;
 }
 
 } // namespace rz::test

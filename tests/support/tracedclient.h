@@ -3,6 +3,7 @@
 // program again as its client under strace: the client runs only the tests of a filter (its
 // half of the test, which skips in a normal run), told what to do by an environment variable.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -18,5 +19,13 @@ struct TTracedRun {
 // client has variable set to value and the offscreen platform.
 TTracedRun RunTracedClient(const QString& strace, const QStringList& traceArgs, const QString& log,
                            const QString& variable, const QString& value, const QString& filter);
+
+// One call of a client's log: its name and its whole line, without the process's number.
+struct TTracedCall {
+    QString call, line;
+};
+// The calls of the log, in their order; a call interrupted by another thread's counts once, on
+// its first line (its name and arguments are there). Empty when the log cannot be read.
+QList<TTracedCall> TracedCalls(const QString& log);
 
 } // namespace rz::test
