@@ -877,6 +877,17 @@ void SetMoveCopyHook(std::function<void(TMoveCopyStep)> hook)
     MoveCopyHook() = std::move(hook);
 }
 
+static std::function<TWriterCheck(int)>& WriterCheckHook()
+{
+    static std::function<TWriterCheck(int)> hook;
+    return hook;
+}
+
+void SetWriterCheckHook(std::function<TWriterCheck(int fd)> hook)
+{
+    WriterCheckHook() = std::move(hook);
+}
+
 void SetMoveRenamedHook(std::function<void()> hook)
 {
     RenamedHook() = std::move(hook);

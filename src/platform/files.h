@@ -43,10 +43,22 @@ enum class TCheckedMove {
               // device, another file): nothing of it is left at the target (put back, or never read)
     Kept,     // the same, but what the rename took could not be put back: it stands at the target
               // (across file systems: at the private name beside the source, keptAt)
-    Changed   // across file systems, the file was written to while or after it was copied (a scan
+    Changed,  // across file systems, the file was written to while or after it was copied (a scan
               // still being written): the copy is gone, the file stays at its name (or, when the
               // name was taken meanwhile, at the private name keptAt)
+    Writing   // across file systems, another program holds the file open for writing (the
+              // kernel refused the copy's read lease, or broke it while the copy was made or
+              // before the source was removed): nothing of it is stored, the file stays at its
+              // name (or at the private name keptAt)
 };
+// How a move across file systems learns that no other program writes the file it copies:
+// a read lease on the descriptor it reads (the kernel refuses it while any process holds the file
+// open for writing, a shared writable map included, and breaks it when one opens it so), on a
+// local file system where the lease can be had; or the file's size and times alone (a network or
+// unknown file system, another user's file).
+enum class TWriterCheck { Lease, TimesOnly };
+// For tests: the check a move gives the source open at fd (empty: the program's own choice).
+void SetWriterCheckHook(std::function<TWriterCheck(int fd)> hook);
 // The same move inside an action (a current TPlaceChecks), a source given no root taken from its
 // folder as the checks hold it (HeldFolderOf): the folder resolved (every link followed) and
 // opened at the first file the action takes from it, and the same opened folder for every later
