@@ -4,6 +4,10 @@
 #include <QBuffer>
 #include <QTemporaryDir>
 
+#include <cstring>
+#include <functional>
+#include <openjpeg.h>
+
 #include "viewer/imageloader.h"
 #include "viewer_fixtures.h"
 
@@ -23,6 +27,66 @@ QByteArray encodeQt(const QImage& img, const char* fmt)
     buf.open(QIODevice::WriteOnly);
     img.save(&buf, fmt);
     return out;
+}
+
+// A JPEG 2000 written by libopenjp2, losslessly: components of the given precision (signed or
+// not), each sample from value(component, x, y); a codestream (J2K) or a JP2 file.
+QByteArray encodeJpeg2000(int w, int h, int comps, int prec, bool sgnd, bool jp2,
+                          const std::function<int(int, int, int)>& value)
+{
+    struct Out {
+        QByteArray data;
+        qint64 pos = 0;
+    } out;
+    std::vector<opj_image_cmptparm_t> parms(static_cast<size_t>(comps));
+    for (opj_image_cmptparm_t& c : parms) {
+        c = opj_image_cmptparm_t{};
+        c.dx = c.dy = 1;
+        c.w = OPJ_UINT32(w);
+        c.h = OPJ_UINT32(h);
+        c.prec = OPJ_UINT32(prec);
+        c.sgnd = sgnd;
+    }
+    opj_image_t* image = opj_image_create(OPJ_UINT32(comps), parms.data(), comps >= 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY);
+    if (!image)
+        return {};
+    image->x1 = OPJ_UINT32(w);
+    image->y1 = OPJ_UINT32(h);
+    for (int c = 0; c < comps; ++c)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image->comps[c].data[y * w + x] = value(c, x, y);
+    opj_cparameters_t p;
+    opj_set_default_encoder_parameters(&p);
+    p.numresolution = 3;
+    p.tcp_numlayers = 1;
+    p.tcp_rates[0] = 0; // lossless
+    p.cp_disto_alloc = 1;
+    opj_codec_t* codec = opj_create_compress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
+    opj_stream_t* stream = opj_stream_create(1 << 16, OPJ_FALSE);
+    opj_stream_set_user_data(stream, &out, nullptr);
+    opj_stream_set_write_function(stream, [](void* buf, OPJ_SIZE_T n, void* u) -> OPJ_SIZE_T {
+        auto* o = static_cast<Out*>(u);
+        if (o->data.size() < o->pos + qint64(n))
+            o->data.resize(o->pos + qint64(n));
+        std::memcpy(o->data.data() + o->pos, buf, n);
+        o->pos += qint64(n);
+        return n;
+    });
+    opj_stream_set_skip_function(stream, [](OPJ_OFF_T n, void* u) -> OPJ_OFF_T {
+        static_cast<Out*>(u)->pos += n;
+        return n;
+    });
+    opj_stream_set_seek_function(stream, [](OPJ_OFF_T n, void* u) -> OPJ_BOOL {
+        static_cast<Out*>(u)->pos = n;
+        return OPJ_TRUE;
+    });
+    const bool ok = opj_setup_encoder(codec, &p, image) && opj_start_compress(codec, image, stream) &&
+                    opj_encode(codec, stream) && opj_end_compress(codec, stream);
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    opj_image_destroy(image);
+    return ok ? out.data : QByteArray();
 }
 
 } // namespace
@@ -161,6 +225,115 @@ TEST(ImageLoader, DetectsFormatsFromTheFirstBytes)
     EXPECT_EQ(DetectImageFormat(QByteArray("\xFF\x4F\xFF\x51", 4)), TImageFormat::Jpeg2000);
     EXPECT_EQ(DetectImageFormat("GIF89a"), TImageFormat::Gif);
     EXPECT_EQ(DetectImageFormat("hello world"), TImageFormat::Unknown);
+}
+
+// A JPEG 2000 whose samples have fewer than 8 bits is stretched to the full range: a sample at
+// its maximum is white (255), 0 is black, and a sample between lands where its share puts it;
+// 8 bits are taken as they are and more are cut to their top 8. A signed sample counts from
+// its lowest value. An alpha component stretches the same way (its maximum is opaque).
+TEST(ImageLoader, Jpeg2000OfFewBitsShowsItsWhiteAsWhite)
+{
+    QTemporaryDir dir;
+    const int w = 48, h = 32;
+    const struct {
+        const char* name;
+        int comps, prec;
+        bool sgnd, jp2;
+        int white, mid, midShown; // sample values (as stored) and the grey of the middle one
+    } cases[] = {
+        {"1-bit grey, codestream", 1, 1, false, false, 1, 0, 0},
+        {"1-bit grey, JP2 file", 1, 1, false, true, 1, 0, 0},
+        {"2-bit grey", 1, 2, false, false, 3, 1, 85},
+        {"4-bit grey", 1, 4, false, false, 15, 5, 85},
+        {"4-bit grey, JP2 file", 1, 4, false, true, 15, 10, 170},
+        {"7-bit grey", 1, 7, false, false, 127, 0, 0},
+        {"7-bit grey, JP2 file", 1, 7, false, true, 127, 0, 0},
+        {"4-bit RGB", 3, 4, false, false, 15, 5, 85},
+        {"7-bit RGB, JP2 file", 3, 7, false, true, 127, 0, 0},
+        {"4-bit grey and alpha", 2, 4, false, false, 15, 10, 170},
+        {"4-bit RGB and alpha", 4, 4, false, false, 15, 5, 85},
+        {"signed 4-bit grey", 1, 4, true, false, 7, -3, 85},
+        {"8-bit grey", 1, 8, false, false, 255, 85, 85},
+        {"12-bit grey", 1, 12, false, false, 4095, 1360, 85},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int black = c.sgnd ? -(c.white + 1) : 0;
+        // Left third white, middle third the middle value, right third black; the alpha
+        // component (the last of 2 or 4) at its maximum everywhere.
+        const bool hasAlpha = c.comps == 2 || c.comps == 4;
+        const QByteArray data = encodeJpeg2000(w, h, c.comps, c.prec, c.sgnd, c.jp2, [&](int comp, int x, int) {
+            if (hasAlpha && comp == c.comps - 1)
+                return c.white;
+            return x < w / 3 ? c.white : x < 2 * w / 3 ? c.mid : black;
+        });
+        ASSERT_FALSE(data.isEmpty());
+        const QString path = dir.filePath(QStringLiteral("page%1.jpg").arg(&c - cases));
+        ASSERT_TRUE(rzt::WriteBytes(path, data));
+        for (const bool fromFile : {true, false}) {
+            SCOPED_TRACE(fromFile ? "file" : "memory");
+            QString error;
+            const QImage img = fromFile ? LoadImageFile(path, &error) : LoadImageData(data, "page.jp2", &error);
+            ASSERT_FALSE(img.isNull()) << error.toStdString();
+            ASSERT_EQ(img.size(), QSize(w, h));
+            const int m = c.midShown;
+            for (const auto& [x, expected] : {std::pair{2, qRgb(255, 255, 255)}, std::pair{w / 3 - 1, qRgb(255, 255, 255)},
+                                              std::pair{w / 2, qRgb(m, m, m)}, std::pair{w - 1, qRgb(0, 0, 0)}})
+                for (int y : {0, h / 2, h - 1})
+                    EXPECT_EQ(img.pixel(x, y), expected) << x << "," << y << ": " << std::hex << img.pixel(x, y);
+        }
+    }
+}
+
+// A BigTIFF (version 43, 8-byte offsets) is a TIFF in either byte order, from its first bytes
+// and as a picture; a version that is neither, or the version's byte in the other order, is not.
+TEST(ImageLoader, BigTiffIsKnownAsTiffInEitherByteOrder)
+{
+    const struct {
+        const char* name;
+        QByteArray head;
+        TImageFormat format;
+    } heads[] = {
+        {"little-endian BigTIFF", QByteArray("II\x2B\0\x08\0\0\0\x10\0\0\0\0\0\0\0", 16), TImageFormat::Tiff},
+        {"big-endian BigTIFF", QByteArray("MM\0\x2B\0\x08\0\0\0\0\0\0\0\0\0\x10", 16), TImageFormat::Tiff},
+        {"little-endian classic", QByteArray("II\x2A\0\x08\0\0\0", 8), TImageFormat::Tiff},
+        {"big-endian classic", QByteArray("MM\0\x2A\0\0\0\x08", 8), TImageFormat::Tiff},
+        {"little-endian, version in the big-endian place", QByteArray("II\0\x2B\x08\0\0\0", 8), TImageFormat::Unknown},
+        {"big-endian, version in the little-endian place", QByteArray("MM\x2B\0\0\0\0\x08", 8), TImageFormat::Unknown},
+        {"little-endian version 44", QByteArray("II\x2C\0\x08\0\0\0", 8), TImageFormat::Unknown},
+        {"big-endian version 41", QByteArray("MM\0\x29\0\0\0\x08", 8), TImageFormat::Unknown},
+        {"mixed byte order marks", QByteArray("IM\x2B\0\x08\0\0\0", 8), TImageFormat::Unknown},
+    };
+    for (const auto& c : heads) {
+        SCOPED_TRACE(c.name);
+        EXPECT_STREQ(ImageFormatName(DetectImageFormat(c.head)), ImageFormatName(c.format));
+    }
+
+    // Whole BigTIFF files as libtiff writes them, each byte order: shown pixel for pixel, from a
+    // file whatever its name and from memory.
+    QTemporaryDir dir;
+    const QImage src = rzt::Pattern(37, 29);
+    const struct {
+        const char* mode;
+        const char* magic;
+    } files[] = {{"w8l", "II\x2B\0"}, {"w8b", "MM\0\x2B"}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.mode);
+        const QString path = dir.filePath(QStringLiteral("%1.jpg").arg(f.mode));
+        ASSERT_TRUE(rzt::WriteRgbTiff(path, src, COMPRESSION_LZW, false, PHOTOMETRIC_RGB, f.mode));
+        const QByteArray data = rzt::ReadBytes(path);
+        ASSERT_EQ(data.left(4), QByteArray(f.magic, 4));
+        for (const bool fromFile : {true, false}) {
+            SCOPED_TRACE(fromFile ? "file" : "memory");
+            QString error;
+            const QImage img = fromFile ? LoadImageFile(path, &error) : LoadImageData(data, "big.tif", &error);
+            ASSERT_FALSE(img.isNull()) << error.toStdString();
+            ASSERT_EQ(img.size(), src.size());
+            for (int y = 0; y < src.height(); ++y)
+                for (int x = 0; x < src.width(); ++x)
+                    ASSERT_EQ(img.pixel(x, y), src.pixel(x, y)) << x << "," << y;
+        }
+    }
 }
 
 // Truncated, corrupt and foreign files give an error text and no picture, never a crash.

@@ -82,11 +82,12 @@ bool WriteBilevelTiff(const QString& path, int w, int h, Black black, uint16_t c
     return true;
 }
 
-// 8-bit RGB TIFF with the given compression (LZW by default), several rows per strip.
+// 8-bit RGB TIFF with the given compression (LZW by default), several rows per strip; the mode
+// of TIFFOpen may ask for a BigTIFF ("w8") and a byte order ("l", "b").
 inline bool WriteRgbTiff(const QString& path, const QImage& src, uint16_t compression = COMPRESSION_LZW,
-                         bool tiled = false, uint16_t photometric = PHOTOMETRIC_RGB)
+                         bool tiled = false, uint16_t photometric = PHOTOMETRIC_RGB, const char* mode = "w")
 {
-    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), mode);
     if (!t)
         return false;
     const int w = src.width(), h = src.height();
