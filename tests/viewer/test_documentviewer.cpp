@@ -161,6 +161,91 @@ TEST_F(ViewerTest, ZoomStepsAndLimits)
     EXPECT_FALSE(TDocumentViewer(TViewerKind::BbView).HandleViewerKey(Qt::Key_F7));
 }
 
+// Each window's zoom box holds its own list; its keys (or a step from code where the window
+// has none) walk the list an item at a time and stop at either end: a step past the last item
+// or before the first leaves the box's text, the caret before "%", the item and the zoom.
+TEST_F(ViewerTest, EachWindowsZoomBoxStepsThroughItsListAndNoFurther)
+{
+    const QStringList a = {"5%", "10%", "15%", "20%", "25%", "50%", "60%", "75%",
+                           "80%", "100%", "200%", "300%", "400%", "800%", "1600%", "2000%"};
+    const QStringList b = {"5%", "10%", "20%", "25%", "50%", "60%", "75%", "80%",
+                           "100%", "200%", "300%", "400%", "800%", "1600%", "2000%"};
+    const QStringList c = {"20%", "25%", "40%", "45%", "50%", "60%", "75%", "80%",
+                           "100%", "200%", "300%", "400%", "800%", "1600%", "2000%"};
+    const QStringList d = {"20%", "25%", "50%", "60%", "75%", "80%", "100%",
+                           "200%", "300%", "400%", "800%", "1600%", "2000%"};
+    using K = TViewerKind;
+    const struct {
+        const char* name;
+        K kind;
+        const QStringList& items;
+        int next, prev; // the window's zoom keys, 0: none (the window steps from code)
+    } cases[] = {
+        {"card register", K::CardInsert, a, Qt::Key_F7, Qt::Key_F8},
+        {"card modify", K::CardSelect, a, Qt::Key_F7, Qt::Key_F8},
+        {"card view", K::CardView, c, Qt::Key_F7, Qt::Key_F8},
+        {"hz register", K::HzInsert, b, Qt::Key_F7, Qt::Key_F8},
+        {"hz classify", K::HzSelect, b, Qt::Key_F7, Qt::Key_F8},
+        {"hz view", K::HzView, b, Qt::Key_F7, Qt::Key_F8},
+        {"idn register", K::IdnInsert, a, Qt::Key_F7, Qt::Key_F8},
+        {"idn classify", K::IdnSelect, a, 0, 0},
+        {"idn view", K::IdnView, a, Qt::Key_F7, Qt::Key_F8},
+        {"tjb register", K::TjbInsert, a, Qt::Key_F7, Qt::Key_F8},
+        {"tjb classify", K::TjbSelect, a, 0, 0},
+        {"tjb view", K::TjbView, d, Qt::Key_F7, Qt::Key_F8},
+        {"bb register", K::BbInsert, a, Qt::Key_F7, Qt::Key_F8},
+        {"bb classify", K::BbSelect, a, 0, 0},
+        {"bb view", K::BbView, a, 0, 0},
+        {"map register", K::MapInsert, a, Qt::Key_F10, Qt::Key_F11},
+        {"map modify", K::MapSelect, a, Qt::Key_F10, Qt::Key_F11},
+        {"map view", K::MapView, a, Qt::Key_F7, Qt::Key_F8},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.name);
+        rzt::TViewerTestWindow w(cs.kind);
+        TDocumentViewer& v = *w.ImgView;
+        QComboBox* box = v.ScaleCombo();
+        QStringList shownItems;
+        for (int i = 0; i < box->count(); ++i)
+            shownItems << box->itemText(i);
+        EXPECT_EQ(shownItems, cs.items);
+        auto step = [&](int delta) {
+            if (cs.next)
+                key(&w, delta > 0 ? cs.next : cs.prev);
+            else
+                v.StepZoom(delta);
+        };
+        // What the user sees: the box's text, the caret before "%", the item and the zoom.
+        auto expectAt = [&](int item, const char* when) {
+            SCOPED_TRACE(when);
+            const QString text = cs.items.at(item);
+            EXPECT_EQ(box->currentText(), text);
+            EXPECT_EQ(box->lineEdit()->cursorPosition(), text.size() - 1);
+            EXPECT_EQ(v.ZoomItem(), item);
+            EXPECT_DOUBLE_EQ(v.Scale(), float(QString(text).remove('%').toInt() / 100.0));
+        };
+        const int last = int(cs.items.size()) - 1;
+        v.SetZoomItem(0);
+        step(-1);
+        expectAt(0, "a step before the first item");
+        for (int i = 1; i <= last; ++i) {
+            step(+1);
+            expectAt(i, "a step up");
+        }
+        step(+1);
+        expectAt(last, "a step past the last item");
+        step(+1);
+        expectAt(last, "a second step past the last item");
+        step(-1);
+        expectAt(last - 1, "a step down from the last item");
+        if (!cs.next) { // the function keys are the window's own here
+            EXPECT_FALSE(v.HandleViewerKey(Qt::Key_F7));
+            EXPECT_FALSE(v.HandleViewerKey(Qt::Key_F8));
+            expectAt(last - 1, "F7 and F8 where they are not the zoom's");
+        }
+    }
+}
+
 TEST_F(ViewerTest, WaitPictureOverOneMebibyte)
 {
     // Picture files of exactly 1,048,576 and 1,048,577 bytes (a bitmap with trailing bytes).
