@@ -295,6 +295,61 @@ TEST_P(BookViewLots, ArrowsStepToTheNextStoredLot)
     }
 }
 
+// The arrow down (후 부번) steps to the stored lot just below the typed one: never the typed lot
+// itself, nor a lower one further down, nor a lot of another village or (but in hz) of the
+// other 산 flag; from the first stored lot there is none; from past the last it is the last.
+TEST_P(BookViewLots, ThePreviousLotIsTheStoredLotJustBelow)
+{
+    // Stored in each table: 99-2, 99-7, 100-1, 100-3, 100-12, 100-15, 101-1, the 산 lot 100-13
+    // (hz ignores the 산 flag), and 100-11 and 100-2 in another village.
+    struct Table {
+        TBookKind kind;
+        bool after;
+        QString table;
+    };
+    const std::vector<Table> tables = {
+        {TBookKind::Idn, false, "c_idnbefor"}, {TBookKind::Idn, true, "c_idnafter"},
+        {TBookKind::Hz, false, "c_hzbefor"},   {TBookKind::Hz, true, "c_hzafter"},
+        {TBookKind::Tjb, false, "c_tjbjuso"},
+    };
+    Books& a = *archive;
+    for (const Table& t : tables) {
+        for (auto [m, s] : std::vector<std::pair<int, int>>{{100, 12}, {99, 7}, {101, 1}, {100, 1}, {100, 15}, {99, 2}, {100, 3}})
+            a.Lot(t.table, 1, 1, m, s);
+        a.Lot(t.table, 1, 1, 100, 13, 1);
+        a.Lot(t.table, 1, 1, 100, 11, 0, "31102");
+        a.Lot(t.table, 1, 1, 100, 2, 0, "31102");
+    }
+    struct Case {
+        const char* where;
+        int fromMain, fromSub;
+        QString expected;   // "main-sub", "" for none
+        QString expectedHz; // where hz, which counts the 산 lot, differs
+    };
+    const std::vector<Case> cases = {
+        {"a stored lot in the middle", 100, 12, "100-3", {}},
+        {"a lot not stored, in the middle", 100, 5, "100-3", {}},
+        {"the first sub-number of a main number", 100, 1, "99-7", {}},
+        {"sub-number 0 of a main number", 100, 0, "99-7", {}},
+        {"the numbers of the 산 lot", 100, 13, "100-12", {}},
+        {"the lot above a 산 lot", 100, 15, "100-12", "100-13"},
+        {"the last stored lot", 101, 1, "100-15", {}},
+        {"the first stored lot", 99, 2, "", {}},
+        {"below the first stored lot", 99, 1, "", {}},
+        {"far below the first", 50, 9, "", {}},
+        {"after the last, the same main number", 101, 4, "101-1", {}},
+        {"after the last", 105, 0, "101-1", {}},
+    };
+    for (const Table& t : tables)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(t.table.toStdString() + " from " + std::to_string(c.fromMain) + "-" +
+                         std::to_string(c.fromSub) + ": " + c.where);
+            const auto prev = NeighbourLot(t.kind, false, {t.after, kZip, 0, c.fromMain, c.fromSub});
+            const QString expected = t.kind == TBookKind::Hz && !c.expectedHz.isNull() ? c.expectedHz : c.expected;
+            EXPECT_EQ(prev ? QStringLiteral("%1-%2").arg(prev->first).arg(prev->second) : QString(), expected);
+        }
+}
+
 // ---- the windows --------------------------------------------------------------------------------
 
 namespace {
@@ -432,6 +487,61 @@ TEST_P(BookViewWindow, LotSearchOpensTheOnlyBookAndListsItsMatchingPages)
     w->suiButton18->click();
     EXPECT_EQ(Column(w->ogrid, 0), QStringList({"2"}));
     EXPECT_TRUE(w->LogLot().san);
+}
+
+// The arrow down of the lot tab, clicked, puts the lot just below into the number fields and
+// shows the pages of that lot, in the window of each kind with lot arrows: from a lot in the
+// middle the lot before (not the lot shown), from the first lot nothing changes (not even the
+// page the user stepped to) and nothing is said, from past the last lot the last one.
+TEST_P(BookViewWindow, ThePreviousLotArrowShowsTheLotBefore)
+{
+    struct Case {
+        const char* where;
+        int main, sub;
+        bool searched;      // the lot was searched first (else only typed)
+        QString shown;      // the number fields after the click
+        QStringList pages;  // the pages of the side list
+        int pageShown;      // the page row shown after the click
+    };
+    // Pages 1 to 6 of one book hold 99-2, 99-7, 100-3, 100-12, 101-1 and 100-12 again; before
+    // the click the user steps the page list to page 6.
+    const std::vector<Case> cases = {
+        {"a lot in the middle", 100, 12, true, "100-3", {"3"}, 3},
+        {"the lowest sub-number of a main number", 100, 3, true, "99-7", {"2"}, 2},
+        {"the first lot", 99, 2, true, "99-2", {"1"}, 6},
+        {"past the last lot", 105, 0, false, "101-1", {"5"}, 5},
+    };
+    for (TBookKind kind : {TBookKind::Idn, TBookKind::Hz, TBookKind::Tjb}) {
+        const QString table = kind == TBookKind::Tjb ? "c_tjbjuso" : "c_" + BookKindInfo(kind).code + "befor";
+        const int b = a.Book(kind, 6);
+        const std::pair<int, int> lots[] = {{99, 2}, {99, 7}, {100, 3}, {100, 12}, {101, 1}, {100, 12}};
+        for (int page = 1; page <= 6; ++page)
+            a.Lot(table, b, page, lots[page - 1].first, lots[page - 1].second);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(BookKindInfo(kind).code.toStdString() + ": " + c.where);
+            Open(kind);
+            if (c.searched) {
+                LotSearch(c.main, c.sub);
+                ASSERT_EQ(w->CurrentBook(), b);
+            } else {
+                LotSearch(99, 2);
+                w->xjuso3->setText(QString::number(c.main));
+                w->xjuso4->setText(QString::number(c.sub));
+            }
+            w->fgrid->SetRow(6);
+            ASSERT_EQ(w->FPageRow, 6);
+            a.dialogs.clear();
+            w->SuiArrowButton2->click();
+            EXPECT_EQ(w->xjuso3->text() + "-" + w->xjuso4->text(), c.shown);
+            EXPECT_EQ(Column(w->ogrid, 0), c.pages);
+            EXPECT_EQ(w->FPageRow, c.pageShown);
+            EXPECT_EQ(w->fgrid->Row(), c.pageShown);
+            EXPECT_FALSE(w->ImgView->IsEmpty());
+            EXPECT_TRUE(a.dialogs.messages.isEmpty()) << a.dialogs.messages.join(";").toStdString();
+            delete w;
+            w = nullptr;
+        }
+    }
 }
 
 TEST_P(BookViewWindow, SearchRefusalsAndAFailedSearchKeepTheList)
