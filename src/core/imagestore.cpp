@@ -102,6 +102,17 @@ QString ChangedText(const QString& from)
         .arg(NativePath(from));
 }
 
+// Across file systems another program holds the file open for writing (a scanner between two
+// bands, a scanning program that keeps its output open), or opened it so while it was copied or
+// before its source went: nothing of it is stored and it stays as it is, so the bytes that
+// program writes next reach the file at its name.
+QString WritingText(const QString& from)
+{
+    return QStringLiteral("옮길 파일을 다른 프로그램이 아직 쓰고 있어 옮기지 않았습니다! 쓰기를 마친 뒤에 다시 "
+                          "실행하십시오.\n%1")
+        .arg(NativePath(from));
+}
+
 // The name of from in its folder.
 QByteArray NameOf(const QString& from)
 {
@@ -283,7 +294,10 @@ QString MoveNotMadeText(TCheckedMove moved, const QString& from, const QString& 
         // The file could not go back to its name: where it stands instead.
         const QString stands =
             kept.isEmpty() ? QString() : QStringLiteral("\n파일은 다음 위치에 남아 있습니다: %1").arg(NativePath(kept));
-        return (moved == TCheckedMove::Changed ? ChangedText(from) : MoveFailedText(from, to)) + stands;
+        const QString cause = moved == TCheckedMove::Changed ? ChangedText(from)
+            : moved == TCheckedMove::Writing                 ? WritingText(from)
+                                                             : MoveFailedText(from, to);
+        return cause + stands;
     }
     }
 }

@@ -194,6 +194,8 @@ public:
     // moved: a link (wherever it leads), FIFO, device or folder at from is refused before its
     // record line, and the move takes only the file its line describes (MoveFileNoReplaceHeld):
     // one replaced at its name since fails the action, nothing of the replacement kept in the store.
+    // Across file systems a file another program holds or opens for writing is not moved (on a
+    // local file system: see TWriterCheck): the action fails and says so, the file whole at its name.
     void Move(const QString& from, const QString& to, const QString& fromRoot = QString(),
               const QString& toRoot = QString());
     // Moves from into root + folder under the first free name of first, next(first), ...

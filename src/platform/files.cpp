@@ -6,17 +6,21 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <utility>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace rz {
@@ -53,10 +57,13 @@ bool writeAll(int fd, const char* data, size_t size)
 // The file at name in dir opened for reading only when it is a regular file: looked at without
 // following a link (or following one at the last level with follow), opened without blocking
 // (a FIFO or device put there meanwhile does not hang the open) and confirmed to be the file
-// looked at (and, with `checked`, the file of that identity). -1 otherwise.
-int openRegularAt(int dir, const QByteArray& name, bool follow, const TFileIdentity* checked = nullptr)
+// looked at (and, with `checked`, the file of that identity). -1 otherwise. `opened`, when given,
+// receives the file as its descriptor showed it then (before any read).
+int openRegularAt(int dir, const QByteArray& name, bool follow, const TFileIdentity* checked = nullptr,
+                  struct stat* opened = nullptr)
 {
-    struct stat seen, opened;
+    struct stat seen, mine;
+    struct stat& now = opened ? *opened : mine;
     if (::fstatat(dir, name.constData(), &seen, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode))
         return -1;
     if (checked && (quint64(seen.st_dev) != checked->device || quint64(seen.st_ino) != checked->inode))
@@ -64,8 +71,7 @@ int openRegularAt(int dir, const QByteArray& name, bool follow, const TFileIdent
     const int fd = ::openat(dir, name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0)
         return -1;
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != seen.st_dev
-        || opened.st_ino != seen.st_ino) {
+    if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != seen.st_dev || now.st_ino != seen.st_ino) {
         ::close(fd);
         return -1;
     }
@@ -84,8 +90,14 @@ std::function<void(TMoveCopyStep)>& MoveCopyHook()
     return hook;
 }
 
+std::function<TWriterCheck(int)>& WriterCheckHook()
+{
+    static std::function<TWriterCheck(int)> hook;
+    return hook;
+}
+
 // What became of a copy.
-enum class Copy { Done, Failed, Changed };
+enum class Copy { Done, Failed, Changed, Writing };
 
 // True when two looks at one file (fstat of its descriptor) find it as it was: the same file of
 // the same size, modified and changed at the same times.
@@ -96,13 +108,23 @@ bool unchanged(const struct stat& a, const struct stat& b)
         && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
+// True while the read lease taken on fd is held whole: one opening the file for writing since
+// has started to break it (F_GETLEASE then tells the lease it is broken to, none).
+bool leaseHeld(int fd)
+{
+    return ::fcntl(fd, F_GETLEASE) == F_RDLCK;
+}
+
 // Copies the open source into the open target, flushes it to the disk and gives it the
 // source's permission bits and modification time. The copy counts only when the source did not
 // change while it was read: as its descriptor shows it after the last read it is as `seen`
 // showed it before the first (size, modification and change times), and the bytes read are that
 // size; a scan still being written, or written anew while it is copied, is never copied torn.
-// The copy of a move tells its hook when the first part is written.
-Copy copyContents(int src, int dst, const struct stat& seen, bool move)
+// With `leased` (a read lease held on the source since before the first read) it counts only
+// while the lease is still whole after the last read: another program opened the file for
+// writing meanwhile, and the lease is given up at once, so its opening waits no longer. The copy
+// of a move tells its hook when the first part is written.
+Copy copyContents(int src, int dst, const struct stat& seen, bool move, bool leased)
 {
     char buffer[1 << 16];
     qint64 read = 0;
@@ -121,6 +143,10 @@ Copy copyContents(int src, int dst, const struct stat& seen, bool move)
         if (!writeAll(dst, buffer, static_cast<size_t>(n)))
             return Copy::Failed;
     }
+    if (leased && !leaseHeld(src)) {
+        ::fcntl(src, F_SETLEASE, F_UNLCK);
+        return Copy::Writing;
+    }
     struct stat after;
     if (::fstat(src, &after) != 0)
         return Copy::Failed;
@@ -132,17 +158,16 @@ Copy copyContents(int src, int dst, const struct stat& seen, bool move)
     return ::fsync(dst) == 0 ? Copy::Done : Copy::Failed;
 }
 
-// Copies the open source into a file created at name in folder dir, which must not exist (nor
-// a link there); `seen` receives the source as it was before the first read. On any failure
-// the partial target is removed.
-Copy copyToNewFileAt(int src, int dir, const QByteArray& name, struct stat& seen, bool move = false)
+// Copies the open source, a regular file as `seen` shows it before the first read, into a file
+// created at name in folder dir, which must not exist (nor a link there). On any failure the
+// partial target is removed.
+Copy copyToNewFileAt(int src, int dir, const QByteArray& name, const struct stat& seen, bool move = false,
+                     bool leased = false)
 {
-    if (::fstat(src, &seen) != 0 || !S_ISREG(seen.st_mode))
-        return Copy::Failed;
     const int dst = ::openat(dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (dst < 0)
         return Copy::Failed;
-    Copy copied = copyContents(src, dst, seen, move);
+    Copy copied = copyContents(src, dst, seen, move, leased);
     if (::close(dst) != 0 && copied == Copy::Done)
         copied = Copy::Failed;
     if (copied != Copy::Done)
@@ -154,13 +179,13 @@ Copy copyToNewFileAt(int src, int dir, const QByteArray& name, struct stat& seen
 // target is removed and false returned.
 bool copyToNewFile(const QByteArray& from, const QByteArray& to)
 {
-    const int src = openRegularAt(AT_FDCWD, from, true);
+    struct stat seen;
+    const int src = openRegularAt(AT_FDCWD, from, true, nullptr, &seen);
     if (src < 0)
         return false;
     const qsizetype slash = to.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : to.left(slash);
     const int dir = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    struct stat seen;
     const bool ok = dir >= 0 && copyToNewFileAt(src, dir, to.mid(slash + 1), seen) == Copy::Done;
     if (dir >= 0)
         ::close(dir);
@@ -322,26 +347,28 @@ HeldFolder openFolderOf(const QString& native, const QString& root, bool hold = 
 
 // The file at name in dir opened for reading. A name that is a link is followed only with a
 // root, and only to a file that resolves below it (opened through its folder without links).
-// Only a regular file is read (see openRegularAt).
-int openSourceAt(int dir, const QByteArray& name, const QString& native, const QString& root, bool& link)
+// Only a regular file is read (see openRegularAt); `opened` receives it as its descriptor shows it.
+int openSourceAt(int dir, const QByteArray& name, const QString& native, const QString& root, bool& link,
+                 struct stat* opened)
 {
     struct stat st;
     if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return -1;
     link = S_ISLNK(st.st_mode);
     if (!link)
-        return openRegularAt(dir, name, false);
+        return openRegularAt(dir, name, false, nullptr, opened);
     if (native.isEmpty())
         return -1; // a name in a held folder: a link is never read through
     if (root.isEmpty())
-        return openRegularAt(dir, name, true);
+        return openRegularAt(dir, name, true, nullptr, opened);
     const QString target = ResolvedPlace(native);
     if (target.isEmpty())
         return -1;
     const HeldFolder targetDir = openFolderOf(target, root);
     if (!targetDir.ok())
         return -1;
-    return openRegularAt(targetDir.fd(), QFile::encodeName(target.mid(target.lastIndexOf(QLatin1Char('/')) + 1)), false);
+    return openRegularAt(targetDir.fd(), QFile::encodeName(target.mid(target.lastIndexOf(QLatin1Char('/')) + 1)), false,
+                         nullptr, opened);
 }
 
 TCheckedMove moveAt(int srcDir, const QByteArray& srcName, const QString& src, const QString& srcRoot, int dstDir,
@@ -387,6 +414,97 @@ int takeOffName(int dir, const QByteArray& name, QByteArray& taken)
     return EEXIST;
 }
 
+// SIGIO tells the holder of a lease that another process breaks it, and by default ends the
+// process. A handler that does nothing takes it instead (a read or write it interrupts is
+// restarted, and the loops retry EINTR besides), set once and only where nothing else has
+// chosen for SIGIO: a handler and not SIG_IGN, so programs the client starts get SIGIO as the
+// default again rather than ignored.
+void quietLeaseBreaks()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction now {};
+        if (::sigaction(SIGIO, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL)
+            return;
+        struct sigaction quiet {};
+        quiet.sa_handler = [](int) {};
+        quiet.sa_flags = SA_RESTART;
+        sigemptyset(&quiet.sa_mask);
+        ::sigaction(SIGIO, &quiet, nullptr);
+    });
+}
+
+// True for a file system whose files the kernel writes for every process that writes them, so
+// that a lease sees each writer: the local disk and memory file systems. A network file system
+// (a writer on another machine never breaks a lease), FUSE, an overlay (a writer to its upper
+// layer's own name breaks no lease on the overlay's file) or any type not known is not.
+bool leaseSeesEveryWriter(long type)
+{
+    static constexpr unsigned long local[] = {
+        0xEF53,     // ext2, ext3, ext4
+        0x58465342, // xfs
+        0x9123683E, // btrfs
+        0x01021994, // tmpfs
+        0xF2F52010, // f2fs
+        0x4d44,     // vfat, msdos
+        0x2011BAB0, // exfat
+        0x5346544e, // ntfs, ntfs3
+        0x52654973, // reiserfs
+        0x3153464a, // jfs
+        0x2fc12fc1, // zfs
+    };
+    return std::find(std::begin(local), std::end(local), static_cast<unsigned long>(type) & 0xFFFFFFFFul)
+        != std::end(local);
+}
+
+// Whether the file open at fd (on `device`, as its descriptor shows) is checked for writers by a
+// lease: the tests' choice, else whether its file system sees every writer, asked once per device
+// an action (the current checks remember it).
+TWriterCheck writerCheckOf(int fd, dev_t device)
+{
+    if (WriterCheckHook())
+        return WriterCheckHook()(fd);
+    TPlaceChecks* checks = TPlaceChecks::Current();
+    bool local = false;
+    if (checks && checks->KnownLeaseDevice(quint64(device), local))
+        return local ? TWriterCheck::Lease : TWriterCheck::TimesOnly;
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0)
+        return TWriterCheck::TimesOnly;
+    local = leaseSeesEveryWriter(long(fs.f_type));
+    if (checks)
+        checks->AddLeaseDevice(quint64(device), local);
+    return local ? TWriterCheck::Lease : TWriterCheck::TimesOnly;
+}
+
+// What the copy of a move across file systems learns of other writers before its first read.
+enum class Lease {
+    Held,    // a read lease on the source: no process holds it open for writing, and one that opens
+             // it so breaks the lease (and waits until it is released)
+    Writing, // refused: a process holds the file open for writing (a shared writable map too)
+    None,    // no lease here (a network or unknown file system, another user's file, a file system
+             // without leases): the file's size and times alone tell a writer
+    Failed   // the kernel could not say
+};
+
+Lease takeReadLease(int fd, const struct stat& seen)
+{
+    if (writerCheckOf(fd, seen.st_dev) == TWriterCheck::TimesOnly)
+        return Lease::None;
+    quietLeaseBreaks();
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
+        return Lease::Held;
+    switch (errno) {
+    case EAGAIN:
+        return Lease::Writing;
+    case EACCES: // another user's file
+    case EINVAL: // a file system without leases, or leases switched off
+        return Lease::None;
+    default:
+        return Lease::Failed;
+    }
+}
+
 // The move between names in opened folders. src (native) and srcRoot tell where a source that
 // is a link may be read across file systems; without src it is not. With `checked` only that
 // regular file is moved (see MoveFileNoReplaceHeld): a rename takes whatever entry stands at the
@@ -417,50 +535,71 @@ TCheckedMove moveAt(int srcDir, const QByteArray& srcName, const QString& src, c
     // A file checked is read only through a descriptor of that very file (no link followed, no
     // FIFO waited on); anything else at its name has replaced it.
     bool link = false;
-    const int in = checked ? openRegularAt(srcDir, srcName, false, checked)
-                           : openSourceAt(srcDir, srcName, src, srcRoot, link);
+    struct stat seen;
+    int in = checked ? openRegularAt(srcDir, srcName, false, checked, &seen)
+                     : openSourceAt(srcDir, srcName, src, srcRoot, link, &seen);
     if (in < 0)
         return checked && existsAt(srcDir, srcName) ? TCheckedMove::Replaced : TCheckedMove::Failed;
-    struct stat seen;
-    const Copy copied = copyToNewFileAt(in, dstDir, tmp, seen, true);
+    // Before the first read, a read lease where the kernel sees every writer: nothing is copied of
+    // a file another program holds open for writing. It is held until the source is removed or
+    // put back, and released then at once (the descriptor closed), so that a writer's opening
+    // waits no longer than that.
+    const auto release = [&in] {
+        if (in >= 0)
+            ::close(std::exchange(in, -1));
+    };
+    const Lease lease = takeReadLease(in, seen);
+    if (lease == Lease::Writing || lease == Lease::Failed) {
+        release();
+        return lease == Lease::Writing ? TCheckedMove::Writing : TCheckedMove::Failed;
+    }
+    const bool leased = lease == Lease::Held;
+    const Copy copied = copyToNewFileAt(in, dstDir, tmp, seen, true, leased);
     if (copied != Copy::Done) {
-        ::close(in);
-        // A file that changed while it was read stays as it is at its name; the copy is gone.
-        return copied == Copy::Changed ? TCheckedMove::Changed : TCheckedMove::Failed;
+        release();
+        // A file that changed while it was read, or that another program opened for writing
+        // meanwhile, stays as it is at its name; the copy is gone.
+        return copied == Copy::Changed ? TCheckedMove::Changed
+            : copied == Copy::Writing  ? TCheckedMove::Writing
+                                       : TCheckedMove::Failed;
     }
     if (MoveCopyHook())
         MoveCopyHook()(TMoveCopyStep::Copied);
     if (renameNoReplace(dstDir, tmp, dstDir, dstName) != 0) {
+        release();
         ::unlinkat(dstDir, tmp.constData(), 0);
-        ::close(in);
         return TCheckedMove::Failed;
     }
     syncFolderAt(dstDir);
     if (MoveCopyHook())
         MoveCopyHook()(TMoveCopyStep::Placed);
     const auto dropCopy = [&](TCheckedMove result) {
+        release();
         ::unlinkat(dstDir, dstName.constData(), 0);
-        ::close(in);
         return result;
     };
     if (link) {
         // A link read through under a root (a move outside an action): the link goes, as a
         // rename would take it; the copy again when it cannot, so the file exists only once.
+        // A file another program opened for writing since its copy is not taken either.
+        if (leased && !leaseHeld(in))
+            return dropCopy(TCheckedMove::Writing);
         if (::unlinkat(srcDir, srcName.constData(), 0) != 0)
             return dropCopy(TCheckedMove::Failed);
-        ::close(in);
+        release();
         syncFolderAt(srcDir);
         return TCheckedMove::Moved;
     }
     // The source goes only as the file copied: taken off its name first (so nothing put at the
     // name meanwhile is removed), confirmed there to be that file of the size and modification
-    // time it was copied at (the rename itself sets its change time), and only then removed.
+    // time it was copied at (the rename itself sets its change time) and, under a lease, opened
+    // for writing by no other program since, and only then removed.
     QByteArray taken;
     if (const int off = takeOffName(srcDir, srcName, taken); off != 0) {
         // Nothing at its name any more: the copy is kept where it is the file's only one left.
         struct stat held;
         if (off == ENOENT && ::fstat(in, &held) == 0 && held.st_nlink == 0) {
-            ::close(in);
+            release();
             return TCheckedMove::Moved;
         }
         return dropCopy(checked && off == ENOENT ? TCheckedMove::Replaced : TCheckedMove::Failed);
@@ -468,14 +607,16 @@ TCheckedMove moveAt(int srcDir, const QByteArray& srcName, const QString& src, c
     struct stat now;
     const bool present = ::fstatat(srcDir, taken.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0;
     const bool same = present && S_ISREG(now.st_mode) && now.st_dev == seen.st_dev && now.st_ino == seen.st_ino;
-    if (same && now.st_size == seen.st_size && now.st_mtim.tv_sec == seen.st_mtim.tv_sec
+    // Opened for writing since the copy was read: the copy does not count.
+    const bool writing = same && leased && !leaseHeld(in);
+    if (same && !writing && now.st_size == seen.st_size && now.st_mtim.tv_sec == seen.st_mtim.tv_sec
         && now.st_mtim.tv_nsec == seen.st_mtim.tv_nsec) {
         if (::unlinkat(srcDir, taken.constData(), 0) != 0) {
             if (renameNoReplace(srcDir, taken, srcDir, srcName) != 0 && keptAt)
                 *keptAt = QFile::decodeName(taken);
             return dropCopy(TCheckedMove::Failed);
         }
-        ::close(in);
+        release();
         syncFolderAt(srcDir);
         return TCheckedMove::Moved;
     }
@@ -484,13 +625,13 @@ TCheckedMove moveAt(int srcDir, const QByteArray& srcName, const QString& src, c
     if (!back && keptAt)
         *keptAt = QFile::decodeName(taken);
     if (same) // written to after its copy (a scan still being written): the copy is not the file
-        return dropCopy(TCheckedMove::Changed);
+        return dropCopy(writing ? TCheckedMove::Writing : TCheckedMove::Changed);
     // Another file was put at the name after the copy: it stays. The file copied, read whole and
     // unchanged, keeps its copy where that is the only one left of it (the other file was renamed
     // over it); one still found elsewhere is not moved.
     struct stat held;
     if (::fstat(in, &held) == 0 && held.st_nlink == 0) {
-        ::close(in);
+        release();
         if (keptAt)
             keptAt->clear(); // the other file is no part of this move
         return TCheckedMove::Moved;
@@ -685,6 +826,7 @@ void TPlaceChecks::Forget()
     opened_.clear();
     resolved_.clear();
     folders_.clear();
+    leases_.clear();
 }
 
 QString TPlaceChecks::Resolved(const QString& path)
@@ -875,12 +1017,6 @@ QString MoveCopyName(const QString& to)
 void SetMoveCopyHook(std::function<void(TMoveCopyStep)> hook)
 {
     MoveCopyHook() = std::move(hook);
-}
-
-static std::function<TWriterCheck(int)>& WriterCheckHook()
-{
-    static std::function<TWriterCheck(int)> hook;
-    return hook;
 }
 
 void SetWriterCheckHook(std::function<TWriterCheck(int fd)> hook)

@@ -19,7 +19,11 @@ namespace rz {
 // times, from its descriptor before the first read and after the last, are equal, and the bytes
 // read are that size); the source is removed only as the file copied: taken off its name to a
 // private name beside it (".<name>.rzgone"), confirmed there to be that file of that size and
-// modification time, then removed; anything else goes back to its name and the copy goes.
+// modification time, then removed; anything else goes back to its name and the copy goes. On a
+// local file system the copy also holds a read lease on the source from before its first read
+// until the source is removed or put back (see TWriterCheck): nothing is copied of a file another
+// process holds open for writing, and the copy does not count when one opens it so meanwhile
+// (the lease found broken after the last read, or just before the source is removed).
 // Returns false (and leaves the source in place) when the move cannot be made.
 bool MoveFileNoReplace(const QString& from, const QString& to);
 // The same move for a place checked below a root (a store's or the restore folder's setting;
@@ -55,7 +59,11 @@ enum class TCheckedMove {
 // a read lease on the descriptor it reads (the kernel refuses it while any process holds the file
 // open for writing, a shared writable map included, and breaks it when one opens it so), on a
 // local file system where the lease can be had; or the file's size and times alone (a network or
-// unknown file system, another user's file).
+// unknown file system, another user's file). Local: ext2/3/4, xfs, btrfs, tmpfs, f2fs, FAT,
+// exFAT, NTFS, reiserfs, jfs, zfs (asked with fstatfs once per device an action); not an overlay,
+// where a writer through its upper layer's own name breaks no lease. The lease's break signal
+// (SIGIO) is taken by a handler that does nothing, set at the first lease where SIGIO is left as
+// the default.
 enum class TWriterCheck { Lease, TimesOnly };
 // For tests: the check a move gives the source open at fd (empty: the program's own choice).
 void SetWriterCheckHook(std::function<TWriterCheck(int fd)> hook);
@@ -180,6 +188,18 @@ public:
     // remembers each level it has made sure of.
     bool KnownFolder(const QString& native) const { return folders_.contains(native); }
     void AddKnownFolder(const QString& native) { folders_.insert(native); }
+    // Whether a read lease sees every writer of a file on the file system of `device` (see
+    // TWriterCheck), as this action's first move across file systems from it asked (one call):
+    // false when not asked yet, else true with `local` told.
+    bool KnownLeaseDevice(quint64 device, bool& local) const
+    {
+        const auto known = leases_.constFind(device);
+        if (known == leases_.constEnd())
+            return false;
+        local = *known;
+        return true;
+    }
+    void AddLeaseDevice(quint64 device, bool local) { leases_.insert(device, local); }
     void Forget();
 
 private:
@@ -189,6 +209,7 @@ private:
     QHash<QString, QString> resolved_; // native folder (absolute, clean) -> resolved
     QHash<QString, int> opened_;       // resolved folder -> descriptor
     QSet<QString> folders_;
+    QHash<quint64, bool> leases_; // device -> a lease sees every writer there
     TPlaceChecks* before_;
 };
 // ResolvedPath(path) through the current TPlaceChecks, or as ResolvedPath when none.

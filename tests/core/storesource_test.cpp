@@ -5,16 +5,28 @@
 // across two, and a move retried under a free name checks the file as it stands at the retry.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <cstring>
+#include <optional>
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/imagestore.h"
@@ -25,6 +37,7 @@
 #include "storefixture.h"
 #include "support/nohang.h"
 #include "support/outsidefile.h"
+#include "support/tracedclient.h"
 #include "support/testdb.h"
 
 namespace rz {
@@ -98,6 +111,7 @@ protected:
     void TearDown() override
     {
         SetMoveCopyHook({});
+        SetWriterCheckHook({});
         CardStoreTest::TearDown();
     }
     QStringList Records() const { return QDir(intents).entryList(QDir::Files | QDir::Hidden); }
@@ -474,12 +488,15 @@ enum class Meddle { AppendedAfterCopy, AppendedWhileCopied, RewrittenWhileCopied
 // fails the action, naming it, with the file whole at its name and nothing of it in the store or
 // the restore folder; another file renamed over the name stays there, and the file copied (whose
 // only bytes left are the copy's) is stored or taken out. Every byte of every file is whole
-// somewhere, nothing is told done that was not, no private name or record is left behind.
+// somewhere, nothing is told done that was not, no private name or record is left behind. The
+// writer is seen by the file's size and times alone, as where no lease can be had (a network
+// file system): a lease would make this process's own opening for writing wait for its break.
 TEST_P(SourceTest, AcrossFileSystemsAFileIsMovedWholeOrNotAtAll)
 {
     std::unique_ptr<QTemporaryDir> other = OtherFileSystem(dir.path());
     if (!other)
         GTEST_SKIP() << "no second file system at /dev/shm for the moves across";
+    SetWriterCheckHook([](int) { return TWriterCheck::TimesOnly; });
     const QString changed = "옮길 파일이 복사하는 동안 바뀌어 옮기지 않았습니다! 아직 쓰고 있는 파일일 수 있습니다. "
                             "확인하십시오.\n";
     const QByteArray old = ScanBytes('a'), more = ScanBytes('m', 1000), anew = ScanBytes('n'), newer = ScanBytes('z', 5000);
@@ -648,8 +665,9 @@ TEST_P(SourceTest, TheStartPutsBackAScanAMoveEndedWithOffItsName)
         // The scan keeps a second name, which the move leaves: the file as the kill left it.
         bool linked = false;
         SetMoveCopyHook([&](TMoveCopyStep step) {
-            if (step == TMoveCopyStep::Placed && !std::exchange(linked, true))
+            if (step == TMoveCopyStep::Placed && !std::exchange(linked, true)) {
                 ASSERT_EQ(::link(QFile::encodeName(scan).constData(), QFile::encodeName(taken).constData()), 0);
+            }
         });
         QByteArray left;
         QString name;
@@ -670,8 +688,9 @@ TEST_P(SourceTest, TheStartPutsBackAScanAMoveEndedWithOffItsName)
         SetStoreHooks(nullptr);
         SetMoveCopyHook({});
         ASSERT_FALSE(left.isEmpty());
-        if (!c.saved) // undone, the copy came back: where the kill left it
+        if (!c.saved) { // undone, the copy came back: where the kill left it
             ASSERT_TRUE(MoveFileNoReplace(scan, target));
+        }
         if (!c.own) {
             ASSERT_TRUE(QFile::remove(taken));
             MakeOld(taken, ScanBytes('o'));
@@ -682,10 +701,12 @@ TEST_P(SourceTest, TheStartPutsBackAScanAMoveEndedWithOffItsName)
         const QString text = RecoverStoreActions(module->QuorDB);
         const QStringList inScan = QDir(scanFolder).entryList(QDir::Files | QDir::Hidden | QDir::System);
         EXPECT_EQ(inScan.join(' ').toStdString(), c.saved ? "" : c.own ? "a.jpg" : ".a.jpg.rzgone a.jpg") << text.toStdString();
-        if (!c.saved)
+        if (!c.saved) {
             EXPECT_EQ(Read(scan).toBase64(), bytes.toBase64());
-        if (!c.own)
+        }
+        if (!c.own) {
             EXPECT_EQ(Read(taken).toBase64(), ScanBytes('o').toBase64());
+        }
         EXPECT_EQ(Read(target).toBase64(), (c.saved ? bytes : QByteArray("<none>")).toBase64());
         EXPECT_EQ(Rows().join(' ').toStdString(), c.saved ? "f\\a.jpg g\\b.jpg" : "g\\b.jpg");
         EXPECT_TRUE(Records().isEmpty()) << text.toStdString();
@@ -693,7 +714,436 @@ TEST_P(SourceTest, TheStartPutsBackAScanAMoveEndedWithOffItsName)
     test::UseCardPlaces(intents, store, restore, scans);
 }
 
+// ---- A file another program writes -------------------------------------------------------------
+
+// A file's bytes as the tests compare them: their number and a digest ("<none>": no file).
+std::string Digest(const QByteArray& bytes)
+{
+    if (bytes == "<none>")
+        return "<none>";
+    return std::to_string(bytes.size()) + " bytes "
+        + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(16).toStdString();
+}
+
+// Every name in folder, hidden ones too, sorted ("" for an empty or missing folder).
+std::string Names(const QString& folder)
+{
+    return QDir(folder)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)
+        .join(' ')
+        .toStdString();
+}
+
+// The descriptor of this process that holds a read lease on the file at path (-1: none).
+int LeaseHolder(const QString& path)
+{
+    struct stat file;
+    if (::stat(QFile::encodeName(path).constData(), &file) != 0)
+        return -1;
+    for (const QString& entry : QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const int fd = entry.toInt();
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino
+            && ::fcntl(fd, F_GETLEASE) == F_RDLCK)
+            return fd;
+    }
+    return -1;
+}
+
+// True when SIGIO, which a lease's break sends, is taken by a handler that restarts what it
+// interrupts: it neither ends the program nor is passed on ignored to programs it starts.
+bool SigioQuiet()
+{
+    struct sigaction io {};
+    return ::sigaction(SIGIO, nullptr, &io) == 0 && !(io.sa_flags & SA_SIGINFO) && io.sa_handler != SIG_DFL
+        && io.sa_handler != SIG_IGN && (io.sa_flags & SA_RESTART);
+}
+
+// Another program that writes the file at path: a child process that opens it for writing and
+// appends `more`. Idle, it holds the file open from its start and writes when told (Finish); else
+// it opens it while the test goes on (an opening that waits while a lease on the file is broken)
+// and writes at once.
+class OtherWriter {
+public:
+    OtherWriter(const QString& path, const QByteArray& more, bool idle)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        if (::pipe2(opened_, O_CLOEXEC) != 0 || ::pipe2(go_, O_CLOEXEC) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only calls a child of a threaded process may make. Every descriptor it was handed
+            // goes but its pipes: a copy of the mover's would keep the mover's lease alive.
+            ::close(opened_[0]);
+            ::close(go_[1]);
+            const int lo = std::min(opened_[1], go_[0]), hi = std::max(opened_[1], go_[0]);
+            ::close_range(3, unsigned(lo) - 1, 0);
+            ::close_range(unsigned(lo) + 1, unsigned(hi) - 1, 0);
+            ::close_range(unsigned(hi) + 1, ~0u, 0);
+            const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            char c = fd >= 0 ? 1 : 0;
+            (void)!::write(opened_[1], &c, 1);
+            if (fd < 0)
+                ::_exit(2);
+            if (idle)
+                (void)!::read(go_[0], &c, 1);
+            ::_exit(::write(fd, more.constData(), size_t(more.size())) == ssize_t(more.size()) ? 0 : 3);
+        }
+        ::close(std::exchange(opened_[1], -1));
+        ::close(std::exchange(go_[0], -1));
+        char c = 0;
+        ready_ = pid_ > 0 && (!idle || (::read(opened_[0], &c, 1) == 1 && c == 1));
+    }
+    ~OtherWriter()
+    {
+        if (pid_ > 0 && status_ < 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        for (const int fd : {opened_[0], opened_[1], go_[0], go_[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    OtherWriter(const OtherWriter&) = delete;
+    OtherWriter& operator=(const OtherWriter&) = delete;
+    // Started (and, idle, holding the file open for writing).
+    bool Ready() const { return ready_; }
+    // True once the child has ended.
+    bool Ended()
+    {
+        int status = 0;
+        if (status_ < 0 && pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_)
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        return status_ >= 0;
+    }
+    // Lets an idle writer write, and waits for the child's end: 0 when it wrote every byte.
+    int Finish()
+    {
+        if (go_[1] >= 0)
+            ::close(std::exchange(go_[1], -1));
+        int status = 0;
+        if (status_ < 0 && pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_)
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        return status_;
+    }
+
+private:
+    int opened_[2] = {-1, -1}, go_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    int status_ = -1;
+    bool ready_ = false;
+};
+
+// Waits until the writer's opening has begun to break the lease held by descriptor `holder`
+// (F_GETLEASE then tells it broken), or until the writer ended (no lease held it back); false
+// when neither came in half a minute.
+bool BreakBegun(int holder, OtherWriter& writer)
+{
+    for (int i = 0; i < 6000; ++i) {
+        if ((holder >= 0 && ::fcntl(holder, F_GETLEASE) != F_RDLCK) || writer.Ended())
+            return true;
+        QThread::msleep(5);
+    }
+    return false;
+}
+
+// Another program and the file being moved: it holds it open for writing, idle (a scanner between
+// two bands), opens it for writing while it is copied or once its copy is in place (before the
+// source goes), holds it through a shared writable map whose descriptor it has closed, or nobody
+// writes it.
+enum class Writer { Idle, OpensWhileCopied, OpensBeforeRemoval, SharedMap, None };
+
+struct WriterCase {
+    const char* what;
+    Action action;
+    Writer writer;
+    bool timesOnly = false; // the writer check the seam gives: the size and times alone
+};
+
+const QString kWritingText = "옮길 파일을 다른 프로그램이 아직 쓰고 있어 옮기지 않았습니다! 쓰기를 마친 뒤에 다시 실행하십시오.\n";
+
+// A registration from a scanning folder under `away`, a take-out into a restore folder there, or a
+// move within the store to h (a file system of its own in the client that runs it), of a file
+// another program writes as the case says. With a lease (on these local file systems) a file
+// written by another is not moved: the action fails naming it, no part of it is in the store or
+// the restore folder, nothing is left beside either folder, no row or record changes, the
+// program lives on (the break's SIGIO taken by a handler), the lease is released as the action
+// ends, and every byte the writer writes then reaches the file at its name. Nobody writing, or
+// the size and times alone (the seam's times-only check, as on a network file system: an idle
+// writer is not seen), the file is moved as before.
+void RunWriterCase(test::CardStoreTest& t, const WriterCase& c, const QString& away,
+                   const std::function<void()>& start, const std::function<QString()>& rows,
+                   const std::function<void(const QString& source, const QString& target)>& act)
+{
+    start();
+    QDir(away + "/scan").removeRecursively();
+    QDir(away + "/restore").removeRecursively();
+    QDir().mkpath(away + "/restore");
+    const QByteArray old = ScanBytes('a'), more = ScanBytes('w', 3000);
+    QString source, target;
+    if (c.action == Action::Register) {
+        source = MakeOld(away + "/scan/a.jpg", old);
+        target = t.store + "/f/a.jpg";
+    } else {
+        source = MakeOld(t.store + "/f/a.jpg", old);
+        Query q(module->QuorDB);
+        InsertCard(q, "f\\", "a.jpg");
+        target = c.action == Action::TakeOut ? away + "/restore/re_a.jpg" : t.store + "/h/a.jpg";
+    }
+    const QString rowsBefore = rows();
+    const bool moved = c.writer == Writer::None || c.timesOnly;
+    if (c.timesOnly)
+        SetWriterCheckHook([](int) { return TWriterCheck::TimesOnly; });
+    std::optional<OtherWriter> writer;
+    if (c.writer == Writer::Idle) {
+        writer.emplace(source, more, true);
+        ASSERT_TRUE(writer->Ready());
+    }
+    char* map = nullptr;
+    if (c.writer == Writer::SharedMap) {
+        const int fd = ::open(QFile::encodeName(source).constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        void* mapped = ::mmap(nullptr, size_t(old.size()), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ::close(fd);
+        ASSERT_NE(mapped, MAP_FAILED);
+        map = static_cast<char*>(mapped);
+    }
+    // The points of the copy reached, whether it held a lease on the file at its first part, and
+    // the writer that opens the file meanwhile, once its opening has begun to break that lease.
+    QStringList steps;
+    bool leased = false;
+    SetMoveCopyHook([&](TMoveCopyStep step) {
+        steps << (step == TMoveCopyStep::Part ? "part" : step == TMoveCopyStep::Copied ? "copied" : "placed");
+        if (step == TMoveCopyStep::Part)
+            leased = LeaseHolder(source) >= 0;
+        const bool opens = (step == TMoveCopyStep::Part && c.writer == Writer::OpensWhileCopied)
+            || (step == TMoveCopyStep::Placed && c.writer == Writer::OpensBeforeRemoval);
+        if (!opens || writer)
+            return;
+        const int holder = LeaseHolder(source);
+        writer.emplace(source, more, false);
+        ASSERT_TRUE(writer->Ready());
+        EXPECT_TRUE(BreakBegun(holder, *writer));
+    });
+    QString message = "done";
+    try {
+        act(source, target);
+    } catch (const Error& e) {
+        message = e.message();
+    }
+    SetMoveCopyHook({});
+    SetWriterCheckHook({});
+
+    EXPECT_EQ(message.toStdString(), moved ? std::string("done") : (kWritingText + source).toStdString());
+    const char* copied = c.writer == Writer::Idle || c.writer == Writer::SharedMap ? ""
+        : c.writer == Writer::OpensWhileCopied                                      ? "part"
+                                                                                    : "part copied placed";
+    EXPECT_EQ(steps.join(' ').toStdString(), moved ? "part copied placed" : copied);
+    if (moved || c.writer == Writer::OpensWhileCopied || c.writer == Writer::OpensBeforeRemoval) {
+        EXPECT_EQ(leased, !c.timesOnly) << "a read lease held on the file while it is copied";
+    }
+    if (!c.timesOnly) {
+        EXPECT_TRUE(SigioQuiet());
+    }
+    if (!moved) {
+        // Released: an opening for writing waits no longer.
+        const int fd = ::open(QFile::encodeName(source).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(fd, 0) << std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    // The writer writes its bytes (into the file at its name, when it was not moved).
+    QByteArray expected = old;
+    if (writer) {
+        EXPECT_EQ(writer->Finish(), 0);
+        expected += more;
+    }
+    if (map) {
+        map[0] = 'M';
+        ::munmap(map, size_t(old.size()));
+        expected[0] = 'M';
+    }
+    EXPECT_EQ(Digest(Read(source)), moved ? "<none>" : Digest(expected)) << "every byte at its name";
+    EXPECT_EQ(Digest(Read(target)), moved ? Digest(old) : "<none>");
+    // Nothing else beside either folder: no hidden copy, no private name.
+    EXPECT_EQ(Names(QFileInfo(source).path()), moved ? "" : QFileInfo(source).fileName().toStdString());
+    EXPECT_EQ(Names(QFileInfo(target).path()), moved ? QFileInfo(target).fileName().toStdString() : "");
+    EXPECT_EQ(Read(t.store + "/g/b.jpg"), "card-b");
+    EXPECT_EQ(Names(t.restore), "");
+    const char* rowsMoved = c.action == Action::Register ? "f\\a.jpg g\\b.jpg"
+        : c.action == Action::TakeOut                    ? "g\\b.jpg"
+                                                         : "g\\b.jpg h\\a.jpg";
+    EXPECT_EQ(rows().toStdString(), moved ? std::string(rowsMoved) : rowsBefore.toStdString());
+    EXPECT_TRUE(QDir(t.intents).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The cases of a file another program writes, for an action of the case's kind.
+class WriterTest : public SourceTest {
+protected:
+    void Run(const WriterCase& c, const QString& away)
+    {
+        RunWriterCase(
+            *this, c, away, [this] { Start(); }, [this] { return Rows().join(' '); },
+            [&](const QString& source, const QString& target) {
+                if (c.action == Action::Register)
+                    Register(source);
+                else if (c.action == Action::TakeOut)
+                    TakeOut(target);
+                else
+                    MoveWithin();
+            });
+    }
+};
+
+// A scan registered, and a card taken out, across file systems (the scanning and restore folders
+// on another file system than the store), the file written by another program or not as the
+// cases say (see RunWriterCase).
+TEST_P(WriterTest, AFileAnotherProgramWritesIsNotMovedAcrossFileSystems)
+{
+    std::unique_ptr<QTemporaryDir> other = OtherFileSystem(dir.path());
+    if (!other)
+        GTEST_SKIP() << "no second file system at /dev/shm for the moves across";
+    const WriterCase cases[] = {
+        {"scan held open for writing, idle", Action::Register, Writer::Idle},
+        {"scan opened for writing while copied", Action::Register, Writer::OpensWhileCopied},
+        {"scan opened for writing before it goes", Action::Register, Writer::OpensBeforeRemoval},
+        {"scan in a shared writable map", Action::Register, Writer::SharedMap},
+        {"scan nobody writes", Action::Register, Writer::None},
+        {"scan held open, idle, times only", Action::Register, Writer::Idle, true},
+        {"card held open for writing, idle", Action::TakeOut, Writer::Idle},
+        {"card opened for writing while copied", Action::TakeOut, Writer::OpensWhileCopied},
+        {"card opened for writing before it goes", Action::TakeOut, Writer::OpensBeforeRemoval},
+        {"card in a shared writable map", Action::TakeOut, Writer::SharedMap},
+        {"card nobody writes", Action::TakeOut, Writer::None},
+        {"card held open, idle, times only", Action::TakeOut, Writer::Idle, true},
+    };
+    for (const WriterCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Run(c, other->path());
+    }
+}
+
+// The same for a stored card moved within the store to a year folder on another file system: run
+// by the test in a client of its own, in a mount namespace where the store's folder h is a file
+// system of its own (a tmpfs; RZ_SPLIT_STORE set in the client).
+TEST_P(WriterTest, AStoredFileAnotherProgramWritesIsNotMovedToAYearOnAnotherFileSystem)
+{
+    if (qEnvironmentVariableIsSet("RZ_SPLIT_STORE")) {
+        const QByteArray year = QFile::encodeName(store + "/h");
+        QDir().mkpath(store + "/h");
+        if (::mount("rz-year", year.constData(), "tmpfs", 0, "mode=0755") != 0)
+            GTEST_SKIP() << "no mount: " << std::strerror(errno);
+        // Gone again before the test's folder goes.
+        struct Mounted {
+            QByteArray at;
+            ~Mounted() { ::umount2(at.constData(), MNT_DETACH); }
+        } mounted{year};
+        const WriterCase cases[] = {
+            {"card held open for writing, idle", Action::MoveWithin, Writer::Idle},
+            {"card opened for writing while copied", Action::MoveWithin, Writer::OpensWhileCopied},
+            {"card opened for writing before it goes", Action::MoveWithin, Writer::OpensBeforeRemoval},
+            {"card in a shared writable map", Action::MoveWithin, Writer::SharedMap},
+            {"card nobody writes", Action::MoveWithin, Writer::None},
+            {"card held open, idle, times only", Action::MoveWithin, Writer::Idle, true},
+        };
+        for (const WriterCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            Run(c, dir.path());
+        }
+        return;
+    }
+    const QString unshare = QStandardPaths::findExecutable("unshare");
+    if (unshare.isEmpty())
+        GTEST_SKIP() << "no unshare to mount a year folder of its own";
+    const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("RZ_SPLIT_STORE", "1");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    client.setProcessEnvironment(env);
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList args{"--mount", "--propagation", "private"};
+    if (::geteuid() != 0)
+        args << "--map-root-user";
+    client.start(unshare, args << QCoreApplication::applicationFilePath()
+                               << QString("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name()));
+    ASSERT_TRUE(client.waitForFinished(300000));
+    const QByteArray out = client.readAll();
+    if (!out.contains("[  PASSED  ] 1 test") && (out.contains("no mount: ") || out.startsWith("unshare:")))
+        GTEST_SKIP() << "no folder of its own can be mounted here: " << out.left(300).toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test") && !out.contains("[  SKIPPED ]")) << out.toStdString();
+}
+
+// The client of SourceTest.AMoveAcrossFileSystemsAsksForItsFileSystemOnceAnAction, under strace
+// (RZ_LEASE_COST: the engine, the test's folder and a scanning folder on another file system):
+// two registrations, of 10 scans and of 40, each one action, each between marks.
+TEST(LeaseCostClient, RegistrationsBetweenMarks)
+{
+    const QStringList given = qEnvironmentVariable("RZ_LEASE_COST").split('|');
+    if (given.size() != 3)
+        GTEST_SKIP() << "runs only as the client of SourceTest.AMoveAcrossFileSystemsAsksForItsFileSystemOnceAnAction";
+    test::TestDb db{given[0] == "Postgres" ? test::Engine::Postgres : test::Engine::Sqlite, false};
+    SetStoreIntentPlace({given[1] + "/intent", [](const QString&) { return TStoreFolders{}; }});
+    const QString store = given[1] + "/store/";
+    QDir().mkpath(store);
+    for (const int n : {10, 40}) {
+        QStringList scans;
+        for (int i = 0; i < n; ++i)
+            scans << MakeOld(given[2] + QString("/s%1_%2.jpg").arg(n).arg(i), ScanBytes('s', 4096));
+        const QString folder = QString("f%1\\").arg(n);
+        MakeStoreFolder(store, folder);
+        ::access(QByteArray("rz-lease-begin " + QByteArray::number(n)).constData(), F_OK);
+        TStoreUnit unit(module->QuorDB, {"card", "토지대장 등록"});
+        QString name;
+        for (const QString& scan : scans) {
+            name = unit.MoveToFreeName(scan, store, folder, QFileInfo(scan).fileName(), Next,
+                                       RowHoldsIn(module->FuncQuery, {"c_cardfile", "path", "name"}));
+            unit.Exec(module->ExeQuery, 1, [&](Query& q) { InsertCard(q, folder, name); });
+        }
+        unit.Commit(TStoreKey{"c_cardfile", {{"path", folder}, {"name", name}}});
+        ::access("rz-lease-end", F_OK);
+    }
+    SetStoreIntentPlace({});
+}
+
+// Across file systems a move asks for its source's file system once an action, not once a file
+// (the action's checks remember it for the device), and the lease costs three calls a file: taken
+// before the first read, looked at after the last read and before the source goes.
+TEST_P(SourceTest, AMoveAcrossFileSystemsAsksForItsFileSystemOnceAnAction)
+{
+    std::unique_ptr<QTemporaryDir> other = OtherFileSystem(dir.path());
+    if (!other)
+        GTEST_SKIP() << "no second file system at /dev/shm for the moves across";
+    const QString strace = QStandardPaths::findExecutable("strace");
+    if (strace.isEmpty())
+        GTEST_SKIP() << "no strace to count the calls";
+    const QString log = dir.filePath("lease.log");
+    const test::TTracedRun client = test::RunTracedClient(
+        strace, {"-e", "trace=access,fstatfs,fcntl"}, log, "RZ_LEASE_COST",
+        QString(test::EngineName(GetParam())) + "|" + dir.filePath("cost") + "|" + other->path(), "LeaseCostClient.*");
+    if (!client.traced)
+        GTEST_SKIP() << "strace cannot trace here: " << client.out.left(200).toStdString();
+    ASSERT_TRUE(client.out.contains("[  PASSED  ] 1 test")) << client.out.toStdString();
+    std::map<int, int> statfs, leases; // by the action's number of scans
+    int action = 0;
+    for (const test::TTracedCall& c : test::TracedCalls(log)) {
+        if (c.line.contains("rz-lease-begin "))
+            action = c.line.section("rz-lease-begin ", 1).section('"', 0, 0).toInt();
+        else if (c.line.contains("rz-lease-end"))
+            action = 0;
+        else if (action && c.call == "fstatfs")
+            ++statfs[action];
+        else if (action && (c.line.contains("F_SETLEASE") || c.line.contains("F_GETLEASE")))
+            ++leases[action];
+    }
+    EXPECT_EQ(statfs[10], 1);
+    EXPECT_EQ(statfs[40], 1);
+    EXPECT_EQ(leases[10], 30);
+    EXPECT_EQ(leases[40], 120);
+}
+
 RZ_INSTANTIATE_ENGINES(SourceTest);
+RZ_INSTANTIATE_ENGINES(WriterTest);
 
 } // namespace
 } // namespace rz
