@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -400,6 +401,27 @@ TCheckedMove moveNoReplace(const QString& from, const QString& fromRoot, const Q
     return moved;
 }
 
+// A name the program gives beside a file of its own: "." + name + suffix where that is a name the
+// file system takes (NAME_MAX bytes); for a longer name, its first bytes (cut where a character
+// begins) and a digest of the whole name, so that two long names never share one.
+QByteArray privateName(const QByteArray& name, const QByteArray& suffix)
+{
+    const QByteArray whole = '.' + name + suffix;
+    if (whole.size() <= NAME_MAX)
+        return whole;
+    const QByteArray digest = '.' + QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(16);
+    qsizetype keep = NAME_MAX - 1 - digest.size() - suffix.size();
+    while (keep > 0 && (static_cast<unsigned char>(name.at(keep)) & 0xC0) == 0x80)
+        --keep; // a UTF-8 continuation byte: the character begins before it
+    return '.' + name.left(keep) + digest + suffix;
+}
+
+// The hidden copy's name beside a target named `name`: ".<name>.rzcopy".
+QByteArray moveCopyName(const QByteArray& name)
+{
+    return privateName(name, QByteArrayLiteral(".rzcopy"));
+}
+
 // A free private name in dir for a file taken off `name` before it is removed: ".<name>.rzgone"
 // (".<name>.2.rzgone", ... when a process ended on the way left one). The file stays whole under
 // it until it is confirmed to be the file copied.
@@ -531,7 +553,7 @@ TCheckedMove moveAt(int srcDir, const QByteArray& srcName, const QString& src, c
         return TCheckedMove::Failed;
 
     // Across file systems: a whole, flushed copy gets the target's name before the source goes.
-    const QByteArray tmp = QByteArrayLiteral(".") + dstName + QByteArrayLiteral(".rzcopy"); // MoveCopyName
+    const QByteArray tmp = moveCopyName(dstName);
     // A file checked is read only through a descriptor of that very file (no link followed, no
     // FIFO waited on); anything else at its name has replaced it.
     bool link = false;
@@ -1004,14 +1026,14 @@ QString ResolvedPlace(const QString& path)
 
 QString TakenOffName(const QString& name, int n)
 {
-    return QLatin1Char('.') + name + (n <= 1 ? QString() : QLatin1Char('.') + QString::number(n))
-        + QStringLiteral(".rzgone");
+    const QByteArray suffix = (n <= 1 ? QByteArray() : '.' + QByteArray::number(n)) + QByteArrayLiteral(".rzgone");
+    return QFile::decodeName(privateName(QFile::encodeName(name), suffix));
 }
 
 QString MoveCopyName(const QString& to)
 {
     const QFileInfo target(NativePath(to));
-    return target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".rzcopy");
+    return target.path() + QLatin1Char('/') + QFile::decodeName(moveCopyName(QFile::encodeName(target.fileName())));
 }
 
 void SetMoveCopyHook(std::function<void(TMoveCopyStep)> hook)

@@ -215,10 +215,14 @@ private:
 // ResolvedPath(path) through the current TPlaceChecks, or as ResolvedPath when none.
 QString ResolvedPlace(const QString& path);
 // The hidden copy of a move across file systems to `to` (native): ".<name>.rzcopy" beside it.
+// Where that would be longer than a name may be (NAME_MAX bytes), it and the private names below
+// hold the name's first bytes (cut where a character begins) and a digest of the whole name
+// (".<first bytes>.<16 hex digits>.rzcopy"), so every name the file system takes has them.
 QString MoveCopyName(const QString& to);
 // The private name beside a source that a move across file systems takes the source off its
 // name to before removing it: n = 1 ".<name>.rzgone", then ".<name>.<n>.rzgone" up to
-// kTakenOffNames (a process ended on the way leaves the whole file under it).
+// kTakenOffNames (a process ended on the way leaves the whole file under it); shortened as
+// MoveCopyName's where it would be too long.
 inline constexpr int kTakenOffNames = 9;
 QString TakenOffName(const QString& name, int n);
 // Points of a move across file systems: the first part of the copy is written (the rest not

@@ -146,20 +146,20 @@ protected:
         unit.Exec(module->ExeQuery, 1, [&](Query& q) { InsertCard(q, "f\\", name); });
         unit.Commit(TStoreKey{"c_cardfile", {{"path", "f\\"}, {"name", name}}});
     }
-    // The take-out of the card stored at f\a.jpg into `to`: its row deleted, its file moved.
-    void TakeOut(const QString& to)
+    // The take-out of the card stored at f\<name> into `to`: its row deleted, its file moved.
+    void TakeOut(const QString& to, const QString& name = "a.jpg")
     {
         TStoreUnit unit(module->QuorDB, {"card", "토지대장 삭제"});
-        unit.Exec(module->ExeQuery, 1, [](Query& q) {
+        unit.Exec(module->ExeQuery, 1, [&name](Query& q) {
             q.Close();
             q.Clear();
             q.AddLine("delete from c_cardfile where path = :aa and name = :bb");
             q.Param("aa", QString("f\\"));
-            q.Param("bb", QString("a.jpg"));
+            q.Param("bb", name);
             q.ExecSQL();
         });
-        unit.Move(store + "/f/a.jpg", to, store + "/", QString());
-        unit.Commit(TStoreKey{"c_cardfile", {{"path", "f\\"}, {"name", "a.jpg"}}, false});
+        unit.Move(store + "/f/" + name, to, store + "/", QString());
+        unit.Commit(TStoreKey{"c_cardfile", {{"path", "f\\"}, {"name", name}}, false});
     }
     // The card stored at f\a.jpg moved within the store to h\a.jpg (as a sheet's move to
     // another year): its row's folder changed, its file moved below the root on both sides.
@@ -1072,6 +1072,69 @@ TEST_P(WriterTest, AStoredFileAnotherProgramWritesIsNotMovedToAYearOnAnotherFile
     if (!out.contains("[  PASSED  ] 1 test") && (out.contains("no mount: ") || out.startsWith("unshare:")))
         GTEST_SKIP() << "no folder of its own can be mounted here: " << out.left(300).toStdString();
     EXPECT_TRUE(out.contains("[  PASSED  ] 1 test") && !out.contains("[  SKIPPED ]")) << out.toStdString();
+}
+
+// Scans whose names take nearly every byte a name may have (251 and 255 bytes, Korean and
+// ASCII) are moved across file systems as any other: one registered from a scanning folder on
+// another file system than the store, and a card stored under such a name taken out to a restore
+// folder there under the same name. The private name the move takes the source off its name to,
+// and the hidden copy beside the target, fit in a name: the file is stored or taken out whole at
+// the first try, and nothing is left beside either folder. Two long names alike but for their
+// end never share a private name or a hidden copy's name.
+TEST_P(SourceTest, AScanOfALongNameIsMovedAcrossFileSystems)
+{
+    std::unique_ptr<QTemporaryDir> other = OtherFileSystem(dir.path());
+    if (!other)
+        GTEST_SKIP() << "no second file system at /dev/shm for the moves across";
+    const QString hangul = QString("토지대장").repeated(20); // 80 characters of 3 bytes
+    const QString names[] = {hangul + "_scan01.jpg", hangul + "지_scan001.jpg"};
+    ASSERT_EQ(QFile::encodeName(names[0]).size(), 251);
+    ASSERT_EQ(QFile::encodeName(names[1]).size(), 255);
+    const QByteArray bytes = ScanBytes('l');
+    for (const QString& name : names) {
+        for (const Action action : {Action::Register, Action::TakeOut}) {
+            SCOPED_TRACE(std::to_string(QFile::encodeName(name).size()) + (action == Action::Register ? " registered" : " taken out"));
+            Start();
+            const QString away = other->path();
+            QDir(away + "/scan").removeRecursively();
+            QDir(away + "/restore").removeRecursively();
+            QDir().mkpath(away + "/restore");
+            QString source, target;
+            if (action == Action::Register) {
+                source = MakeOld(away + "/scan/" + name, bytes);
+                target = store + "/f/a.jpg";
+            } else {
+                source = MakeOld(store + "/f/" + name, bytes);
+                Query q(module->QuorDB);
+                InsertCard(q, "f\\", name);
+                target = away + "/restore/" + name;
+            }
+            QString message = "done";
+            try {
+                if (action == Action::Register)
+                    Register(source);
+                else
+                    TakeOut(target, name);
+            } catch (const Error& e) {
+                message = e.message();
+            }
+            EXPECT_EQ(message.toStdString(), "done");
+            EXPECT_EQ(Digest(Read(target)), Digest(bytes));
+            EXPECT_EQ(Names(QFileInfo(source).path()), "");
+            EXPECT_EQ(Names(QFileInfo(target).path()), QFileInfo(target).fileName().toStdString());
+            EXPECT_EQ(Rows().join(' ').toStdString(), action == Action::Register ? "f\\a.jpg g\\b.jpg" : "g\\b.jpg");
+            EXPECT_TRUE(Records().isEmpty()) << Records().join(' ').toStdString();
+        }
+        // The same name but its last letter.
+        const QString twin = name.chopped(1) + "e";
+        for (int n = 1; n <= kTakenOffNames; ++n) {
+            SCOPED_TRACE(n);
+            EXPECT_NE(TakenOffName(name, n), TakenOffName(twin, n));
+            EXPECT_LE(QFile::encodeName(TakenOffName(name, n)).size(), 255);
+        }
+        EXPECT_NE(MoveCopyName("/s/" + name), MoveCopyName("/s/" + twin));
+        EXPECT_LE(QFile::encodeName(QFileInfo(MoveCopyName("/s/" + name)).fileName()).size(), 255);
+    }
 }
 
 // The client of SourceTest.AMoveAcrossFileSystemsAsksForItsFileSystemOnceAnAction, under strace
