@@ -282,13 +282,17 @@ QString PlaceInHeld(const TFolderHandle& folder, const QString& resolved, const 
 }
 
 // Why a move of the file checked was not made; kept: where what the move took off the source's
-// name stands when it could not go back (across file systems), "" when it did.
+// name stands when it could not go back (across file systems), "" when it did. A move made with
+// `kept` told (the file checked moved as its only copy, another file put at its name after the
+// copy left under the private name) is told as the replacement it is, and where that file
+// stands.
 QString MoveNotMadeText(TCheckedMove moved, const QString& from, const QString& to, const QString& kept)
 {
     switch (moved) {
     case TCheckedMove::Replaced:
         return ReplacedText(from, QString());
     case TCheckedMove::Kept:
+    case TCheckedMove::Moved:
         return ReplacedText(from, kept.isEmpty() ? to : kept);
     default: {
         // The file could not go back to its name: where it stands instead.
@@ -767,6 +771,17 @@ void TStoreUnit::Move(const QString& from, const QString& to, const QString& fro
         Fail(MoveNotMadeText(moved, from, to, kept));
     }
     AfterMove(from, to, fromRoot, toRoot, held.resolved);
+    FailWhereLeft(from, to, kept);
+}
+
+void TStoreUnit::FailWhereLeft(const QString& from, const QString& to, const QString& kept)
+{
+    // The file checked was moved, its copy the only one left of it; another file put at its name
+    // after the copy could not go back there and stands under the private name. The move counts
+    // as made (the undo takes the file back as any other), and the action fails naming that
+    // place: nothing is told done while a file stands where no one looks.
+    if (!kept.isEmpty())
+        Fail(MoveNotMadeText(TCheckedMove::Moved, from, to, kept));
 }
 
 QString TStoreUnit::MoveToFreeName(const QString& from, const QString& root, const QString& folder,
@@ -811,6 +826,7 @@ QString TStoreUnit::MoveToFreeName(const QString& from, const QString& root, con
             const TCheckedMove moved = MoveFileNoReplaceHeld(from, fromRoot, target, root, IdentityOf(source), &kept);
             if (moved == TCheckedMove::Moved) {
                 AfterMove(from, target, fromRoot, root, held.resolved);
+                FailWhereLeft(from, target, kept);
                 return name;
             }
             if (index >= 0)

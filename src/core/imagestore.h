@@ -251,6 +251,9 @@ private:
     int Announce(const QString& from, const QString& to, bool storedSource, const TMoveSource& source);
     void AfterMove(const QString& from, const QString& to, const QString& fromRoot, const QString& toRoot,
                    const QString& heldFrom);
+    // After a move made: fails the action when the move left another file under a private name
+    // (kept, "" when none), naming where it stands.
+    void FailWhereLeft(const QString& from, const QString& to, const QString& kept);
     // The text of a folder this action moved files into that no longer stands at the name
     // its rows give it (renamed away, or moved with a link left at its name); "" when each
     // still does. Asked before every move into the store and before the commit.

@@ -626,6 +626,8 @@ TCheckedMove moveAt(int srcDir, const QByteArray& srcName, const QString& src, c
         }
         return dropCopy(checked && off == ENOENT ? TCheckedMove::Replaced : TCheckedMove::Failed);
     }
+    if (checked && RenamedHook())
+        RenamedHook()();
     struct stat now;
     const bool present = ::fstatat(srcDir, taken.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0;
     const bool same = present && S_ISREG(now.st_mode) && now.st_dev == seen.st_dev && now.st_ino == seen.st_ino;
@@ -650,12 +652,12 @@ TCheckedMove moveAt(int srcDir, const QByteArray& srcName, const QString& src, c
         return dropCopy(writing ? TCheckedMove::Writing : TCheckedMove::Changed);
     // Another file was put at the name after the copy: it stays. The file copied, read whole and
     // unchanged, keeps its copy where that is the only one left of it (the other file was renamed
-    // over it); one still found elsewhere is not moved.
+    // over it): the move is made, and keptAt names where the other file stands when it could not
+    // go back to the name (another was put there since), for the caller to tell. One still found
+    // elsewhere is not moved.
     struct stat held;
     if (::fstat(in, &held) == 0 && held.st_nlink == 0) {
         release();
-        if (keptAt)
-            keptAt->clear(); // the other file is no part of this move
         return TCheckedMove::Moved;
     }
     if (!checked)

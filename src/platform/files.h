@@ -41,7 +41,9 @@ struct TFileIdentity {
 };
 // What became of the move of a file checked.
 enum class TCheckedMove {
-    Moved,    // the file checked stands at the target
+    Moved,    // the file checked stands at the target (across file systems, keptAt not empty: its
+              // copy is the only one left of it, another file was put at its name after the copy
+              // and could not go back there, and stands at the private name keptAt)
     Failed,   // nothing moved: whatever stands at the source's name is still there
     Replaced, // the source's name held something else than the file checked (a link, a FIFO, a
               // device, another file): nothing of it is left at the target (put back, or never read)
@@ -80,12 +82,14 @@ void SetWriterCheckHook(std::function<TWriterCheck(int fd)> hook);
 // the copy, that file stays; the copy is kept where the file checked is found nowhere else (the
 // other was renamed over it), else it goes and the move is Replaced. keptAt, when given,
 // receives the native place where what was taken off the source's name stands when it could not
-// be put back ("" when it was, or nothing was taken off).
+// be put back ("" when it was, or nothing was taken off), whatever the move's result.
 TCheckedMove MoveFileNoReplaceHeld(const QString& from, const QString& fromRoot, const QString& to,
                                    const QString& toRoot, const TFileIdentity& checked,
                                    QString* keptAt = nullptr);
 // Called within one file system when the rename of MoveFileNoReplaceHeld is made, before its
-// result is looked at (tests put something at the source's name there); empty in the program.
+// result is looked at, and across file systems when it has taken the source off its name, before
+// what it took is looked at (tests put something at the source's name there); empty in the
+// program.
 void SetMoveRenamedHook(std::function<void()> hook);
 // Called with each folder MoveFileNoReplaceBelow has resolved below a root, before it opens it
 // (tests put a link in its way there); empty in the program.

@@ -1137,6 +1137,75 @@ TEST_P(SourceTest, AScanOfALongNameIsMovedAcrossFileSystems)
     }
 }
 
+// Across file systems, a new scan is renamed over the scan being moved after its copy (the scan
+// copied then has no name left, its copy is the only one of it), and once the move has taken the
+// new scan off the name to its private name, a third is written at the name: the new scan cannot
+// go back to it. The scan copied keeps its copy (the move is made, never dropping the only copy
+// of a file); the action fails and its box names where the new scan stands (under the private
+// name, which nothing else would tell), and the undo takes the scan copied back as it takes any
+// file: the scan's name being taken, it stays where the action put it, as the box says, and the
+// record stays for the next start (which puts a scan into the restore folder). A registration
+// and a take-out alike: no file is told of nowhere.
+TEST_P(SourceTest, AFileLeftUnderAPrivateNameIsNamedWhereItStands)
+{
+    std::unique_ptr<QTemporaryDir> other = OtherFileSystem(dir.path());
+    if (!other)
+        GTEST_SKIP() << "no second file system at /dev/shm for the moves across";
+    const QByteArray old = ScanBytes('a'), newer = ScanBytes('n', 5000), third = ScanBytes('t', 700);
+    for (const Action action : {Action::Register, Action::TakeOut}) {
+        SCOPED_TRACE(action == Action::Register ? "registration" : "take-out");
+        Start();
+        const QString away = other->path();
+        QDir(away + "/scan").removeRecursively();
+        QDir(away + "/restore").removeRecursively();
+        QDir().mkpath(away + "/restore");
+        QString source, target;
+        if (action == Action::Register) {
+            source = MakeOld(away + "/scan/a.jpg", old);
+            target = store + "/f/a.jpg";
+        } else {
+            source = MakeOld(store + "/f/a.jpg", old);
+            Query q(module->QuorDB);
+            InsertCard(q, "f\\", "a.jpg");
+            target = away + "/restore/re_a.jpg";
+        }
+        const QString taken = QFileInfo(source).path() + "/.a.jpg.rzgone";
+        SetMoveCopyHook([&](TMoveCopyStep step) {
+            if (step == TMoveCopyStep::Placed) {
+                MakeOld(source + ".new", newer);
+                ASSERT_EQ(::rename(QFile::encodeName(source + ".new").constData(), QFile::encodeName(source).constData()), 0);
+            }
+        });
+        SetMoveRenamedHook([&] { Make(source, third); });
+        QString message = "done";
+        try {
+            if (action == Action::Register)
+                Register(source);
+            else
+                TakeOut(target);
+        } catch (const Error& e) {
+            message = e.message();
+        }
+        SetMoveRenamedHook({});
+        SetMoveCopyHook({});
+        EXPECT_EQ(message.toStdString(),
+                  ("옮길 파일이 확인한 뒤에 다른 것으로 바뀌어 옮기지 않았습니다! 확인하십시오.\n" + source
+                   + "\n바뀐 것은 옮긴 위치에 남아 있습니다: " + taken + "\n파일을 되돌리지 못했습니다. 파일 위치: " + target)
+                      .toStdString());
+        EXPECT_EQ(Digest(Read(target)), Digest(old));
+        EXPECT_EQ(Digest(Read(taken)), Digest(newer));
+        EXPECT_EQ(Digest(Read(source)), Digest(third));
+        EXPECT_EQ(Rows().join(' ').toStdString(), action == Action::Register ? "g\\b.jpg" : "f\\a.jpg g\\b.jpg");
+        EXPECT_EQ(Records().size(), 1);
+        if (action == Action::Register) {
+            const QString text = RecoverStoreActions(module->QuorDB);
+            EXPECT_EQ(Digest(Read(target)), "<none>") << text.toStdString();
+            EXPECT_EQ(Digest(Read(restore + "/a.jpg")), Digest(old)) << text.toStdString();
+            EXPECT_TRUE(Records().isEmpty()) << text.toStdString();
+        }
+    }
+}
+
 // The client of SourceTest.AMoveAcrossFileSystemsAsksForItsFileSystemOnceAnAction, under strace
 // (RZ_LEASE_COST: the engine, the test's folder and a scanning folder on another file system):
 // two registrations, of 10 scans and of 40, each one action, each between marks.
