@@ -1205,9 +1205,9 @@ QString LongMessage(const QString& folder, const QString& prefix, int files, con
 }
 
 // The list's writer prunes the lists of its own prefix only, and of those only the names it gives
-// them, exactly as written: the prefix, a day, "" or "_2", "_3" ..., ".txt". Other letter cases,
-// other middles, numbers it never writes ("_1", "_0", "_02"), the other prefix's lists and a
-// link, folder or FIFO of a list's name all stay, though every one is as old.
+// them, exactly as written: the prefix, a day, "" or "_2", "_3" ... "_1000", ".txt". Other letter
+// cases, other middles, numbers it never writes ("_1", "_0", "_02", "_1001"), the other prefix's
+// lists and a link, folder or FIFO of a list's name all stay, though every one is as old.
 TEST(ListedMessage, OldListsGoOnlyUnderTheNamesTheWriterGivesThem)
 {
     enum Entry { File, Link, Folder, Fifo };
@@ -1220,6 +1220,8 @@ TEST(ListedMessage, OldListsGoOnlyUnderTheNamesTheWriterGivesThem)
         {"P20200102.txt", File, true},
         {"P20200102_2.txt", File, true},
         {"P20200102_10.txt", File, true},
+        {"P20200102_1000.txt", File, true}, // the last the writer gives
+        {"P20200102_1001.txt", File, false},
         {"Pnotes.txt", File, false},
         {"U20200102.TXT", File, false},
         {"P20200102.TXT", File, false},
