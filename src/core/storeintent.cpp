@@ -728,27 +728,36 @@ void RemoveOldLists(const QString& folder, const QString& prefix)
 }
 
 // The message of a recovery: its headings and files, in the box as every list of files is shown.
+// Its first line says what the start did: that it finished the actions left, that it could not
+// (every record it found it could neither write nor read, so it acted on none), or both. The
+// lines are kept until the start ends, when that is known, and then shown or listed.
 class Report {
 public:
-    explicit Report(const QString& folder) : message_(folder, kRecoveryListPrefix, kRecoveredHead) {}
+    explicit Report(const QString& folder) : folder_(folder) {}
 
-    void Heading(const QString& line)
+    // The heading of a record; acted: the start acted on it (else it left it as it was).
+    void Heading(const QString& line, bool acted = true)
     {
-        if (started_)
-            message_.Add(QString(), false);
-        started_ = true;
-        message_.Add(line, false);
+        if (!lines_.empty())
+            lines_.emplace_back(QString(), false);
+        lines_.emplace_back(line, false);
+        (acted ? acted_ : unacted_) = true;
     }
-    void File(const QString& line) { message_.Add(line, true); }
+    void File(const QString& line) { lines_.emplace_back(line, true); }
     // A line of the last heading that names no file.
-    void Note(const QString& line) { message_.Add(line, false); }
+    void Note(const QString& line) { lines_.emplace_back(line, false); }
 
     QString Finish()
     {
-        if (!started_)
+        if (lines_.empty())
             return QString();
-        const QString text = message_.Finish();
-        if (message_.Listed() && ListHook())
+        TListedMessage message(folder_, kRecoveryListPrefix,
+                               !acted_ ? kNotRecoveredHead : unacted_ ? kPartlyRecoveredHead : kRecoveredHead);
+        for (const auto& [line, file] : lines_)
+            message.Add(line, file);
+        lines_.clear();
+        const QString text = message.Finish();
+        if (message.Listed() && ListHook())
             ListHook()();
         return text;
     }
@@ -756,9 +765,14 @@ public:
 private:
     inline static const QString kRecoveredHead =
         QStringLiteral("프로그램이 작업 도중에 끝나 마치지 못한 작업을 정리했습니다.\n\n");
+    inline static const QString kPartlyRecoveredHead =
+        QStringLiteral("프로그램이 작업 도중에 끝나 마치지 못한 작업을 정리했습니다. 정리하지 못한 작업도 있습니다.\n\n");
+    inline static const QString kNotRecoveredHead =
+        QStringLiteral("프로그램이 작업 도중에 끝나 마치지 못한 작업이 있지만 정리하지 못했습니다.\n\n");
 
-    TListedMessage message_;
-    bool started_ = false;
+    QString folder_;
+    std::vector<std::pair<QString, bool>> lines_; // line, names a file
+    bool acted_ = false, unacted_ = false;
 };
 
 // ---- finishing a record -------------------------------------------------------------------
@@ -1853,17 +1867,28 @@ QString FolderUnwritableText(const QString& folder)
 }
 
 // Tells of a record the start leaves as it is because it cannot write in the records' folder
-// (or, with record, cannot write the record itself: its mode or attributes changed since it was
-// made): no file of its action is moved, since no move could then be recorded, and a start that
-// can write there finishes it. A record another instance holds (a live action) is passed over,
-// as is anything at a record's name but a regular file; the record is only read, for its
-// action's name.
-void TellUnwritable(const QString& path, const QString& why, Report& report, bool record = false)
+// (folderWhy says why), or cannot write the record itself (folderWhy empty: its mode or
+// attributes changed since it was made), or cannot even read it (another account's, mode 0600):
+// no file of its action is moved, since no move could then be recorded (nor, unread, known), and
+// a start that can write it (read it) finishes it. The box names the record once. A record
+// another instance holds (a live action) is passed over, as is anything at a record's name but a
+// regular file; the record is only read, for its action's name.
+void TellUnwritable(const QString& path, const QString& folderWhy, Report& report)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return;
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     struct stat st;
+    if (fd < 0) {
+        if ((errno != EACCES && errno != EPERM) || ::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            return;
+        report.Heading(QStringLiteral("저장 작업: 작업 기록을 읽을 수 없어 정리하지 못했습니다. 파일을 옮기지 않았습니다."),
+                       false);
+        report.File(QStringLiteral("  읽을 수 없는 작업 기록입니다: %1").arg(path));
+        if (!folderWhy.isEmpty())
+            report.Note(folderWhy);
+        report.Note(QStringLiteral("  이 작업의 파일은 작업 기록을 읽을 수 있는 다음 시작 때 정리합니다."));
+        return;
+    }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return;
@@ -1871,10 +1896,15 @@ void TellUnwritable(const QString& path, const QString& why, Report& report, boo
     const Record read = Parse(ReadAll(fd));
     ::close(fd);
     const QString title = read.title.isEmpty() ? QStringLiteral("저장 작업") : read.title;
-    const QString what = record ? QStringLiteral("작업 기록") : QStringLiteral("작업 기록 폴더");
-    report.Heading(title + QStringLiteral(": %1에 쓸 수 없어 정리하지 못했습니다. 파일을 옮기지 않았습니다.").arg(what));
-    report.File(QStringLiteral("  작업 기록: %1").arg(path));
-    report.Note(why);
+    const QString what = folderWhy.isEmpty() ? QStringLiteral("작업 기록") : QStringLiteral("작업 기록 폴더");
+    report.Heading(title + QStringLiteral(": %1에 쓸 수 없어 정리하지 못했습니다. 파일을 옮기지 않았습니다.").arg(what),
+                   false);
+    if (folderWhy.isEmpty()) {
+        report.File(QStringLiteral("  쓸 수 없는 작업 기록입니다: %1").arg(path));
+    } else {
+        report.File(QStringLiteral("  작업 기록: %1").arg(path));
+        report.Note(folderWhy);
+    }
     report.Note(QStringLiteral("  이 작업의 파일은 %1에 쓸 수 있는 다음 시작 때 정리합니다.").arg(what));
 }
 
@@ -1908,9 +1938,10 @@ QString RecoverStoreActions(Connection& conn)
         const QByteArray native = QFile::encodeName(path);
         const int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) {
-            // A record the start may not write is left as a folder it cannot write leaves one.
+            // A record the start may not write (or read) is left as a folder it cannot write
+            // leaves one.
             if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)
-                TellUnwritable(path, QStringLiteral("  쓸 수 없는 작업 기록입니다: %1").arg(path), report, true);
+                TellUnwritable(path, QString(), report);
             continue;
         }
         // A record another instance of the program holds is a live action, not a left-over; one

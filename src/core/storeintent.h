@@ -62,7 +62,10 @@
 // that its return to one of them settles the record. A start that cannot write in the records'
 // folder (a file system mounted read-only) acts on no record and moves no file, since it could
 // record none of it: the message names each record, the folder and why, and that a start that
-// can write there finishes it.
+// can write there finishes it. So for a record it cannot write (made immutable since) or cannot
+// even read (another account's): the message names the record once, and that a start that can
+// write (read) it finishes it. The message's first line says what the start did: that it
+// finished what was left, that it could not (it acted on no record), or both.
 //
 // A record is a file anyone with the user's rights can write (a damaged disk, another program,
 // a restored backup), so its values are read only as the unit writes them: a size of no

@@ -2440,8 +2440,9 @@ TEST(ReadOnlyStartClient, RecordsFolderMountedReadOnly)
 
 // A record the start may not write, in a folder it can (made immutable since, or read-only for a
 // user who is not the administrator): the start could record nothing it did with it, so its
-// files stay where they are and the box names the record, says why and that a start that can
-// write it finishes it. Once it can be written, the next start does.
+// files stay where they are and the box names the record once, says why and that a start that
+// can write it finishes it; its first line says that the start could not finish what was left.
+// Once it can be written, the next start does.
 TEST_P(IntentTest, ARecordTheStartCannotWriteIsNamedAndItsFilesStay)
 {
     Make(store + "/a.jpg", "A");
@@ -2467,9 +2468,8 @@ TEST_P(IntentTest, ARecordTheStartCannotWriteIsNamedAndItsFilesStay)
     }};
 
     const QString text = RecoverStoreActions(module->QuorDB);
-    EXPECT_EQ(text.toStdString(), ("프로그램이 작업 도중에 끝나 마치지 못한 작업을 정리했습니다.\n\n"
+    EXPECT_EQ(text.toStdString(), ("프로그램이 작업 도중에 끝나 마치지 못한 작업이 있지만 정리하지 못했습니다.\n\n"
                                    "토지대장 등록: 작업 기록에 쓸 수 없어 정리하지 못했습니다. 파일을 옮기지 않았습니다.\n"
-                                   "  작업 기록: " + record + "\n"
                                    "  쓸 수 없는 작업 기록입니다: " + record + "\n"
                                    "  이 작업의 파일은 작업 기록에 쓸 수 있는 다음 시작 때 정리합니다.")
                                       .toStdString());
@@ -2485,11 +2485,12 @@ TEST_P(IntentTest, ARecordTheStartCannotWriteIsNamedAndItsFilesStay)
 }
 
 // A start that cannot write in its records' folder (a file system mounted read-only) could
-// record nothing it does: it acts on no record. Its box names each record, says why (the
-// folder and that it is mounted read-only) and that the action's files wait for a start that
-// can write there; every record stays as it was and every scan where it is (a scan moved into
-// the store by an unsaved action is not put back). A box of more records than it shows stays
-// bounded and says that the whole list cannot be written, as the folder cannot take it.
+// record nothing it does: it acts on no record, and its box's first line says it could not. Its
+// box names each record, says why (the folder and that it is mounted read-only) and that the
+// action's files wait for a start that can write there; every record stays as it was and every
+// scan where it is (a scan moved into the store by an unsaved action is not put back). A box of
+// more records than it shows stays bounded and says that the whole list cannot be written, as
+// the folder cannot take it.
 TEST_P(IntentTest, AStartThatCannotWriteItsRecordsFolderMovesNothingAndSaysSo)
 {
     const QString unshare = QStandardPaths::findExecutable("unshare");
@@ -2547,7 +2548,7 @@ TEST_P(IntentTest, AStartThatCannotWriteItsRecordsFolderMovesNothingAndSaysSo)
         ASSERT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 
         EXPECT_EQ(Read(dir.filePath("box.txt")).toStdString(),
-                  ("프로그램이 작업 도중에 끝나 마치지 못한 작업을 정리했습니다.\n\n" + c.box).toStdString());
+                  ("프로그램이 작업 도중에 끝나 마치지 못한 작업이 있지만 정리하지 못했습니다.\n\n" + c.box).toStdString());
         std::map<QString, QByteArray> now;
         for (const QString& name : QDir(intents).entryList(QDir::Files | QDir::Hidden | QDir::System))
             now[name] = Read(intents + "/" + name);
@@ -2558,6 +2559,110 @@ TEST_P(IntentTest, AStartThatCannotWriteItsRecordsFolderMovesNothingAndSaysSo)
             EXPECT_FALSE(QFile::exists(scans + "/" + name));
         }
         EXPECT_TRUE(QDir(restore).isEmpty());
+    }
+}
+
+// ---- records the start cannot read ---------------------------------------------------------
+
+// A start run as a client of IntentTest.ARecordTheStartCannotReadIsNamedAndItsFilesStay
+// (RZ_START_CLIENT: the engine and the test's folder), its box written into box.txt there.
+TEST(StartClient, FinishesTheRecordsLeft)
+{
+    const QStringList given = qEnvironmentVariable("RZ_START_CLIENT").split('|');
+    if (given.size() != 2)
+        GTEST_SKIP() << "runs only as the start of IntentTest.ARecordTheStartCannotReadIsNamedAndItsFilesStay";
+    test::TestDb db{given[0] == "Postgres" ? test::Engine::Postgres : test::Engine::Sqlite, false};
+    const QString folder = given[1];
+    test::UseCardPlaces(folder + "/intent", folder + "/store", folder + "/restore", folder + "/scan");
+    const QString text = RecoverStoreActions(module->QuorDB);
+    SetStoreIntentPlace({});
+    QFile box(folder + "/box.txt");
+    ASSERT_TRUE(box.open(QIODevice::WriteOnly));
+    box.write(text.toUtf8());
+}
+
+// A record the start cannot read (another account's, mode 0600, as a restored backup may leave
+// it; for a user who is not the administrator, one without read permission): the start knows
+// nothing of its action and moves none of its files; the box names the record once, says that
+// it cannot be read and that a start that can read it finishes it. A start that could act on no
+// record says so in its first line; one that finished another record beside it says both. The
+// start runs as a client: the administrator reads any file, but not in a user namespace of its
+// own, which knows no other account.
+TEST_P(IntentTest, ARecordTheStartCannotReadIsNamedAndItsFilesStay)
+{
+    const bool root = ::geteuid() == 0;
+    const QString unshare = QStandardPaths::findExecutable("unshare");
+    if (root && unshare.isEmpty())
+        GTEST_SKIP() << "no unshare to start a client that cannot read another account's file";
+    const QString record = intents + "/0000000000001-1-1.intent";
+    const QString unread = "저장 작업: 작업 기록을 읽을 수 없어 정리하지 못했습니다. 파일을 옮기지 않았습니다.\n"
+                           "  읽을 수 없는 작업 기록입니다: " + record + "\n"
+                           "  이 작업의 파일은 작업 기록을 읽을 수 있는 다음 시작 때 정리합니다.";
+    struct Case {
+        const char* what;
+        bool beside; // a second record, which the start finishes
+        QString box;
+    };
+    const Case cases[] = {
+        {"alone", false, "프로그램이 작업 도중에 끝나 마치지 못한 작업이 있지만 정리하지 못했습니다.\n\n" + unread},
+        {"beside a record the start finishes", true,
+         "프로그램이 작업 도중에 끝나 마치지 못한 작업을 정리했습니다. 정리하지 못한 작업도 있습니다.\n\n" + unread
+             + "\n\n토지대장 등록: 저장되지 않은 작업입니다. 파일을 원래 위치로 되돌렸습니다.\n  " + scans + "/b.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        QFile::remove(dir.filePath("box.txt"));
+        // Each record: a scan moved into the store by an action not saved, which goes back.
+        Make(store + "/a.jpg", "A");
+        Plant("card", {{scans + "/a.jpg", store + "/a.jpg"}}, 0, "1");
+        if (c.beside) {
+            Make(store + "/b.jpg", "B");
+            Plant("card", {{scans + "/b.jpg", store + "/b.jpg"}}, 0, "2");
+        }
+        for (const QString& name : Records())
+            ASSERT_EQ(::chmod(QFile::encodeName(intents + "/" + name).constData(), 0600), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(intents).constData(), 0700), 0);
+        const QByteArray before = Read(record);
+        if (root) {
+            ASSERT_EQ(::chown(QFile::encodeName(record).constData(), 65534, 65534), 0);
+        } else {
+            ASSERT_EQ(::chmod(QFile::encodeName(record).constData(), 0), 0);
+        }
+
+        QProcess client;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("RZ_START_CLIENT", QString(test::EngineName(GetParam())) + "|" + dir.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        client.setProcessEnvironment(env);
+        client.setProcessChannelMode(QProcess::MergedChannels);
+        const QStringList args{QCoreApplication::applicationFilePath(), "--gtest_filter=StartClient.*"};
+        if (root)
+            client.start(unshare, QStringList{"--user", "--map-root-user"} + args);
+        else
+            client.start(args.front(), args.mid(1));
+        ASSERT_TRUE(client.waitForFinished(120000));
+        const QByteArray out = client.readAll();
+        // A machine that lets no process make a user namespace cannot show it.
+        if (!out.contains("[  PASSED  ] 1 test") && out.startsWith("unshare:"))
+            GTEST_SKIP() << "no user namespace here: " << out.left(300).toStdString();
+        ASSERT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+
+        EXPECT_EQ(Read(dir.filePath("box.txt")).toStdString(), c.box.toStdString());
+        EXPECT_EQ(Read(store + "/a.jpg"), "A");
+        EXPECT_EQ(Read(scans + "/a.jpg"), "<none>");
+        EXPECT_EQ(Read(scans + "/b.jpg"), c.beside ? "B" : "<none>");
+        EXPECT_EQ(Records(), QStringList{"0000000000001-1-1.intent"});
+
+        // Once it can be read, the next start finishes it.
+        ASSERT_EQ(root ? ::chown(QFile::encodeName(record).constData(), 0, 0)
+                       : ::chmod(QFile::encodeName(record).constData(), 0600),
+                  0);
+        EXPECT_EQ(Read(record), before);
+        RecoverStoreActions(module->QuorDB);
+        EXPECT_EQ(Read(scans + "/a.jpg"), "A");
+        EXPECT_EQ(Read(store + "/a.jpg"), "<none>");
+        EXPECT_TRUE(Records().isEmpty());
     }
 }
 
