@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <map>
 #include <optional>
 #include <dirent.h>
 #include <fcntl.h>
@@ -636,11 +637,132 @@ OwnedFolders Owned(Resolver& resolver, const QString& section)
     return owned;
 }
 
+// ---- the places of one start --------------------------------------------------------------
+
+// How many folders a start holds open at most: past that, what it holds is let go between two
+// lines and reached afresh (the lines of a record mostly share a few folders).
+constexpr size_t kStartFolders = 64;
+
+// The folders one start reaches, each resolved (every link followed) and opened (from "/",
+// following no link) once for the whole start rather than once for each line: a record of
+// 100,000 lines in a few folders costs a few look-ups of each however deep they lie, as the
+// checks of one store action do (on a network share each call is a round trip). A folder held is
+// looked at once a line (one call: where the system names it now), and again just before a file
+// is moved into or out of it: one that no longer stands where it was reached (moved away, a link
+// put at its name) is reached afresh, as a line reached every folder before. Live while a start
+// runs (Current()).
+class StartPlaces {
+public:
+    StartPlaces() : before_(current_) { current_ = this; }
+    ~StartPlaces() { current_ = before_; }
+    StartPlaces(const StartPlaces&) = delete;
+    StartPlaces& operator=(const StartPlaces&) = delete;
+
+    static StartPlaces* Current() { return current_; }
+
+    // A folder (native, absolute) as it resolves; "" when it cannot be resolved.
+    QString ResolvedFolder(const QString& folder) { return Held(folder, false).resolved; }
+    // A file's place as it resolves: its folder as the start resolved it, and a link at the
+    // name itself followed (as ResolvedPath follows it).
+    QString Resolved(const QString& path)
+    {
+        const QString clean = QDir::cleanPath(path);
+        const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0 || slash == clean.size() - 1)
+            return ResolvedPath(clean);
+        const QString folder = ResolvedFolder(slash == 0 ? QStringLiteral("/") : clean.left(slash));
+        struct stat st;
+        const bool seen = ::lstat(QFile::encodeName(clean).constData(), &st) == 0;
+        if (folder.isEmpty() || (seen && S_ISLNK(st.st_mode)) || (!seen && errno != ENOENT && errno != ENOTDIR))
+            return ResolvedPath(clean);
+        return JoinPath(folder, clean.mid(slash + 1));
+    }
+    // The folder opened without links where it resolved (not ok when it could not be).
+    const TFolderHandle& Folder(const QString& folder) { return Held(folder, false).handle; }
+    // The same, looked at now (a file is about to be moved into or out of it); resolved gets
+    // where it stands.
+    const TFolderHandle& Standing(const QString& folder, QString& resolved)
+    {
+        const Place& place = Held(folder, true);
+        resolved = place.resolved;
+        return place.handle;
+    }
+    // A scan's own folder that the settings do not name, as judge() tells it (why it takes no
+    // file, "" when it does; the folder opened without links into `folder`), judged once a start
+    // and again when the folder judged no longer stands at its place.
+    struct Return {
+        QString why;
+        TFolderHandle folder;
+        int line = -1;
+    };
+    template <typename Judge>
+    const Return& ReturnInto(const QString& folder, Judge judge)
+    {
+        auto it = returns_.find(folder);
+        if (it == returns_.end()) {
+            it = returns_.emplace(folder, judge()).first;
+        } else if (it->second.line != line_ && it->second.folder.ok() && !FolderStandsAt(it->second.folder, folder)) {
+            it->second = judge();
+        }
+        it->second.line = line_;
+        return it->second;
+    }
+    // Between two lines: every folder held is looked at again at its first use, and what is
+    // held is let go when it is more than kStartFolders folders.
+    void NextLine()
+    {
+        ++line_;
+        if (held_.size() + returns_.size() > kStartFolders) {
+            held_.clear();
+            returns_.clear();
+        }
+    }
+
+private:
+    struct Place {
+        QString resolved;
+        TFolderHandle handle;
+        int line = -1;
+    };
+    static Place Reach(const QString& folder)
+    {
+        const QString resolved = ResolvedPath(folder);
+        return {resolved, resolved.isEmpty() ? TFolderHandle() : OpenFolderWithoutLinks(resolved)};
+    }
+    // Replaced in place when reached afresh: a reference handed out stays valid until NextLine()
+    // lets go (node maps).
+    Place& Held(const QString& folder, bool now)
+    {
+        const QString clean = QDir::cleanPath(folder);
+        auto it = held_.find(clean);
+        if (it == held_.end()) {
+            it = held_.emplace(clean, Reach(clean)).first;
+        } else if ((now || it->second.line != line_) && it->second.handle.ok()
+                   && !FolderStandsAt(it->second.handle, it->second.resolved)) {
+            it->second = Reach(clean);
+        }
+        it->second.line = line_;
+        return it->second;
+    }
+
+    std::map<QString, Place> held_;
+    std::map<QString, Return> returns_;
+    int line_ = 0;
+    StartPlaces* before_;
+    static inline thread_local StartPlaces* current_ = nullptr;
+};
+
+// The start's places (a start is running: every caller below is part of it).
+StartPlaces& Places()
+{
+    return *StartPlaces::Current();
+}
+
 // The kind's folder (resolved) that path lies below once resolved, the deepest where folders
 // nest; "" when none.
 QString OwnedRootOf(const OwnedFolders& owned, const QString& path)
 {
-    const QString resolved = ResolvedPath(path);
+    const QString resolved = Places().Resolved(path);
     QString root;
     for (const QStringList* folders : {&owned.stores, &owned.restores, &owned.scans})
         for (const QString& folder : *folders)
@@ -807,12 +929,11 @@ bool SameBytes(const QString& a, const QString& b)
     return BytesAgree(OpenRegularFile(a), OpenRegularFile(b), false);
 }
 
-// The folder a place of a record lies in as it resolves, opened without links; the place has
-// passed Use(), so it lies in one of the kind's folders.
-TFolderHandle FolderOfPlace(const QString& place)
+// The folder a place of a record lies in as it resolves, opened without links once a start;
+// the place has passed Use(), so it lies in one of the kind's folders.
+const TFolderHandle& FolderOfPlace(const QString& place)
 {
-    const QString resolved = ResolvedPath(QFileInfo(place).path());
-    return resolved.isEmpty() ? TFolderHandle() : OpenFolderWithoutLinks(resolved);
+    return Places().Folder(QFileInfo(place).path());
 }
 
 // The hidden copy that a move across file systems ended on the way left beside `place`, in its
@@ -825,7 +946,7 @@ QString ClearLeftCopy(const TFolderHandle& folder, const QString& place, const Q
     const QString copy = MoveCopyName(place);
     const QString name = QFileInfo(copy).fileName();
     if (!AnythingIn(folder, name))
-        return AnythingAt(copy) && !folder.ok() ? copy : QString();
+        return !folder.ok() && AnythingAt(copy) ? copy : QString();
     if (FileSizeOf(whole) == size && BytesAgree(OpenRegularFileIn(folder, name), OpenRegularFile(whole), true)
         && DeleteFileIn(folder, name))
         return QString();
@@ -976,8 +1097,17 @@ QString IntoRestoreFolder(const TFolderHandle& from, const QString& fromName, co
     if (restoreFolder.isEmpty())
         return QString();
     const QString native = NativePath(restoreFolder);
-    const QString resolved = ResolvedPath(native);
-    const TFolderHandle into = resolved.isEmpty() ? TFolderHandle() : OpenFolderWithoutLinks(resolved);
+    // A start holds the restore folder it reached (looked at again now); a store action's undo
+    // reaches it afresh.
+    StartPlaces* start = StartPlaces::Current();
+    QString resolved;
+    TFolderHandle own;
+    if (!start) {
+        resolved = ResolvedPath(native);
+        if (!resolved.isEmpty())
+            own = OpenFolderWithoutLinks(resolved);
+    }
+    const TFolderHandle& into = start ? start->Standing(native, resolved) : own;
     if (!into.ok())
         return QString();
     if (ReturnCheckedHook())
@@ -987,8 +1117,9 @@ QString IntoRestoreFolder(const TFolderHandle& from, const QString& fromName, co
         if (AnythingIn(into, candidate))
             continue;
         if (MoveFileNoReplaceAt(from, fromName, into, candidate))
-            return FolderStillAt(into, resolved) ? JoinPath(native, candidate)
-                                                 : JoinPath(FolderPathNow(into), candidate);
+            return (start ? FolderStandsAt(into, resolved) : FolderStillAt(into, resolved))
+                ? JoinPath(native, candidate)
+                : JoinPath(FolderPathNow(into), candidate);
         if (!AnythingIn(from, fromName))
             break;
     }
@@ -1107,13 +1238,21 @@ Settled SettleFile(const RecordMove& m, bool committed, const OwnedFolders& owne
         if (named == Leaving::Free)
             return {committed ? Settled::Unsaved : Settled::Unnamed, other, target};
     }
-    // Each side is reached as it resolves below the kind's folder it lies in, through no link
-    // put in its way since it was checked; a side in none of them is not reached at all.
+    // Each side is reached as it resolves below the kind's folder it lies in, in the folder the
+    // start opened there (looked at just before the move: no link put in its way since is
+    // followed); a side in none of them is not reached at all.
     const QString otherRoot = OwnedRootOf(owned, other);
     const QString targetRoot = OwnedRootOf(owned, target);
     if (ReturnCheckedHook())
         ReturnCheckedHook()(QFileInfo(target).path());
-    if (!otherRoot.isEmpty() && !targetRoot.isEmpty() && MoveFileNoReplaceBelow(other, otherRoot, target, targetRoot))
+    QString fromAt, intoAt;
+    const TFolderHandle& from = Places().Standing(QFileInfo(other).path(), fromAt);
+    const TFolderHandle& into = Places().Standing(QFileInfo(target).path(), intoAt);
+    const auto below = [](const QString& folder, const QString& root) {
+        return !root.isEmpty() && !folder.isEmpty() && (folder == root || !PathBelow(folder, root).isEmpty());
+    };
+    if (below(fromAt, otherRoot) && below(intoAt, targetRoot)
+        && MoveFileNoReplaceAt(from, QFileInfo(other).fileName(), into, QFileInfo(target).fileName()))
         return {Settled::AtPlace, target, QString()};
     if (!committed) {
         // The source is taken (or its folder is gone): the kind's restore folder, a free name.
@@ -1178,21 +1317,31 @@ Settled Settle(const RecordMove& m, bool committed, const OwnedFolders& owned, c
 // that folder; "" when it can. Such a place is as good as its record: only the user's own
 // record in the user's own private folder is trusted with it, and only a real folder of the
 // user's takes a file (there now, reached through no link). The folder is opened level by level
-// without links into `folder`, checked on what was opened, and the file goes into that.
-QString ReturnRefused(const QString& from, bool recordOwn, TFolderHandle& folder)
+// without links into `folder` (once a start, see StartPlaces::ReturnInto), checked on what was
+// opened, and the file goes into that. folder is left null where it was not opened.
+QString ReturnRefused(const QString& from, bool recordOwn, const TFolderHandle*& folder)
 {
+    folder = nullptr;
     if (!recordOwn)
         return QStringLiteral("작업 기록이 이 사용자만 쓰는 파일이 아니어서");
     const QString path = QFileInfo(QDir::cleanPath(from)).path();
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)))
-        return QStringLiteral("원래 폴더가 없어");
-    folder = OpenFolderWithoutLinks(path);
-    if (!folder.ok() || ::fstat(folder.fd(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return QStringLiteral("원래 폴더가 링크를 거치는 곳이어서");
-    if (st.st_uid != ::geteuid())
-        return QStringLiteral("원래 폴더가 이 사용자의 폴더가 아니어서");
-    return QString();
+    const StartPlaces::Return& into = Places().ReturnInto(path, [&path] {
+        StartPlaces::Return judged;
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))) {
+            judged.why = QStringLiteral("원래 폴더가 없어");
+            return judged;
+        }
+        judged.folder = OpenFolderWithoutLinks(path);
+        if (!judged.folder.ok() || ::fstat(judged.folder.fd(), &st) != 0 || !S_ISDIR(st.st_mode))
+            judged.why = QStringLiteral("원래 폴더가 링크를 거치는 곳이어서");
+        else if (st.st_uid != ::geteuid())
+            judged.why = QStringLiteral("원래 폴더가 이 사용자의 폴더가 아니어서");
+        return judged;
+    });
+    if (into.folder.ok())
+        folder = &into.folder;
+    return into.why;
 }
 
 // A scan from a folder the settings do not name, after the hidden copy of its way into the
@@ -1201,6 +1350,7 @@ QString ReturnRefused(const QString& from, bool recordOwn, TFolderHandle& folder
 Settled SettleScan(const RecordMove& m, bool committed, const QString& restoreFolder, const TLeaving& leaving,
                    const TFolderHandle& back, QString why, QStringList& copies)
 {
+    const QString backFolder = QFileInfo(QDir::cleanPath(m.from)).path(); // as ReturnRefused judged it
     const QString backCopy = MoveCopyName(m.from);
     const qint64 toSize = FileSizeOf(m.to);
     if (committed)
@@ -1220,7 +1370,7 @@ Settled SettleScan(const RecordMove& m, bool committed, const QString& restoreFo
     if (!copy.isEmpty())
         copies << copy;
     const QString name = QFileInfo(m.from).fileName();
-    const TFolderHandle store = FolderOfPlace(m.to);
+    const TFolderHandle& store = FolderOfPlace(m.to);
     const QString storeName = QFileInfo(m.to).fileName();
     if (why.isEmpty()) {
         // A move across file systems ended between placing its copy and deleting the source.
@@ -1235,7 +1385,8 @@ Settled SettleScan(const RecordMove& m, bool committed, const QString& restoreFo
         if (ReturnCheckedHook())
             ReturnCheckedHook()(QFileInfo(m.from).path());
         if (MoveFileNoReplaceAt(store, storeName, back, name)) {
-            if (FolderStillAt(back, QFileInfo(m.from).path()))
+            // A folder reached through no link stands where its path names it.
+            if (FolderStandsAt(back, backFolder))
                 return {Settled::AtPlace, m.from, QString()};
             // The folder was moved away after its check: the file is in it, wherever it went,
             // and goes on into the restore folder.
@@ -1258,8 +1409,10 @@ Settled SettleScan(const RecordMove& m, bool committed, const QString& restoreFo
 Settled SettleIntoStore(const RecordMove& m, bool committed, const QString& restoreFolder, const TLeaving& leaving,
                         bool recordOwn)
 {
-    TFolderHandle back;
-    const QString why = ReturnRefused(m.from, recordOwn, back);
+    static const TFolderHandle none;
+    const TFolderHandle* opened = nullptr;
+    const QString why = ReturnRefused(m.from, recordOwn, opened);
+    const TFolderHandle& back = opened ? *opened : none;
     // Back at its name in the clerk's folder only where the scan may go back there at all.
     if (why.isEmpty())
         PutBackTakenOff(back, m.from, m, true);
@@ -1595,6 +1748,7 @@ Disposition Finish(Connection& conn, const Record& r, Report& report, bool recor
     std::vector<bool> leftOpen(r.moves.size(), false);
     const auto settle = [&](size_t i) {
         const RecordMove& m = r.moves[i];
+        Places().NextLine();
         Settled s;
         const LineUse use = Use(resolver, owned, m.from, m.to);
         switch (use) {
@@ -1929,6 +2083,7 @@ QString RecoverStoreActions(Connection& conn)
         RemoveLeftNewFiles(folder);
     const QStringList names = QDir(folder).entryList({QLatin1Char('*') + kRecordSuffix}, QDir::Files, QDir::Name);
     Report report(folder);
+    StartPlaces places;
     for (const QString& name : names) {
         const QString path = folder + QLatin1Char('/') + name;
         if (!unwritable.isEmpty()) {

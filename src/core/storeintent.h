@@ -65,7 +65,11 @@
 // can write there finishes it. So for a record it cannot write (made immutable since) or cannot
 // even read (another account's): the message names the record once, and that a start that can
 // write (read) it finishes it. The message's first line says what the start did: that it
-// finished what was left, that it could not (it acted on no record), or both.
+// finished what was left, that it could not (it acted on no record), or both. A start resolves
+// and opens each folder its records name once for the whole start, not once a line (a record
+// of 100,000 lines in a few folders costs a few look-ups of each), and looks at each folder it
+// holds again once a line and just before a file is moved into or out of it (one call): one
+// moved away or replaced since is reached afresh.
 //
 // A record is a file anyone with the user's rights can write (a damaged disk, another program,
 // a restored backup), so its values are read only as the unit writes them: a size of no

@@ -2562,6 +2562,60 @@ TEST_P(IntentTest, AStartThatCannotWriteItsRecordsFolderMovesNothingAndSaysSo)
     }
 }
 
+// A start holds the folders it reached for the whole start, but a folder moved away between two
+// lines of a record (its name given to a new folder) is reached afresh at the next line, as each
+// line reached its folders before: the scan that a kill left under its private name in the folder
+// now at that name goes back to its name there, and the copy in the store goes. So for a folder of
+// the scanning folder and for one the settings do not name.
+TEST_P(IntentTest, AFolderMovedAwayBetweenTwoLinesIsReachedAfresh)
+{
+    for (const QString& sub : {scans + "/sub", dir.filePath("new/sub")}) {
+        SCOPED_TRACE(sub.toStdString());
+        Fresh();
+        QDir(dir.filePath("new")).removeRecursively();
+        const QString a = Make(sub + "/a.jpg", "SCAN");
+        Make(store + "/a.jpg", "SCAN"); // the copy of a move across file systems
+        {
+            TIntentRecord record;
+            record.Begin({"card", "토지대장 등록"});
+            record.AddMove(a, store + "/a.jpg", MoveSourceOf(a));
+            record.AddMove(sub + "/b.jpg", store + "/b.jpg", 2);
+            record.Keep();
+        }
+        ASSERT_TRUE(QFile::rename(a, sub + "/" + TakenOffName("a.jpg", 1)));
+        Make(store + "/b.jpg", "BB");
+        Make(sub + "/b.jpg", "X"); // another file at the second scan's name: the scan goes into the restore folder
+        // The second line is settled first; as its file goes into the restore folder, the scans'
+        // folder is moved away and a new one takes its name, with what it held.
+        bool moved = false;
+        SetReturnCheckedHook([&](const QString& folder) {
+            if (QDir::cleanPath(folder) != restore || std::exchange(moved, true))
+                return;
+            ASSERT_TRUE(QDir().rename(sub, sub + ".old"));
+            ASSERT_TRUE(QDir().mkdir(sub));
+            for (const QString& name : {TakenOffName("a.jpg", 1), QString("b.jpg")})
+                ASSERT_TRUE(QFile::rename(sub + ".old/" + name, sub + "/" + name));
+        });
+
+        const QString text = RecoverStoreActions(module->QuorDB);
+        SetReturnCheckedHook({});
+        EXPECT_TRUE(moved);
+        EXPECT_EQ(text.toStdString(),
+                  ("프로그램이 작업 도중에 끝나 마치지 못한 작업을 정리했습니다.\n\n토지대장 등록: 저장되지 않은 작업입니다. "
+                   "파일 1개를 원래 위치로 되돌렸습니다. 원래 위치로 되돌릴 수 없는 파일 1개는 복구 폴더로 옮겼습니다.\n"
+                   "  " + restore + "/b.jpg (원래 위치에 다른 파일이 있어 복구 폴더로 옮겼습니다: " + sub + "/b.jpg)\n"
+                   "  " + sub + "/a.jpg")
+                      .toStdString());
+        EXPECT_EQ(NamesIn(sub).join(' ').toStdString(), "a.jpg b.jpg");
+        EXPECT_EQ(Read(sub + "/a.jpg"), "SCAN");
+        EXPECT_EQ(Read(sub + "/b.jpg"), "X");
+        EXPECT_EQ(Read(store + "/a.jpg"), "<none>");
+        EXPECT_EQ(Read(restore + "/b.jpg"), "BB");
+        EXPECT_TRUE(NamesIn(sub + ".old").isEmpty());
+        EXPECT_TRUE(Records().isEmpty());
+    }
+}
+
 // ---- records the start cannot read ---------------------------------------------------------
 
 // A start run as a client of IntentTest.ARecordTheStartCannotReadIsNamedAndItsFilesStay
@@ -2663,6 +2717,119 @@ TEST_P(IntentTest, ARecordTheStartCannotReadIsNamedAndItsFilesStay)
         EXPECT_EQ(Read(scans + "/a.jpg"), "A");
         EXPECT_EQ(Read(store + "/a.jpg"), "<none>");
         EXPECT_TRUE(Records().isEmpty());
+    }
+}
+
+// ---- what a start costs a line -----------------------------------------------------------
+
+// Marks a point of a traced run: a call the log shows with its text.
+void StartCostMark(const QByteArray& text)
+{
+    ::access(text.constData(), F_OK);
+}
+
+// The client of IntentTest.AStartCostsEachLineNoMoreCallsThanBefore, run under strace
+// (RZ_START_COST: the engine, the test's folder, the kinds of record, the numbers of lines and
+// the depths of the folders, each list comma-separated). For each depth the record's folders lie
+// that many levels below the test's folder; for each kind and number a record of that many
+// lines is left and a start finishes it between two marks: "kept", scans moved into the store by
+// an action not saved and found at neither place (the record is kept); "back", the same with each
+// scan in the store (each goes back to its scanning folder).
+TEST(StartCostClient, StartsBetweenMarks)
+{
+    const QStringList given = qEnvironmentVariable("RZ_START_COST").split('|');
+    if (given.size() != 5)
+        GTEST_SKIP() << "runs only as the client of IntentTest.AStartCostsEachLineNoMoreCallsThanBefore";
+    test::TestDb db{given[0] == "Postgres" ? test::Engine::Postgres : test::Engine::Sqlite, false};
+    for (const QString& depth : given[4].split(',')) {
+        QString root = given[1] + "/d" + depth;
+        for (int i = 0; i < depth.toInt(); ++i)
+            root += QString("/l%1").arg(i);
+        const QString intents = root + "/intent", store = root + "/store", scans = root + "/scan";
+        for (const QString& d : {store, scans, root + "/restore"})
+            QDir().mkpath(d);
+        test::UseCardPlaces(intents, store, root + "/restore", scans);
+        for (const QString& kind : given[2].split(',')) {
+            for (const QString& lines : given[3].split(',')) {
+                const QString label = kind + depth + "_" + lines;
+                QDir(intents).removeRecursively();
+                QDir().mkpath(intents);
+                QFile record(intents + "/0000000000001-1-1.intent");
+                ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+                record.write(R"({"record":1,"section":"card","title":"토지대장 등록"})" "\n");
+                for (int i = 0; i < lines.toInt(); ++i) {
+                    const QString name = QString("%1%2.jpg").arg(label).arg(i);
+                    if (kind == "back")
+                        test::Make(store + "/" + name, "scan");
+                    record.write(QJsonDocument(QJsonObject{{"move", QJsonArray{scans + "/" + name, store + "/" + name}},
+                                                           {"size", 4}})
+                                     .toJson(QJsonDocument::Compact)
+                                 + "\n");
+                }
+                record.close();
+                ::chmod(QFile::encodeName(record.fileName()).constData(), 0600);
+                ::chmod(QFile::encodeName(intents).constData(), 0700);
+                StartCostMark("rz-start-begin " + label.toLatin1());
+                const QString text = RecoverStoreActions(module->QuorDB);
+                StartCostMark("rz-start-end");
+                EXPECT_TRUE(text.contains(kind == "back" ? "파일을 원래 위치로 되돌렸습니다." : "기록을 남겨 둡니다."))
+                    << label.toStdString() << "\n" << text.toStdString();
+            }
+        }
+    }
+    SetStoreIntentPlace({});
+}
+
+// The calls a line of a record cost a start at 4492059 (before the start held its folders once
+// for the whole start), measured by StartCostClient with strace as the test below counts them,
+// its folders five levels below "/" as the test's own are: a kept record's line, and a line whose
+// file goes back, on each engine (a question of the rows a line).
+struct StartCostBound {
+    const char* kind;
+    double sqlite, postgres;
+};
+constexpr StartCostBound kStartCostBounds[] = {{"kept", 45, 45}, {"back", 78, 85}};
+
+// A start costs each line of a record no more system calls than it did before it held its
+// folders for the whole start, for a record it keeps (each file at neither place) and for one
+// whose files go back, and the depth of its folders costs a line nothing: each folder is resolved
+// and opened once a start, not once a line. Counted in a traced start between marks (every call
+// of every thread), the calls of a record of 50 lines taken from those of one of 250.
+TEST_P(IntentTest, AStartCostsEachLineNoMoreCallsThanBefore)
+{
+    const QString strace = QStandardPaths::findExecutable("strace");
+    if (strace.isEmpty())
+        GTEST_SKIP() << "no strace to count the calls with";
+    const QString log = dir.filePath("calls.log");
+    const test::TTracedRun client =
+        test::RunTracedClient(strace, {}, log, "RZ_START_COST",
+                              QString(test::EngineName(GetParam())) + "|" + dir.filePath("cost") + "|kept,back|50,250|0,12",
+                              "StartCostClient.*");
+    // A machine that forbids tracing cannot count: that is no fault.
+    if (!client.traced)
+        GTEST_SKIP() << "strace cannot trace here: " << client.out.left(200).toStdString();
+    ASSERT_TRUE(client.out.contains("[  PASSED  ] 1 test")) << client.out.toStdString();
+    std::map<QString, double> calls;
+    QString label;
+    for (const auto& [call, line] : test::TracedCalls(log)) {
+        const qsizetype begin = line.indexOf("rz-start-begin ");
+        if (begin >= 0)
+            label = line.mid(begin + 15).section('"', 0, 0);
+        else if (line.contains("rz-start-end"))
+            label.clear();
+        else if (!label.isEmpty())
+            calls[label] += 1;
+    }
+    const auto perLine = [&calls](const QString& kind, int depth) {
+        const QString at = kind + QString::number(depth) + "_";
+        return (calls[at + "250"] - calls[at + "50"]) / 200;
+    };
+    for (const StartCostBound& bound : kStartCostBounds) {
+        SCOPED_TRACE(bound.kind);
+        const double shallow = perLine(bound.kind, 0), deep = perLine(bound.kind, 12);
+        ASSERT_GT(shallow, 0) << "no calls between the marks";
+        EXPECT_LE(shallow, GetParam() == test::Engine::Postgres ? bound.postgres : bound.sqlite);
+        EXPECT_LE(deep, shallow + 0.5) << "folders twelve levels deeper";
     }
 }
 
