@@ -1085,6 +1085,7 @@ struct Settled {
     QString other;  // the place it could not go to / the second file
     QString why = {}; // Restored: why it could not go back ("원래 폴더가 없어")
     QStringList copies = {}; // hidden copies of an interrupted move that could not be accounted for
+    QStringList hidden = {};  // lines: a file put back at its name, files left under private names
 };
 
 // Moves fromName of the folder from into the restore folder under the first free form of name;
@@ -1263,53 +1264,149 @@ Settled SettleFile(const RecordMove& m, bool committed, const OwnedFolders& owne
     return {Settled::Stayed, other, target};
 }
 
+// What a start found under the private names beside one place of a move (PutBackTakenOff).
+struct TakenOff {
+    // The move's own file went back to its name, written to since the move (its size or time
+    // is not the record's): the newest form of the file.
+    bool newer = false;
+    // Why a file stays under a private name.
+    enum Why {
+        Taken,    // the move's own file (or, beside its other place, a copy of it): its name is taken
+        NotOwn,   // not the move's file (another identity, size or time than the record's)
+        NotHere,  // the move's own, in a folder the scan may not go back to (another user's)
+        NotMoved  // the move's own, its name free, and it could not be put back there
+    };
+    struct Left {
+        QString name; // in the place's folder
+        Why why;
+    };
+    std::vector<Left> left; // what stays under a private name
+};
+
+// Whether the file under a private name is the move's own (see PutBackTakenOff), as it was
+// moved or written to since.
+enum class Own { No, Same, Changed };
+
+Own OwnTakenOff(const TFolderHandle& folder, const QString& taken, const RecordMove& m, bool source)
+{
+    const int fd = OpenRegularFileIn(folder, taken);
+    if (fd < 0)
+        return Own::No;
+    struct stat st;
+    const bool read = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (!read)
+        return Own::No;
+    const TMoveSource& then = m.source;
+    if (source && then.known) {
+        // The very file the record names, whatever was written to it since (a scanner that
+        // still held it open): it is the newest form of the scan.
+        if (quint64(st.st_dev) != then.device || quint64(st.st_ino) != then.inode)
+            return Own::No;
+        return st.st_size == m.size && st.st_mtim.tv_sec == then.seconds && st.st_mtim.tv_nsec == then.nanoseconds
+            ? Own::Same
+            : Own::Changed;
+    }
+    if (st.st_size != m.size)
+        return Own::No;
+    // Beside the move's other place, a copy of the file: its time as the other file system kept it.
+    return !then.known || (st.st_mtim.tv_sec >= then.seconds - 2 && st.st_mtim.tv_sec <= then.seconds + 2) ? Own::Same
+                                                                                                          : Own::No;
+}
+
 // A move across file systems takes its source off its name (to a private name beside it) before
 // it removes it: one that ended there left the whole file under that name. Put back at `place`
-// (held in folder) when nothing stands there and the file under the private name is the move's
-// own: at its source (`source`) the file the record names (its identity and time where the
-// record has them), beside the move's other place a copy of it (its size, its time as the other
-// file system kept it). The settling then finds the file at both places, as after any move
-// across file systems ended before its source went.
-void PutBackTakenOff(const TFolderHandle& folder, const QString& place, const RecordMove& m, bool source)
+// (held in folder; only with mayPutBack) when nothing stands there and the file under the private
+// name is the move's own: at its source (`source`) the file the record names (by its identity
+// where the record has it, also when it was written to since: it is then the newest form of the
+// file, and the older copy never takes its name; else by its size), beside the move's other place
+// a copy of it (its size, its time as the other file system kept it). The settling then finds the
+// file at its name as after any move across file systems ended before its source went. found
+// gets what stays under a private name.
+void PutBackTakenOff(const TFolderHandle& folder, const QString& place, const RecordMove& m, bool source,
+                     TakenOff& found, bool mayPutBack = true)
 {
     const QString name = QFileInfo(place).fileName();
-    if (!folder.ok() || AnythingIn(folder, name))
+    if (!folder.ok())
         return;
+    bool free = !AnythingIn(folder, name);
     // The move took the first free one of the names: none is looked for past a free one.
     for (int n = 1; n <= kTakenOffNames; ++n) {
         const QString taken = TakenOffName(name, n);
         if (!AnythingIn(folder, taken))
             return;
-        const int fd = OpenRegularFileIn(folder, taken);
-        if (fd < 0)
-            continue;
-        struct stat st;
-        const bool read = ::fstat(fd, &st) == 0;
-        ::close(fd);
-        if (!read || st.st_size != m.size)
-            continue;
-        const TMoveSource& then = m.source;
-        const bool own = !then.known
-            || (source ? quint64(st.st_dev) == then.device && quint64(st.st_ino) == then.inode
-                        && st.st_mtim.tv_sec == then.seconds && st.st_mtim.tv_nsec == then.nanoseconds
-                       : st.st_mtim.tv_sec >= then.seconds - 2 && st.st_mtim.tv_sec <= then.seconds + 2);
-        if (own && MoveFileNoReplaceAt(folder, taken, folder, name))
-            return;
+        const Own own = OwnTakenOff(folder, taken, m, source);
+        if (own == Own::No) {
+            found.left.push_back({taken, TakenOff::NotOwn});
+        } else if (!mayPutBack) {
+            found.left.push_back({taken, TakenOff::NotHere});
+        } else if (!free) {
+            found.left.push_back({taken, TakenOff::Taken});
+        } else if (MoveFileNoReplaceAt(folder, taken, folder, name)) {
+            free = false;
+            found.newer = found.newer || own == Own::Changed;
+        } else {
+            found.left.push_back({taken, TakenOff::NotMoved});
+        }
     }
+}
+
+// The box's line of a file left under a private name.
+QString HiddenLine(const QString& path, const QString& why)
+{
+    return QStringLiteral("  숨은 이름에 남겨 두었습니다: %1 (%2)").arg(path, why);
+}
+
+// After a move is settled (s): the move's own file left under a private name beside `place`
+// because another file took its name goes when it is a second copy of the settled file, equal
+// byte for byte (what the move would have removed); whatever else stays there is named in the
+// box with where it stands and why.
+void AccountTakenOff(const TFolderHandle& folder, const QString& place, const TakenOff& found, Settled& s)
+{
+    // Where the move's file stands once settled; none for a line left open or a file gone.
+    const bool settled = s.kind == Settled::AtPlace || s.kind == Settled::Restored || s.kind == Settled::TwoFiles
+        || s.kind == Settled::Left || s.kind == Settled::Stayed || s.kind == Settled::Unmoved
+        || s.kind == Settled::Unnamed || s.kind == Settled::Unsaved;
+    const QString at = QFileInfo(place).path();
+    for (const TakenOff::Left& left : found.left) {
+        if (left.why == TakenOff::Taken && settled
+            && BytesAgree(OpenRegularFileIn(folder, left.name), OpenRegularFile(s.place), false)
+            && DeleteFileIn(folder, left.name))
+            continue;
+        static const QString why[] = {QStringLiteral("원래 이름에 다른 파일이 있습니다"),
+                                      QStringLiteral("작업 기록의 파일이 아닙니다"),
+                                      QStringLiteral("파일을 되돌릴 수 없는 폴더입니다"),
+                                      QStringLiteral("원래 이름으로 되돌리지 못했습니다")};
+        s.hidden << HiddenLine(JoinPath(at, left.name), why[left.why]);
+    }
+}
+
+// The line of a file the start put back at its name that was written to since its move.
+void TellNewer(const RecordMove& m, const TakenOff& found, Settled& s)
+{
+    if (!found.newer)
+        return;
+    if (s.kind == Settled::Restored && s.other == m.from)
+        s.why = QStringLiteral("원래 위치에 옮긴 뒤에 바뀐 같은 파일이 있어");
+    s.hidden.prepend(QStringLiteral("  옮긴 뒤에 바뀐 파일을 원래 이름으로 되돌렸습니다: %1").arg(m.from));
 }
 
 // The same, after the hidden copies of a move across file systems ended on the way into the
 // store or back out of it, and the files such a move left off their names.
 Settled Settle(const RecordMove& m, bool committed, const OwnedFolders& owned, const TLeaving& leaving, Rules undo)
 {
-    PutBackTakenOff(FolderOfPlace(m.from), m.from, m, true);
-    PutBackTakenOff(FolderOfPlace(m.to), m.to, m, false);
+    TakenOff atFrom, atTo;
+    PutBackTakenOff(FolderOfPlace(m.from), m.from, m, true, atFrom);
+    PutBackTakenOff(FolderOfPlace(m.to), m.to, m, false, atTo);
     QStringList copies;
     for (const QString& copy : {ClearLeftCopy(m.to, m.from, m.size), ClearLeftCopy(m.from, m.to, m.size)})
         if (!copy.isEmpty())
             copies << copy;
     Settled s = SettleFile(m, committed, owned, leaving, undo);
     s.copies = copies;
+    TellNewer(m, atFrom, s);
+    AccountTakenOff(FolderOfPlace(m.from), m.from, atFrom, s);
+    AccountTakenOff(FolderOfPlace(m.to), m.to, atTo, s);
     return s;
 }
 
@@ -1413,15 +1510,20 @@ Settled SettleIntoStore(const RecordMove& m, bool committed, const QString& rest
     const TFolderHandle* opened = nullptr;
     const QString why = ReturnRefused(m.from, recordOwn, opened);
     const TFolderHandle& back = opened ? *opened : none;
-    // Back at its name in the clerk's folder only where the scan may go back there at all.
-    if (why.isEmpty())
-        PutBackTakenOff(back, m.from, m, true);
-    PutBackTakenOff(FolderOfPlace(m.to), m.to, m, false);
+    // Back at its name in the clerk's folder only where the scan may go back there at all; in a
+    // folder it may not go back to (another user's), what stands under a private name is only
+    // named.
+    TakenOff atFrom, atTo;
+    PutBackTakenOff(back, m.from, m, true, atFrom, why.isEmpty());
+    PutBackTakenOff(FolderOfPlace(m.to), m.to, m, false, atTo);
     QStringList copies;
     if (const QString copy = ClearLeftCopy(m.to, m.from, m.size); !copy.isEmpty())
         copies << copy;
     Settled s = SettleScan(m, committed, restoreFolder, leaving, back, why, copies);
     s.copies = copies;
+    TellNewer(m, atFrom, s);
+    AccountTakenOff(back, m.from, atFrom, s);
+    AccountTakenOff(FolderOfPlace(m.to), m.to, atTo, s);
     return s;
 }
 
@@ -1778,14 +1880,14 @@ Disposition Finish(Connection& conn, const Record& r, Report& report, bool recor
             && (s.kind == Settled::Missing
                 || (use == LineUse::IntoStore && s.kind == Settled::Refused && !SourceHolds(m.from, m)))
             && unnamedInStore(m.to))
-            s = {Settled::MovedOn, m.to, QString(), QString(), s.copies};
+            s = {Settled::MovedOn, m.to, QString(), QString(), s.copies, s.hidden};
         // A file at neither place, with another file at its source (a new scan at the reused
         // name: the record tells it by its time and identity, or its size) and the folder of
         // its place there: no later start finds it, and the box says what stands where.
         const bool missing = s.kind == Settled::Missing
             || (use == LineUse::IntoStore && s.kind == Settled::Refused && FileSizeOf(m.to) < 0);
         if (missing && AnythingAt(m.from) && !SourceHolds(m.from, m) && DirExists(QFileInfo(m.to).path()))
-            s = {Settled::Replaced, m.from, m.to, QString(), s.copies};
+            s = {Settled::Replaced, m.from, m.to, QString(), s.copies, s.hidden};
         if (s.kind == Settled::Missing || s.kind == Settled::Refused || s.kind == Settled::Held
             || s.kind == Settled::Unchecked) {
             keep = true;
@@ -1880,6 +1982,8 @@ Disposition Finish(Connection& conn, const Record& r, Report& report, bool recor
         report.File(Describe(s));
         for (const QString& copy : s.copies)
             report.File(CopyLeftLine(copy));
+        for (const QString& line : s.hidden)
+            report.File(line);
     }
     // A file left as no row names its place, or one another file has replaced at its source:
     // no later start settles the action, and the clerk reads the record where it is set aside.

@@ -51,7 +51,16 @@
 // scan; a copy a move across file systems brought back keeps the time, to the precision the
 // other file system keeps). Nothing is deleted but
 // what an interrupted move across file systems left: its hidden copy, or a second copy equal
-// byte for byte. A record whose key cannot be read, or one of whose files is in neither place
+// byte for byte. A move across file systems that ended after it took its source off its name
+// left the whole file under a private name beside it (TakenOffName): the start puts it back at
+// its name when the name is free and it is the move's own - at the source the file the record
+// names, also when it was written to since (then the newest form of the file: the older copy
+// never takes its name, and, not committed, goes into the restore folder), beside the move's
+// other place a copy of it by its size and time - but never in a folder the scan may not go back
+// to. The move's own file kept from its name by another file goes when it is a second copy of
+// the file settled, byte for byte; anything else left under a private name is named in the
+// message with where it stands and why. A record whose key cannot be read, or one of whose
+// files is in neither place
 // (a share not mounted), stays for the next start; a file in neither place whose source holds
 // another file (a new scan at the reused name) is told so, and the record is set aside (while
 // the folder of its place in the store cannot be reached, it too stays for the next start). A

@@ -2562,6 +2562,230 @@ TEST_P(IntentTest, AStartThatCannotWriteItsRecordsFolderMovesNothingAndSaysSo)
     }
 }
 
+// ---- files a move left under a private name ----------------------------------------------
+
+// Leaves a record as the unit writes it of one move from `from` to `to`, the file at `file`
+// telling the move's source (its size, identity and time; stored as the unit tells it), saved
+// or not; returns the record.
+QString LeaveRecord(const QString& title, const QString& from, const QString& to, const QString& file, bool saved,
+                    int stored = -1)
+{
+    TIntentRecord record;
+    record.Begin({"card", title});
+    TMoveSource source = MoveSourceOf(file);
+    source.stored = stored;
+    record.AddMove(from, to, source);
+    if (saved) {
+        record.SetKey(TStoreKey{"c_cardfile", {{"path", "f\\"}, {"name", "a.jpg"}}});
+        record.MarkCommitted();
+    }
+    const QString path = record.Path();
+    record.Keep();
+    return path;
+}
+
+// Appends bytes to the file at path.
+void Append(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write(bytes);
+}
+
+// A registration across file systems ended (a kill) after its move took the scan off its name to
+// the private name beside it (the store holds the copy). The start puts the scan back at its name
+// when the name is free, also when the scan was written to since (a scanner that still held it
+// open): that is its newest form, and the older copy never takes its name (not saved, it goes
+// into the restore folder; saved, it stays where its row names it), and the box says so. A scan
+// whose name another file took since goes when it is a second copy of the file settled, byte for
+// byte; anything else left under a private name is named with where it stands and why. The
+// private names are looked at in the order a move takes them.
+TEST_P(IntentTest, AScanLeftUnderAPrivateNameGoesBackOrIsNamed)
+{
+    struct Case {
+        const char* what;
+        bool saved;
+        QByteArray appended; // written to the scan under its private name after the kill
+        QByteArray newScan;  // put at the scan's name after the kill ("" none)
+        bool second;         // the scan under the second private name, another file under the first
+        QString box;         // below the box's first line ("@" the test folder)
+        std::map<QString, QByteArray> after; // relative file -> bytes ("" absent); "~n" a private name
+    };
+    const QString notSaved = "토지대장 등록: 저장되지 않은 작업입니다. ";
+    const QString saved = "토지대장 등록: 저장된 작업입니다. 파일은 저장된 위치에 있습니다.\n  @store/f/a.jpg";
+    const QString intoRestore = notSaved + "원래 위치로 되돌릴 수 없는 파일 1개는 복구 폴더로 옮겼습니다.\n";
+    const QString newer = "\n  옮긴 뒤에 바뀐 파일을 원래 이름으로 되돌렸습니다: @scan/a.jpg";
+    const std::vector<Case> cases = {
+        {"not saved, its name free: back at its name, the copy goes", false, "", "", false,
+         notSaved + "파일을 원래 위치로 되돌렸습니다.\n  @scan/a.jpg",
+         {{"scan/a.jpg", "SCAN"}, {"~1", ""}, {"store/f/a.jpg", ""}, {"restore/a.jpg", ""}}},
+        {"not saved, written to since: its newest form back at its name, the older copy into the restore folder",
+         false, "+MORE", "", false,
+         intoRestore + "  @restore/a.jpg (원래 위치에 옮긴 뒤에 바뀐 같은 파일이 있어 복구 폴더로 옮겼습니다: @scan/a.jpg)"
+             + newer,
+         {{"scan/a.jpg", "SCAN+MORE"}, {"~1", ""}, {"store/f/a.jpg", ""}, {"restore/a.jpg", "SCAN"}}},
+        {"saved, written to since: its newest form back at its name, the saved copy stays", true, "+MORE", "", false,
+         saved + newer, {{"scan/a.jpg", "SCAN+MORE"}, {"~1", ""}, {"store/f/a.jpg", "SCAN"}, {"restore/a.jpg", ""}}},
+        {"not saved, a new scan at its name: the copy into the restore folder, the second copy goes", false, "", "NEW!",
+         false, intoRestore + "  @restore/a.jpg (원래 위치에 다른 파일이 있어 복구 폴더로 옮겼습니다: @scan/a.jpg)",
+         {{"scan/a.jpg", "NEW!"}, {"~1", ""}, {"store/f/a.jpg", ""}, {"restore/a.jpg", "SCAN"}}},
+        {"saved, a new scan at its name: the second copy goes", true, "", "NEW!", false, saved,
+         {{"scan/a.jpg", "NEW!"}, {"~1", ""}, {"store/f/a.jpg", "SCAN"}, {"restore/a.jpg", ""}}},
+        {"not saved, written to since and a new scan at its name: stays, named", false, "+MORE", "NEW!", false,
+         intoRestore + "  @restore/a.jpg (원래 위치에 다른 파일이 있어 복구 폴더로 옮겼습니다: @scan/a.jpg)\n"
+             "  숨은 이름에 남겨 두었습니다: @scan/~1 (원래 이름에 다른 파일이 있습니다)",
+         {{"scan/a.jpg", "NEW!"}, {"~1", "SCAN+MORE"}, {"store/f/a.jpg", ""}, {"restore/a.jpg", "SCAN"}}},
+        {"saved, written to since and a new scan at its name: stays, named", true, "+MORE", "NEW!", false,
+         saved + "\n  숨은 이름에 남겨 두었습니다: @scan/~1 (원래 이름에 다른 파일이 있습니다)",
+         {{"scan/a.jpg", "NEW!"}, {"~1", "SCAN+MORE"}, {"store/f/a.jpg", "SCAN"}, {"restore/a.jpg", ""}}},
+        {"another file of its size under the first private name: the scan back from the second, the other named",
+         false, "", "", true,
+         notSaved + "파일을 원래 위치로 되돌렸습니다.\n  @scan/a.jpg\n"
+                    "  숨은 이름에 남겨 두었습니다: @scan/~1 (작업 기록의 파일이 아닙니다)",
+         {{"scan/a.jpg", "SCAN"}, {"~1", "OTHR"}, {"~2", ""}, {"store/f/a.jpg", ""}}},
+    };
+    const QString root = dir.path() + "/";
+    // "~n": the scan's private name number n, as the move names it.
+    const auto at = [&root](QString text) {
+        for (int n = 1; n <= 2; ++n)
+            text.replace(QString("~%1").arg(n), TakenOffName("a.jpg", n));
+        return text.replace("@", root);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        const QString scan = Make(scans + "/a.jpg", "SCAN");
+        SetTimes(scan, kOldListTime);
+        SetTimes(Make(store + "/f/a.jpg", "SCAN"), kOldListTime); // the copy keeps the scan's time
+        const QString record = LeaveRecord("토지대장 등록", scan, store + "/f/a.jpg", scan, c.saved);
+        const QString taken = scans + "/" + TakenOffName("a.jpg", c.second ? 2 : 1);
+        ASSERT_TRUE(QFile::rename(scan, taken));
+        if (c.second) {
+            SetTimes(Make(scans + "/" + TakenOffName("a.jpg", 1), "OTHR"), kOldListTime);
+        }
+        if (!c.appended.isEmpty())
+            Append(taken, c.appended);
+        if (!c.newScan.isEmpty())
+            Make(scan, c.newScan);
+
+        const QString text = RecoverStoreActions(module->QuorDB);
+        EXPECT_EQ(text.toStdString(),
+                  ("프로그램이 작업 도중에 끝나 마치지 못한 작업을 정리했습니다.\n\n" + at(c.box)).toStdString());
+        for (const auto& [file, bytes] : c.after) {
+            const QString path = at(file.startsWith("~") ? "@scan/" + file : "@" + file);
+            EXPECT_EQ(Read(path), bytes.isEmpty() ? QByteArray("<none>") : bytes) << path.toStdString();
+        }
+        EXPECT_TRUE(Records().isEmpty()) << record.toStdString();
+    }
+}
+
+// The same beside a take-out's restore folder: an undo across file systems ended after it took
+// the copy in the restore folder off its name, the stored file at its place. The copy goes back
+// to its name when it is of the record's size and its time lies within the two seconds a copy's
+// time may be off by on another file system; the action is then settled as one ended before its
+// source went (not saved: the stored file stays, the copy goes). Another size or time is no copy
+// of the move's: it stays under its private name, named.
+TEST_P(IntentTest, ACopyBesideTheRestoreFolderGoesBackByItsSizeAndTime)
+{
+    struct Case {
+        const char* what;
+        QByteArray copy;
+        int seconds; // the copy's time, from the stored file's
+        bool back;
+    };
+    const Case cases[] = {
+        {"its size and time", "CARD", 0, true},
+        {"two seconds later", "CARD", 2, true},
+        {"two seconds earlier", "CARD", -2, true},
+        {"three seconds later", "CARD", 3, false},
+        {"three seconds earlier", "CARD", -3, false},
+        {"another size", "CARD!", 0, false},
+    };
+    const QString copy = restore + "/" + TakenOffName("a.jpg", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        db.Exec("delete from c_cardfile");
+        const QString stored = Make(store + "/f/a.jpg", "CARD");
+        SetTimes(stored, kOldListTime);
+        Insert("f\\", "a.jpg"); // not saved: the take-out's row is there
+        LeaveRecord("토지대장 반출", stored, restore + "/a.jpg", stored, false, 1);
+        SetTimes(Make(copy, c.copy), kOldListTime + c.seconds);
+
+        const QString text = RecoverStoreActions(module->QuorDB);
+        const QString head = "프로그램이 작업 도중에 끝나 마치지 못한 작업을 정리했습니다.\n\n토지대장 반출: 저장되지 않은 작업입니다. ";
+        EXPECT_EQ(text.toStdString(),
+                  (c.back ? head + "파일을 원래 위치로 되돌렸습니다.\n  " + stored
+                          : head + "파일은 원래 위치에 있습니다.\n  " + stored + " (원래 위치에 그대로 있습니다)\n"
+                                   "  숨은 이름에 남겨 두었습니다: " + copy + " (작업 기록의 파일이 아닙니다)")
+                      .toStdString());
+        EXPECT_EQ(Read(stored), "CARD");
+        EXPECT_EQ(Read(restore + "/a.jpg"), "<none>");
+        EXPECT_EQ(Read(copy), c.back ? QByteArray("<none>") : c.copy);
+        EXPECT_TRUE(Records().isEmpty());
+    }
+}
+
+// A scan taken from a folder the settings do not name goes back to its name from its private name
+// there as one from the scanning folder does (its newest form too), but only where the scan may
+// go back at all: in another user's folder nothing is put back or removed, the copy in the store
+// goes into the restore folder, and the scan under its private name is named.
+TEST_P(IntentTest, AScanFromAFolderTheSettingsDoNotNameGoesBackFromItsPrivateNameOnlyWhereItMay)
+{
+    struct Case {
+        const char* what;
+        const char* folder; // the scan's, relative
+        QByteArray appended;
+        bool otherUser;
+        QString box; // below the box's first line; "@" the test folder, "%" the scan's folder
+        std::map<QString, QByteArray> after; // relative to the scan's folder ("" absent)
+    };
+    const QString intoRestore = "토지대장 등록: 저장되지 않은 작업입니다. 원래 위치로 되돌릴 수 없는 파일 1개는 복구 폴더로 옮겼습니다.\n";
+    const std::vector<Case> cases = {
+        {"the clerk's own folder", "new", "", false,
+         "토지대장 등록: 저장되지 않은 작업입니다. 파일을 원래 위치로 되돌렸습니다.\n  %/a.jpg",
+         {{"a.jpg", "SCAN"}, {"~", ""}, {"@store/f/a.jpg", ""}, {"@restore/a.jpg", ""}}},
+        {"the clerk's own folder, written to since", "new", "+MORE", false,
+         intoRestore + "  @restore/a.jpg (원래 위치에 옮긴 뒤에 바뀐 같은 파일이 있어 복구 폴더로 옮겼습니다: %/a.jpg)\n"
+                       "  옮긴 뒤에 바뀐 파일을 원래 이름으로 되돌렸습니다: %/a.jpg",
+         {{"a.jpg", "SCAN+MORE"}, {"~", ""}, {"@store/f/a.jpg", ""}, {"@restore/a.jpg", "SCAN"}}},
+        // Last: skipped where no account can be given the folder.
+        {"another user's folder", "new/theirs", "", true,
+         intoRestore + "  @restore/a.jpg (원래 폴더가 이 사용자의 폴더가 아니어서 복구 폴더로 옮겼습니다: %/a.jpg)\n"
+                       "  숨은 이름에 남겨 두었습니다: %/~ (파일을 되돌릴 수 없는 폴더입니다)",
+         {{"a.jpg", ""}, {"~", "SCAN"}, {"@store/f/a.jpg", ""}, {"@restore/a.jpg", "SCAN"}}},
+    };
+    const QString root = dir.path() + "/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        QDir(root + "new").removeRecursively();
+        const QString folder = root + c.folder;
+        const auto at = [&](QString text) {
+            return text.replace("~", TakenOffName("a.jpg", 1)).replace("%", folder).replace("@", root);
+        };
+        const QString scan = Make(folder + "/a.jpg", "SCAN");
+        SetTimes(scan, kOldListTime);
+        SetTimes(Make(store + "/f/a.jpg", "SCAN"), kOldListTime);
+        LeaveRecord("토지대장 등록", scan, store + "/f/a.jpg", scan, false, 0);
+        const QString taken = at("%/~");
+        ASSERT_TRUE(QFile::rename(scan, taken));
+        if (!c.appended.isEmpty())
+            Append(taken, c.appended);
+        if (c.otherUser && ::chown(QFile::encodeName(folder).constData(), 65534, 65534) != 0)
+            GTEST_SKIP() << "no other account can be given the folder";
+
+        const QString text = RecoverStoreActions(module->QuorDB);
+        EXPECT_EQ(text.toStdString(),
+                  ("프로그램이 작업 도중에 끝나 마치지 못한 작업을 정리했습니다.\n\n" + at(c.box)).toStdString());
+        for (const auto& [file, bytes] : c.after) {
+            const QString path = at(file.startsWith("@") ? file : "%/" + file);
+            EXPECT_EQ(Read(path), bytes.isEmpty() ? QByteArray("<none>") : bytes) << path.toStdString();
+        }
+        EXPECT_TRUE(Records().isEmpty());
+    }
+}
+
 // A start holds the folders it reached for the whole start, but a folder moved away between two
 // lines of a record (its name given to a new folder) is reached afresh at the next line, as each
 // line reached its folders before: the scan that a kill left under its private name in the folder
