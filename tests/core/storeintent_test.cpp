@@ -2415,6 +2415,19 @@ TEST(IntentFolder, MadePrivateWhateverTheUmask)
     }
 }
 
+// The start of a client (the engine by its name) on the card kind's places in folder, its box
+// written into folder/box.txt for the test to read.
+void StartWritingTheBox(const QString& engine, const QString& folder)
+{
+    test::TestDb db{engine == "Postgres" ? test::Engine::Postgres : test::Engine::Sqlite, false};
+    test::UseCardPlaces(folder + "/intent", folder + "/store", folder + "/restore", folder + "/scan");
+    const QString text = RecoverStoreActions(module->QuorDB);
+    SetStoreIntentPlace({});
+    QFile box(folder + "/box.txt");
+    ASSERT_TRUE(box.open(QIODevice::WriteOnly));
+    box.write(text.toUtf8());
+}
+
 // A start whose records' folder is mounted read-only (RZ_READONLY_START: the engine and the
 // test's folder), run by IntentTest.AStartThatCannotWriteItsRecordsFolderMovesNothingAndSaysSo
 // in a mount namespace of its own: the folder is bound onto itself read-only there, and the
@@ -2429,13 +2442,7 @@ TEST(ReadOnlyStartClient, RecordsFolderMountedReadOnly)
     if (::mount(intents.constData(), intents.constData(), nullptr, MS_BIND, nullptr) != 0
         || ::mount(nullptr, intents.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
         GTEST_SKIP() << "no read-only mount: " << std::strerror(errno);
-    test::TestDb db{given[0] == "Postgres" ? test::Engine::Postgres : test::Engine::Sqlite, false};
-    test::UseCardPlaces(folder + "/intent", folder + "/store", folder + "/restore", folder + "/scan");
-    const QString text = RecoverStoreActions(module->QuorDB);
-    SetStoreIntentPlace({});
-    QFile box(folder + "/box.txt");
-    ASSERT_TRUE(box.open(QIODevice::WriteOnly));
-    box.write(text.toUtf8());
+    StartWritingTheBox(given[0], folder);
 }
 
 // A record the start may not write, in a folder it can (made immutable since, or read-only for a
@@ -2529,19 +2536,11 @@ TEST_P(IntentTest, AStartThatCannotWriteItsRecordsFolderMovesNothingAndSaysSo)
         }
         ASSERT_EQ(::chmod(QFile::encodeName(intents).constData(), 0700), 0); // as the program makes it
 
-        QProcess client;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("RZ_READONLY_START", QString(test::EngineName(GetParam())) + "|" + dir.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        client.setProcessEnvironment(env);
-        client.setProcessChannelMode(QProcess::MergedChannels);
-        QStringList args{"--mount", "--propagation", "private"};
-        if (::geteuid() != 0)
-            args << "--map-root-user";
-        client.start(unshare, args << QCoreApplication::applicationFilePath()
-                                   << "--gtest_filter=ReadOnlyStartClient.*");
-        ASSERT_TRUE(client.waitForFinished(120000));
-        const QByteArray out = client.readAll();
+        const test::TClientRun client =
+            test::RunTestClient(test::InMountNamespace(unshare), "RZ_READONLY_START",
+                                QString(test::EngineName(GetParam())) + "|" + dir.path(), "ReadOnlyStartClient.*", 120000);
+        ASSERT_TRUE(client.finished);
+        const QByteArray& out = client.out;
         // A machine that lets no process mount a folder of its own cannot show it.
         if (!out.contains("[  PASSED  ] 1 test") && (out.contains("no read-only mount") || out.startsWith("unshare:")))
             GTEST_SKIP() << "no read-only mount here: " << out.left(300).toStdString();
@@ -2849,14 +2848,7 @@ TEST(StartClient, FinishesTheRecordsLeft)
     const QStringList given = qEnvironmentVariable("RZ_START_CLIENT").split('|');
     if (given.size() != 2)
         GTEST_SKIP() << "runs only as the start of IntentTest.ARecordTheStartCannotReadIsNamedAndItsFilesStay";
-    test::TestDb db{given[0] == "Postgres" ? test::Engine::Postgres : test::Engine::Sqlite, false};
-    const QString folder = given[1];
-    test::UseCardPlaces(folder + "/intent", folder + "/store", folder + "/restore", folder + "/scan");
-    const QString text = RecoverStoreActions(module->QuorDB);
-    SetStoreIntentPlace({});
-    QFile box(folder + "/box.txt");
-    ASSERT_TRUE(box.open(QIODevice::WriteOnly));
-    box.write(text.toUtf8());
+    StartWritingTheBox(given[0], given[1]);
 }
 
 // A record the start cannot read (another account's, mode 0600, as a restored backup may leave
@@ -2908,19 +2900,12 @@ TEST_P(IntentTest, ARecordTheStartCannotReadIsNamedAndItsFilesStay)
             ASSERT_EQ(::chmod(QFile::encodeName(record).constData(), 0), 0);
         }
 
-        QProcess client;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("RZ_START_CLIENT", QString(test::EngineName(GetParam())) + "|" + dir.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        client.setProcessEnvironment(env);
-        client.setProcessChannelMode(QProcess::MergedChannels);
-        const QStringList args{QCoreApplication::applicationFilePath(), "--gtest_filter=StartClient.*"};
-        if (root)
-            client.start(unshare, QStringList{"--user", "--map-root-user"} + args);
-        else
-            client.start(args.front(), args.mid(1));
-        ASSERT_TRUE(client.waitForFinished(120000));
-        const QByteArray out = client.readAll();
+        // The administrator, in a user namespace of its own: there it is no other account.
+        const test::TClientRun client = test::RunTestClient(
+            root ? QStringList{unshare, "--user", "--map-root-user"} : QStringList{}, "RZ_START_CLIENT",
+            QString(test::EngineName(GetParam())) + "|" + dir.path(), "StartClient.*", 120000);
+        ASSERT_TRUE(client.finished);
+        const QByteArray& out = client.out;
         // A machine that lets no process make a user namespace cannot show it.
         if (!out.contains("[  PASSED  ] 1 test") && out.startsWith("unshare:"))
             GTEST_SKIP() << "no user namespace here: " << out.left(300).toStdString();

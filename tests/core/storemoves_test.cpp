@@ -38,30 +38,10 @@ namespace {
 
 using test::InsertCard;
 using test::Make;
+using test::MakeOld;
+using test::OtherFileSystem;
 using test::Read;
-
-QString Next(const QString& name)
-{
-    return "x" + name;
-}
-
-// A scan of several parts (a copy reads 64 KiB at a time), its bytes told apart by `tag`.
-QByteArray ScanBytes(char tag, int size = 200 * 1024)
-{
-    QByteArray data(size, tag);
-    for (int i = 0; i < size; i += 4096)
-        data[i] = char('0' + (i / 4096) % 10);
-    return data;
-}
-
-// The file written whole at path, last modified long ago as a scan on the clerk's disk is.
-QString MakeOld(const QString& path, const QByteArray& data)
-{
-    Make(path, data);
-    const struct timespec old[2] = {{1577934000, 0}, {1577934000, 0}}; // 2020-01-02
-    EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), old, 0), 0);
-    return path;
-}
+using test::ScanBytes;
 
 struct stat StatOf(const QString& path)
 {
@@ -99,17 +79,6 @@ QString Listing(const QString& folder, const Known& known)
         found << name + "=" + word;
     }
     return found.join(' ');
-}
-
-// A folder on another file system than `than` for the moves across (/dev/shm where it is one);
-// none when there is none.
-std::unique_ptr<QTemporaryDir> OtherFileSystem(const QString& than)
-{
-    struct stat a, b;
-    if (::stat("/dev/shm", &a) != 0 || ::stat(QFile::encodeName(than).constData(), &b) != 0 || a.st_dev == b.st_dev)
-        return nullptr;
-    auto other = std::make_unique<QTemporaryDir>("/dev/shm/rzmoves-XXXXXX");
-    return other->isValid() ? std::move(other) : nullptr;
 }
 
 enum class Action { Register, TakeOut };
@@ -151,18 +120,6 @@ protected:
         restore = away + "/restore";
         test::UseCardPlaces(intents, store, restore, scans);
     }
-    QStringList Records() const { return QDir(intents).entryList(QDir::Files | QDir::Hidden); }
-    // The card rows as "folder+name", sorted.
-    QString Rows()
-    {
-        Query q(module->QuorDB);
-        q.AddLine("select path, name from c_cardfile order by path, name");
-        q.Open();
-        QStringList rows;
-        for (; !q.Eof(); q.Next())
-            rows << q.AsString("path") + q.AsString("name");
-        return rows.join(' ');
-    }
     // A fresh start of a case: no row, no record, empty folders but the other card's; the file
     // the action moves written (a stored card with its row at f\a.jpg for a take-out).
     void Start(Action action, const QByteArray& bytes)
@@ -189,25 +146,10 @@ protected:
     QString Act(Action action)
     {
         try {
-            if (action == Action::Register) {
-                TStoreUnit unit(module->QuorDB, {"card", "토지대장 등록"});
-                const QString name = unit.MoveToFreeName(Source(action), store + "/", "f\\", "a.jpg", Next,
-                                                         RowHoldsIn(module->FuncQuery, {"c_cardfile", "path", "name"}));
-                unit.Exec(module->ExeQuery, 1, [&](Query& q) { InsertCard(q, "f\\", name); });
-                unit.Commit(TStoreKey{"c_cardfile", {{"path", "f\\"}, {"name", name}}});
-            } else {
-                TStoreUnit unit(module->QuorDB, {"card", "토지대장 삭제"});
-                unit.Exec(module->ExeQuery, 1, [](Query& q) {
-                    q.Close();
-                    q.Clear();
-                    q.AddLine("delete from c_cardfile where path = :aa and name = :bb");
-                    q.Param("aa", QString("f\\"));
-                    q.Param("bb", QString("a.jpg"));
-                    q.ExecSQL();
-                });
-                unit.Move(Source(action), Target(action), store + "/", QString());
-                unit.Commit(TStoreKey{"c_cardfile", {{"path", "f\\"}, {"name", "a.jpg"}}, false});
-            }
+            if (action == Action::Register)
+                Register(Source(action));
+            else
+                TakeOut(Target(action));
         } catch (const Error& e) {
             return e.message();
         }
@@ -286,7 +228,7 @@ TEST_P(MovesTest, WhereOnlyTheTimesCanTellAFileWrittenMeanwhileIsNotMoved)
         EXPECT_EQ(Listing(SourceFolder(c.action), known).toStdString(), rewrite ? "a.jpg=rewritten" : "a.jpg=file");
         EXPECT_EQ(Listing(TargetFolder(c.action), known).toStdString(), "");
         EXPECT_EQ(Read(store + "/g/b.jpg"), "card-b");
-        EXPECT_EQ(Rows().toStdString(), RowsBefore(c.action).toStdString());
+        EXPECT_EQ(Rows().join(' ').toStdString(), RowsBefore(c.action).toStdString());
         EXPECT_TRUE(Records().isEmpty()) << Records().join(' ').toStdString();
     }
 }
@@ -348,7 +290,7 @@ TEST_P(MovesTest, ASourceRenamedAwayAfterItsCopyIsNotKeptTwice)
                   c.away == Away::RenamedIntoAnotherFolder ? "a.jpg=file" : "");
         EXPECT_EQ(Listing(TargetFolder(c.action), known).toStdString(), c.atTarget);
         EXPECT_EQ(Read(store + "/g/b.jpg"), "card-b");
-        EXPECT_EQ(Rows().toStdString(), (c.done ? RowsDone(c.action) : RowsBefore(c.action)).toStdString());
+        EXPECT_EQ(Rows().join(' ').toStdString(), (c.done ? RowsDone(c.action) : RowsBefore(c.action)).toStdString());
         EXPECT_TRUE(Records().isEmpty()) << Records().join(' ').toStdString();
         QDir(elsewhere).removeRecursively();
     }
@@ -410,7 +352,7 @@ TEST_P(MovesTest, TracedClient)
     SetStoreHooks(nullptr);
     ::close(marker);
     Make(folder + "/box.txt", message.toUtf8());
-    Make(folder + "/rows.txt", Rows().toUtf8());
+    Make(folder + "/rows.txt", Rows().join(' ').toUtf8());
 }
 
 // The traced client of case (see MovesTest.TracedClient) run under strace with traceArgs, in a

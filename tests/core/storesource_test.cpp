@@ -21,6 +21,9 @@
 #include <csignal>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -45,12 +48,11 @@ namespace {
 
 using test::InsertCard;
 using test::Make;
+using test::MakeOld;
+using test::Next;
+using test::OtherFileSystem;
 using test::Read;
-
-QString Next(const QString& name)
-{
-    return "x" + name;
-}
+using test::ScanBytes;
 
 // lstat of path: its type bits, 0 when nothing stands there.
 mode_t TypeAt(const QString& path)
@@ -95,16 +97,7 @@ QStringList Contents(const QString& folder)
     return found;
 }
 
-// A folder on another file system than `than` for the moves across (/dev/shm where it is one);
-// not valid when there is none.
-std::unique_ptr<QTemporaryDir> OtherFileSystem(const QString& than)
-{
-    struct stat a, b;
-    if (::stat("/dev/shm", &a) != 0 || ::stat(QFile::encodeName(than).constData(), &b) != 0 || a.st_dev == b.st_dev)
-        return nullptr;
-    auto other = std::make_unique<QTemporaryDir>("/dev/shm/rzsource-XXXXXX");
-    return other->isValid() ? std::move(other) : nullptr;
-}
+enum class Action { Register, TakeOut, MoveWithin };
 
 class SourceTest : public test::CardStoreTest {
 protected:
@@ -113,18 +106,6 @@ protected:
         SetMoveCopyHook({});
         SetWriterCheckHook({});
         CardStoreTest::TearDown();
-    }
-    QStringList Records() const { return QDir(intents).entryList(QDir::Files | QDir::Hidden); }
-    // The card rows as "folder+name", sorted.
-    QStringList Rows()
-    {
-        Query q(module->QuorDB);
-        q.AddLine("select path, name from c_cardfile order by path, name");
-        q.Open();
-        QStringList rows;
-        for (; !q.Eof(); q.Next())
-            rows << q.AsString("path") + q.AsString("name");
-        return rows;
     }
     // A fresh start of a case: no row, no record, empty folders; another card stored at
     // g\b.jpg with its row, and the outside file written afresh.
@@ -135,31 +116,6 @@ protected:
         Make(store + "/g/b.jpg", "card-b");
         Query q(module->QuorDB);
         InsertCard(q, "g\\", "b.jpg");
-    }
-    // The card registration of scan (one row at f\, the first free name from a.jpg).
-    void Register(const QString& scan)
-    {
-        MakeStoreFolder(store + "/", "f\\");
-        TStoreUnit unit(module->QuorDB, {"card", "토지대장 등록"});
-        const QString name = unit.MoveToFreeName(scan, store + "/", "f\\", "a.jpg", Next,
-                                                 RowHoldsIn(module->FuncQuery, {"c_cardfile", "path", "name"}));
-        unit.Exec(module->ExeQuery, 1, [&](Query& q) { InsertCard(q, "f\\", name); });
-        unit.Commit(TStoreKey{"c_cardfile", {{"path", "f\\"}, {"name", name}}});
-    }
-    // The take-out of the card stored at f\<name> into `to`: its row deleted, its file moved.
-    void TakeOut(const QString& to, const QString& name = "a.jpg")
-    {
-        TStoreUnit unit(module->QuorDB, {"card", "토지대장 삭제"});
-        unit.Exec(module->ExeQuery, 1, [&name](Query& q) {
-            q.Close();
-            q.Clear();
-            q.AddLine("delete from c_cardfile where path = :aa and name = :bb");
-            q.Param("aa", QString("f\\"));
-            q.Param("bb", name);
-            q.ExecSQL();
-        });
-        unit.Move(store + "/f/" + name, to, store + "/", QString());
-        unit.Commit(TStoreKey{"c_cardfile", {{"path", "f\\"}, {"name", name}}, false});
     }
     // The card stored at f\a.jpg moved within the store to h\a.jpg (as a sheet's move to
     // another year): its row's folder changed, its file moved below the root on both sides.
@@ -179,9 +135,42 @@ protected:
         unit.Move(store + "/f/a.jpg", store + "/h/a.jpg", store + "/", store + "/");
         unit.Commit(TStoreKey{"c_cardfile", {{"path", "h\\"}, {"name", "a.jpg"}}});
     }
+    // The action on source (a registration) or into target (a take-out of the card stored at
+    // f\<name>), or the move within the store: "done", or the box's text.
+    QString Act(Action action, const QString& source, const QString& target, const QString& name = "a.jpg")
+    {
+        try {
+            if (action == Action::Register)
+                Register(source);
+            else if (action == Action::TakeOut)
+                TakeOut(target, name);
+            else
+                MoveWithin();
+        } catch (const Error& e) {
+            return e.message();
+        }
+        return "done";
+    }
+    // Where a case across file systems starts: a fresh start (see Start), the scanning and restore
+    // folders under away emptied, and the file the action moves written long ago: a scan at
+    // away/scan/<name> for a registration (stored at f\a.jpg), or the card stored at f\<name>
+    // with its row for a take-out into away/restore/<restored>. The file's path and the target's.
+    std::pair<QString, QString> StartAcross(Action action, const QString& away, const QByteArray& bytes,
+                                            const QString& name = "a.jpg", const QString& restored = "re_a.jpg")
+    {
+        Start();
+        QDir(away + "/scan").removeRecursively();
+        QDir(away + "/restore").removeRecursively();
+        QDir().mkpath(away + "/restore");
+        if (action == Action::Register)
+            return {MakeOld(away + "/scan/" + name, bytes), store + "/f/a.jpg"};
+        const QString source = MakeOld(store + "/f/" + name, bytes);
+        Query q(module->QuorDB);
+        InsertCard(q, "f\\", name);
+        return {source, away + "/restore/" + restored};
+    }
 };
 
-enum class Action { Register, TakeOut, MoveWithin };
 enum class By { LinkOut, LinkToStored, HardLinkToStored, Fifo };
 enum class When { BeforeMove, WhileCopied };
 
@@ -274,19 +263,8 @@ TEST_P(SourceTest, AFileReplacedAfterItsCheckIsNeitherMovedNorReadThrough)
                 replace();
         });
         SetStoreHooks(&hooks);
-        QString message = "done";
-        test::ReturnsWithoutBlocking(c.what, {source}, [&] {
-            try {
-                if (c.action == Action::Register)
-                    Register(source);
-                else if (c.action == Action::TakeOut)
-                    TakeOut(target);
-                else
-                    MoveWithin();
-            } catch (const Error& e) {
-                message = e.message();
-            }
-        });
+        QString message;
+        test::ReturnsWithoutBlocking(c.what, {source}, [&] { message = Act(c.action, source, target); });
         SetStoreHooks(nullptr);
         SetMoveCopyHook({});
         ASSERT_TRUE(replaced);
@@ -346,15 +324,7 @@ TEST_P(SourceTest, ALinkIsNoFileToMove)
         TStoreHooks hooks;
         hooks.step = [&](TStoreStep step, int n) { steps << QString("%1.%2").arg(int(step)).arg(n); };
         SetStoreHooks(&hooks);
-        QString message = "done";
-        try {
-            if (c.action == Action::Register)
-                Register(link);
-            else
-                TakeOut(target);
-        } catch (const Error& e) {
-            message = e.message();
-        }
+        const QString message = Act(c.action, link, target);
         SetStoreHooks(nullptr);
         EXPECT_EQ(message.toStdString(), ("옮길 파일이 일반 파일이 아닙니다! 확인하십시오.\n" + link).toStdString());
         EXPECT_EQ(steps.join(' ').toStdString(), c.action == Action::Register ? "" : "2.1") << "nothing recorded";
@@ -461,24 +431,6 @@ TEST_P(SourceTest, TheStartTakesNoLinkAtTheScansNameForTheScan)
     EXPECT_TRUE(Records().isEmpty());
 }
 
-// A scan of several parts (a copy reads 64 KiB at a time), its bytes told apart by `tag`, last
-// modified long ago as a scan on the clerk's disk is: a write to it now always moves its time.
-QByteArray ScanBytes(char tag, int size = 200 * 1024)
-{
-    QByteArray data(size, tag);
-    for (int i = 0; i < size; i += 4096)
-        data[i] = char('0' + (i / 4096) % 10);
-    return data;
-}
-
-QString MakeOld(const QString& path, const QByteArray& data)
-{
-    Make(path, data);
-    const struct timespec old[2] = {{1577934000, 0}, {1577934000, 0}}; // 2020-01-02
-    EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), old, 0), 0);
-    return path;
-}
-
 enum class Meddle { AppendedAfterCopy, AppendedWhileCopied, RewrittenWhileCopied, RenamedOverAfterCopy };
 
 // Across file systems (the scanning folder, or a take-out's restore folder, on another file system
@@ -519,21 +471,7 @@ TEST_P(SourceTest, AcrossFileSystemsAFileIsMovedWholeOrNotAtAll)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Start();
-        const QString away = other->path();
-        QDir(away + "/scan").removeRecursively();
-        QDir(away + "/restore").removeRecursively();
-        QDir().mkpath(away + "/restore");
-        QString source, target;
-        if (c.action == Action::Register) {
-            source = MakeOld(away + "/scan/a.jpg", old);
-            target = store + "/f/a.jpg";
-        } else {
-            source = MakeOld(store + "/f/a.jpg", old);
-            Query q(module->QuorDB);
-            InsertCard(q, "f\\", "a.jpg");
-            target = away + "/restore/re_a.jpg";
-        }
+        const auto [source, target] = StartAcross(c.action, other->path(), old);
         bool meddled = false;
         // The points of the copy reached after the meddling: a copy of a file changed while it was
         // read is never placed under the target's name (a process ended then would leave it there).
@@ -557,15 +495,7 @@ TEST_P(SourceTest, AcrossFileSystemsAFileIsMovedWholeOrNotAtAll)
             ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
             ::close(fd);
         });
-        QString message = "done";
-        try {
-            if (c.action == Action::Register)
-                Register(source);
-            else
-                TakeOut(target);
-        } catch (const Error& e) {
-            message = e.message();
-        }
+        const QString message = Act(c.action, source, target);
         SetMoveCopyHook({});
         ASSERT_TRUE(meddled);
         EXPECT_EQ(after.join(' ').toStdString(), "");
@@ -611,17 +541,8 @@ TEST_P(SourceTest, AReplacementThatCannotGoBackFailsTheActionAndSaysWhereItStand
         };
         SetStoreHooks(&hooks);
         SetMoveRenamedHook([&] { Make(source, "scanned again"); });
-        QString message = "done";
-        test::ReturnsWithoutBlocking("replacement kept", {source}, [&] {
-            try {
-                if (action == Action::Register)
-                    Register(source);
-                else
-                    MoveWithin();
-            } catch (const Error& e) {
-                message = e.message();
-            }
-        });
+        QString message;
+        test::ReturnsWithoutBlocking("replacement kept", {source}, [&] { message = Act(action, source, target); });
         SetMoveRenamedHook({});
         SetStoreHooks(nullptr);
         EXPECT_EQ(message.toStdString(), ("옮길 파일이 확인한 뒤에 다른 것으로 바뀌어 옮기지 않았습니다! 확인하십시오.\n" + source
@@ -854,11 +775,26 @@ bool BreakBegun(int holder, OtherWriter& writer)
 enum class Writer { Idle, OpensWhileCopied, OpensBeforeRemoval, SharedMap, None };
 
 struct WriterCase {
-    const char* what;
+    std::string what;
     Action action;
     Writer writer;
     bool timesOnly = false; // the writer check the seam gives: the size and times alone
 };
+
+// The cases of one action, its file called `file` in their names: the file held open for writing
+// and idle, opened for writing while it is copied or before it goes, in a shared writable map,
+// written by nobody, and held open and idle where the writer check has the size and times alone.
+std::vector<WriterCase> WriterCases(Action action, const std::string& file)
+{
+    return {
+        {file + " held open for writing, idle", action, Writer::Idle},
+        {file + " opened for writing while copied", action, Writer::OpensWhileCopied},
+        {file + " opened for writing before it goes", action, Writer::OpensBeforeRemoval},
+        {file + " in a shared writable map", action, Writer::SharedMap},
+        {file + " nobody writes", action, Writer::None},
+        {file + " held open, idle, times only", action, Writer::Idle, true},
+    };
+}
 
 const QString kWritingText = "옮길 파일을 다른 프로그램이 아직 쓰고 있어 옮기지 않았습니다! 쓰기를 마친 뒤에 다시 실행하십시오.\n";
 
@@ -1003,20 +939,9 @@ TEST_P(WriterTest, AFileAnotherProgramWritesIsNotMovedAcrossFileSystems)
     std::unique_ptr<QTemporaryDir> other = OtherFileSystem(dir.path());
     if (!other)
         GTEST_SKIP() << "no second file system at /dev/shm for the moves across";
-    const WriterCase cases[] = {
-        {"scan held open for writing, idle", Action::Register, Writer::Idle},
-        {"scan opened for writing while copied", Action::Register, Writer::OpensWhileCopied},
-        {"scan opened for writing before it goes", Action::Register, Writer::OpensBeforeRemoval},
-        {"scan in a shared writable map", Action::Register, Writer::SharedMap},
-        {"scan nobody writes", Action::Register, Writer::None},
-        {"scan held open, idle, times only", Action::Register, Writer::Idle, true},
-        {"card held open for writing, idle", Action::TakeOut, Writer::Idle},
-        {"card opened for writing while copied", Action::TakeOut, Writer::OpensWhileCopied},
-        {"card opened for writing before it goes", Action::TakeOut, Writer::OpensBeforeRemoval},
-        {"card in a shared writable map", Action::TakeOut, Writer::SharedMap},
-        {"card nobody writes", Action::TakeOut, Writer::None},
-        {"card held open, idle, times only", Action::TakeOut, Writer::Idle, true},
-    };
+    std::vector<WriterCase> cases = WriterCases(Action::Register, "scan");
+    for (WriterCase& c : WriterCases(Action::TakeOut, "card"))
+        cases.push_back(std::move(c));
     for (const WriterCase& c : cases) {
         SCOPED_TRACE(c.what);
         Run(c, other->path());
@@ -1038,15 +963,7 @@ TEST_P(WriterTest, AStoredFileAnotherProgramWritesIsNotMovedToAYearOnAnotherFile
             QByteArray at;
             ~Mounted() { ::umount2(at.constData(), MNT_DETACH); }
         } mounted{year};
-        const WriterCase cases[] = {
-            {"card held open for writing, idle", Action::MoveWithin, Writer::Idle},
-            {"card opened for writing while copied", Action::MoveWithin, Writer::OpensWhileCopied},
-            {"card opened for writing before it goes", Action::MoveWithin, Writer::OpensBeforeRemoval},
-            {"card in a shared writable map", Action::MoveWithin, Writer::SharedMap},
-            {"card nobody writes", Action::MoveWithin, Writer::None},
-            {"card held open, idle, times only", Action::MoveWithin, Writer::Idle, true},
-        };
-        for (const WriterCase& c : cases) {
+        for (const WriterCase& c : WriterCases(Action::MoveWithin, "card")) {
             SCOPED_TRACE(c.what);
             Run(c, dir.path());
         }
@@ -1056,19 +973,11 @@ TEST_P(WriterTest, AStoredFileAnotherProgramWritesIsNotMovedToAYearOnAnotherFile
     if (unshare.isEmpty())
         GTEST_SKIP() << "no unshare to mount a year folder of its own";
     const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
-    QProcess client;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("RZ_SPLIT_STORE", "1");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    client.setProcessEnvironment(env);
-    client.setProcessChannelMode(QProcess::MergedChannels);
-    QStringList args{"--mount", "--propagation", "private"};
-    if (::geteuid() != 0)
-        args << "--map-root-user";
-    client.start(unshare, args << QCoreApplication::applicationFilePath()
-                               << QString("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name()));
-    ASSERT_TRUE(client.waitForFinished(300000));
-    const QByteArray out = client.readAll();
+    const test::TClientRun client = test::RunTestClient(
+        test::InMountNamespace(unshare), "RZ_SPLIT_STORE", "1",
+        QString("%1.%2").arg(self->test_suite_name(), self->name()), 300000);
+    ASSERT_TRUE(client.finished);
+    const QByteArray& out = client.out;
     if (!out.contains("[  PASSED  ] 1 test") && (out.contains("no mount: ") || out.startsWith("unshare:")))
         GTEST_SKIP() << "no folder of its own can be mounted here: " << out.left(300).toStdString();
     EXPECT_TRUE(out.contains("[  PASSED  ] 1 test") && !out.contains("[  SKIPPED ]")) << out.toStdString();
@@ -1094,30 +1003,8 @@ TEST_P(SourceTest, AScanOfALongNameIsMovedAcrossFileSystems)
     for (const QString& name : names) {
         for (const Action action : {Action::Register, Action::TakeOut}) {
             SCOPED_TRACE(std::to_string(QFile::encodeName(name).size()) + (action == Action::Register ? " registered" : " taken out"));
-            Start();
-            const QString away = other->path();
-            QDir(away + "/scan").removeRecursively();
-            QDir(away + "/restore").removeRecursively();
-            QDir().mkpath(away + "/restore");
-            QString source, target;
-            if (action == Action::Register) {
-                source = MakeOld(away + "/scan/" + name, bytes);
-                target = store + "/f/a.jpg";
-            } else {
-                source = MakeOld(store + "/f/" + name, bytes);
-                Query q(module->QuorDB);
-                InsertCard(q, "f\\", name);
-                target = away + "/restore/" + name;
-            }
-            QString message = "done";
-            try {
-                if (action == Action::Register)
-                    Register(source);
-                else
-                    TakeOut(target, name);
-            } catch (const Error& e) {
-                message = e.message();
-            }
+            const auto [source, target] = StartAcross(action, other->path(), bytes, name, name);
+            const QString message = Act(action, source, target, name);
             EXPECT_EQ(message.toStdString(), "done");
             EXPECT_EQ(Digest(Read(target)), Digest(bytes));
             EXPECT_EQ(Names(QFileInfo(source).path()), "");
@@ -1154,21 +1041,7 @@ TEST_P(SourceTest, AFileLeftUnderAPrivateNameIsNamedWhereItStands)
     const QByteArray old = ScanBytes('a'), newer = ScanBytes('n', 5000), third = ScanBytes('t', 700);
     for (const Action action : {Action::Register, Action::TakeOut}) {
         SCOPED_TRACE(action == Action::Register ? "registration" : "take-out");
-        Start();
-        const QString away = other->path();
-        QDir(away + "/scan").removeRecursively();
-        QDir(away + "/restore").removeRecursively();
-        QDir().mkpath(away + "/restore");
-        QString source, target;
-        if (action == Action::Register) {
-            source = MakeOld(away + "/scan/a.jpg", old);
-            target = store + "/f/a.jpg";
-        } else {
-            source = MakeOld(store + "/f/a.jpg", old);
-            Query q(module->QuorDB);
-            InsertCard(q, "f\\", "a.jpg");
-            target = away + "/restore/re_a.jpg";
-        }
+        const auto [source, target] = StartAcross(action, other->path(), old);
         const QString taken = QFileInfo(source).path() + "/.a.jpg.rzgone";
         SetMoveCopyHook([&](TMoveCopyStep step) {
             if (step == TMoveCopyStep::Placed) {
@@ -1177,15 +1050,7 @@ TEST_P(SourceTest, AFileLeftUnderAPrivateNameIsNamedWhereItStands)
             }
         });
         SetMoveRenamedHook([&] { Make(source, third); });
-        QString message = "done";
-        try {
-            if (action == Action::Register)
-                Register(source);
-            else
-                TakeOut(target);
-        } catch (const Error& e) {
-            message = e.message();
-        }
+        const QString message = Act(action, source, target);
         SetMoveRenamedHook({});
         SetMoveCopyHook({});
         EXPECT_EQ(message.toStdString(),

@@ -6,10 +6,12 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <unistd.h>
+
 namespace rz::test {
 
-TTracedRun RunTracedClient(const QString& strace, const QStringList& traceArgs, const QString& log,
-                           const QString& variable, const QString& value, const QString& filter)
+TClientRun RunTestClient(const QStringList& via, const QString& variable, const QString& value, const QString& filter,
+                         int ms)
 {
     QProcess client;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -17,14 +19,36 @@ TTracedRun RunTracedClient(const QString& strace, const QStringList& traceArgs, 
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     client.setProcessEnvironment(env);
     client.setProcessChannelMode(QProcess::MergedChannels);
-    client.start(strace, QStringList{QStringLiteral("-f"), QStringLiteral("-qq")} + traceArgs
-                     + QStringList{QStringLiteral("-e"), QStringLiteral("signal=none"), QStringLiteral("-o"), log,
-                                   QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + filter});
-    TTracedRun run;
-    client.waitForFinished(120000);
+    const QStringList args{QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + filter};
+    if (via.isEmpty())
+        client.start(args.front(), args.mid(1));
+    else
+        client.start(via.front(), via.mid(1) + args);
+    TClientRun run;
+    run.finished = client.waitForFinished(ms);
     run.out = client.readAll();
+    return run;
+}
+
+TTracedRun RunTracedClient(const QString& strace, const QStringList& traceArgs, const QString& log,
+                           const QString& variable, const QString& value, const QString& filter)
+{
+    const TClientRun client = RunTestClient(QStringList{strace, QStringLiteral("-f"), QStringLiteral("-qq")} + traceArgs
+                                                + QStringList{QStringLiteral("-e"), QStringLiteral("signal=none"),
+                                                              QStringLiteral("-o"), log},
+                                            variable, value, filter, 120000);
+    TTracedRun run;
+    run.out = client.out;
     run.traced = !(run.out.contains("ptrace") && !run.out.contains("[  PASSED  ]"));
     return run;
+}
+
+QStringList InMountNamespace(const QString& unshare)
+{
+    QStringList via{unshare, QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private")};
+    if (::geteuid() != 0)
+        via << QStringLiteral("--map-root-user");
+    return via;
 }
 
 QList<TTracedCall> TracedCalls(const QString& log)

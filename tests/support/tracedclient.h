@@ -20,6 +20,20 @@ struct TTracedRun {
 TTracedRun RunTracedClient(const QString& strace, const QStringList& traceArgs, const QString& log,
                            const QString& variable, const QString& value, const QString& filter);
 
+// A client run without strace: this program's tests of filter, with variable set to value and the
+// offscreen platform, started through `via` where it is given (a command and its first arguments,
+// as unshare's, the program put after them), waited for up to `ms` milliseconds.
+struct TClientRun {
+    bool finished = false; // false: still running when the wait ended
+    QByteArray out;        // what the client printed
+};
+TClientRun RunTestClient(const QStringList& via, const QString& variable, const QString& value, const QString& filter,
+                         int ms);
+
+// unshare (found at `unshare`) giving the client a mount namespace of its own whose mounts stay
+// there, the user mapped to the administrator where the test runs as another.
+QStringList InMountNamespace(const QString& unshare);
+
 // One call of a client's log: its name and its whole line, without the process's number.
 struct TTracedCall {
     QString call, line;
