@@ -227,40 +227,52 @@ struct Undone {
 // went, beside the clerk's other scans): the folder or link now at its name never gets it.
 // Without a folder held, the folder is opened level by level without links, as the start puts a
 // scan back: one reached through a link sends the scan to the restore folder. A folder that is
-// gone or a name taken meanwhile keeps the file where it is, for the start to finish.
+// gone or a name taken meanwhile keeps the file where it is, for the start to finish. kept gets
+// where the moves left something under a private name.
 Undone ReturnScan(const TFolderHandle& from, const QString& name, const QString& source, const QString& restoreFolder,
-                  const TFolderHandle* held, const QString& heldAt)
+                  const TFolderHandle* held, const QString& heldAt, QStringList& kept)
 {
     const QString path = QDir::cleanPath(QFileInfo(source).absoluteFilePath());
     const QString folder = QFileInfo(path).path();
     const QString sourceName = QFileInfo(path).fileName();
+    const auto move = [&kept](const TFolderHandle& src, const QString& srcName, const TFolderHandle& dst,
+                              const QString& dstName) {
+        QString aside;
+        const bool moved = MoveFileNoReplaceAt(src, srcName, dst, dstName, &aside);
+        if (!aside.isEmpty())
+            kept << aside;
+        return moved;
+    };
+    const auto intoRestore = [&](const TFolderHandle& folder, const QString& fromName) {
+        return MoveIntoRestoreFolder(folder, fromName, sourceName, restoreFolder, &kept);
+    };
     if (held && held->ok()) {
         if (FolderStandsAt(*held, heldAt)) {
-            if (!MoveFileNoReplaceAt(from, name, *held, sourceName))
+            if (!move(from, name, *held, sourceName))
                 return {Undone::Stayed};
             if (FolderStandsAt(*held, heldAt))
                 return {Undone::Back, path};
-            const QString place = MoveIntoRestoreFolder(*held, sourceName, sourceName, restoreFolder);
+            const QString place = intoRestore(*held, sourceName);
             if (!place.isEmpty())
                 return {Undone::Restored, place, QStringLiteral("원래 폴더가 그 사이에 옮겨져")};
             return {Undone::Elsewhere, JoinPath(FolderPathNow(*held), sourceName)};
         }
         const QString why = QFileInfo(folder).isSymLink() ? QStringLiteral("원래 폴더가 링크를 거치는 곳이어서")
                                                           : QStringLiteral("원래 폴더가 그 사이에 옮겨져");
-        const QString place = MoveIntoRestoreFolder(from, name, sourceName, restoreFolder);
+        const QString place = intoRestore(from, name);
         if (!place.isEmpty())
             return {Undone::Restored, place, why};
-        if (MoveFileNoReplaceAt(from, name, *held, sourceName))
+        if (move(from, name, *held, sourceName))
             return {Undone::Elsewhere, JoinPath(FolderPathNow(*held), sourceName)};
         return {Undone::Stayed};
     }
     const TFolderHandle back = OpenFolderWithoutLinks(folder);
     if (back.ok()) {
-        if (!MoveFileNoReplaceAt(from, name, back, sourceName))
+        if (!move(from, name, back, sourceName))
             return {Undone::Stayed};
         if (FolderStillAt(back, folder))
             return {Undone::Back, path};
-        const QString place = MoveIntoRestoreFolder(back, sourceName, sourceName, restoreFolder);
+        const QString place = intoRestore(back, sourceName);
         if (!place.isEmpty())
             return {Undone::Restored, place, QStringLiteral("원래 폴더가 그 사이에 옮겨져")};
         return {Undone::Elsewhere, JoinPath(FolderPathNow(back), sourceName)};
@@ -268,7 +280,7 @@ Undone ReturnScan(const TFolderHandle& from, const QString& name, const QString&
     // A folder there only through a link.
     if (!QFileInfo(folder).isDir())
         return {Undone::Stayed};
-    const QString place = MoveIntoRestoreFolder(from, name, sourceName, restoreFolder);
+    const QString place = intoRestore(from, name);
     if (!place.isEmpty())
         return {Undone::Restored, place, QStringLiteral("원래 폴더가 링크를 거치는 곳이어서")};
     return {Undone::Stayed};
@@ -1007,43 +1019,66 @@ QStringList TStoreUnit::Undo()
     QStringList lines;
     int back = 0;
     for (auto it = moves_.rbegin(); it != moves_.rend(); ++it) {
-        const auto kept = held.find(it->held);
-        const TFolderHandle own = kept == held.end() ? FolderOfBelow(it->to, it->toRoot) : TFolderHandle();
-        const TFolderHandle& from = kept == held.end() ? own : kept->second;
+        const auto heldTo = held.find(it->held);
+        const TFolderHandle own = heldTo == held.end() ? FolderOfBelow(it->to, it->toRoot) : TFolderHandle();
+        const TFolderHandle& from = heldTo == held.end() ? own : heldTo->second;
         const QString name = QFileInfo(it->to).fileName();
         Undone done{Undone::Stayed};
+        // Where a move across file systems left what it took off the name under a private name.
+        QStringList kept;
+        const auto moveBack = [&](const TFolderHandle& dst, const QString& dstName) {
+            QString aside;
+            const bool moved = MoveFileNoReplaceAt(from, name, dst, dstName, &aside);
+            if (!aside.isEmpty())
+                kept << aside;
+            return moved;
+        };
         if (!it->fromRoot.isEmpty()) {
             // A stored file: back at the place the rolled-back row names, reached below its root;
             // where that is refused (a link out of the store put at its folder's name), into the
             // folder it was taken from, held wherever that went, beside the files it left there.
             const QString sourceName = QFileInfo(it->from).fileName();
             const auto source = it->heldFrom.isEmpty() ? held.end() : held.find(it->heldFrom);
-            if (MoveFileNoReplaceAt(from, name, FolderOfBelow(it->from, it->fromRoot), sourceName))
+            if (moveBack(FolderOfBelow(it->from, it->fromRoot), sourceName))
                 done = {Undone::Back, it->from};
             else if (source != held.end() && !FolderStandsAt(source->second, it->heldFrom)
-                     && MoveFileNoReplaceAt(from, name, source->second, sourceName))
+                     && moveBack(source->second, sourceName))
                 done = {Undone::Elsewhere, JoinPath(FolderPathNow(source->second), sourceName)};
         } else {
             // A scan: into the clerk's folder as the action held it.
             const auto source = it->heldFrom.isEmpty() ? held.end() : held.find(it->heldFrom);
             done = ReturnScan(from, name, it->from, restoreFolder, source == held.end() ? nullptr : &source->second,
-                              it->heldFrom);
+                              it->heldFrom, kept);
         }
+        // The file moved, what stands under a private name is another file, put at the name the
+        // action had given it: named, as nothing else would tell of it. Not moved, it is the file
+        // itself, named as where it stays.
+        const QString aside = kept.isEmpty() ? QString() : kept.join(QStringLiteral(", "));
         switch (done.kind) {
         case Undone::Back:
             lines << QStringLiteral("파일은 원래 위치로 되돌렸습니다: %1").arg(it->from);
+            if (!aside.isEmpty()) {
+                lines << QStringLiteral("바뀐 것은 옮긴 위치에 남아 있습니다: %1").arg(aside);
+                undoneWhole_ = false;
+            }
             Step(TStoreStep::Undone, ++back);
             continue;
         case Undone::Restored:
             lines << QStringLiteral("파일은 %1 복구 폴더로 옮겼습니다: %2 (원래 위치: %3)").arg(done.why, done.place, it->from);
+            if (!aside.isEmpty())
+                lines << QStringLiteral("바뀐 것은 옮긴 위치에 남아 있습니다: %1").arg(aside);
             break;
         case Undone::Elsewhere:
             lines << QStringLiteral("파일은 원래 폴더가 그 사이에 옮겨져 옮겨진 폴더에 있습니다: %1").arg(done.place);
+            if (!aside.isEmpty())
+                lines << QStringLiteral("바뀐 것은 옮긴 위치에 남아 있습니다: %1").arg(aside);
             break;
         case Undone::Stayed:
             undoneSettled_ = false;
             lines << QStringLiteral("파일을 되돌리지 못했습니다. 파일 위치: %1")
-                        .arg(kept == held.end() ? it->to : PlaceInHeld(from, it->held, it->to));
+                        .arg(!aside.isEmpty()       ? aside
+                                 : heldTo == held.end() ? it->to
+                                                     : PlaceInHeld(from, it->held, it->to));
             break;
         }
         undoneWhole_ = false;

@@ -1091,9 +1091,10 @@ struct Settled {
 // Moves fromName of the folder from into the restore folder under the first free form of name;
 // "" when it stayed. The restore folder is resolved once, opened without links, and the file
 // moved into what was opened: a link put in its place meanwhile is not followed, and when its
-// path no longer leads to it the place returned is where it stands now.
+// path no longer leads to it the place returned is where it stands now. kept gets where a move
+// across file systems left something under a private name beside fromName (MoveFileNoReplaceAt).
 QString IntoRestoreFolder(const TFolderHandle& from, const QString& fromName, const QString& name,
-                          const QString& restoreFolder)
+                          const QString& restoreFolder, QStringList* kept = nullptr)
 {
     if (restoreFolder.isEmpty())
         return QString();
@@ -1117,7 +1118,11 @@ QString IntoRestoreFolder(const TFolderHandle& from, const QString& fromName, co
         const QString candidate = RestoreCandidate(name, n);
         if (AnythingIn(into, candidate))
             continue;
-        if (MoveFileNoReplaceAt(from, fromName, into, candidate))
+        QString aside;
+        const bool moved = MoveFileNoReplaceAt(from, fromName, into, candidate, &aside);
+        if (kept && !aside.isEmpty())
+            *kept << aside;
+        if (moved)
             return (start ? FolderStandsAt(into, resolved) : FolderStillAt(into, resolved))
                 ? JoinPath(native, candidate)
                 : JoinPath(FolderPathNow(into), candidate);
@@ -1127,9 +1132,10 @@ QString IntoRestoreFolder(const TFolderHandle& from, const QString& fromName, co
     return QString();
 }
 
-QString IntoRestoreFolder(const QString& file, const QString& name, const QString& restoreFolder)
+QString IntoRestoreFolder(const QString& file, const QString& name, const QString& restoreFolder,
+                          QStringList* kept = nullptr)
 {
-    return IntoRestoreFolder(FolderOfPlace(file), QFileInfo(file).fileName(), name, restoreFolder);
+    return IntoRestoreFolder(FolderOfPlace(file), QFileInfo(file).fileName(), name, restoreFolder, kept);
 }
 
 // Why a move back to `source` failed, as the message tells it.
@@ -1202,9 +1208,10 @@ struct Rules {
 };
 
 // Puts the file of one move where it belongs: `to` when the action was committed, else
-// `from` (or the restore folder when another file lies there).
+// `from` (or the restore folder when another file lies there). kept gets where its moves left
+// something under a private name.
 Settled SettleFile(const RecordMove& m, bool committed, const OwnedFolders& owned, const TLeaving& leaving,
-                   Rules undo)
+                   Rules undo, QStringList& kept)
 {
     const QString target = committed ? m.to : m.from;
     const QString other = committed ? m.from : m.to;
@@ -1252,12 +1259,17 @@ Settled SettleFile(const RecordMove& m, bool committed, const OwnedFolders& owne
     const auto below = [](const QString& folder, const QString& root) {
         return !root.isEmpty() && !folder.isEmpty() && (folder == root || !PathBelow(folder, root).isEmpty());
     };
-    if (below(fromAt, otherRoot) && below(intoAt, targetRoot)
-        && MoveFileNoReplaceAt(from, QFileInfo(other).fileName(), into, QFileInfo(target).fileName()))
-        return {Settled::AtPlace, target, QString()};
+    if (below(fromAt, otherRoot) && below(intoAt, targetRoot)) {
+        QString aside;
+        const bool moved = MoveFileNoReplaceAt(from, QFileInfo(other).fileName(), into, QFileInfo(target).fileName(), &aside);
+        if (!aside.isEmpty())
+            kept << aside;
+        if (moved)
+            return {Settled::AtPlace, target, QString()};
+    }
     if (!committed) {
         // The source is taken (or its folder is gone): the kind's restore folder, a free name.
-        const QString place = IntoRestoreFolder(other, QFileInfo(m.from).fileName(), owned.restore);
+        const QString place = IntoRestoreFolder(other, QFileInfo(m.from).fileName(), owned.restore, &kept);
         if (!place.isEmpty())
             return {Settled::Restored, place, target, NotBackText(target)};
     }
@@ -1391,6 +1403,14 @@ void TellNewer(const RecordMove& m, const TakenOff& found, Settled& s)
     s.hidden.prepend(QStringLiteral("  옮긴 뒤에 바뀐 파일을 원래 이름으로 되돌렸습니다: %1").arg(m.from));
 }
 
+// The lines of what the start's own moves across file systems left under a private name (kept):
+// what they took off a name could not go back to it, as another file was put there meanwhile.
+void TellKept(const QStringList& kept, Settled& s)
+{
+    for (const QString& place : kept)
+        s.hidden << HiddenLine(place, QStringLiteral("원래 이름에 다른 파일이 있습니다"));
+}
+
 // The same, after the hidden copies of a move across file systems ended on the way into the
 // store or back out of it, and the files such a move left off their names.
 Settled Settle(const RecordMove& m, bool committed, const OwnedFolders& owned, const TLeaving& leaving, Rules undo)
@@ -1402,11 +1422,13 @@ Settled Settle(const RecordMove& m, bool committed, const OwnedFolders& owned, c
     for (const QString& copy : {ClearLeftCopy(m.to, m.from, m.size), ClearLeftCopy(m.from, m.to, m.size)})
         if (!copy.isEmpty())
             copies << copy;
-    Settled s = SettleFile(m, committed, owned, leaving, undo);
+    QStringList kept;
+    Settled s = SettleFile(m, committed, owned, leaving, undo, kept);
     s.copies = copies;
     TellNewer(m, atFrom, s);
     AccountTakenOff(FolderOfPlace(m.from), m.from, atFrom, s);
     AccountTakenOff(FolderOfPlace(m.to), m.to, atTo, s);
+    TellKept(kept, s);
     return s;
 }
 
@@ -1442,10 +1464,11 @@ QString ReturnRefused(const QString& from, bool recordOwn, const TFolderHandle*&
 }
 
 // A scan from a folder the settings do not name, after the hidden copy of its way into the
-// store (copies gets the copies that stay). back: the scan's folder as ReturnRefused opened it,
-// why: its answer ("" when the scan may go back there).
+// store (copies gets the copies that stay, kept where its moves left something under a private
+// name). back: the scan's folder as ReturnRefused opened it, why: its answer ("" when the scan may
+// go back there).
 Settled SettleScan(const RecordMove& m, bool committed, const QString& restoreFolder, const TLeaving& leaving,
-                   const TFolderHandle& back, QString why, QStringList& copies)
+                   const TFolderHandle& back, QString why, QStringList& copies, QStringList& kept)
 {
     const QString backFolder = QFileInfo(QDir::cleanPath(m.from)).path(); // as ReturnRefused judged it
     const QString backCopy = MoveCopyName(m.from);
@@ -1481,20 +1504,24 @@ Settled SettleScan(const RecordMove& m, bool committed, const QString& restoreFo
             return {Settled::AtPlace, m.from, QString()};
         if (ReturnCheckedHook())
             ReturnCheckedHook()(QFileInfo(m.from).path());
-        if (MoveFileNoReplaceAt(store, storeName, back, name)) {
+        QString aside;
+        const bool moved = MoveFileNoReplaceAt(store, storeName, back, name, &aside);
+        if (!aside.isEmpty())
+            kept << aside;
+        if (moved) {
             // A folder reached through no link stands where its path names it.
             if (FolderStandsAt(back, backFolder))
                 return {Settled::AtPlace, m.from, QString()};
             // The folder was moved away after its check: the file is in it, wherever it went,
             // and goes on into the restore folder.
-            const QString place = IntoRestoreFolder(back, name, name, restoreFolder);
+            const QString place = IntoRestoreFolder(back, name, name, restoreFolder, &kept);
             if (!place.isEmpty())
                 return {Settled::Restored, place, m.from, QStringLiteral("원래 폴더가 그 사이에 옮겨져")};
             return {Settled::Stayed, JoinPath(FolderPathNow(back), name), m.from};
         }
         why = NotBackText(m.from);
     }
-    const QString place = IntoRestoreFolder(store, storeName, name, restoreFolder);
+    const QString place = IntoRestoreFolder(store, storeName, name, restoreFolder, &kept);
     if (!place.isEmpty())
         return {Settled::Restored, place, m.from, why};
     return {Settled::Stayed, m.to, m.from};
@@ -1519,11 +1546,13 @@ Settled SettleIntoStore(const RecordMove& m, bool committed, const QString& rest
     QStringList copies;
     if (const QString copy = ClearLeftCopy(m.to, m.from, m.size); !copy.isEmpty())
         copies << copy;
-    Settled s = SettleScan(m, committed, restoreFolder, leaving, back, why, copies);
+    QStringList kept;
+    Settled s = SettleScan(m, committed, restoreFolder, leaving, back, why, copies, kept);
     s.copies = copies;
     TellNewer(m, atFrom, s);
     AccountTakenOff(back, m.from, atFrom, s);
     AccountTakenOff(FolderOfPlace(m.to), m.to, atTo, s);
+    TellKept(kept, s);
     return s;
 }
 
@@ -2438,9 +2467,9 @@ void TIntentRecord::Keep()
 }
 
 QString MoveIntoRestoreFolder(const TFolderHandle& from, const QString& fromName, const QString& name,
-                              const QString& restoreFolder)
+                              const QString& restoreFolder, QStringList* kept)
 {
-    return IntoRestoreFolder(from, fromName, name, restoreFolder);
+    return IntoRestoreFolder(from, fromName, name, restoreFolder, kept);
 }
 
 } // namespace rz

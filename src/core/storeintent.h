@@ -275,9 +275,10 @@ class TFolderHandle;
 // Moves fromName of the folder held into the restore folder (native, as the settings name it)
 // under the first free form of name ("a.jpg", "a_2.jpg", ...), as the start moves a file there:
 // the restore folder opened without links and the file moved into what was opened. Returns
-// where the file stands now; "" when it stayed.
+// where the file stands now; "" when it stayed. kept, when given, gets where a move across file
+// systems left something under a private name beside fromName (see MoveFileNoReplaceAt).
 QString MoveIntoRestoreFolder(const TFolderHandle& from, const QString& fromName, const QString& name,
-                              const QString& restoreFolder);
+                              const QString& restoreFolder, QStringList* kept = nullptr);
 
 // A move's source as the record keeps it: the file's size, and what tells it from another file
 // of that size written at its name later - its identity on the file system and its

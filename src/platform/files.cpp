@@ -626,7 +626,7 @@ TCheckedMove moveAt(int srcDir, const QByteArray& srcName, const QString& src, c
         }
         return dropCopy(checked && off == ENOENT ? TCheckedMove::Replaced : TCheckedMove::Failed);
     }
-    if (checked && RenamedHook())
+    if (RenamedHook())
         RenamedHook()();
     struct stat now;
     const bool present = ::fstatat(srcDir, taken.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0;
@@ -742,13 +742,22 @@ QString FolderPathNow(const TFolderHandle& held)
 }
 
 bool MoveFileNoReplaceAt(const TFolderHandle& from, const QString& fromName, const TFolderHandle& to,
-                         const QString& toName)
+                         const QString& toName, QString* keptAt)
 {
+    if (keptAt)
+        keptAt->clear();
     if (!from.ok() || !to.ok() || fromName.isEmpty() || toName.isEmpty() || fromName.contains(QLatin1Char('/'))
         || toName.contains(QLatin1Char('/')))
         return false;
-    return moveAt(from.fd(), QFile::encodeName(fromName), QString(), QString(), to.fd(), QFile::encodeName(toName))
+    QString aside;
+    const bool moved = moveAt(from.fd(), QFile::encodeName(fromName), QString(), QString(), to.fd(),
+                              QFile::encodeName(toName), nullptr, &aside)
         == TCheckedMove::Moved;
+    if (keptAt && !aside.isEmpty()) {
+        const QString folder = FolderPathNow(from);
+        *keptAt = folder.isEmpty() ? aside : JoinPath(folder, aside);
+    }
+    return moved;
 }
 
 TFolderHandle FolderOfBelow(const QString& file, const QString& root)

@@ -87,9 +87,9 @@ TCheckedMove MoveFileNoReplaceHeld(const QString& from, const QString& fromRoot,
                                    const QString& toRoot, const TFileIdentity& checked,
                                    QString* keptAt = nullptr);
 // Called within one file system when the rename of MoveFileNoReplaceHeld is made, before its
-// result is looked at, and across file systems when it has taken the source off its name, before
-// what it took is looked at (tests put something at the source's name there); empty in the
-// program.
+// result is looked at, and across file systems when a move (of a file checked or not) has taken
+// the source off its name, before what it took is looked at (tests put something at the source's
+// name there); empty in the program.
 void SetMoveRenamedHook(std::function<void()> hook);
 // Called with each folder MoveFileNoReplaceBelow has resolved below a root, before it opens it
 // (tests put a link in its way there); empty in the program.
@@ -128,9 +128,13 @@ QString FolderPathNow(const TFolderHandle& held);
 void SetFolderNamesHidden(bool hidden);
 // Moves name fromName of folder from to toName of folder to, as MoveFileNoReplace moves (never
 // replacing; across file systems a flushed hidden copy made in `to` is put in place before the
-// source goes). A source that is a link is moved as the link, never read through.
+// source goes). A source that is a link is moved as the link, never read through. keptAt, when
+// given, receives the native place where something taken off fromName across file systems stands
+// under its private name, as it could not go back to fromName ("" when nothing does): with the
+// move made, another file put at the name after the copy; else the file itself. The folder is
+// named as the system names it now (the private name alone where it names no open folder).
 bool MoveFileNoReplaceAt(const TFolderHandle& from, const QString& fromName, const TFolderHandle& to,
-                         const QString& toName);
+                         const QString& toName, QString* keptAt = nullptr);
 // The folder that file lies in, opened as MoveFileNoReplaceBelow reaches it (below root as it
 // resolves, through no link put in its way; an empty root: as the path names it), with the
 // current checks or checks of its own; not ok when it cannot be reached so.

@@ -4,7 +4,8 @@
 // they show fails the move; the copy is on the disk before it takes its name, and the source's
 // folder after the source is gone; a source renamed away after its copy is not kept twice; and a
 // source that cannot be removed from its private name goes back to its name, or is named where it
-// stands, and is never copied again under another name.
+// stands, and is never copied again under another name; what an undo's or a start's own move
+// leaves under a private name is named in its box.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -108,6 +109,7 @@ protected:
     void TearDown() override
     {
         SetMoveCopyHook({});
+        SetMoveRenamedHook({});
         SetWriterCheckHook({});
         CardStoreTest::TearDown();
     }
@@ -504,6 +506,159 @@ TEST_P(MovesTest, ASourceThatCannotBeRemovedGoesBackToItsNameOrIsNamedWhereItSta
         if (!c.taken) { // nothing left under a private name: the action's record is gone
             EXPECT_TRUE(Records().isEmpty()) << Records().join(' ').toStdString();
         }
+    }
+}
+
+// ---- the undo's and the start's own moves ----------------------------------------------------
+
+// How another program meddles with the file an undo's or a start's move takes across file
+// systems, once it has taken the file off its name to its private name: the name taken again by
+// a third file each time, so that nothing taken off it can go back.
+enum class Meddle {
+    RenamedOver,  // after the copy, another file renamed over the file's name (the file copied is
+                  // then nowhere else); that other file is what the move takes off the name
+    WrittenUnder, // the file itself written to under its private name (where no lease shows a
+                  // writer: this process's own open for writing would wait out the lease)
+};
+
+// Installs the meddling on the next move across file systems, whose source is `at`: the other
+// file renamed over it at the copy's placing, the third written at its name (and, written under,
+// the file appended to under its private name) once the move has taken it off.
+void MeddleWith(Meddle meddle, const QString& at, const QByteArray& otherBytes, const QByteArray& third)
+{
+    if (meddle == Meddle::WrittenUnder)
+        SetWriterCheckHook([](int) { return TWriterCheck::TimesOnly; });
+    SetMoveCopyHook([=](TMoveCopyStep step) {
+        if (step != TMoveCopyStep::Placed || meddle != Meddle::RenamedOver)
+            return;
+        MakeOld(at + ".new", otherBytes);
+        ASSERT_EQ(::rename(QFile::encodeName(at + ".new").constData(), QFile::encodeName(at).constData()), 0);
+    });
+    SetMoveRenamedHook([=] {
+        if (meddle == Meddle::WrittenUnder) {
+            QFile under(QFileInfo(at).path() + "/" + TakenOffName(QFileInfo(at).fileName(), 1));
+            ASSERT_TRUE(under.open(QIODevice::Append));
+            ASSERT_EQ(under.write("more"), 4);
+        }
+        Make(at, third);
+    });
+}
+
+// A registration or a take-out fails at its commit, and its undo moves the file back across file
+// systems. Another file renamed over the file's place after its copy (the file then has no other
+// name), taken off that place to its private name, cannot go back to it as a third file took the
+// name: the file is back, and the box names where the other file stands under the private name,
+// the only word of it. The file itself written to under its private name stays there, the copy
+// gone: the box names that place as the file's, not the name the third file holds.
+TEST_P(MovesTest, AnUndoNamesWhatItsMoveLeftUnderAPrivateName)
+{
+    const QByteArray bytes = ScanBytes('a'), otherBytes = ScanBytes('o', 5000), third = ScanBytes('t', 700);
+    const Known known{{"file", bytes}, {"other", otherBytes}, {"third", third}, {"written", bytes + "more"}};
+    struct Case {
+        const char* what;
+        Action action;
+        Meddle meddle;
+        const char* atSource; // the source's folder after the undo
+        const char* atTarget; // and the target's
+    };
+    const Case cases[] = {
+        {"registration, another file renamed over", Action::Register, Meddle::RenamedOver, "a.jpg=file",
+         ".a.jpg.rzgone=other a.jpg=third"},
+        {"take-out, another file renamed over", Action::TakeOut, Meddle::RenamedOver, "a.jpg=file",
+         ".re_a.jpg.rzgone=other re_a.jpg=third"},
+        {"registration, the file written under its private name", Action::Register, Meddle::WrittenUnder, "",
+         ".a.jpg.rzgone=written a.jpg=third"},
+        {"take-out, the file written under its private name", Action::TakeOut, Meddle::WrittenUnder, "",
+         ".re_a.jpg.rzgone=written re_a.jpg=third"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(c.action, bytes);
+        const QString source = Source(c.action), target = Target(c.action);
+        const QString under = TargetFolder(c.action) + "/" + TakenOffName(QFileInfo(target).fileName(), 1);
+        TStoreHooks hooks;
+        hooks.beforeCommit = [&] {
+            MeddleWith(c.meddle, target, otherBytes, third);
+            throw Error("ended");
+        };
+        SetStoreHooks(&hooks);
+        const QString message = Act(c.action);
+        SetStoreHooks(nullptr);
+        SetMoveRenamedHook({});
+        SetMoveCopyHook({});
+        SetWriterCheckHook({});
+        const QString box = c.meddle == Meddle::RenamedOver
+            ? "ended\n파일은 원래 위치로 되돌렸습니다: " + source + "\n바뀐 것은 옮긴 위치에 남아 있습니다: " + under
+            : "ended\n파일을 되돌리지 못했습니다. 파일 위치: " + under;
+        EXPECT_EQ(message.toStdString(), box.toStdString());
+        EXPECT_EQ(Listing(SourceFolder(c.action), known).toStdString(), c.atSource);
+        EXPECT_EQ(Listing(TargetFolder(c.action), known).toStdString(), c.atTarget);
+        EXPECT_EQ(Read(store + "/g/b.jpg"), "card-b");
+        EXPECT_EQ(Rows().join(' ').toStdString(), RowsBefore(c.action).toStdString());
+        // The file back, the record goes; the file not back keeps it for the next start.
+        EXPECT_EQ(Records().size(), c.meddle == Meddle::RenamedOver ? 0 : 1) << Records().join(' ').toStdString();
+    }
+}
+
+// A registration or a take-out ended (a kill) after its move, before its commit: the start moves
+// the file back across file systems. Another file renamed over the file's place after the copy,
+// taken off to its private name and unable to go back as a third file took the name, is named in
+// the start's box with where it stands and why; the file is back at its name, the third at the
+// place, the other under the private name. A scan from a folder the settings no longer name at
+// the start goes back the same.
+TEST_P(MovesTest, AStartNamesWhatItsMoveLeftUnderAPrivateName)
+{
+    const QByteArray bytes = ScanBytes('a'), otherBytes = ScanBytes('o', 5000), third = ScanBytes('t', 700);
+    const Known known{{"file", bytes}, {"other", otherBytes}, {"third", third}};
+    struct Case {
+        const char* what;
+        Action action;
+        bool named; // the scanning folder named by the settings at the start
+    };
+    for (const Case& c : {Case{"registration", Action::Register, true}, Case{"take-out", Action::TakeOut, true},
+                          Case{"registration from a folder no longer named", Action::Register, false}}) {
+        SCOPED_TRACE(c.what);
+        const Action action = c.action;
+        Start(action, bytes);
+        const QString source = Source(action), target = Target(action);
+        QByteArray left; // the record as the kill left it
+        QString name;
+        TStoreHooks hooks;
+        hooks.step = [&](TStoreStep step, int) {
+            if (step == TStoreStep::Moved) {
+                name = Records().front();
+                left = Read(intents + "/" + name);
+            }
+        };
+        hooks.beforeCommit = [] { throw Error("ended"); };
+        SetStoreHooks(&hooks);
+        EXPECT_NE(Act(action).toStdString(), "done");
+        SetStoreHooks(nullptr);
+        ASSERT_FALSE(left.isEmpty());
+        // Where the kill left it: the file at the target, its record.
+        ASSERT_TRUE(MoveFileNoReplace(source, target));
+        Make(intents + "/" + name, left);
+
+        if (!c.named)
+            test::UseCardPlaces(intents, store, restore, other->path() + "/scan2");
+        MeddleWith(Meddle::RenamedOver, target, otherBytes, third);
+        const QString text = RecoverStoreActions(module->QuorDB);
+        SetMoveRenamedHook({});
+        SetMoveCopyHook({});
+        test::UseCardPlaces(intents, store, restore, scans);
+        const QString under = TargetFolder(action) + "/" + TakenOffName(QFileInfo(target).fileName(), 1);
+        EXPECT_EQ(text.toStdString(),
+                  ("프로그램이 작업 도중에 끝나 마치지 못한 작업을 정리했습니다.\n\n토지대장 "
+                   + QString(action == Action::Register ? "등록" : "삭제")
+                   + ": 저장되지 않은 작업입니다. 파일을 원래 위치로 되돌렸습니다.\n  " + source
+                   + "\n  숨은 이름에 남겨 두었습니다: " + under + " (원래 이름에 다른 파일이 있습니다)")
+                      .toStdString());
+        EXPECT_EQ(Listing(SourceFolder(action), known).toStdString(), "a.jpg=file");
+        EXPECT_EQ(Listing(TargetFolder(action), known).toStdString(),
+                  ("." + QFileInfo(target).fileName() + ".rzgone=other " + QFileInfo(target).fileName() + "=third")
+                      .toStdString());
+        EXPECT_EQ(Read(store + "/g/b.jpg"), "card-b");
+        EXPECT_EQ(Rows().join(' ').toStdString(), RowsBefore(action).toStdString());
     }
 }
 
