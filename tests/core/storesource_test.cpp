@@ -471,7 +471,8 @@ TEST_P(SourceTest, AcrossFileSystemsAFileIsMovedWholeOrNotAtAll)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto [source, target] = StartAcross(c.action, other->path(), old);
+        const auto places = StartAcross(c.action, other->path(), old);
+        const QString source = places.first, target = places.second;
         bool meddled = false;
         // The points of the copy reached after the meddling: a copy of a file changed while it was
         // read is never placed under the target's name (a process ended then would leave it there).
@@ -1003,7 +1004,8 @@ TEST_P(SourceTest, AScanOfALongNameIsMovedAcrossFileSystems)
     for (const QString& name : names) {
         for (const Action action : {Action::Register, Action::TakeOut}) {
             SCOPED_TRACE(std::to_string(QFile::encodeName(name).size()) + (action == Action::Register ? " registered" : " taken out"));
-            const auto [source, target] = StartAcross(action, other->path(), bytes, name, name);
+            const auto places = StartAcross(action, other->path(), bytes, name, name);
+            const QString source = places.first, target = places.second;
             const QString message = Act(action, source, target, name);
             EXPECT_EQ(message.toStdString(), "done");
             EXPECT_EQ(Digest(Read(target)), Digest(bytes));
@@ -1041,7 +1043,8 @@ TEST_P(SourceTest, AFileLeftUnderAPrivateNameIsNamedWhereItStands)
     const QByteArray old = ScanBytes('a'), newer = ScanBytes('n', 5000), third = ScanBytes('t', 700);
     for (const Action action : {Action::Register, Action::TakeOut}) {
         SCOPED_TRACE(action == Action::Register ? "registration" : "take-out");
-        const auto [source, target] = StartAcross(action, other->path(), old);
+        const auto places = StartAcross(action, other->path(), old);
+        const QString source = places.first, target = places.second;
         const QString taken = QFileInfo(source).path() + "/.a.jpg.rzgone";
         SetMoveCopyHook([&](TMoveCopyStep step) {
             if (step == TMoveCopyStep::Placed) {
