@@ -80,6 +80,12 @@ QString StoredScanText(const QString& from)
     return QStringLiteral("이미 등록된 서류입니다! 확인하십시오.\n%1").arg(NativePath(from));
 }
 
+// The line that names where what replaced a file stands (kept: one place or several).
+QString LeftAsideLine(const QString& kept)
+{
+    return QStringLiteral("바뀐 것은 옮긴 위치에 남아 있습니다: %1").arg(kept);
+}
+
 // The file checked at from was replaced (by a link, a FIFO or another file) before its move
 // took it: nothing of it is stored. kept: where what the move took instead stands, when it
 // could not be put back ("" when it was).
@@ -88,7 +94,7 @@ QString ReplacedText(const QString& from, const QString& kept)
     QString text = QStringLiteral("옮길 파일이 확인한 뒤에 다른 것으로 바뀌어 옮기지 않았습니다! 확인하십시오.\n%1")
                        .arg(NativePath(from));
     if (!kept.isEmpty())
-        text += QStringLiteral("\n바뀐 것은 옮긴 위치에 남아 있습니다: %1").arg(NativePath(kept));
+        text += QLatin1Char('\n') + LeftAsideLine(NativePath(kept));
     return text;
 }
 
@@ -236,13 +242,7 @@ Undone ReturnScan(const TFolderHandle& from, const QString& name, const QString&
     const QString folder = QFileInfo(path).path();
     const QString sourceName = QFileInfo(path).fileName();
     const auto move = [&kept](const TFolderHandle& src, const QString& srcName, const TFolderHandle& dst,
-                              const QString& dstName) {
-        QString aside;
-        const bool moved = MoveFileNoReplaceAt(src, srcName, dst, dstName, &aside);
-        if (!aside.isEmpty())
-            kept << aside;
-        return moved;
-    };
+                              const QString& dstName) { return MoveFileNoReplaceAt(src, srcName, dst, dstName, &kept); };
     const auto intoRestore = [&](const TFolderHandle& folder, const QString& fromName) {
         return MoveIntoRestoreFolder(folder, fromName, sourceName, restoreFolder, &kept);
     };
@@ -1027,11 +1027,7 @@ QStringList TStoreUnit::Undo()
         // Where a move across file systems left what it took off the name under a private name.
         QStringList kept;
         const auto moveBack = [&](const TFolderHandle& dst, const QString& dstName) {
-            QString aside;
-            const bool moved = MoveFileNoReplaceAt(from, name, dst, dstName, &aside);
-            if (!aside.isEmpty())
-                kept << aside;
-            return moved;
+            return MoveFileNoReplaceAt(from, name, dst, dstName, &kept);
         };
         if (!it->fromRoot.isEmpty()) {
             // A stored file: back at the place the rolled-back row names, reached below its root;
@@ -1054,24 +1050,25 @@ QStringList TStoreUnit::Undo()
         // action had given it: named, as nothing else would tell of it. Not moved, it is the file
         // itself, named as where it stays.
         const QString aside = kept.isEmpty() ? QString() : kept.join(QStringLiteral(", "));
+        const auto tellAside = [&lines, &aside] {
+            if (!aside.isEmpty())
+                lines << LeftAsideLine(aside);
+            return !aside.isEmpty();
+        };
         switch (done.kind) {
         case Undone::Back:
             lines << QStringLiteral("파일은 원래 위치로 되돌렸습니다: %1").arg(it->from);
-            if (!aside.isEmpty()) {
-                lines << QStringLiteral("바뀐 것은 옮긴 위치에 남아 있습니다: %1").arg(aside);
+            if (tellAside())
                 undoneWhole_ = false;
-            }
             Step(TStoreStep::Undone, ++back);
             continue;
         case Undone::Restored:
             lines << QStringLiteral("파일은 %1 복구 폴더로 옮겼습니다: %2 (원래 위치: %3)").arg(done.why, done.place, it->from);
-            if (!aside.isEmpty())
-                lines << QStringLiteral("바뀐 것은 옮긴 위치에 남아 있습니다: %1").arg(aside);
+            tellAside();
             break;
         case Undone::Elsewhere:
             lines << QStringLiteral("파일은 원래 폴더가 그 사이에 옮겨져 옮겨진 폴더에 있습니다: %1").arg(done.place);
-            if (!aside.isEmpty())
-                lines << QStringLiteral("바뀐 것은 옮긴 위치에 남아 있습니다: %1").arg(aside);
+            tellAside();
             break;
         case Undone::Stayed:
             undoneSettled_ = false;

@@ -1118,11 +1118,7 @@ QString IntoRestoreFolder(const TFolderHandle& from, const QString& fromName, co
         const QString candidate = RestoreCandidate(name, n);
         if (AnythingIn(into, candidate))
             continue;
-        QString aside;
-        const bool moved = MoveFileNoReplaceAt(from, fromName, into, candidate, &aside);
-        if (kept && !aside.isEmpty())
-            *kept << aside;
-        if (moved)
+        if (MoveFileNoReplaceAt(from, fromName, into, candidate, kept))
             return (start ? FolderStandsAt(into, resolved) : FolderStillAt(into, resolved))
                 ? JoinPath(native, candidate)
                 : JoinPath(FolderPathNow(into), candidate);
@@ -1260,11 +1256,7 @@ Settled SettleFile(const RecordMove& m, bool committed, const OwnedFolders& owne
         return !root.isEmpty() && !folder.isEmpty() && (folder == root || !PathBelow(folder, root).isEmpty());
     };
     if (below(fromAt, otherRoot) && below(intoAt, targetRoot)) {
-        QString aside;
-        const bool moved = MoveFileNoReplaceAt(from, QFileInfo(other).fileName(), into, QFileInfo(target).fileName(), &aside);
-        if (!aside.isEmpty())
-            kept << aside;
-        if (moved)
+        if (MoveFileNoReplaceAt(from, QFileInfo(other).fileName(), into, QFileInfo(target).fileName(), &kept))
             return {Settled::AtPlace, target, QString()};
     }
     if (!committed) {
@@ -1504,11 +1496,7 @@ Settled SettleScan(const RecordMove& m, bool committed, const QString& restoreFo
             return {Settled::AtPlace, m.from, QString()};
         if (ReturnCheckedHook())
             ReturnCheckedHook()(QFileInfo(m.from).path());
-        QString aside;
-        const bool moved = MoveFileNoReplaceAt(store, storeName, back, name, &aside);
-        if (!aside.isEmpty())
-            kept << aside;
-        if (moved) {
+        if (MoveFileNoReplaceAt(store, storeName, back, name, &kept)) {
             // A folder reached through no link stands where its path names it.
             if (FolderStandsAt(back, backFolder))
                 return {Settled::AtPlace, m.from, QString()};

@@ -742,10 +742,8 @@ QString FolderPathNow(const TFolderHandle& held)
 }
 
 bool MoveFileNoReplaceAt(const TFolderHandle& from, const QString& fromName, const TFolderHandle& to,
-                         const QString& toName, QString* keptAt)
+                         const QString& toName, QStringList* kept)
 {
-    if (keptAt)
-        keptAt->clear();
     if (!from.ok() || !to.ok() || fromName.isEmpty() || toName.isEmpty() || fromName.contains(QLatin1Char('/'))
         || toName.contains(QLatin1Char('/')))
         return false;
@@ -753,9 +751,9 @@ bool MoveFileNoReplaceAt(const TFolderHandle& from, const QString& fromName, con
     const bool moved = moveAt(from.fd(), QFile::encodeName(fromName), QString(), QString(), to.fd(),
                               QFile::encodeName(toName), nullptr, &aside)
         == TCheckedMove::Moved;
-    if (keptAt && !aside.isEmpty()) {
+    if (kept && !aside.isEmpty()) {
         const QString folder = FolderPathNow(from);
-        *keptAt = folder.isEmpty() ? aside : JoinPath(folder, aside);
+        *kept << (folder.isEmpty() ? aside : JoinPath(folder, aside));
     }
     return moved;
 }

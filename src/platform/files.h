@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace rz {
@@ -128,13 +129,14 @@ QString FolderPathNow(const TFolderHandle& held);
 void SetFolderNamesHidden(bool hidden);
 // Moves name fromName of folder from to toName of folder to, as MoveFileNoReplace moves (never
 // replacing; across file systems a flushed hidden copy made in `to` is put in place before the
-// source goes). A source that is a link is moved as the link, never read through. keptAt, when
-// given, receives the native place where something taken off fromName across file systems stands
-// under its private name, as it could not go back to fromName ("" when nothing does): with the
-// move made, another file put at the name after the copy; else the file itself. The folder is
-// named as the system names it now (the private name alone where it names no open folder).
+// source goes). A source that is a link is moved as the link, never read through. kept, when
+// given, gets appended the native place where something taken off fromName across file systems
+// stands under its private name, as it could not go back to fromName (nothing when nothing
+// does): with the move made, another file put at the name after the copy; else the file itself.
+// The folder is named as the system names it now (the private name alone where it names no open
+// folder).
 bool MoveFileNoReplaceAt(const TFolderHandle& from, const QString& fromName, const TFolderHandle& to,
-                         const QString& toName, QString* keptAt = nullptr);
+                         const QString& toName, QStringList* kept = nullptr);
 // The folder that file lies in, opened as MoveFileNoReplaceBelow reaches it (below root as it
 // resolves, through no link put in its way; an empty root: as the path names it), with the
 // current checks or checks of its own; not ok when it cannot be reached so.
