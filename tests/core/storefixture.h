@@ -133,6 +133,23 @@ public: // the cases of a table reach the folders
     }
     // The records left, hidden ones too.
     QStringList Records() const { return QDir(intents).entryList(QDir::Files | QDir::Hidden); }
+    // The record as a client killed at a step of an action would leave it: read at that step (the
+    // action then goes on, and its end removes the record) and put back with PutBack().
+    struct LeftRecord {
+        QString name;
+        QByteArray bytes;
+    };
+    // Sets hooks.step to read the action's record into left at step `at`.
+    void ReadRecordAt(TStoreHooks& hooks, TStoreStep at, LeftRecord& left)
+    {
+        hooks.step = [this, at, &left](TStoreStep step, int) {
+            if (step == at) {
+                left.name = Records().front();
+                left.bytes = Read(intents + "/" + left.name);
+            }
+        };
+    }
+    void PutBack(const LeftRecord& left) { Make(intents + "/" + left.name, left.bytes); }
     // The card rows as "folder+name", sorted.
     QStringList Rows()
     {

@@ -240,20 +240,14 @@ TEST_P(GuardsTest, AFileOfTheScansSizeAndTimeButAnotherIdentityIsNotTheScan)
         db.Exec("delete from c_cardfile");
         Fresh();
         const QString scan = Make(scans + "/a.jpg", "scan-a");
-        QString name;
-        QByteArray left; // the record as the end left it
+        LeftRecord left; // the record as the end left it
         TStoreHooks hooks;
-        hooks.step = [&](TStoreStep step, int) {
-            if (step == c.endedAt) {
-                name = Records().front();
-                left = Read(intents + "/" + name);
-            }
-        };
+        ReadRecordAt(hooks, c.endedAt, left);
         SetStoreHooks(&hooks);
         StoreCards(store, {scan});
         SetStoreHooks(nullptr);
-        ASSERT_FALSE(left.isEmpty());
-        Make(intents + "/" + name, left);
+        ASSERT_FALSE(left.bytes.isEmpty());
+        PutBack(left);
         // Another client takes the card out; a file of the scan's size and time at its name.
         db.Exec("delete from c_cardfile");
         const QString out = restore + "/re_a.jpg";
@@ -276,7 +270,7 @@ TEST_P(GuardsTest, AFileOfTheScansSizeAndTimeButAnotherIdentityIsNotTheScan)
         EXPECT_EQ(Read(out), "scan-a");
         EXPECT_EQ(Read(store + "/f/a.jpg"), "<none>");
         EXPECT_TRUE(Records().isEmpty());
-        EXPECT_EQ(QFileInfo::exists(intents + "/" + name + ".set-aside"), c.setAside);
+        EXPECT_EQ(QFileInfo::exists(intents + "/" + left.name + ".set-aside"), c.setAside);
     }
 }
 

@@ -621,23 +621,17 @@ TEST_P(MovesTest, AStartNamesWhatItsMoveLeftUnderAPrivateName)
         const Action action = c.action;
         Start(action, bytes);
         const QString source = Source(action), target = Target(action);
-        QByteArray left; // the record as the kill left it
-        QString name;
+        LeftRecord left; // the record as the kill left it
         TStoreHooks hooks;
-        hooks.step = [&](TStoreStep step, int) {
-            if (step == TStoreStep::Moved) {
-                name = Records().front();
-                left = Read(intents + "/" + name);
-            }
-        };
+        ReadRecordAt(hooks, TStoreStep::Moved, left);
         hooks.beforeCommit = [] { throw Error("ended"); };
         SetStoreHooks(&hooks);
         EXPECT_NE(Act(action).toStdString(), "done");
         SetStoreHooks(nullptr);
-        ASSERT_FALSE(left.isEmpty());
+        ASSERT_FALSE(left.bytes.isEmpty());
         // Where the kill left it: the file at the target, its record.
         ASSERT_TRUE(MoveFileNoReplace(source, target));
-        Make(intents + "/" + name, left);
+        PutBack(left);
 
         if (!c.named)
             test::UseCardPlaces(intents, store, restore, other->path() + "/scan2");

@@ -403,23 +403,17 @@ TEST_P(SourceTest, TheStartTakesNoLinkAtTheScansNameForTheScan)
 {
     Start();
     const QString scan = Make(scans + "/a.jpg", "scan-a");
-    QByteArray left; // the record as the kill left it
-    QString name;
+    LeftRecord left; // the record as the kill left it
     TStoreHooks hooks;
-    hooks.step = [&](TStoreStep step, int) {
-        if (step == TStoreStep::Moved) {
-            name = Records().front();
-            left = Read(intents + "/" + name);
-        }
-    };
+    ReadRecordAt(hooks, TStoreStep::Moved, left);
     hooks.beforeExec = [] { throw Error("ended"); };
     SetStoreHooks(&hooks);
     EXPECT_THROW(Register(scan), Error);
     SetStoreHooks(nullptr);
-    ASSERT_FALSE(left.isEmpty());
+    ASSERT_FALSE(left.bytes.isEmpty());
     // The place the kill left: the scan in the store, its record.
     ASSERT_TRUE(MoveFileNoReplace(scan, store + "/f/a.jpg"));
-    Make(intents + "/" + name, left);
+    PutBack(left);
     ASSERT_TRUE(test::MakeLink(scan, store + "/f/a.jpg"));
 
     const QString text = RecoverStoreActions(module->QuorDB);
@@ -591,15 +585,9 @@ TEST_P(SourceTest, TheStartPutsBackAScanAMoveEndedWithOffItsName)
                 ASSERT_EQ(::link(QFile::encodeName(scan).constData(), QFile::encodeName(taken).constData()), 0);
             }
         });
-        QByteArray left;
-        QString name;
+        LeftRecord left;
         TStoreHooks hooks;
-        hooks.step = [&](TStoreStep step, int) {
-            if (step == (c.saved ? TStoreStep::Marked : TStoreStep::Moved)) {
-                name = Records().front();
-                left = Read(intents + "/" + name);
-            }
-        };
+        ReadRecordAt(hooks, (c.saved ? TStoreStep::Marked : TStoreStep::Moved), left);
         if (!c.saved)
             hooks.beforeExec = [] { throw Error("ended"); };
         SetStoreHooks(&hooks);
@@ -609,7 +597,7 @@ TEST_P(SourceTest, TheStartPutsBackAScanAMoveEndedWithOffItsName)
         }
         SetStoreHooks(nullptr);
         SetMoveCopyHook({});
-        ASSERT_FALSE(left.isEmpty());
+        ASSERT_FALSE(left.bytes.isEmpty());
         if (!c.saved) { // undone, the copy came back: where the kill left it
             ASSERT_TRUE(MoveFileNoReplace(scan, target));
         }
@@ -618,7 +606,7 @@ TEST_P(SourceTest, TheStartPutsBackAScanAMoveEndedWithOffItsName)
             MakeOld(taken, ScanBytes('o'));
         }
         ASSERT_EQ(TypeAt(scan), 0u);
-        Make(intents + "/" + name, left);
+        PutBack(left);
 
         const QString text = RecoverStoreActions(module->QuorDB);
         const QStringList inScan = QDir(scanFolder).entryList(QDir::Files | QDir::Hidden | QDir::System);
